@@ -1,0 +1,28 @@
+// Helpers shared by the test programs.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace qz::test {
+
+// A fresh scratch folder, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return FPath; }
+  // The folder as text with a trailing "/", the form the system's folder functions return.
+  std::string Dir() const { return FPath.string() + "/"; }
+
+ private:
+  std::filesystem::path FPath;
+};
+
+std::string ReadFileBytes(const std::filesystem::path& name);
+void WriteFileBytes(const std::filesystem::path& name, const std::string& bytes);
+
+}  // namespace qz::test
