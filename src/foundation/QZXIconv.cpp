@@ -1,0 +1,244 @@
+#include "foundation/QZXIconv.h"
+
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace qz {
+
+// ----- UTF-8 ----------------------------------------------------------------------------------
+
+RawByteString WideToUTF8(WideStringView text) {
+  RawByteString out(text.size() * 3, '\0');
+  size_t n = 0;
+  for (WideChar u : text) {
+    if (u < 0x80) {
+      out[n++] = static_cast<char>(u);
+    } else if (u < 0x800) {
+      out[n++] = static_cast<char>(0xC0 | (u >> 6));
+      out[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out[n++] = static_cast<char>(0xE0 | (u >> 12));
+      out[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  out.resize(n);
+  return out;
+}
+
+namespace {
+
+// Length of a sequence by its lead byte. 0x80..0xBF count as one byte of their own value.
+constexpr size_t SequenceLength(uint8_t lead) noexcept {
+  if (lead < 0xC0) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  if (lead < 0xF8) return 4;
+  if (lead < 0xFC) return 5;
+  return 6;
+}
+
+// What the marker bits of a sequence of each length add up to once its bytes are summed with a
+// shift of 6 between them; subtracting it leaves the payload bits (modulo 2^32).
+constexpr uint32_t kSequenceOffset[7] = {0, 0, 0x3080, 0xE2080, 0x3C82080, 0xFA082080, 0x82082080};
+
+}  // namespace
+
+WideString UTF8ToWide(std::string_view bytes) {
+  WideString out(bytes.size(), u'\0');
+  size_t n = 0;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t size = bytes.size();
+  size_t i = 0;
+  while (i < size) {
+    const size_t len = SequenceLength(p[i]);
+    if (len > size - i) {
+      // The input ends inside the sequence: nothing past the end is read.
+      out[n++] = 0xFFFD;
+      break;
+    }
+    uint32_t v = p[i];
+    for (size_t k = 1; k < len; ++k) v = (v << 6) + p[i + k];
+    v -= kSequenceOffset[len];
+    i += len;
+    if (v <= 0xFFFF) {
+      out[n++] = static_cast<WideChar>(v);
+    } else if (v <= 0x10FFFF) {
+      v -= 0x10000;
+      out[n++] = static_cast<WideChar>(0xD800 + (v >> 10));
+      out[n++] = static_cast<WideChar>(0xDC00 + (v & 0x3FF));
+    } else {
+      out[n++] = 0xFFFD;
+    }
+  }
+  out.resize(n);
+  return out;
+}
+
+// ----- byte order -----------------------------------------------------------------------------
+
+void SwapWideByteOrder(WideChar* units, size_t count) noexcept {
+  for (size_t i = 0; i < count; ++i) {
+    units[i] = static_cast<WideChar>((units[i] << 8) | (units[i] >> 8));
+  }
+}
+
+WideString& SwapWideByteOrder(WideString& text) noexcept {
+  SwapWideByteOrder(text.data(), text.size());
+  return text;
+}
+
+// ----- code pages -----------------------------------------------------------------------------
+
+namespace {
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const noexcept { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+// The ICU converter of a Windows code page. ICU knows most of them as "windows-N"; the ISO 8859
+// pages and a few others go by their own names.
+ConverterPtr OpenCodePage(int32_t codePage) {
+  std::string candidates[3];
+  if (codePage >= 28591 && codePage <= 28605) {
+    candidates[0] = "iso-8859-" + std::to_string(codePage - 28590);
+  } else {
+    switch (codePage) {
+      case 65001:
+        candidates[0] = "UTF-8";
+        break;
+      case 20932:
+        candidates[0] = "EUC-JP";
+        break;
+      case 51932:
+        candidates[0] = "EUC-JP";
+        break;
+      case 51936:
+        candidates[0] = "EUC-CN";
+        break;
+      case 51949:
+        candidates[0] = "EUC-KR";
+        break;
+      case 50220:
+        candidates[0] = "ISO-2022-JP";
+        break;
+      case 52936:
+        candidates[0] = "HZ";
+        break;
+      case 20866:
+        candidates[0] = "KOI8-R";
+        break;
+      case 21866:
+        candidates[0] = "KOI8-U";
+        break;
+      default:
+        candidates[0] = "windows-" + std::to_string(codePage);
+        candidates[1] = "cp" + std::to_string(codePage);
+        candidates[2] = "ibm-" + std::to_string(codePage);
+    }
+  }
+  for (const std::string& name : candidates) {
+    if (name.empty()) break;
+    UErrorCode err = U_ZERO_ERROR;
+    ConverterPtr conv(ucnv_open(name.c_str(), &err));
+    if (U_SUCCESS(err) && conv) return conv;
+  }
+  return nullptr;
+}
+
+WideString Utf16UnitsOf(const void* bytes, int32_t count) {
+  WideString out(static_cast<size_t>(count) / 2, u'\0');
+  std::memcpy(out.data(), bytes, out.size() * sizeof(WideChar));
+  return out;
+}
+
+}  // namespace
+
+WideString CodePageToWide(const void* bytes, int32_t count, int32_t codePage) {
+  if (bytes == nullptr || count <= 0) return {};
+  if (codePage == 1200) return Utf16UnitsOf(bytes, count);
+  if (codePage == 1201) {
+    WideString text = Utf16UnitsOf(bytes, count);
+    return SwapWideByteOrder(text);
+  }
+  ConverterPtr conv = OpenCodePage(codePage);
+  if (!conv) return {};
+  const char* src = static_cast<const char*>(bytes);
+  // No Windows code page yields more units than bytes; a converter that does is asked again.
+  WideString out(static_cast<size_t>(count), u'\0');
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t len =
+      ucnv_toUChars(conv.get(), out.data(), static_cast<int32_t>(out.size()), src, count, &err);
+  if (err == U_BUFFER_OVERFLOW_ERROR) {
+    out.assign(static_cast<size_t>(len), u'\0');
+    err = U_ZERO_ERROR;
+    len = ucnv_toUChars(conv.get(), out.data(), len, src, count, &err);
+  }
+  if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING) return {};
+  out.resize(static_cast<size_t>(std::max(len, 0)));
+  return out;
+}
+
+// ----- the system ANSI code page --------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kCodePageUnset = -1;
+std::atomic<int32_t> gAnsiCodePage{kCodePageUnset};
+
+std::string LowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+int32_t AnsiCodePageOfEnvironment() noexcept {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return AnsiCodePageOfLocale(value);
+  }
+  return 1252;
+}
+
+}  // namespace
+
+int32_t AnsiCodePageOfLocale(std::string_view localeName) noexcept {
+  // language[_territory][.codeset][@modifier]
+  std::string_view base = localeName.substr(0, localeName.find_first_of(".@"));
+  size_t sep = base.find_first_of("_-");
+  std::string language = LowerAscii(base.substr(0, sep));
+  std::string territory = sep == std::string_view::npos ? "" : LowerAscii(base.substr(sep + 1));
+  if (language == "zh") {
+    if (territory == "tw" || territory == "hk" || territory == "mo" || territory == "hant") {
+      return 950;
+    }
+    return 936;
+  }
+  if (language == "ja") return 932;
+  if (language == "ko") return 949;
+  return 1252;
+}
+
+int32_t GetSystemAnsiCodePage() noexcept {
+  int32_t cp = gAnsiCodePage.load();
+  if (cp == kCodePageUnset) {
+    cp = AnsiCodePageOfEnvironment();
+    int32_t expected = kCodePageUnset;
+    if (!gAnsiCodePage.compare_exchange_strong(expected, cp)) cp = expected;
+  }
+  return cp;
+}
+
+void SetSystemAnsiCodePage(int32_t codePage) noexcept { gAnsiCodePage.store(codePage); }
+
+void ResetSystemAnsiCodePage() noexcept { gAnsiCodePage.store(kCodePageUnset); }
+
+}  // namespace qz
