@@ -17,6 +17,13 @@ QZ_DECLARE_EXCEPTION(EWriteError, EStreamError);
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 using TBytes = std::vector<uint8_t>;
+
+// Root of the classes whose objects ride along with list entries (the object of a string-list
+// line, the data of a map entry): a list that owns its objects frees them through this base.
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
 // A parameterless change notification (Delphi's TNotifyEvent without the sender).
 using TNotifyEvent = std::function<void()>;
 
