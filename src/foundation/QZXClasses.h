@@ -13,6 +13,8 @@ namespace qz {
 QZ_DECLARE_EXCEPTION(EStreamError, Exception);
 QZ_DECLARE_EXCEPTION(EReadError, EStreamError);
 QZ_DECLARE_EXCEPTION(EWriteError, EStreamError);
+// A position outside a list or collection ("List index out of bounds (%d)").
+QZ_DECLARE_EXCEPTION(EListError, Exception);
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
