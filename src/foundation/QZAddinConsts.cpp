@@ -2,13 +2,6 @@
 
 namespace qz {
 
-const std::array<WideStringView, AddinCommandCount> AddinCommandValueNames = {
-    u"nacRunQZ",    u"nacSearch",      u"nacInsert",        u"nacInsertComment", u"nacInsertNote",
-    u"nacFormat",   u"nacEdit",        u"nacLocateBib",     u"nacLocate",        u"nacUnformat",
-    u"nacUpdate",   u"nacPref",        u"nacWindows",       u"nacHelp",          u"nacStyleMenu",
-    u"nacSelStyle", u"nacQuickFormat", u"nacFindDuplicate",
-};
-
 const std::array<WideStringView, AddinCommandCount> AddinCommandIDs = {
     u"QZ2GoToBibrix",     u"QZ2FindCitation",
     u"QZ2InsertCitation", u"QZ2InsertComment",

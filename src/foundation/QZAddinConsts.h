@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/QZXBase.h"
+#include "foundation/QZXPublished.h"
 
 namespace qz {
 
@@ -39,10 +40,15 @@ enum TQZAddinCommand : uint8_t {
   nacFindDuplicate,
 };
 
+QZ_ENUM_NAMES(TQZAddinCommand, nacRunQZ, nacSearch, nacInsert, nacInsertComment, nacInsertNote,
+              nacFormat, nacEdit, nacLocateBib, nacLocate, nacUnformat, nacUpdate, nacPref,
+              nacWindows, nacHelp, nacStyleMenu, nacSelStyle, nacQuickFormat, nacFindDuplicate)
+
 inline constexpr int AddinCommandCount = nacFindDuplicate + 1;
 
 // Value names as the enumeration spells them; command names are these without their prefix.
-extern const std::array<WideStringView, AddinCommandCount> AddinCommandValueNames;
+inline constexpr const std::array<WideStringView, AddinCommandCount>& AddinCommandValueNames =
+    QZEnumNames_TQZAddinCommand;
 // Ribbon control ids: the ribbon description uses them, and a ribbon action is matched against
 // them without regard to case.
 extern const std::array<WideStringView, AddinCommandCount> AddinCommandIDs;

@@ -92,6 +92,8 @@ WideString GetFieldIDOfCode(WideStringView code) {
   return id;
 }
 
+WideString GUIDToBookmarkName(const TGUID& g) { return GUIDStrToBookmarkName(GUIDToWideString(g)); }
+
 WideString GUIDStrToBookmarkName(WideStringView s) {
   WideStringView inner = s.size() >= 2 ? s.substr(1, s.size() - 2) : WideStringView();
   return u"_qzb" + ReplaceChar(inner, u'-', u'_');

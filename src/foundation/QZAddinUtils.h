@@ -5,6 +5,7 @@
 
 #include "foundation/QZAddinConsts.h"
 #include "foundation/QZXBase.h"
+#include "foundation/QZXUtils.h"
 
 namespace qz {
 
@@ -26,6 +27,9 @@ bool IsFormatFieldCode(WideStringView code);
 // The braced GUID text of an add-in field code; empty when the code is none.
 WideString GetFieldIDOfCode(WideStringView code);
 
+// The name of the bookmark around a reference's bibliography entry: "_qzb" and the GUID's text
+// without braces, each "-" turned into "_" (40 characters).
+WideString GUIDToBookmarkName(const TGUID& g);
 // "_qzb" and the braced GUID text without its braces, each "-" turned into "_".
 WideString GUIDStrToBookmarkName(WideStringView s);
 // For a name that begins "_qzb" or "_qzf" (exact case) the braced GUID text it was made from;

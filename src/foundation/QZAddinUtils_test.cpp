@@ -128,6 +128,20 @@ TEST(BookmarkNames, GUIDTextRoundTrip) {
   EXPECT_EQ(BookmarkNameToGUID(u"_qzf0A1B2C3D_4E5F_6789_ABCD_EF0123456789"), kGUID);
 }
 
+TEST(BookmarkNames, GUIDValues) {
+  for (int i = 0; i < 20; ++i) {
+    TGUID g;
+    CreateGUIDValue(g);
+    const WideString name = GUIDToBookmarkName(g);
+    EXPECT_EQ(name.size(), 40u);
+    EXPECT_TRUE(StartsStr(u"_qzb", name));
+    EXPECT_EQ(name.find_first_of(u"-{}"), WideString::npos);
+    EXPECT_EQ(BookmarkNameToGUID(name), GUIDToWideString(g));
+    EXPECT_EQ(WideStringToGUID(BookmarkNameToGUID(name)), g);
+  }
+  EXPECT_EQ(GUIDToBookmarkName(TGUID{}), u"_qzb00000000_0000_0000_0000_000000000000");
+}
+
 TEST(BookmarkNames, OtherNames) {
   EXPECT_EQ(BookmarkNameToGUID(u"_QZB0A1B2C3D_4E5F_6789_ABCD_EF0123456789"), u"");
   EXPECT_EQ(BookmarkNameToGUID(u"_Toc123456789"), u"");
