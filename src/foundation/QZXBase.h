@@ -90,6 +90,7 @@ QZ_DECLARE_EXCEPTION(EAssertionFailed, Exception);   // a failed internal check
 QZ_DECLARE_EXCEPTION(EArgumentError, Exception);     // a caller passed a value out of range
 QZ_DECLARE_EXCEPTION(EInOutError, Exception);        // a file or stream operation failed
 QZ_DECLARE_EXCEPTION(EOSError, Exception);           // the operating system refused a call
+QZ_DECLARE_EXCEPTION(ERangeError, Exception);        // a value outside the range of its type
 
 // Raises EAbort: cancels the current operation silently.
 [[noreturn]] void Abort();

@@ -187,6 +187,34 @@ WideString CodePageToWide(const void* bytes, int32_t count, int32_t codePage) {
   return out;
 }
 
+RawByteString WideToCodePage(WideStringView text, int32_t codePage) {
+  if (text.empty()) return {};
+  if (codePage == 1200 || codePage == 1201) {
+    RawByteString out(text.size() * 2, '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto hi = static_cast<char>(text[i] >> 8);
+      const auto lo = static_cast<char>(text[i] & 0xFF);
+      out[2 * i] = codePage == 1200 ? lo : hi;
+      out[2 * i + 1] = codePage == 1200 ? hi : lo;
+    }
+    return out;
+  }
+  ConverterPtr conv = OpenCodePage(codePage);
+  if (!conv) return {};
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_setSubstChars(conv.get(), "?", 1, &err);
+  err = U_ZERO_ERROR;
+  const auto units = static_cast<int32_t>(text.size());
+  RawByteString out(
+      static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(units, ucnv_getMaxCharSize(conv.get()))),
+      '\0');
+  const int32_t len = ucnv_fromUChars(conv.get(), out.data(), static_cast<int32_t>(out.size()),
+                                      text.data(), units, &err);
+  if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING) return {};
+  out.resize(static_cast<size_t>(std::max(len, 0)));
+  return out;
+}
+
 // ----- the system ANSI code page --------------------------------------------------------------
 
 namespace {

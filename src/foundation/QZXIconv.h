@@ -29,6 +29,10 @@ WideString& SwapWideByteOrder(WideString& text) noexcept;
 // last byte is ignored); any other code page is converted by ICU, and one ICU does not know gives
 // empty text. A nil pointer or a Count of 0 or less gives empty text.
 WideString CodePageToWide(const void* bytes, int32_t count, int32_t codePage);
+// The reverse: text in a Windows code page (1200 and 1201 give UTF-16LE and UTF-16BE bytes). A
+// character the code page lacks becomes "?", as the platform's conversion writes it; a code page
+// ICU does not know gives empty bytes.
+RawByteString WideToCodePage(WideStringView text, int32_t codePage);
 
 // The "system ANSI code page", in which text files without a recognisable encoding are read.
 // Unless set, it follows the user's locale (LC_ALL, LC_CTYPE, LANG): 936 for mainland Chinese,

@@ -135,5 +135,29 @@ TEST(AnsiCodePageTest, FollowsTheLocaleUnlessSet) {
   SetSystemAnsiCodePage(1252);
 }
 
+TEST(WideToCodePageTest, CodePagesAndUnmappableCharacters) {
+  struct Case {
+    int32_t CodePage;
+    WideString Text;
+    RawByteString Bytes;
+  };
+  const std::vector<Case> cases = {
+      {1252, u"caf\xE9 \x20AC", "caf\xE9 \x80"},
+      {1252, u"\x4F60!", "?!"},  // the platform's default character
+      {936, u"\x4F60\x597D", "\xC4\xE3\xBA\xC3"},
+      {1200, u"A\x4F60", "A\0\x60\x4F"s},
+      {1201, u"A\x4F60", "\0A\x4F\x60"s},
+      {1252, u"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WideToCodePage(c.Text, c.CodePage), c.Bytes) << c.CodePage;
+    if (c.Bytes.find('?') == RawByteString::npos) {
+      EXPECT_EQ(CodePageToWide(c.Bytes.data(), static_cast<int32_t>(c.Bytes.size()), c.CodePage),
+                c.Text);
+    }
+  }
+  EXPECT_EQ(WideToCodePage(u"x", 99999), "");
+}
+
 }  // namespace
 }  // namespace qz
