@@ -1,9 +1,8 @@
 #include "foundation/QZXObservers.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <filesystem>
+
+#include "foundation/QZXFileUtils.h"
 
 namespace qz {
 
@@ -18,13 +17,10 @@ struct TRegistryFinaliser {
   ~TRegistryFinaliser() { FreeCfgFileObservers(); }
 } GRegistryFinaliser;
 
-// The last-write time of a file as a local date-time with milliseconds; 0 when there is none.
+// The last-write time of a file; 0 when there is no such file.
 TDateTime WriteTimeOf(const WideString& fileName) {
-  if (fileName.empty()) return 0;
-  struct stat st {};
-  const std::string path = std::filesystem::path(fileName).string();
-  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
-  return UnixTimeToLocalDateTime(st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec));
+  if (fileName.empty() || !WideFileExists(fileName)) return 0;
+  return GetFileWriteTime(fileName);
 }
 
 }  // namespace
