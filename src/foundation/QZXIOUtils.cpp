@@ -17,6 +17,7 @@
 
 #include "foundation/QZBuildProfile.h"
 #include "foundation/QZXCrypters.h"
+#include "foundation/QZXFileUtils.h"
 #include "foundation/QZXIconv.h"
 
 namespace qz {
@@ -25,35 +26,12 @@ namespace {
 
 // ----- the file system ------------------------------------------------------------------------
 
-// UTF-8 name on the file system of a UTF-16 name.
-// TODO(file utils): use WideToSysPath once QZXFileUtils is built.
-std::string NativePath(WideStringView name) {
-  std::string out;
-  out.reserve(name.size());
-  for (size_t i = 0; i < name.size(); ++i) {
-    uint32_t c = name[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
-        name[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+// The file-system name, or false for a name that no file can have (empty, or holding U+0000,
+// which would cut the name short).
+bool SysPathOf(WideStringView name, std::string& path) {
+  if (name.empty() || name.find(u'\0') != WideStringView::npos) return false;
+  path = WideToSysPath(name);
+  return true;
 }
 
 class FileHandle {
@@ -86,7 +64,8 @@ class FileHandle {
 // Opens an existing regular file for reading; a folder, a pipe or a device is refused without
 // waiting on it.
 FileHandle OpenForReading(WideStringView fileName) {
-  const std::string path = NativePath(fileName);
+  std::string path;
+  if (!SysPathOf(fileName, path)) return FileHandle();
   FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat st {};
   if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileHandle();
@@ -121,8 +100,8 @@ bool ReadWholeFile(WideStringView fileName, std::string& content) {
   return true;
 }
 
-// A read-only stream over an open file, for the encoding test.
-// TODO(file utils): use TSilentWideFileStream once QZXFileUtils is built.
+// A read-only stream over a file that OpenForReading opened, for the encoding test: unlike a
+// file stream, it never waits on a pipe or device put in place of a text file.
 class TReadOnlyFileStream : public TStream {
  public:
   explicit TReadOnlyFileStream(FileHandle file) : FFile(std::move(file)) {}
@@ -151,15 +130,20 @@ std::string TempNameBeside(const std::filesystem::path& target) {
   const uint64_t n = gTempCounter.fetch_add(1) ^ salt ^ (static_cast<uint64_t>(::getpid()) << 32);
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(n));
-  return (target.parent_path() / ("." + target.filename().string() + suffix)).string();
+  std::string name = ".";
+  name += target.filename().string();
+  name += suffix;
+  return (target.parent_path() / name).string();
 }
 
 // Writes the file whole or not at all: a new file beside the target is written, flushed to disk
 // and renamed over the target. A symbolic link in place of the target is written through, as an
 // in-place write would. A target that exists but may not be written is left alone.
 bool WriteWholeFile(WideStringView fileName, const void* data, size_t size) {
-  std::filesystem::path target = NativePath(fileName);
-  if (target.empty() || !target.has_filename()) return false;
+  std::string sysPath;
+  if (!SysPathOf(fileName, sysPath)) return false;
+  std::filesystem::path target = sysPath;
+  if (!target.has_filename()) return false;
   std::error_code ec;
   if (std::filesystem::is_symlink(target, ec)) {
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);

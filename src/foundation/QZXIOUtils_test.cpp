@@ -182,6 +182,8 @@ TEST_F(IOUtilsTest, TextLoadFailuresAnswerFalseWithEmptyText) {
   text = u"stale";
   EXPECT_FALSE(LoadTextFileAs(NameOf("folder"), tfeUtf8, text));
   EXPECT_EQ(text, u"");
+  Write("cut", "text");
+  EXPECT_FALSE(LoadTextFile(NameOf("cut") + WideString(1, u'\0') + u".txt", text));
 }
 
 TEST_F(IOUtilsTest, FilesOfTwoGigabytesAndMoreAreNotRead) {
@@ -331,6 +333,9 @@ TEST_F(IOUtilsTest, FailedSaveLeavesTheOldFileAndAnswersFalse) {
   fs::create_directory(PathOf("folder"));
   EXPECT_FALSE(SaveFileBytes(NameOf("folder"), "x", false));
   EXPECT_FALSE(SaveFileBytes(NameOf("none/x.dat"), "x", false));
+  // A name holding U+0000 names no file: it is not cut short to "cut".
+  EXPECT_FALSE(SaveFileBytes(NameOf("cut") + WideString(1, u'\0') + u".dat", "x", false));
+  EXPECT_FALSE(fs::exists(PathOf("cut")));
 
   // A write that fails half-way (the file-size limit stands in for a full disk).
   const WideString name = Write("full.dat", "old content");

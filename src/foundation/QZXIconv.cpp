@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace qz {
 
@@ -104,52 +105,30 @@ struct ConverterCloser {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
-// The ICU converter of a Windows code page. ICU knows most of them as "windows-N"; the ISO 8859
-// pages and a few others go by their own names.
+// Windows code pages that ICU knows by a name other than "windows-N", "cpN" or "ibm-N".
+constexpr std::pair<int32_t, const char*> kCodePageNames[] = {
+    {65001, "UTF-8"},  {20932, "EUC-JP"}, {51932, "EUC-JP"},
+    {51936, "EUC-CN"}, {51949, "EUC-KR"}, {50220, "ISO-2022-JP"},
+    {52936, "HZ"},     {20866, "KOI8-R"}, {21866, "KOI8-U"},
+};
+
+ConverterPtr OpenConverter(const std::string& name) {
+  UErrorCode err = U_ZERO_ERROR;
+  ConverterPtr conv(ucnv_open(name.c_str(), &err));
+  return U_SUCCESS(err) ? std::move(conv) : nullptr;
+}
+
+// The ICU converter of a Windows code page, or none.
 ConverterPtr OpenCodePage(int32_t codePage) {
-  std::string candidates[3];
   if (codePage >= 28591 && codePage <= 28605) {
-    candidates[0] = "iso-8859-" + std::to_string(codePage - 28590);
-  } else {
-    switch (codePage) {
-      case 65001:
-        candidates[0] = "UTF-8";
-        break;
-      case 20932:
-        candidates[0] = "EUC-JP";
-        break;
-      case 51932:
-        candidates[0] = "EUC-JP";
-        break;
-      case 51936:
-        candidates[0] = "EUC-CN";
-        break;
-      case 51949:
-        candidates[0] = "EUC-KR";
-        break;
-      case 50220:
-        candidates[0] = "ISO-2022-JP";
-        break;
-      case 52936:
-        candidates[0] = "HZ";
-        break;
-      case 20866:
-        candidates[0] = "KOI8-R";
-        break;
-      case 21866:
-        candidates[0] = "KOI8-U";
-        break;
-      default:
-        candidates[0] = "windows-" + std::to_string(codePage);
-        candidates[1] = "cp" + std::to_string(codePage);
-        candidates[2] = "ibm-" + std::to_string(codePage);
-    }
+    return OpenConverter("iso-8859-" + std::to_string(codePage - 28590));
   }
-  for (const std::string& name : candidates) {
-    if (name.empty()) break;
-    UErrorCode err = U_ZERO_ERROR;
-    ConverterPtr conv(ucnv_open(name.c_str(), &err));
-    if (U_SUCCESS(err) && conv) return conv;
+  for (const auto& [number, name] : kCodePageNames) {
+    if (number == codePage) return OpenConverter(name);
+  }
+  const std::string n = std::to_string(codePage);
+  for (const char* prefix : {"windows-", "cp", "ibm-"}) {
+    if (ConverterPtr conv = OpenConverter(prefix + n)) return conv;
   }
   return nullptr;
 }
