@@ -326,15 +326,20 @@ __attribute__((noinline)) void OnRaise(const Exception& e, const char* className
 // ----- module start and stop ------------------------------------------------------------------
 
 void ExceptionLogStart() {
+  if (ExceptionLogStarted()) return;
+  // Failed internal checks already raise EAssertionFailed with the fixed message (QZ_CHECK).
+  // The name is made before the lock is taken: a raise while making it must reach OnRaise.
+  const WideString temp = GetTempFolder();
+  WideString name;
+  if (!temp.empty()) {
+    name = temp + WideExtractFileName(WideChangeFileExt(GetThisModuleFileName(), u"_ExLog.log"));
+  }
   std::lock_guard<std::mutex> guard(gLock);
   if (gStarted) return;
-  // Failed internal checks already raise EAssertionFailed with the fixed message (QZ_CHECK).
-  const WideString temp = GetTempFolder();
-  if (!temp.empty()) {
-    gLogFileName =
-        temp + WideExtractFileName(WideChangeFileExt(GetThisModuleFileName(), u"_ExLog.log"));
-    gLogger = std::make_shared<TQZRealtimeLogger>(gLogFileName);
-    InstallFaultHandlers(gLogFileName);
+  if (!name.empty()) {
+    gLogFileName = name;
+    gLogger = std::make_shared<TQZRealtimeLogger>(name);
+    InstallFaultHandlers(name);
   }
   SetRaiseNotifier(&OnRaise);
   gStarted = true;
