@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "foundation/QZBuildProfile.h"
+#include "foundation/QZExceptionLog.h"
 
 namespace qz {
 
@@ -75,15 +76,16 @@ std::string EncipherLaidOut(const uint8_t* key, const void* plain, size_t length
   return buffer;
 }
 
-// The "ResLen" trace of a trailer that claims more bytes than the file holds. Only the exception
-// log sees it; the decipher then fails on its own check.
-// TODO(exception log): write the text with LogExceptionText once QZExceptionLog is built.
+// The "ResLen" trace of a trailer that claims more bytes than the file holds: an entry of the
+// exception log as a raise would have written it. The decipher then fails on its own check.
 void TraceBadTrailer(uint32_t stored, size_t size) {
   const TBuildProfile profile = GetBuildProfile();
   if (profile != TBuildProfile::bpWordAddinX64 && profile != TBuildProfile::bpExportTool) return;
-  const WideString text =
+  WideString text =
       Format(u"Exception: ResLen:%u, DatLen:%u", {stored, static_cast<unsigned long long>(size)});
-  static_cast<void>(text);
+  const WideString stack = GetStackTraceText(1);
+  if (!stack.empty()) text += u"\r\n" + stack;
+  LogExceptionText(text);
 }
 
 // Deciphers Size bytes and answers the stored plaintext length; the plaintext is then at the

@@ -4,8 +4,15 @@
 #include <openssl/evp.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "foundation/QZBuildProfile.h"
+#include "foundation/QZExceptionLog.h"
+#include "platform/SystemFolders.h"
+#include "testsupport/TestSupport.h"
 
 namespace qz {
 namespace {
@@ -135,6 +142,40 @@ TEST(AESTest, FilesThatDoNotDecryptRaiseAssertionErrors) {
   }
   // A stored length below the size is taken even where it reaches into the trailer.
   EXPECT_EQ(AESDecryptBytes(kKey128, withTrailer(31), 128).size(), 31u);
+}
+
+TEST(AESTest, TooLargeStoredLengthIsTracedInTheExceptionLog) {
+  test::TempDir dir;
+  auto folders = std::make_shared<platform::TFixedSystemFolders>();
+  folders->FModuleFileName = dir.Dir() + "libAddin.so";
+  folders->FModuleIsLibrary = true;
+  folders->FTemp = dir.Dir();
+  platform::SetSystemFolders(folders);
+  ExceptionLogStart();
+  auto logText = [&] {
+    const auto path = dir.Path() / "libAddin_ExLog.log";
+    return std::filesystem::exists(path) ? test::ReadFileBytes(path) : std::string();
+  };
+  std::string laidOut(28, 'p');
+  laidOut += "\x28\0\0\0"s;  // 40, beyond the 32 bytes
+  const std::string file = RawTwice(kKey128, laidOut, true);
+
+  EXPECT_THROW(AESDecryptBytes(kKey128, file, 128), EAssertionFailed);
+  const std::string log = logText();
+  const size_t at = log.find("\r\nException: ResLen:40, DatLen:32\r\n");
+  EXPECT_NE(at, std::string::npos) << log;
+  // The failed check that follows is logged after it.
+  EXPECT_NE(log.find("EAssertionFailed: Internal error", at), std::string::npos) << log;
+  // The buffer reader and the builds that never traced it write no such entry.
+  EXPECT_THROW(AESDecryptWideBuffer(kKey128, file.data(), file.size(), 128), EAssertionFailed);
+  SetBuildProfile(TBuildProfile::bpWebHost);
+  EXPECT_THROW(AESDecryptBytes(kKey128, file, 128), EAssertionFailed);
+  SetBuildProfile(TBuildProfile::bpWordAddinX64);
+  const std::string after = logText();
+  EXPECT_EQ(after.find("ResLen", at + 20), std::string::npos) << after;
+
+  ExceptionLogStop();
+  platform::SetSystemFolders(nullptr);
 }
 
 }  // namespace

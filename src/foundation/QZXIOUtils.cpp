@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/Common.h"
 #include "foundation/QZBuildProfile.h"
 #include "foundation/QZXCrypters.h"
 #include "foundation/QZXFileUtils.h"
@@ -238,10 +239,6 @@ WideString DecodeFileErrorMessage(WideStringView fileName) {
                 {fileName});
 }
 
-// TODO(message boxes): show the text with ShowError (caption "Error", error icon) once the
-// message-box helpers are built.
-void ShowDecodeErrorBox(const WideString& message) { static_cast<void>(message); }
-
 }  // namespace
 
 // ----- encoding detection ---------------------------------------------------------------------
@@ -419,7 +416,7 @@ bool LoadFileBytes(WideStringView fileName, RawByteString& bytes, bool decrypt) 
       data = DecryptBytes(data);
     } catch (...) {
       const WideString message = DecodeFileErrorMessage(fileName);
-      if (ShowsDecodeErrorBox()) ShowDecodeErrorBox(message);
+      if (ShowsDecodeErrorBox()) ShowError(message);
       throw EDecodeFileError(message);
     }
   }

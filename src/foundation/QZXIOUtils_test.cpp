@@ -13,6 +13,7 @@
 #include "foundation/QZBuildProfile.h"
 #include "foundation/QZXCrypters.h"
 #include "foundation/QZXIconv.h"
+#include "platform/PlatformServices.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -43,6 +44,7 @@ class IOUtilsTest : public ::testing::Test {
   }
 
   test::TempDir FDir;
+  platform::TScopedMemoryServices FServices;
 };
 
 // ----- encoding detection ---------------------------------------------------------------------
@@ -289,6 +291,37 @@ TEST_F(IOUtilsTest, FilesThatDoNotDecryptRaiseNamingTheFile) {
   text = u"before";
   EXPECT_THROW(LoadWideFile(Write("bad.dat", "0123456789abcdef"), text, true), EDecodeFileError);
   EXPECT_EQ(text, u"before");
+}
+
+TEST_F(IOUtilsTest, BrokenFileMessageIsShownInABoxByTheBuildsThatDoSo) {
+  const WideString name = Write("broken.dat",
+                                "0123456789abcdef"
+                                "x");
+  const WideString message =
+      u"Config file broken:\r\n\r\n" + name + u"\r\n\r\nyou need to reinstall";
+  const std::vector<std::pair<TBuildProfile, bool>> cases = {
+      {TBuildProfile::bpWordAddinX64, true},  {TBuildProfile::bpExportTool, true},
+      {TBuildProfile::bpWordAddinX86, false}, {TBuildProfile::bpWebHost, false},
+      {TBuildProfile::bpWebHostWPS, false},   {TBuildProfile::bpReportSender, false},
+      {TBuildProfile::bpMigrateTool, false},
+  };
+  for (const auto& [profile, box] : cases) {
+    SetBuildProfile(profile);
+    FServices.MessageBoxes.Calls.clear();
+    RawByteString bytes;
+    EXPECT_THROW(LoadFileBytes(name, bytes, true), EDecodeFileError);
+    ASSERT_EQ(FServices.MessageBoxes.Calls.size(), box ? 1u : 0u) << static_cast<int>(profile);
+    if (box) {
+      EXPECT_EQ(FServices.MessageBoxes.Calls[0].Text, message);
+      EXPECT_EQ(FServices.MessageBoxes.Calls[0].Caption, u"Error");
+      EXPECT_NE(FServices.MessageBoxes.Calls[0].Flags & platform::MB_ICONERROR, 0u);
+    }
+    // The wide reader never shows one.
+    FServices.MessageBoxes.Calls.clear();
+    WideString text;
+    EXPECT_THROW(LoadWideFile(name, text, true), EDecodeFileError);
+    EXPECT_TRUE(FServices.MessageBoxes.Calls.empty());
+  }
 }
 
 TEST_F(IOUtilsTest, LoadersOfMissingFilesAnswerFalse) {
