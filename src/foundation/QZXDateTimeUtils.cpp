@@ -1,9 +1,15 @@
 #include "foundation/QZXDateTimeUtils.h"
 
+#include <unicode/datefmt.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+
 #include <atomic>
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <memory>
 
 namespace qz {
 
@@ -278,6 +284,532 @@ WideString DateTimeToStrISO(TDateTime value) {
     s += TimeToStrISO(value);
   }
   return s;
+}
+
+// ----- reading dates --------------------------------------------------------------------------
+
+namespace {
+
+bool IsDigit(WideChar c) noexcept { return c >= u'0' && c <= u'9'; }
+bool IsAsciiLetter(WideChar c) noexcept {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+WideChar LowerAZ(WideChar c) noexcept { return (c >= u'A' && c <= u'Z') ? c + 32 : c; }
+
+// The month of an English name told by its first three letters.
+int32_t MonthOfName(WideChar first, WideChar second, WideChar third) noexcept {
+  switch (LowerAZ(third)) {
+    case u'b':
+      return 2;
+    case u'c':
+      return 12;
+    case u'g':
+      return 8;
+    case u'l':
+      return 7;
+    case u'n':
+      return LowerAZ(second) == u'a' ? 1 : 6;
+    case u'p':
+      return 9;
+    case u'r':
+      return LowerAZ(first) == u'a' ? 4 : 3;
+    case u't':
+      return 10;
+    case u'v':
+      return 11;
+    case u'y':
+      return 5;
+    default:
+      return 1;
+  }
+}
+
+enum class TDateField { Year, Month, Day };
+
+}  // namespace
+
+TDateTime ParseDateText(WideStringView Text, const TDateTextFormat& Format, TDateTime Default) {
+  const TDateTime fallback = DateOf(Default);
+  if (Text.empty()) return fallback;
+
+  using F = TDateField;
+  struct TFieldOrder {
+    TDateField Fields[3];
+    size_t Count;
+  };
+  static constexpr TFieldOrder kOrders[] = {{{F::Month, F::Day, F::Year}, 3},   // doMDY
+                                            {{F::Year, F::Month, F::Day}, 3},   // doYMD
+                                            {{F::Day, F::Month, F::Year}, 3},   // doDMY
+                                            {{F::Month, F::Year, F::Day}, 2}};  // doMY: day 1
+  const TFieldOrder& order = kOrders[static_cast<size_t>(Format.Order)];
+
+  int32_t year = 1990, month = 1, day = 1;
+  const size_t n = Text.size();
+  size_t pos = 0;
+  for (size_t k = 0; k < order.Count; ++k) {
+    const TDateField field = order.Fields[k];
+    if (field == F::Month && Format.MonthForm == TDateMonthForm::mfNone) continue;
+    if (field == F::Month && Format.MonthForm == TDateMonthForm::mfName) {
+      // Three letters in a row name the month; anything less leaves month 1 and the text
+      // unread for the next field.
+      size_t p = pos;
+      while (p < n && !IsAsciiLetter(Text[p])) ++p;
+      size_t letters = 0;
+      while (p + letters < n && letters < 3 && IsAsciiLetter(Text[p + letters])) ++letters;
+      if (letters == 3) {
+        month = MonthOfName(Text[p], Text[p + 1], Text[p + 2]);
+        pos = p + 3;
+      }
+      continue;
+    }
+    while (pos < n && !IsDigit(Text[pos])) ++pos;
+    if (pos == n) {
+      // A text without the leading number names no date at all; one that merely ends early
+      // keeps the starting values of the fields it lacks.
+      const bool leading = (Format.Order == TDateFieldOrder::doMDY &&
+                            Format.MonthForm == TDateMonthForm::mfNumber && field == F::Month) ||
+                           (Format.Order == TDateFieldOrder::doYMD && field == F::Year) ||
+                           (Format.Order == TDateFieldOrder::doDMY && field == F::Day);
+      if (leading) return fallback;
+      break;
+    }
+    const size_t maxDigits = field == F::Year && Format.FourDigitYear ? 4 : 2;
+    int32_t value = 0;
+    for (size_t d = 0; d < maxDigits && pos < n && IsDigit(Text[pos]); ++d, ++pos)
+      value = value * 10 + (Text[pos] - u'0');
+    (field == F::Year ? year : field == F::Month ? month : day) = value;
+  }
+
+  if (!Format.FourDigitYear) {
+    if (year < 20)
+      year += 2000;
+    else if (year < 100)
+      year += 1900;
+  } else if (Format.Order == TDateFieldOrder::doMDY && year < 100) {
+    // "December 1999" and "12/1999": the first two digits of the year went to the day.
+    year = day * 100 + year;
+    day = 1;
+  }
+  TDateTime result = 0;
+  return TryEncodeDate(year, month, day, result) ? result : fallback;
+}
+
+TDateTime StrToDateDef(WideStringView Text, TDateTime Default) {
+  return ParseDateText(Text, SystemDateTextFormat, Default);
+}
+
+TDateTime ParseTimeText(WideStringView Text, TDateTime Default) {
+  const WideString t = Trim(Text);
+  const WideStringView v(t);
+  const size_t c1 = v.find(u':');
+  if (c1 == WideStringView::npos || c1 == 0) return TimeOf(Default);
+  const size_t c2 = v.find(u':', c1 + 1);
+  if (c2 == WideStringView::npos || c2 == c1 + 1) return TimeOf(Default);
+  int32_t hour = 0, minute = 0, second = 0;
+  TDateTime time = 0;
+  if (TryStrToInt(v.substr(0, c1), hour) && TryStrToInt(v.substr(c1 + 1, c2 - c1 - 1), minute) &&
+      TryStrToInt(v.substr(c2 + 1), second) && TryEncodeTime(hour, minute, second, 0, time))
+    return time;
+  return TimeOf(Default);
+}
+
+TDateTime StrToDateTimeDef(WideStringView Text, TDateTime Default) {
+  // The largest date-time marks a failed read: no date parses to 9999-12-31 and no whole-second
+  // time to its fraction.
+  const TDateTime marker = MaxDateTime;
+  const TDateTime noDate = DateOf(marker);
+  const WideString t = Trim(Text);
+  const WideStringView v(t);
+  const size_t blank = v.find(u' ');
+  const TDateTime date = StrToDateDef(v.substr(0, blank), marker);
+  if (date == noDate) return Default;
+  if (blank == WideStringView::npos) return date;
+  const TDateTime time = ParseTimeText(v.substr(blank + 1), marker);
+  if (time == TimeOf(marker)) return Default;
+  return ComposeDateTime(date, time);
+}
+
+// ----- texts in the user's date format --------------------------------------------------------
+
+namespace {
+
+WideString FromIcu(const icu::UnicodeString& s) {
+  return WideString(reinterpret_cast<const char16_t*>(s.getBuffer()),
+                    static_cast<size_t>(s.length()));
+}
+
+// An ICU date pattern in the letters of TDateFormatSettings. Fields without a counterpart (era,
+// time zone, week numbers) are left out.
+WideString ConvertIcuPattern(const icu::UnicodeString& pattern) {
+  const WideString p = FromIcu(pattern);
+  WideString out, literal;
+  auto flush = [&] {
+    if (literal.empty()) return;
+    const WideChar quote = literal.find(u'"') == WideString::npos ? u'"' : u'\'';
+    out += quote;
+    for (WideChar c : literal) {
+      if (c == quote) {  // a text holding both quotes: this one in the other quotes
+        out += quote;
+        out += quote == u'"' ? u"'\"'" : u"\"'\"";
+        out += quote;
+      } else {
+        out += c;
+      }
+    }
+    out += quote;
+    literal.clear();
+  };
+  size_t i = 0;
+  while (i < p.size()) {
+    const WideChar c = p[i];
+    if (c == u'\'') {
+      if (i + 1 < p.size() && p[i + 1] == u'\'') {
+        literal += u'\'';
+        i += 2;
+        continue;
+      }
+      for (++i; i < p.size(); ++i) {
+        if (p[i] == u'\'') {
+          if (i + 1 < p.size() && p[i + 1] == u'\'') {
+            literal += u'\'';
+            ++i;
+            continue;
+          }
+          break;
+        }
+        literal += p[i];
+      }
+      ++i;
+      continue;
+    }
+    if (!IsAsciiLetter(c)) {
+      literal += c;
+      ++i;
+      continue;
+    }
+    size_t count = 1;
+    while (i + count < p.size() && p[i + count] == c) ++count;
+    i += count;
+    const char16_t* field = nullptr;
+    switch (c) {
+      case u'y':
+      case u'u':
+      case u'Y':
+      case u'U':
+      case u'r':
+        field = count == 2 ? u"yy" : u"yyyy";
+        break;
+      case u'M':
+      case u'L':
+        field = count == 1                 ? u"m"
+                : count == 2               ? u"mm"
+                : count == 3 || count == 5 ? u"mmm"
+                                           : u"mmmm";
+        break;
+      case u'd':
+        field = count == 1 ? u"d" : u"dd";
+        break;
+      case u'E':
+      case u'c':
+      case u'e':
+        field = count >= 4 && count != 5 ? u"dddd" : u"ddd";
+        break;
+      case u'h':
+      case u'H':
+      case u'K':
+      case u'k':
+        field = count == 1 ? u"h" : u"hh";
+        break;
+      case u'm':
+        field = count == 1 ? u"n" : u"nn";
+        break;
+      case u's':
+        field = count == 1 ? u"s" : u"ss";
+        break;
+      case u'S':
+        field = count == 1 ? u"z" : u"zzz";
+        break;
+      case u'a':
+      case u'b':
+      case u'B':
+        field = u"AMPM";
+        break;
+      default:
+        break;
+    }
+    if (field == nullptr) continue;
+    flush();
+    out += field;
+  }
+  flush();
+  return Trim(out);
+}
+
+WideString IcuPattern(icu::DateFormat* format) {
+  std::unique_ptr<icu::DateFormat> owned(format);
+  auto* simple = dynamic_cast<icu::SimpleDateFormat*>(owned.get());
+  if (simple == nullptr) return {};
+  icu::UnicodeString pattern;
+  simple->toPattern(pattern);
+  return ConvertIcuPattern(pattern);
+}
+
+std::unique_ptr<TDateFormatSettings>& ProcessSettings() {
+  static std::unique_ptr<TDateFormatSettings> settings;
+  return settings;
+}
+
+}  // namespace
+
+TDateFormatSettings LocaleDateFormatSettings(const char* localeName) {
+  TDateFormatSettings fs;
+  const icu::Locale locale = (localeName == nullptr || *localeName == 0) ? icu::Locale::getDefault()
+                                                                         : icu::Locale(localeName);
+  auto take = [](WideString& slot, WideString value) {
+    if (!value.empty()) slot = std::move(value);
+  };
+  take(fs.ShortDateFormat,
+       IcuPattern(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale)));
+  take(fs.LongDateFormat,
+       IcuPattern(icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale)));
+  take(fs.ShortTimeFormat,
+       IcuPattern(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale)));
+  take(fs.LongTimeFormat,
+       IcuPattern(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale)));
+
+  UErrorCode status = U_ZERO_ERROR;
+  icu::DateFormatSymbols symbols(locale, status);
+  if (U_FAILURE(status)) return fs;
+  auto names = [&](auto& slots, const icu::UnicodeString* list, int32_t count, int32_t first) {
+    for (size_t k = 0; k < slots.size() && first + static_cast<int32_t>(k) < count; ++k)
+      take(slots[k], FromIcu(list[first + static_cast<int32_t>(k)]));
+  };
+  int32_t count = 0;
+  using S = icu::DateFormatSymbols;
+  const icu::UnicodeString* list = symbols.getMonths(count, S::FORMAT, S::ABBREVIATED);
+  names(fs.ShortMonthNames, list, count, 0);
+  list = symbols.getMonths(count, S::FORMAT, S::WIDE);
+  names(fs.LongMonthNames, list, count, 0);
+  // ICU counts the week days from 1 (Sunday).
+  list = symbols.getWeekdays(count, S::FORMAT, S::ABBREVIATED);
+  names(fs.ShortDayNames, list, count, 1);
+  list = symbols.getWeekdays(count, S::FORMAT, S::WIDE);
+  names(fs.LongDayNames, list, count, 1);
+  list = symbols.getAmPmStrings(count);
+  if (count >= 2) {
+    take(fs.TimeAMString, FromIcu(list[0]));
+    take(fs.TimePMString, FromIcu(list[1]));
+  }
+  return fs;
+}
+
+const TDateFormatSettings& DateFormatSettings() {
+  auto& settings = ProcessSettings();
+  if (!settings) settings = std::make_unique<TDateFormatSettings>(LocaleDateFormatSettings());
+  return *settings;
+}
+
+void SetDateFormatSettings(const TDateFormatSettings& settings) {
+  ProcessSettings() = std::make_unique<TDateFormatSettings>(settings);
+}
+
+void ResetDateFormatSettings() { ProcessSettings().reset(); }
+
+namespace {
+
+WideChar UpperAZ(WideChar c) noexcept { return (c >= u'a' && c <= u'z') ? c - 32 : c; }
+
+bool StartsTextAt(WideStringView s, size_t i, WideStringView prefix) noexcept {
+  return s.size() - i >= prefix.size() && SameText(s.substr(i, prefix.size()), prefix);
+}
+
+void AppendNumber(WideString& out, int32_t value, int digits) {
+  out += Format(u"%.*d", {digits, value});
+}
+
+void AppendFormatted(WideString& out, WideStringView fmt, TDateTime value,
+                     const TDateFormatSettings& fs, int depth) {
+  // Formats that name other formats ("c", "ddddd", "t") nest at most two deep.
+  if (depth > 2) return;
+  const TDateTimeFields f = DecodeDateTime(value);
+  const int32_t dow = DayOfWeek(value);
+  const size_t n = fmt.size();
+  WideChar lastToken = 0;
+  size_t i = 0;
+  auto run = [&](WideChar upper) {
+    size_t k = i;
+    while (k < n && UpperAZ(fmt[k]) == upper) ++k;
+    size_t count = k - i;
+    i = k;
+    return count;
+  };
+  while (i < n) {
+    const WideChar c = fmt[i];
+    WideChar token = UpperAZ(c);
+    if (token >= u'A' && token <= u'Z') {
+      if (token == u'M' && lastToken == u'H') token = u'N';
+      lastToken = token;
+    }
+    switch (token) {
+      case u'Y': {
+        const size_t count = run(u'Y');
+        if (count <= 2)
+          AppendNumber(out, f.Year % 100, 2);
+        else
+          AppendNumber(out, f.Year, 4);
+        break;
+      }
+      case u'M': {
+        const size_t count = run(u'M');
+        if (count <= 2) {
+          AppendNumber(out, f.Month, static_cast<int>(count));
+        } else if (f.Month >= 1) {
+          out += (count == 3 ? fs.ShortMonthNames : fs.LongMonthNames)[f.Month - 1];
+        }
+        break;
+      }
+      case u'D': {
+        const size_t count = run(u'D');
+        if (count <= 2) {
+          AppendNumber(out, f.Day, static_cast<int>(count));
+        } else if (count <= 4) {
+          if (dow >= 1) out += (count == 3 ? fs.ShortDayNames : fs.LongDayNames)[dow - 1];
+        } else {
+          AppendFormatted(out, count == 5 ? fs.ShortDateFormat : fs.LongDateFormat, value, fs,
+                          depth + 1);
+        }
+        break;
+      }
+      case u'H': {
+        const size_t hourStart = i;
+        const size_t count = std::min<size_t>(run(u'H'), 2);
+        // A 12-hour clock when an am/pm marker follows before the next hour, or (as some
+        // locales write it) stands before this hour and after the previous one.
+        bool twelve = false, quoted = false;
+        for (size_t k = 0; k < hourStart; ++k) {
+          const WideChar a = fmt[k];
+          if (a == u'\'' || a == u'"') {
+            quoted = !quoted;
+          } else if (!quoted && (a == u'H' || a == u'h')) {
+            twelve = false;
+          } else if (!quoted && (a == u'A' || a == u'a')) {
+            twelve = twelve || StartsTextAt(fmt, k, u"AM/PM") || StartsTextAt(fmt, k, u"A/P") ||
+                     StartsTextAt(fmt, k, u"AMPM");
+          }
+        }
+        quoted = false;
+        for (size_t k = i; k < n && !twelve; ++k) {
+          const WideChar a = fmt[k];
+          if (a == u'\'' || a == u'"') {
+            quoted = !quoted;
+          } else if (!quoted && (a == u'A' || a == u'a')) {
+            twelve = StartsTextAt(fmt, k, u"AM/PM") || StartsTextAt(fmt, k, u"A/P") ||
+                     StartsTextAt(fmt, k, u"AMPM");
+            break;
+          } else if (!quoted && (a == u'H' || a == u'h')) {
+            break;
+          }
+        }
+        int32_t hour = f.Hour;
+        if (twelve) hour = hour == 0 ? 12 : hour > 12 ? hour - 12 : hour;
+        AppendNumber(out, hour, static_cast<int>(count));
+        break;
+      }
+      case u'N': {
+        const size_t count = std::min<size_t>(run(UpperAZ(c)), 2);
+        AppendNumber(out, f.Minute, static_cast<int>(count));
+        break;
+      }
+      case u'S': {
+        const size_t count = std::min<size_t>(run(u'S'), 2);
+        AppendNumber(out, f.Second, static_cast<int>(count));
+        break;
+      }
+      case u'Z': {
+        const size_t count = run(u'Z');
+        AppendNumber(out, f.Millisecond, count > 1 ? 3 : 1);
+        break;
+      }
+      case u'T': {
+        const size_t count = run(u'T');
+        AppendFormatted(out, count == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, value, fs,
+                        depth + 1);
+        break;
+      }
+      case u'C': {
+        run(u'C');
+        AppendFormatted(out, fs.ShortDateFormat, value, fs, depth + 1);
+        if (f.Hour != 0 || f.Minute != 0 || f.Second != 0 || f.Millisecond != 0) {
+          out += u' ';
+          AppendFormatted(out, fs.LongTimeFormat, value, fs, depth + 1);
+        }
+        break;
+      }
+      case u'A': {
+        const bool pm = f.Hour >= 12;
+        if (StartsTextAt(fmt, i, u"AM/PM")) {
+          out += fmt.substr(pm ? i + 3 : i, 2);
+          i += 5;
+        } else if (StartsTextAt(fmt, i, u"A/P")) {
+          out += fmt[pm ? i + 2 : i];
+          i += 3;
+        } else if (StartsTextAt(fmt, i, u"AMPM")) {
+          out += pm ? fs.TimePMString : fs.TimeAMString;
+          i += 4;
+        } else {
+          out += c;
+          ++i;
+        }
+        break;
+      }
+      case u'\'':
+      case u'"': {
+        const size_t close = fmt.find(c, i + 1);
+        const size_t end = close == WideStringView::npos ? n : close;
+        out += fmt.substr(i + 1, end - i - 1);
+        i = close == WideStringView::npos ? n : close + 1;
+        break;
+      }
+      case u'/':
+        out += fs.DateSeparator;
+        ++i;
+        break;
+      case u':':
+        out += fs.TimeSeparator;
+        ++i;
+        break;
+      default:
+        out += c;
+        ++i;
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+WideString FormatDateTime(WideStringView format, TDateTime value,
+                          const TDateFormatSettings& settings) {
+  WideString out;
+  AppendFormatted(out, format, value, settings, 0);
+  return out;
+}
+
+WideString FormatDateTime(WideStringView format, TDateTime value) {
+  return FormatDateTime(format, value, DateFormatSettings());
+}
+
+WideString DateToLongStr(TDateTime Value) {
+  const TDateFormatSettings& fs = DateFormatSettings();
+  return FormatDateTime(fs.LongDateFormat, Value, fs);
+}
+
+WideString DateTimeToLongStr(TDateTime Value) {
+  const TDateFormatSettings& fs = DateFormatSettings();
+  WideString date = FormatDateTime(fs.LongDateFormat, Value, fs);
+  WideString time = FormatDateTime(fs.LongTimeFormat, Value, fs);
+  if (date.empty()) return time;
+  return date + u" " + time;
 }
 
 }  // namespace qz

@@ -137,4 +137,85 @@ WideString DateToStrISO(TDateTime value);
 WideString TimeToStrISO(TDateTime value);
 WideString DateTimeToStrISO(TDateTime value);
 
+// ---------------------------------------------------------------------------------------------
+// Reading dates that users and old records wrote.
+// ---------------------------------------------------------------------------------------------
+
+// The layout the free-form parser expects.
+enum class TDateMonthForm {
+  mfNumber,  // up to two digits
+  mfName,    // an English month name or its first three letters
+  mfNone     // no month field: month 1
+};
+enum class TDateFieldOrder { doMDY, doYMD, doDMY, doMY /* day 1 */ };
+struct TDateTextFormat {
+  bool FourDigitYear = true;  // the year has up to 4 digits, else up to 2
+  TDateMonthForm MonthForm = TDateMonthForm::mfNumber;
+  TDateFieldOrder Order = TDateFieldOrder::doYMD;
+};
+// The layout the system reads with: year, month, day; numeric month; four-digit year.
+inline constexpr TDateTextFormat SystemDateTextFormat{};
+
+// A date from whatever text a date field holds: the fields are cut from the runs of ASCII digits
+// by count (so "2024-03-05", "2024/3/5" and "20240305" agree); every other character separates.
+// The result has no time part; text that names no date gives the date part of Default.
+TDateTime ParseDateText(WideStringView Text, const TDateTextFormat& Format, TDateTime Default);
+// ParseDateText with the system's layout.
+TDateTime StrToDateDef(WideStringView Text, TDateTime Default);
+// A time of day "h:m:s" (whole seconds, each part an integer); else the time part of Default.
+TDateTime ParseTimeText(WideStringView Text, TDateTime Default);
+// A date, or a date, a blank and a time; Default for anything else. The date 9999-12-31 reads
+// as Default too: it marks a failed read.
+TDateTime StrToDateTimeDef(WideStringView Text, TDateTime Default);
+
+// ---------------------------------------------------------------------------------------------
+// Texts in the user's date format, for display.
+// ---------------------------------------------------------------------------------------------
+
+// Date and time formats use the letters, case ignored: y/yy (two-digit year), yyy.. (four-
+// digit year); m, mm, mmm (short month name), mmmm (long month name); m right after an hour
+// means minutes; d, dd, ddd (short day name), dddd (long day name), ddddd (short date format),
+// dddddd (long date format); h, hh (12-hour when am/pm, a/p or ampm follows the hour, or
+// stands before it and after any earlier hour); n, nn (minutes);
+// s, ss; z, zzz (milliseconds); t (short time format), tt (long time format); c (short date,
+// and the long time unless it is midnight); am/pm and a/p (in the format's own letters), ampm
+// (the AM and PM texts below); "/" and ":" are the separators below; text in single or double
+// quotes is copied; any other character stands for itself.
+struct TDateFormatSettings {
+  WideString ShortDateFormat = u"m/d/yyyy";
+  WideString LongDateFormat = u"dddd, mmmm d, yyyy";
+  WideString ShortTimeFormat = u"h:nn AMPM";
+  WideString LongTimeFormat = u"h:nn:ss AMPM";
+  WideChar DateSeparator = u'/';
+  WideChar TimeSeparator = u':';
+  WideString TimeAMString = u"AM";
+  WideString TimePMString = u"PM";
+  std::array<WideString, 12> ShortMonthNames = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                                u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+  std::array<WideString, 12> LongMonthNames = {u"January",   u"February", u"March",    u"April",
+                                               u"May",       u"June",     u"July",     u"August",
+                                               u"September", u"October",  u"November", u"December"};
+  // Sunday first.
+  std::array<WideString, 7> ShortDayNames = {u"Sun", u"Mon", u"Tue", u"Wed",
+                                             u"Thu", u"Fri", u"Sat"};
+  std::array<WideString, 7> LongDayNames = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
+                                            u"Thursday", u"Friday", u"Saturday"};
+};
+
+// The formats and names of a locale ("zh_CN", "de_DE"; empty: the user's locale) as the
+// platform's locale data gives them.
+TDateFormatSettings LocaleDateFormatSettings(const char* localeName = "");
+// The process-wide settings: the user's locale until set; Reset goes back to it.
+const TDateFormatSettings& DateFormatSettings();
+void SetDateFormatSettings(const TDateFormatSettings& settings);
+void ResetDateFormatSettings();
+
+WideString FormatDateTime(WideStringView format, TDateTime value,
+                          const TDateFormatSettings& settings);
+WideString FormatDateTime(WideStringView format, TDateTime value);
+// The date in the long date format.
+WideString DateToLongStr(TDateTime Value);
+// The long date, a blank and the long time; the time alone when the date text is empty.
+WideString DateTimeToLongStr(TDateTime Value);
+
 }  // namespace qz

@@ -1,10 +1,17 @@
 #include "foundation/QZXDateTimeUtils.h"
 
 #include <gtest/gtest.h>
+#include <unicode/datefmt.h>
+#include <unicode/timezone.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <string>
 #include <vector>
+
+#include "testsupport/TestSupport.h"
 
 namespace qz {
 namespace {
@@ -222,6 +229,274 @@ TEST(IsoTextTest, DateAndTimeTexts) {
   EXPECT_EQ(TimeToStrISO(EncodeTime(4, 5, 6, 999)), u"04:05:06");
   EXPECT_EQ(DateTimeToStrISO(EncodeTime(4, 5, 6, 0)), u"1899-12-30 04:05:06");
   EXPECT_EQ(DateTimeToStrISO(-1.25), u"1899-12-29 06:00:00");
+}
+
+// ----- reading dates --------------------------------------------------------------------------
+
+std::string Iso(TDateTime v) { return WideToAscii(DateTimeToStrISO(v)); }
+
+const TDateTime kDefault = EncodeDateTime(2000, 1, 2, 3, 4, 5, 0);
+
+struct ParseCase {
+  const char16_t* text;
+  const char* expected;  // "default": the date part of kDefault
+};
+
+void ExpectParses(const TDateTextFormat& format, std::initializer_list<ParseCase> cases) {
+  for (const auto& c : cases) {
+    const std::string expected = std::string(c.expected) == "default" ? "2000-01-02" : c.expected;
+    EXPECT_EQ(Iso(ParseDateText(c.text, format, kDefault)), expected)
+        << "text: " << WideToAscii(c.text);
+  }
+}
+
+TEST(ParseDateTextTest, SystemLayoutCutsDigitsByCount) {
+  ExpectParses(SystemDateTextFormat,
+               {{u"2024-03-05", "2024-03-05"},
+                {u"2024/3/5", "2024-03-05"},
+                {u"2024.03.05", "2024-03-05"},
+                {u"20240305", "2024-03-05"},
+                {u"2024\u5E743\u67085\u65E5", "2024-03-05"},
+                {u"  2024 - 3 - 5  ", "2024-03-05"},
+                {u"2024", "2024-01-01"},
+                {u"2024-03", "2024-03-01"},
+                {u"March 2024", "2024-01-01"},
+                {u"12345", "1234-05-01"},
+                {u"24-3-5", "0024-03-05"},
+                {u"2024-03-05T14:07:09", "2024-03-05"},
+                {u"2024-02-29", "2024-02-29"},
+                {u"2024-02-30", "default"},
+                {u"2023-02-29", "default"},
+                {u"2024-13-01", "default"},
+                {u"2024-00-01", "default"},
+                {u"0000-01-01", "default"},
+                {u"no digits", "default"},
+                {u"\uFF12\uFF10\uFF12\uFF14", "default"},  // full-width digits separate
+                {u"", "default"}});
+  // The result never carries a time, neither a parsed one nor the default's.
+  EXPECT_EQ(StrToDateDef(u"2024-03-05", 0.5), EncodeDate(2024, 3, 5));
+  EXPECT_EQ(StrToDateDef(u"x", 100.75), 100.0);
+  EXPECT_EQ(StrToDateDef(u"x", -100.75), -100.0);
+}
+
+TEST(ParseDateTextTest, OtherLayouts) {
+  using MF = TDateMonthForm;
+  using DO = TDateFieldOrder;
+  ExpectParses({true, MF::mfName, DO::doMDY}, {{u"Dec 31 1999", "1999-12-31"},
+                                               {u"December 1999", "1999-12-01"},
+                                               {u"Jun 5 2001", "2001-06-05"},
+                                               {u"Jan 5 2001", "2001-01-05"},
+                                               {u"Mar 1 2000", "2000-03-01"},
+                                               {u"Apr 1 2000", "2000-04-01"},
+                                               {u"may 7, 2003", "2003-05-07"},
+                                               {u"SEPTEMBER 9 2001", "2001-09-09"},
+                                               {u"Feb 3 2001", "2001-02-03"},
+                                               {u"Jul 4 1976", "1976-07-04"},
+                                               {u"Aug 4 1976", "1976-08-04"},
+                                               {u"Oct 4 1976", "1976-10-04"},
+                                               {u"Nov 4 1976", "1976-11-04"},
+                                               {u"Xyz 4 1976", "1976-01-04"},
+                                               {u"Ma 5 2001", "2001-01-05"},  // too short
+                                               {u"5 2001", "2001-01-05"},
+                                               {u"Dec", "1990-12-01"},
+                                               {u"", "default"}});
+  ExpectParses({true, MF::mfNumber, DO::doMDY},
+               {{u"12/1999", "1999-12-01"}, {u"3/5/2024", "2024-03-05"}, {u"none", "default"}});
+  ExpectParses({false, MF::mfNumber, DO::doDMY}, {{u"5.3.19", "2019-03-05"},
+                                                  {u"5.3.20", "1920-03-05"},
+                                                  {u"5.3.00", "2000-03-05"},
+                                                  {u"5.3", "1990-03-05"},  // no year read
+                                                  {u"x", "default"}});
+  ExpectParses({true, MF::mfNumber, DO::doMY},
+               {{u"no digits", "1990-01-01"}, {u"3/2024", "2024-03-01"}});
+  ExpectParses({true, MF::mfNone, DO::doDMY}, {{u"5 2001", "2001-01-05"}});
+}
+
+TEST(ParseTimeTextTest, WholeSecondsOnly) {
+  const TDateTime def = 3.25;  // its time part is 06:00
+  struct Case {
+    const char16_t* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {u"14:07:09", "14:07:09"}, {u" 1:2:3 ", "01:02:03"}, {u"$A:0:0", "10:00:00"},
+      {u"23:59:59", "23:59:59"}, {u"14:07", "06:00:00"},   {u"14:07:09.5", "06:00:00"},
+      {u":07:09", "06:00:00"},   {u"14::09", "06:00:00"},  {u"14:07:", "06:00:00"},
+      {u"24:00:00", "06:00:00"}, {u"1:60:00", "06:00:00"}, {u"-1:00:00", "06:00:00"},
+      {u"1:2:3:4", "06:00:00"},  {u"", "06:00:00"}};
+  for (const auto& c : cases) {
+    TDateTime t = ParseTimeText(c.text, def);
+    EXPECT_LT(t, 1.0);
+    EXPECT_EQ(WideToAscii(TimeToStrISO(t)), c.expected) << WideToAscii(c.text);
+  }
+}
+
+TEST(StrToDateTimeDefTest, DateAndTimeOrDefault) {
+  const TDateTime def = 12345.5;
+  EXPECT_EQ(StrToDateTimeDef(u"2024-03-05 14:07:09", def), EncodeDateTime(2024, 3, 5, 14, 7, 9, 0));
+  EXPECT_EQ(StrToDateTimeDef(u"  2024-03-05   14:07:09 ", def),
+            EncodeDateTime(2024, 3, 5, 14, 7, 9, 0));
+  EXPECT_EQ(StrToDateTimeDef(u"2024-03-05", def), EncodeDate(2024, 3, 5));
+  EXPECT_EQ(StrToDateTimeDef(u" 2024-03-05 ", def), EncodeDate(2024, 3, 5));
+  EXPECT_EQ(StrToDateTimeDef(u"2024-03-05T14:07:09", def), EncodeDate(2024, 3, 5));
+  EXPECT_EQ(StrToDateTimeDef(u"2024-03-05 00:00:00", def), EncodeDate(2024, 3, 5));
+  // Dates before 1899-12-30 keep their time of day.
+  EXPECT_EQ(Iso(StrToDateTimeDef(u"1850-06-01 06:30:00", def)), "1850-06-01 06:30:00");
+  for (const char16_t* bad :
+       {u"2024-03-05 14:07", u"2024-03-05 24:00:00", u"9999-12-31", u"9999-12-31 01:02:03",
+        u"garbage", u"", u"garbage 14:07:09", u"2024-02-30 14:07:09"}) {
+    EXPECT_EQ(StrToDateTimeDef(bad, def), def) << WideToAscii(bad);
+  }
+}
+
+// ----- texts in the user's date format --------------------------------------------------------
+
+class LongTextTest : public testing::Test {
+ protected:
+  void SetUp() override { SetDateFormatSettings(TDateFormatSettings{}); }
+  void TearDown() override { ResetDateFormatSettings(); }
+};
+
+TEST_F(LongTextTest, LongTextsFollowTheSettings) {
+  const TDateTime v = EncodeDateTime(2024, 3, 5, 14, 7, 9, 120);
+  EXPECT_EQ(DateToLongStr(v), u"Tuesday, March 5, 2024");
+  EXPECT_EQ(DateTimeToLongStr(v), u"Tuesday, March 5, 2024 2:07:09 PM");
+
+  TDateFormatSettings zh;
+  zh.LongDateFormat = u"yyyy'\u5E74'm'\u6708'd'\u65E5'";
+  zh.LongTimeFormat = u"hh:nn:ss";
+  SetDateFormatSettings(zh);
+  EXPECT_EQ(DateTimeToLongStr(v), u"2024\u5E743\u67085\u65E5 14:07:09");
+
+  zh.LongDateFormat = u"";
+  SetDateFormatSettings(zh);
+  EXPECT_EQ(DateTimeToLongStr(v), u"14:07:09");
+}
+
+TEST_F(LongTextTest, FormatLetters) {
+  TDateFormatSettings fs;
+  fs.DateSeparator = u'.';
+  fs.TimeSeparator = u'-';
+  fs.ShortDateFormat = u"d/m/yy";
+  const TDateTime v = EncodeDateTime(2024, 3, 5, 14, 7, 9, 12);
+  const TDateTime midnight = EncodeDate(2024, 3, 5);
+  struct Case {
+    const char16_t* format;
+    TDateTime value;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {u"yy yyy yyyy Y", v, u"24 2024 2024 24"},
+      {u"m mm mmm mmmm mmmmm", v, u"3 03 Mar March March"},
+      {u"d dd ddd dddd", v, u"5 05 Tue Tuesday"},
+      {u"ddddd", v, u"5.3.24"},
+      {u"dddddd", v, u"Tuesday, March 5, 2024"},
+      {u"h:mm hh:m", v, u"14-07 14-7"},  // m after an hour is the minute
+      {u"n nn s ss z zzz", v, u"7 07 9 09 12 012"},
+      {u"h AM/PM", v, u"2 PM"},
+      {u"h am/pm", midnight, u"12 am"},
+      {u"hh a/p", v, u"02 p"},
+      {u"h ampm", v, u"2 PM"},
+      {u"h 'am/pm' hh", v, u"14 am/pm 14"},  // a quoted marker is no marker
+      {u"c", v, u"5.3.24 2-07-09 PM"},
+      {u"c", midnight, u"5.3.24"},
+      {u"t | tt", v, u"2-07 PM | 2-07-09 PM"},
+      {u"'yyyy' \"mm\" \"open", v, u"yyyy mm open"},
+      {u"amx", v, u"a3x"},  // a lone "a" is text, and "m" then the month
+      {u"AMPM h", v, u"PM 2"},
+      {u"yyyy-mm-dd", std::numeric_limits<double>::quiet_NaN(), u"0000-00-00"},
+      {u"ddd mmm", std::numeric_limits<double>::quiet_NaN(), u" "},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatDateTime(c.format, c.value, fs), c.expected) << WideToAscii(c.format);
+
+  // Formats that name each other stop instead of recursing without end.
+  fs.ShortDateFormat = u"c";
+  fs.LongTimeFormat = u"tt";
+  EXPECT_NO_THROW(FormatDateTime(u"c ddddd", v, fs));
+}
+
+// The locale's own formats, read from the platform's locale data, render as the platform's
+// formatter renders them.
+TEST_F(LongTextTest, LocaleSettingsMatchThePlatformFormatter) {
+  const TDateTime v = EncodeDateTime(2024, 3, 5, 14, 7, 9, 0);
+  const UDate moment = (v - 25569.0) * 86400000.0;
+  for (const char* name : {"en_US", "zh_CN", "de_DE", "ja_JP", "fr_FR", "en_GB", "ko_KR"}) {
+    SCOPED_TRACE(name);
+    const TDateFormatSettings fs = LocaleDateFormatSettings(name);
+    const icu::Locale locale(name);
+    auto icuText = [&](icu::DateFormat* f) {
+      std::unique_ptr<icu::DateFormat> owned(f);
+      owned->setTimeZone(*icu::TimeZone::getGMT());
+      icu::UnicodeString out;
+      owned->format(moment, out);
+      return WideString(reinterpret_cast<const char16_t*>(out.getBuffer()),
+                        static_cast<size_t>(out.length()));
+    };
+    EXPECT_EQ(FormatDateTime(fs.LongDateFormat, v, fs),
+              icuText(icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale)));
+    EXPECT_EQ(FormatDateTime(fs.LongTimeFormat, v, fs),
+              icuText(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale)));
+    EXPECT_EQ(FormatDateTime(fs.ShortDateFormat, v, fs),
+              icuText(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale)));
+  }
+  const TDateFormatSettings zh = LocaleDateFormatSettings("zh_CN");
+  EXPECT_EQ(zh.LongMonthNames[2], u"\u4E09\u6708");
+  EXPECT_EQ(zh.LongDayNames[0], u"\u661F\u671F\u65E5");
+}
+
+// ----- fuzz seeds -----------------------------------------------------------------------------
+
+// The seeds of the date-parser fuzz target are texts our own writers produce, each behind the
+// layout byte the fuzz target reads. With QZ_WRITE_FUZZ_SEEDS set this test rewrites them;
+// otherwise it checks that the committed corpus still holds what the writers write.
+std::vector<std::pair<std::string, std::string>> DateParseSeeds() {
+  auto seed = [](uint8_t layout, WideStringView text) {
+    std::string bytes(1, static_cast<char>(layout));
+    for (WideChar c : text) {
+      bytes += static_cast<char>(c & 0xFF);
+      bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+  };
+  const TDateFormatSettings english;
+  TDateFormatSettings chinese;
+  chinese.LongDateFormat = u"yyyy'\u5E74'm'\u6708'd'\u65E5'";
+  chinese.LongTimeFormat = u"hh:nn:ss";
+  const TDateTime v = EncodeDateTime(2024, 3, 5, 14, 7, 9, 120);
+  const uint8_t system = 0x00, mdyName = 0x0A, dmyTwoDigit = 0x11, my = 0x18, dmyNoMonth = 0x14;
+  return {
+      {"iso_date", seed(system, DateToStrISO(v))},
+      {"iso_datetime", seed(system, DateTimeToStrISO(v))},
+      {"iso_before_1900", seed(system, DateTimeToStrISO(EncodeDateTime(1850, 6, 1, 6, 30, 0, 0)))},
+      {"iso_time", seed(system, TimeToStrISO(v))},
+      {"minutes", seed(system, DateTimeToMinutesStr(v))},
+      {"long_zh", seed(system, FormatDateTime(chinese.LongDateFormat, v, chinese) + u" " +
+                                   FormatDateTime(chinese.LongTimeFormat, v, chinese))},
+      {"long_en_mdy", seed(mdyName, FormatDateTime(english.LongDateFormat, v, english))},
+      {"short_name_mdy", seed(mdyName, FormatDateTime(u"mmm d yyyy", v, english))},
+      {"month_year_mdy", seed(mdyName, FormatDateTime(u"mmmm yyyy", v, english))},
+      {"dmy_two_digit", seed(dmyTwoDigit, FormatDateTime(u"d.m.yy", v, english))},
+      {"month_year", seed(my, FormatDateTime(u"m/yyyy", v, english))},
+      {"day_year", seed(dmyNoMonth, FormatDateTime(u"d yyyy", v, english))},
+      {"display_format", seed(system, english.LongDateFormat + u" " + english.LongTimeFormat)},
+  };
+}
+
+TEST(DateParseFuzzSeeds, CorpusMatchesTheWriters) {
+  const std::filesystem::path dir =
+      std::filesystem::path(QZ_SOURCE_DIR) / "fuzz" / "corpus" / "DateParseFuzz";
+  const bool write = std::getenv("QZ_WRITE_FUZZ_SEEDS") != nullptr;
+  if (write) std::filesystem::create_directories(dir);
+  for (const auto& [name, bytes] : DateParseSeeds()) {
+    const std::filesystem::path file = dir / (name + ".bin");
+    if (write) {
+      test::WriteFileBytes(file, bytes);
+    } else {
+      ASSERT_TRUE(std::filesystem::exists(file)) << file;
+      EXPECT_EQ(test::ReadFileBytes(file), bytes) << file;
+    }
+  }
 }
 
 }  // namespace
