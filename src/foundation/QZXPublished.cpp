@@ -73,6 +73,27 @@ const TStringListOps TStringListTraits<std::vector<WideString>>::Ops = {
     },
 };
 
+namespace {
+
+const TWideStringList& List(const void* list) { return *static_cast<const TWideStringList*>(list); }
+TWideStringList& List(void* list) { return *static_cast<TWideStringList*>(list); }
+
+}  // namespace
+
+// Through the list's virtual operations, so that derived lists keep their own rules.
+const TStringListOps TWideStringListOps::Ops = {
+    [](const void* list) { return static_cast<int>(List(list).Count()); },
+    [](const void* list, int index) { return WideString(List(list).Strings(index)); },
+    [](void* list) { List(list).Clear(); },
+    [](void* list, int count) {
+      TWideStringList& l = List(list);
+      l.BeginUpdate();
+      for (int i = 0; i < count; ++i) l.Add(WideString());
+      l.EndUpdate();
+    },
+    [](void* list, int index, WideString value) { List(list).Put(index, value); },
+};
+
 // ----- class information -----------------------------------------------------------------------
 
 TClassInfo::TClassInfo(WideStringView className, const TClassInfo* parent,

@@ -45,6 +45,7 @@
 
 #include "foundation/QZXBase.h"
 #include "foundation/QZXClasses.h"
+#include "foundation/WideStrings.h"
 
 namespace qz {
 
@@ -119,6 +120,16 @@ constexpr bool PlainEnumNames(std::span<const WideStringView> names) {
     return QZEnumInfo_##Name;                                                        \
   }
 
+// Attaches value names kept elsewhere (a span of WideStringView in ordinal order) to an existing
+// enumeration, in the enumeration's namespace.
+#define QZ_ENUM_INFO(Name, NamesSpan)                                                    \
+  [[maybe_unused]] inline const ::qz::TEnumInfo& QZGetEnumInfo(Name) {                   \
+    static const ::qz::TEnumInfo info{u"" #Name,                                         \
+                                      std::span<const ::qz::WideStringView>(NamesSpan)}; \
+    return info;                                                                         \
+  }                                                                                      \
+  static_assert(true)
+
 // Declares an enumeration of one byte together with its value names.
 #define QZ_ENUM(Name, ...)             \
   enum Name : uint8_t { __VA_ARGS__ }; \
@@ -192,6 +203,14 @@ template <>
 struct TStringListTraits<std::vector<WideString>> {
   static const TStringListOps Ops;
 };
+
+// TWideStringList and every list derived from it.
+struct TWideStringListOps {
+  static const TStringListOps Ops;
+};
+template <class L>
+struct TStringListTraits<L, std::enable_if_t<std::is_base_of_v<TWideStringList, L>>>
+    : TWideStringListOps {};
 
 template <class L>
 concept PublishedStringList = requires {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,11 @@ QZ_ENUM(TPubFlag, pfA, pfB, pfC);
 
 enum class TWideEnum : int32_t { weFirst, weSecond };
 QZ_ENUM_NAMES(TWideEnum, weFirst, weSecond);
+
+// Names kept in a table of their own, as some units keep them.
+enum TKeptEnum : uint8_t { keOne, keTwo };
+const std::array<WideStringView, 2> KeptNames = {u"keOne", u"keTwo"};
+QZ_ENUM_INFO(TKeptEnum, KeptNames);
 
 // A base and two subclasses that publish a base property again with their own default, as the
 // two formats of an output style do.
@@ -108,6 +114,12 @@ TEST(PublishedEnumTest, NamesComeFromTheDeclaration) {
   EXPECT_EQ(info.Ordinal(u"PPENDNOTE"), 1);  // letters a to z compare without case
   EXPECT_EQ(info.Ordinal(u"ppNone"), -1);
   EXPECT_EQ(sizeof(TPubPosition), 1u);
+}
+
+TEST(PublishedEnumTest, NamesFromATableOfTheirOwn) {
+  EXPECT_EQ(EnumInfoOf<TKeptEnum>().TypeName, u"TKeptEnum");
+  EXPECT_EQ(EnumInfoOf<TKeptEnum>().Ordinal(u"keTwo"), 1);
+  static_assert(PublishedEnum<TKeptEnum>);
 }
 
 TEST(PublishedEnumTest, SetTextRoundTripsAndRejectsUnknownElements) {
