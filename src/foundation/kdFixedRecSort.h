@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -79,7 +80,13 @@ class TM3Array {
   static void Merge(void* const* Source, void** Target, TSub3Array& Left, TSub3Array& Mid,
                     TSub3Array& Right, Compare& SorCompare);
 
-  std::unique_ptr<void*[]> FM3Array;
+  struct FreeDeleter {
+    void operator()(void** p) const noexcept { std::free(p); }
+  };
+
+  // realloc lets the slots of a large array grow in place (glibc remaps big blocks), so the
+  // growth in fixed steps does not copy and fault in the whole array at every step.
+  std::unique_ptr<void*, FreeDeleter> FM3Array;
   int32_t FCount = 0;
   int32_t fCapacity = 0;
 };
