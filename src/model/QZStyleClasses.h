@@ -1,0 +1,513 @@
+// The output-style model: the settings objects that an output style is built of, the number
+// texts, and the style tree itself.
+//
+// Every published property below is an element of the style file, written and read through the
+// published-property persistence: names, order, declared defaults and stored tests are a file
+// format shared with the main application and must stay exactly as they are. Creation values
+// that differ from the declared defaults (a new style's "(" before a translated name, say) are
+// set by the constructors; a loaded style has the declared defaults wherever its file is silent.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/Common.h"
+#include "foundation/QZXBase.h"
+#include "foundation/QZXPublished.h"
+#include "model/QZStyleConsts.h"
+
+namespace qz {
+
+// A text that may carry the inline markup tags of marked fields; persisted like any text.
+using TUBBString = WideString;
+
+// ---------------------------------------------------------------------------------------------
+// Number texts
+// ---------------------------------------------------------------------------------------------
+
+// The number in the style's number type: the table text for 1..count of a non-decimal type,
+// decimal digits otherwise (with "-" for negative numbers).
+WideString FormatNumberByType(TSCNumberType numberType, int32_t number);
+// FormatNumberByType with the number type that a group numbering is written in.
+WideString FormatGroupNumber(TSCGroupNumbering numbering, int32_t number);
+TSCNumberType GroupNumberingNumberType(TSCGroupNumbering numbering) noexcept;
+
+// ---------------------------------------------------------------------------------------------
+// Fonts and texts
+// ---------------------------------------------------------------------------------------------
+
+QZ_ENUM(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut);
+
+// What the style fonts need of a screen font: its name, its height (negative: the character
+// height in pixels) and its styles.
+struct TScreenFont {
+  WideString Name;
+  int32_t Height = 0;
+  TSet<TFontStyle> Style;
+};
+
+class TQZStyleFont : public TPersistent {
+  QZ_PUBLISHED(TQZStyleFont, TPersistent);
+
+ public:
+  // Bits of StyleFlags besides the size in bits 0 to 15.
+  static constexpr uint32_t sfBold = 1u << 16;
+  static constexpr uint32_t sfItalic = 1u << 17;
+  static constexpr uint32_t sfUnderlined = 1u << 18;
+  static constexpr uint32_t sfSmallCaps = 1u << 19;
+  static constexpr uint32_t sfSubscript = 1u << 20;
+  static constexpr uint32_t sfSuperscript = 1u << 21;
+  static constexpr uint32_t sfPlainSize = 1u << 29;
+  static constexpr uint32_t sfPlainName = 1u << 30;
+
+  TQZStyleFont() = default;
+
+  // Name, everything StyleFlags carries, and Color.
+  void Assign(const TPersistent& source) override;
+  // Only bold, italic, underlined, small capitals, subscript, superscript and Color.
+  void AssignFontStyles(const TQZStyleFont* source);
+  // StyleFlags and Color; Name only when the source's own name counts (PlainName false).
+  void QuickAssign(const TQZStyleFont& source);
+  // Equal StyleFlags and, unless this font's PlainName is set, equal names (case counts). Only
+  // this font's PlainName is looked at.
+  bool SameFont(const TQZStyleFont& font) const;
+  // Name and height (Size / 2 points in screen pixels) into the screen font, adding bold,
+  // italic and underline when set (never removing them).
+  void AssignStyleFontToFont(TScreenFont* font) const;
+
+  uint32_t StyleFlags() const;
+  void SetStyleFlags(uint32_t value);
+
+  bool Bold() const { return FBold; }
+  void SetBold(bool value) { FBold = value; }
+  TColor Color() const { return FColor; }
+  void SetColor(TColor value) { FColor = value; }
+  bool Italic() const { return FItalic; }
+  void SetItalic(bool value) { FItalic = value; }
+  const WideString& Name() const { return FName; }
+  void SetName(const WideString& value) { FName = value; }
+  bool PlainName() const { return FPlainName; }
+  void SetPlainName(bool value) { FPlainName = value; }
+  // Also true whenever Size is 0.
+  bool PlainSize() const { return FPlainSize || FSize == 0; }
+  void SetPlainSize(bool value) { FPlainSize = value; }
+  int32_t Size() const { return FSize; }
+  void SetSize(int32_t value) { FSize = value; }
+  bool SmallCaps() const { return FSmallCaps; }
+  void SetSmallCaps(bool value) { FSmallCaps = value; }
+  bool Subscript() const { return FSubscript; }
+  void SetSubscript(bool value) { FSubscript = value; }
+  bool Superscript() const { return FSuperscript; }
+  void SetSuperscript(bool value) { FSuperscript = value; }
+  bool Underlined() const { return FUnderlined; }
+  void SetUnderlined(bool value) { FUnderlined = value; }
+
+ private:
+  bool FBold = false;
+  TColor FColor = 0;
+  bool FItalic = false;
+  WideString FName;
+  bool FPlainName = true;
+  bool FPlainSize = true;
+  int32_t FSize = 20;
+  bool FSmallCaps = false;
+  bool FSubscript = false;
+  bool FSuperscript = false;
+  bool FUnderlined = false;
+};
+
+// A text with its font: prefixes, suffixes, separators, titles.
+class TQZStyleText : public TPersistent {
+  QZ_PUBLISHED(TQZStyleText, TPersistent);
+
+ public:
+  TQZStyleText() : FFont(std::make_unique<TQZStyleFont>()) {}
+  void Assign(const TPersistent& source) override;
+
+  TQZStyleFont& Font() const { return *FFont; }
+  const WideString& Text() const { return FText; }
+  void SetText(const WideString& value) { FText = value; }
+
+ private:
+  std::unique_ptr<TQZStyleFont> FFont;
+  WideString FText;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Paragraphs and list layouts
+// ---------------------------------------------------------------------------------------------
+
+// Indents and spaces in points; line spacing in thousandths of a line (multiple) or of a point
+// (exact, at least).
+class TQZStyleLayoutParagraph : public TPersistent {
+  QZ_PUBLISHED(TQZStyleLayoutParagraph, TPersistent);
+
+ public:
+  TQZStyleLayoutParagraph() = default;
+  void Assign(const TPersistent& source) override;
+
+  TSCLayoutAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TSCLayoutAlignment value) { FAlignment = value; }
+  int32_t FirstLineIndent() const { return FFirstLineIndent; }
+  void SetFirstLineIndent(int32_t value) { FFirstLineIndent = value; }
+  int32_t HangingIndent() const { return FHangingIndent; }
+  void SetHangingIndent(int32_t value) { FHangingIndent = value; }
+  int32_t LeftIndent() const { return FLeftIndent; }
+  void SetLeftIndent(int32_t value) { FLeftIndent = value; }
+  // Spelled as the file spells it.
+  TSCLayoutLineSpacing LineSpaceing() const { return FLineSpaceing; }
+  void SetLineSpaceing(TSCLayoutLineSpacing value) { FLineSpaceing = value; }
+  int32_t LineSpacingSetValue() const { return FLineSpacingSetValue; }
+  void SetLineSpacingSetValue(int32_t value) { FLineSpacingSetValue = value; }
+  int32_t LineSpacingSetValuePounds() const { return FLineSpacingSetValuePounds; }
+  void SetLineSpacingSetValuePounds(int32_t value) { FLineSpacingSetValuePounds = value; }
+  int32_t RightIndent() const { return FRightIndent; }
+  void SetRightIndent(int32_t value) { FRightIndent = value; }
+  int32_t SpaceAfter() const { return FSpaceAfter; }
+  void SetSpaceAfter(int32_t value) { FSpaceAfter = value; }
+  int32_t SpaceBefore() const { return FSpaceBefore; }
+  void SetSpaceBefore(int32_t value) { FSpaceBefore = value; }
+  // The measured width of an entry's start (points), kept for a hanging indent; not persisted.
+  int32_t LayoutStartLength() const { return FLayoutStartLength; }
+  void SetLayoutStartLength(int32_t value) { FLayoutStartLength = value; }
+
+ private:
+  TSCLayoutAlignment FAlignment = sclalJustified;
+  int32_t FFirstLineIndent = 0;
+  int32_t FHangingIndent = 0;
+  int32_t FLeftIndent = 0;
+  TSCLayoutLineSpacing FLineSpaceing = scllsSingle;
+  int32_t FLineSpacingSetValue = 3000;
+  int32_t FLineSpacingSetValuePounds = 12000;
+  int32_t FRightIndent = 0;
+  int32_t FSpaceAfter = 0;
+  int32_t FSpaceBefore = 0;
+  int32_t FLayoutStartLength = 0;
+};
+
+// Layout of a list and of its title.
+class TQZStyleLayout : public TPersistent {
+  QZ_PUBLISHED(TQZStyleLayout, TPersistent);
+
+ public:
+  TQZStyleLayout();
+  void Assign(const TPersistent& source) override;
+  // The layout of a new style's lists: title "References:" in bold 20-point Times New Roman,
+  // centred; entries in 10-point Times New Roman; "宋体" for local script.
+  void SetLayoutDefaults();
+
+  const WideString& BibTitle() const { return FBibTitle; }
+  void SetBibTitle(const WideString& value) { FBibTitle = value; }
+  TQZStyleFont& BibTitleFont() const { return *FBibTitleFont; }
+  TQZStyleLayoutParagraph& BibTitlePara() const { return *FBibTitlePara; }
+  bool EnableHangingIndent() const { return FEnableHangingIndent; }
+  void SetEnableHangingIndent(bool value) { FEnableHangingIndent = value; }
+  TQZStyleFont& Font() const { return *FFont; }
+  const WideString& LocaleFontName() const { return FLocaleFontName; }
+  void SetLocaleFontName(const WideString& value) { FLocaleFontName = value; }
+  TQZStyleLayoutParagraph& Para() const { return *FPara; }
+
+ private:
+  WideString FBibTitle;
+  std::unique_ptr<TQZStyleFont> FBibTitleFont;
+  std::unique_ptr<TQZStyleLayoutParagraph> FBibTitlePara;
+  bool FEnableHangingIndent = false;
+  std::unique_ptr<TQZStyleFont> FFont;
+  WideString FLocaleFontName;
+  std::unique_ptr<TQZStyleLayoutParagraph> FPara;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Templates, their fields and field dependences
+// ---------------------------------------------------------------------------------------------
+
+class TQZStyleDependence : public TCollectionItem {
+  QZ_PUBLISHED(TQZStyleDependence, TCollectionItem);
+
+ public:
+  explicit TQZStyleDependence(TCollection* collection = nullptr) : TCollectionItem(collection) {}
+  void Assign(const TPersistent& source) override;
+
+  TSCDependentCondition Condition() const { return FCondition; }
+  void SetCondition(TSCDependentCondition value) { FCondition = value; }
+  int32_t DependedItem() const { return FDependedItem; }
+  void SetDependedItem(int32_t value) { FDependedItem = value; }
+  const WideString& DependedField() const { return FDependedField; }
+  void SetDependedField(const WideString& value) { FDependedField = value; }
+  TSCDependentRelation Relation() const { return FRelation; }
+  void SetRelation(TSCDependentRelation value) { FRelation = value; }
+
+ private:
+  TSCDependentCondition FCondition = scdcVisible;
+  int32_t FDependedItem = -1;
+  WideString FDependedField;
+  TSCDependentRelation FRelation = scdrAnd;
+};
+
+class TQZStyleDependences : public TCollectionOf<TQZStyleDependence> {
+  QZ_PUBLISHED(TQZStyleDependences, TCollectionOf<TQZStyleDependence>);
+
+ public:
+  TQZStyleDependences() = default;
+  // The dependence at a position; outside the collection the collection's index error.
+  TQZStyleDependence& GetItems(int index) const { return Items(index); }
+  void SetItems(int index, const TQZStyleDependence& value) { Items(index).Assign(value); }
+  // Working flag of the formatter; not persisted.
+  bool Auto() const { return FAuto; }
+  void SetAuto(bool value) { FAuto = value; }
+
+ private:
+  bool FAuto = false;
+};
+
+class TQZStyleTemplateFields;
+
+class TQZStyleTemplateField : public TCollectionItem {
+  QZ_PUBLISHED(TQZStyleTemplateField, TCollectionItem);
+
+ public:
+  explicit TQZStyleTemplateField(TCollection* collection = nullptr);
+  // Dependences, Font, FieldType, Text, PluralText and UsePlural, and Required as well.
+  void Assign(const TPersistent& source) override;
+
+  bool IsTextField() const { return FFieldType == scftText; }
+  bool IsTextOrSpecialTextField() const {
+    return FFieldType == scftText || FFieldType == scftTab || FFieldType == scftPara;
+  }
+  // The neighbouring fields in the collection; nullptr at the ends or outside a collection.
+  TQZStyleTemplateField* NextSibling() const;
+  TQZStyleTemplateField* PrevSibling() const;
+
+  TQZStyleDependences& Dependences() const { return *FDependences; }
+  TSCFieldType FieldType() const { return FFieldType; }
+  void SetFieldType(TSCFieldType value) { FFieldType = value; }
+  TQZStyleFont& Font() const { return *FFont; }
+  const WideString& Text() const { return FText; }
+  void SetText(const WideString& value) { FText = value; }
+  bool Required() const { return FRequired; }
+  void SetRequired(bool value) { FRequired = value; }
+
+  // Working values of the formatter; not persisted.
+  const WideString& PluralText() const { return FPluralText; }
+  void SetPluralText(const WideString& value) { FPluralText = value; }
+  bool UsePlural() const { return FUsePlural; }
+  void SetUsePlural(bool value) { FUsePlural = value; }
+  TSCFieldStatus Status() const { return FStatus; }
+  void SetStatus(TSCFieldStatus value) { FStatus = value; }
+
+ private:
+  std::unique_ptr<TQZStyleDependences> FDependences;
+  TSCFieldType FFieldType = scftText;
+  std::unique_ptr<TQZStyleFont> FFont;
+  WideString FText;
+  bool FRequired = false;
+  WideString FPluralText;
+  bool FUsePlural = false;
+  TSCFieldStatus FStatus = scfsUnknown;
+};
+
+// Template fields in output order; also the bibliography's prefix and suffix fields and the
+// sort keys.
+class TQZStyleTemplateFields : public TCollectionOf<TQZStyleTemplateField> {
+  QZ_PUBLISHED(TQZStyleTemplateFields, TCollectionOf<TQZStyleTemplateField>);
+
+ public:
+  TQZStyleTemplateFields() = default;
+  // The field at a position; nullptr outside 0..Count-1.
+  TQZStyleTemplateField* GetItem(int index) const;
+  void SetItem(int index, const TQZStyleTemplateField& value) { Items(index).Assign(value); }
+  // Position of the first field of that type whose Text equals text exactly; -1 when none.
+  int IndexOfField(WideStringView text, TSCFieldType fieldType) const;
+};
+
+class TQZStyleTemplate : public TCollectionItem {
+  QZ_PUBLISHED(TQZStyleTemplate, TCollectionItem);
+
+ public:
+  explicit TQZStyleTemplate(TCollection* collection = nullptr)
+      : TCollectionItem(collection), FFields(std::make_unique<TQZStyleTemplateFields>()) {}
+  void Assign(const TPersistent& source) override;
+
+  TQZStyleTemplateFields& Fields() const { return *FFields; }
+  const WideString& TypeName() const { return FTypeName; }
+  void SetTypeName(const WideString& value) { FTypeName = value; }
+
+ private:
+  std::unique_ptr<TQZStyleTemplateFields> FFields;
+  WideString FTypeName;
+};
+
+class TQZStyleCustomLists;
+
+// One template per reference type name; "Generic" is the fallback.
+class TQZStyleTemplates : public TCollectionOf<TQZStyleTemplate> {
+  QZ_PUBLISHED(TQZStyleTemplates, TCollectionOf<TQZStyleTemplate>);
+
+ public:
+  explicit TQZStyleTemplates(TQZStyleCustomLists* owner = nullptr) : FOwner(owner) {}
+
+  // The template at a position; outside the collection the collection's index error.
+  TQZStyleTemplate& GetItem(int index) const { return Items(index); }
+  void SetItem(int index, const TQZStyleTemplate& value) { Items(index).Assign(value); }
+  // The first template of that type name (Unicode case folding), else the first template. An
+  // empty collection fails an internal check.
+  TQZStyleTemplate& GetItemByTypeName(WideStringView typeName) const;
+  // Moves the first "Generic" template to the front; false when there is none.
+  bool AdjustOrder();
+
+  TQZStyleCustomLists* Owner() const { return FOwner; }
+  bool IsDirty() const { return FIsDirty; }
+  void SetIsDirty(bool value) { FIsDirty = value; }
+
+ private:
+  TQZStyleCustomLists* FOwner;
+  bool FIsDirty = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Author lists
+// ---------------------------------------------------------------------------------------------
+
+class TQZStyleAuthorSeparator : public TPersistent {
+  QZ_PUBLISHED(TQZStyleAuthorSeparator, TPersistent);
+
+ public:
+  TQZStyleAuthorSeparator() = default;
+  void Assign(const TPersistent& source) override;
+
+  int32_t NumEnd() const { return FNumEnd; }
+  void SetNumEnd(int32_t value) { FNumEnd = value; }
+  int32_t NumStart() const { return FNumStart; }
+  void SetNumStart(int32_t value) { FNumStart = value; }
+  const WideString& SepBeforeLast() const { return FSepBeforeLast; }
+  void SetSepBeforeLast(const WideString& value) { FSepBeforeLast = value; }
+  const WideString& SepBetween() const { return FSepBetween; }
+  void SetSepBetween(const WideString& value) { FSepBetween = value; }
+
+ private:
+  int32_t FNumEnd = 100;
+  int32_t FNumStart = 1;
+  WideString FSepBeforeLast;
+  WideString FSepBetween;
+};
+
+class TQZStyleAuthorAbbrev : public TPersistent {
+  QZ_PUBLISHED(TQZStyleAuthorAbbrev, TPersistent);
+
+ public:
+  TQZStyleAuthorAbbrev() = default;
+  void Assign(const TPersistent& source) override;
+  bool EqualTo(const TQZStyleAuthorAbbrev& abbrev) const;
+
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool value) { FEnabled = value; }
+  int32_t NumList() const { return FNumList; }
+  void SetNumList(int32_t value) { FNumList = value; }
+  int32_t NumMore() const { return FNumMore; }
+  void SetNumMore(int32_t value) { FNumMore = value; }
+  const TUBBString& Text() const { return FText; }
+  void SetText(const TUBBString& value) { FText = value; }
+
+ private:
+  bool IsEnabledStored() const { return FEnabled; }
+
+  bool FEnabled = false;
+  int32_t FNumList = 0;
+  int32_t FNumMore = 0;
+  TUBBString FText;
+};
+
+class TQZStyleKeepLastAuthor : public TPersistent {
+  QZ_PUBLISHED(TQZStyleKeepLastAuthor, TPersistent);
+
+ public:
+  TQZStyleKeepLastAuthor() = default;
+  void Assign(const TPersistent& source) override;
+
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool value) { FEnabled = value; }
+  int32_t NumberGEAuthors() const { return FNumberGEAuthors; }
+  void SetNumberGEAuthors(int32_t value) { FNumberGEAuthors = value; }
+  int32_t NumberListAuthors() const { return FNumberListAuthors; }
+  void SetNumberListAuthors(int32_t value) { FNumberListAuthors = value; }
+  const WideString& TextInserted() const { return FTextInserted; }
+  void SetTextInserted(const WideString& value) { FTextInserted = value; }
+
+ private:
+  bool FEnabled = false;
+  int32_t FNumberGEAuthors = 8;
+  int32_t FNumberListAuthors = 6;
+  WideString FTextInserted = u",... ";
+};
+
+// How a list of person names is written.
+class TQZStyleAuthorLists : public TPersistent {
+  QZ_PUBLISHED(TQZStyleAuthorLists, TPersistent);
+
+ public:
+  TQZStyleAuthorLists();
+  // Copies every published property (the system's own copy leaves the publisher replacement,
+  // the keep-last-author settings and the translated-name settings behind).
+  void Assign(const TPersistent& source) override;
+  // Makes the two separator sets meet: Separator1 serves 1..n names, Separator2 n+1..100.
+  void FixSeparators();
+
+  TQZStyleAuthorAbbrev& AbbrevFirst() const { return *FAbbrevFirst; }
+  TQZStyleAuthorAbbrev& AbbrevThereAfter() const { return *FAbbrevThereAfter; }
+  bool ReplacePublisherEnabled() const { return FReplacePublisherEnabled; }
+  void SetReplacePublisherEnabled(bool value) { FReplacePublisherEnabled = value; }
+  TQZStyleKeepLastAuthor& KeepLastAuthor() const { return *FKeepLastAuthor; }
+  const WideString& TranslatedAfter() const { return FTranslatedAfter; }
+  void SetTranslatedAfter(const WideString& value) { FTranslatedAfter = value; }
+  const WideString& TranslatedBefore() const { return FTranslatedBefore; }
+  void SetTranslatedBefore(const WideString& value) { FTranslatedBefore = value; }
+  bool TranslatedCombine() const { return FTranslatedCombine; }
+  void SetTranslatedCombine(bool value) { FTranslatedCombine = value; }
+  TTranslatedCombinePosition TranslatedCombinePosition() const {
+    return FTranslatedCombinePosition;
+  }
+  void SetTranslatedCombinePosition(TTranslatedCombinePosition value) {
+    FTranslatedCombinePosition = value;
+  }
+  TSCNameCapitalization NameFormat_Capitalization() const { return FNameFormat_Capitalization; }
+  void SetNameFormat_Capitalization(TSCNameCapitalization value) {
+    FNameFormat_Capitalization = value;
+  }
+  TSCNameInitial NameFormat_Initials() const { return FNameFormat_Initials; }
+  void SetNameFormat_Initials(TSCNameInitial value) { FNameFormat_Initials = value; }
+  TSCNameOrder NameFormat_NameOrderFirst() const { return FNameFormat_NameOrderFirst; }
+  void SetNameFormat_NameOrderFirst(TSCNameOrder value) { FNameFormat_NameOrderFirst = value; }
+  TSCNameOrder NameFormat_NameOrderOther() const { return FNameFormat_NameOrderOther; }
+  void SetNameFormat_NameOrderOther(TSCNameOrder value) { FNameFormat_NameOrderOther = value; }
+  TSCNameOrder NameFormat_NameOrderTranslated() const { return FNameFormat_NameOrderTranslated; }
+  void SetNameFormat_NameOrderTranslated(TSCNameOrder value) {
+    FNameFormat_NameOrderTranslated = value;
+  }
+  const WideString& ReplacePublisherText() const { return FReplacePublisherText; }
+  void SetReplacePublisherText(const WideString& value) { FReplacePublisherText = value; }
+  TQZStyleAuthorSeparator& Separator1() const { return *FSeparator1; }
+  TQZStyleAuthorSeparator& Separator2() const { return *FSeparator2; }
+  TSCNameTitlePos TitlePos() const { return FTitlePos; }
+  void SetTitlePos(TSCNameTitlePos value) { FTitlePos = value; }
+
+ private:
+  std::unique_ptr<TQZStyleAuthorAbbrev> FAbbrevFirst;
+  std::unique_ptr<TQZStyleAuthorAbbrev> FAbbrevThereAfter;
+  bool FReplacePublisherEnabled = false;
+  std::unique_ptr<TQZStyleKeepLastAuthor> FKeepLastAuthor;
+  WideString FTranslatedAfter = u")";
+  WideString FTranslatedBefore = u"(";
+  bool FTranslatedCombine = false;
+  TTranslatedCombinePosition FTranslatedCombinePosition = cpAuthorNameFirst;
+  TSCNameCapitalization FNameFormat_Capitalization = scncAsIs;
+  TSCNameInitial FNameFormat_Initials = scniFullName;
+  TSCNameOrder FNameFormat_NameOrderFirst = scnoGivennameFirst;
+  TSCNameOrder FNameFormat_NameOrderOther = scnoGivennameFirst;
+  TSCNameOrder FNameFormat_NameOrderTranslated = scnoGivennameFirst;
+  WideString FReplacePublisherText;
+  std::unique_ptr<TQZStyleAuthorSeparator> FSeparator1;
+  std::unique_ptr<TQZStyleAuthorSeparator> FSeparator2;
+  TSCNameTitlePos FTitlePos = scntpBefore;
+};
+
+}  // namespace qz
