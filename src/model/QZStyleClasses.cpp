@@ -457,4 +457,481 @@ void TQZStyleAuthorLists::FixSeparators() {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// The style tree
+// ---------------------------------------------------------------------------------------------
+
+QZ_PUBLISH(TQZStyleAmbiguousSetting,
+           QZ_PROP(AddAuthors, FAddAuthors, false),
+           QZ_PROP(AddLetterForYear, FAddLetterForYear, scaylAsIs),
+           QZ_PROP(AddLetterForYearDiffAuthor, FAddLetterForYearDiffAuthor, false),
+           QZ_PROP(AddTitle, FAddTitle, scaatAsIs),
+           QZ_PROP(IncludeNameInitials, FIncludeNameInitials, scniUndefined),
+           QZ_PROP(YearLetterFont, FYearLetterFont));
+
+void TQZStyleAmbiguousSetting::Assign(const TPersistent& source) {
+  const auto* other = dynamic_cast<const TQZStyleAmbiguousSetting*>(&source);
+  if (other == nullptr) return TPersistent::Assign(source);
+  FAddAuthors = other->FAddAuthors;
+  FAddLetterForYear = other->FAddLetterForYear;
+  FAddLetterForYearDiffAuthor = other->FAddLetterForYearDiffAuthor;
+  FAddTitle = other->FAddTitle;
+  CurrInitial = other->CurrInitial;
+  FIncludeNameInitials = other->FIncludeNameInitials;
+  FYearLetterFont->Assign(*other->FYearLetterFont);
+}
+
+QZ_PUBLISH(TQZStyleDualLanguageSetting,
+           QZ_PROP(Enabled, FEnabled, false),
+           QZ_PROP(Direction, FDirection, scdldBaseChinese),
+           QZ_PROP(OutputType, FOutputType, scdltSingle),
+           QZ_PROP(SingleOption, FSingleOption, scdlsMixedAuthorCross),
+           QZ_PROP(SecondListHeader, FSecondListHeader),
+           QZ_PROP(OutputOrder, FOutputOrder),
+           QZ_PROP(TranslatedPrefix, FTranslatedPrefix),
+           QZ_PROP(TranslatedSuffix, FTranslatedSuffix),
+           QZ_PROP(TranslatedDoctor, FTranslatedDoctor),
+           QZ_PROP(TranslatedMaster, FTranslatedMaster),
+           QZ_PROP(TranslatedBachelor, FTranslatedBachelor));
+
+TQZStyleDualLanguageSetting::TQZStyleDualLanguageSetting()
+    : FSecondListHeader(std::make_unique<TQZStyleText>()),
+      FTranslatedPrefix(std::make_unique<TQZStyleText>()),
+      FTranslatedSuffix(std::make_unique<TQZStyleText>()) {
+  FSecondListHeader->Font().SetBold(true);
+  FSecondListHeader->Font().SetSize(60);
+}
+
+void TQZStyleDualLanguageSetting::Assign(const TPersistent& source) {
+  const auto* other = dynamic_cast<const TQZStyleDualLanguageSetting*>(&source);
+  if (other == nullptr) return TPersistent::Assign(source);
+  FEnabled = other->FEnabled;
+  FDirection = other->FDirection;
+  FOutputType = other->FOutputType;
+  FSingleOption = other->FSingleOption;
+  FSecondListHeader->Assign(*other->FSecondListHeader);
+  FOutputOrder = other->FOutputOrder;
+  FTranslatedPrefix->Assign(*other->FTranslatedPrefix);
+  FTranslatedSuffix->Assign(*other->FTranslatedSuffix);
+  FTranslatedDoctor = other->FTranslatedDoctor;
+  FTranslatedMaster = other->FTranslatedMaster;
+  FTranslatedBachelor = other->FTranslatedBachelor;
+}
+
+QZ_PUBLISH(TQZStyleGroupOptions,
+           QZ_PROP(Enabled, FEnabled, false),
+           QZ_PROP(Numbering, FNumbering, scgnAsciiLower),
+           QZ_PROP(NumberingPrefix, FNumberingPrefix),
+           QZ_PROP(NumberingSuffix, FNumberingSuffix),
+           QZ_PROP(Separator, FSeparator).StoredIf<&TQZStyleGroupOptions::IsSeparatorStored>());
+
+TQZStyleGroupOptions::TQZStyleGroupOptions()
+    : FNumberingPrefix(std::make_unique<TQZStyleText>()),
+      FNumberingSuffix(std::make_unique<TQZStyleText>()),
+      FSeparator(std::make_unique<TQZStyleText>()) {}
+
+void TQZStyleGroupOptions::Assign(const TPersistent& source) {
+  const auto* other = dynamic_cast<const TQZStyleGroupOptions*>(&source);
+  if (other == nullptr) return TPersistent::Assign(source);
+  FEnabled = other->FEnabled;
+  FNumbering = other->FNumbering;
+  FNumberingPrefix->Assign(*other->FNumberingPrefix);
+  FNumberingSuffix->Assign(*other->FNumberingSuffix);
+  FSeparator->Assign(*other->FSeparator);
+}
+
+QZ_PUBLISH(TQZStyleFootnoteRepeated,
+           QZ_PROP(ShortForm, FShortForm, false),
+           QZ_PROP(ConsecutiveRef, FConsecutiveRef, scfcrNone),
+           QZ_PROP(ConsecutiveRefText, FConsecutiveRefText),
+           QZ_PROP(ConsecutiveSource, FConsecutiveSource, scfcsNone),
+           QZ_PROP(ConsecutiveSourceText, FConsecutiveSourceText));
+
+TQZStyleFootnoteRepeated::TQZStyleFootnoteRepeated()
+    : FConsecutiveRefText(std::make_unique<TQZStyleText>()),
+      FConsecutiveSourceText(std::make_unique<TQZStyleText>()) {}
+
+void TQZStyleFootnoteRepeated::Assign(const TPersistent& source) {
+  const auto* other = dynamic_cast<const TQZStyleFootnoteRepeated*>(&source);
+  if (other == nullptr) return TPersistent::Assign(source);
+  FShortForm = other->FShortForm;
+  FConsecutiveRef = other->FConsecutiveRef;
+  FConsecutiveRefText->Assign(*other->FConsecutiveRefText);
+  FConsecutiveSource = other->FConsecutiveSource;
+  FConsecutiveSourceText->Assign(*other->FConsecutiveSourceText);
+}
+
+QZ_PUBLISH(TQZStyleFootnotes,
+           QZ_PROP(NumberCounting, FNumberCounting, scfncContinuous),
+           QZ_PROP(Repeated, FRepeated));
+
+void TQZStyleFootnotes::Assign(const TPersistent& source) {
+  const auto* other = dynamic_cast<const TQZStyleFootnotes*>(&source);
+  if (other == nullptr) return TPersistent::Assign(source);
+  FNumberCounting = other->FNumberCounting;
+  FRepeated->Assign(*other->FRepeated);
+}
+
+QZ_PUBLISH(TQZStyleCustomLists,
+           QZ_PROP(AuthorLists, FAuthorLists),
+           QZ_PROP(SortOrder, FSortOrder),
+           QZ_PROP(Templates, FTemplates));
+
+TQZStyleCustomLists::TQZStyleCustomLists(TQZStyleFormat* format)
+    : FSortType(scstDontSort),
+      FFormat(format),
+      FAuthorLists(std::make_unique<TQZStyleAuthorLists>()),
+      FSortOrder(std::make_unique<TQZStyleTemplateFields>()),
+      FTemplates(std::make_unique<TQZStyleTemplates>(this)) {}
+
+void TQZStyleCustomLists::Assign(const TPersistent& source) {
+  const auto* other = dynamic_cast<const TQZStyleCustomLists*>(&source);
+  if (other == nullptr) return TPersistent::Assign(source);
+  FAuthorLists->Assign(*other->FAuthorLists);
+  FSortOrder->Assign(*other->FSortOrder);
+  FSortType = other->SortType();
+  FTemplates->Assign(*other->FTemplates);
+}
+
+QZ_PUBLISH(TQZStyleCitation,
+           QZ_PROP(GroupNumberingSeparator, FGroupNumberingSeparator)
+               .StoredIf<&TQZStyleCitation::IsGroupNumberingSeparatorStored>(),
+           QZ_PROP(NumberRngConn, FNumberRngConn),
+           QZ_PROP_RW(NumberRngInterval, FNumberRngInterval, SetNumberRngInterval, 1),
+           QZ_PROP(NumberType, FNumberType),
+           QZ_PROP(OmitRepeated, FOmitRepeated, false),
+           QZ_PROP(OmitRepeated_ForAmb, FOmitRepeated_ForAmb, false),
+           QZ_PROP(OmitRepeated_NoOmit, FOmitRepeated_NoOmit, false),
+           QZ_PROP(OmitRepeated_Sep, FOmitRepeated_Sep),
+           QZ_PROP(UseGroupNumber, FUseGroupNumber, false),
+           QZ_PROP(UseNumberRange, FUseNumberRange, false),
+           QZ_PROP(Prefix, FPrefix),
+           QZ_PROP(Separator, FSeparator),
+           QZ_PROP_RW(SortType, FSortType, SetSortType, scstByBibliography),
+           QZ_PROP(Suffix, FSuffix),
+           QZ_PROP(YearFormat, FYearFormat, scyfFourDigits),
+           QZ_PROP(SecondaryTemplates, FSecondaryTemplates),
+           QZ_PROP(SecondaryPrefix, FSecondaryPrefix),
+           QZ_PROP(SecondarySeparator, FSecondarySeparator),
+           QZ_PROP(SecondarySuffix, FSecondarySuffix),
+           QZ_PROP(SecondTemplatesEnabled, FSecondTemplatesEnabled),
+           QZ_PROP(SecondaryYearFormat, FSecondaryYearFormat));
+
+TQZStyleCitation::TQZStyleCitation(TQZStyleFormat* format)
+    : TQZStyleCustomLists(format),
+      FPrefix(std::make_unique<TQZStyleText>()),
+      FSeparator(std::make_unique<TQZStyleText>()),
+      FSuffix(std::make_unique<TQZStyleText>()),
+      FSecondaryTemplates(std::make_unique<TQZStyleTemplates>(this)),
+      FSecondaryPrefix(std::make_unique<TQZStyleText>()),
+      FSecondarySeparator(std::make_unique<TQZStyleText>()),
+      FSecondarySuffix(std::make_unique<TQZStyleText>()) {
+  FSortType = scstByBibliography;
+}
+
+void TQZStyleCitation::SetSortType(TSCSortType value) {
+  FSortType = value == scstByAppearance ? scstByBibliography : value;
+}
+
+void TQZStyleCitation::Assign(const TPersistent& source) {
+  TQZStyleCustomLists::Assign(source);
+  const auto* other = dynamic_cast<const TQZStyleCitation*>(&source);
+  if (other == nullptr) return;
+  FGroupNumberingSeparator = other->FGroupNumberingSeparator;
+  FNumberRngConn = other->FNumberRngConn;
+  FNumberRngInterval = other->FNumberRngInterval;
+  FNumberType = other->FNumberType;
+  FOmitRepeated = other->FOmitRepeated;
+  FOmitRepeated_ForAmb = other->FOmitRepeated_ForAmb;
+  FOmitRepeated_NoOmit = other->FOmitRepeated_NoOmit;
+  FOmitRepeated_Sep = other->FOmitRepeated_Sep;
+  FUseGroupNumber = other->FUseGroupNumber;
+  FUseNumberRange = other->FUseNumberRange;
+  FPrefix->Assign(*other->FPrefix);
+  FSeparator->Assign(*other->FSeparator);
+  FSortType = other->FSortType;
+  FSuffix->Assign(*other->FSuffix);
+  FYearFormat = other->FYearFormat;
+  FSecondaryTemplates->Assign(*other->FSecondaryTemplates);
+  FSecondaryPrefix->Assign(*other->FSecondaryPrefix);
+  FSecondarySeparator->Assign(*other->FSecondarySeparator);
+  FSecondarySuffix->Assign(*other->FSecondarySuffix);
+  FSecondTemplatesEnabled = other->FSecondTemplatesEnabled;
+  FSecondaryYearFormat = other->FSecondaryYearFormat;
+}
+
+TQZStyleTemplates& TQZStyleCitation::CurrentTemplates(bool useSecondTemplates) const {
+  return useSecondTemplates ? *FSecondaryTemplates : Templates();
+}
+TQZStyleText& TQZStyleCitation::CurrentPrefix(bool useSecondTemplates) const {
+  return useSecondTemplates ? *FSecondaryPrefix : *FPrefix;
+}
+TQZStyleText& TQZStyleCitation::CurrentSeparator(bool useSecondTemplates) const {
+  return useSecondTemplates ? *FSecondarySeparator : *FSeparator;
+}
+TQZStyleText& TQZStyleCitation::CurrentSuffix(bool useSecondTemplates) const {
+  return useSecondTemplates ? *FSecondarySuffix : *FSuffix;
+}
+TSCYearFormat TQZStyleCitation::CurrentYearFormat(bool useSecondTemplates) const {
+  return useSecondTemplates ? FSecondaryYearFormat : FYearFormat;
+}
+
+bool TQZStyleCitation::IsOmmitConsecutiveAuthor(bool useSecondTemplates) {
+  int& answer = FOmitAnswer[useSecondTemplates ? 1 : 0];
+  if (answer >= 0) return answer != 0;
+  bool result = false;
+  if (FOmitRepeated) {
+    const TQZStyleTemplates& set = useSecondTemplates && FSecondaryTemplates->Count() > 0
+                                       ? *FSecondaryTemplates
+                                       : Templates();
+    const TQZStyleTemplateFields& fields = set.GetItem(0).Fields();
+    result = fields.IndexOfField(u"author", scftField) >= 0;
+  }
+  answer = result ? 1 : 0;
+  return result;
+}
+
+namespace {
+
+void ColorTemplates(const TQZStyleTemplates& templates, TColor color) {
+  for (int i = 0; i < templates.Count(); ++i) {
+    const TQZStyleTemplateFields& fields = templates.GetItem(i).Fields();
+    for (int j = 0; j < fields.Count(); ++j) fields.Items(j).Font().SetColor(color);
+  }
+}
+
+}  // namespace
+
+void TQZStyleCitation::SetColor(TColor value) {
+  ColorTemplates(Templates(), value);
+  FPrefix->Font().SetColor(value);
+  FSeparator->Font().SetColor(value);
+  FSuffix->Font().SetColor(value);
+  FColor = value;
+}
+
+void TQZStyleCitation::SetSecondaryColor(TColor value) {
+  ColorTemplates(*FSecondaryTemplates, value);
+  FSecondaryPrefix->Font().SetColor(value);
+  FSecondarySeparator->Font().SetColor(value);
+  FSecondarySuffix->Font().SetColor(value);
+  FSecondaryColor = value;
+}
+
+QZ_PUBLISH(TQZStyleBibliography,
+           QZ_PROP(DefaultLayerForTranslatedAuthor, FDefaultLayerForTranslatedAuthor, false),
+           QZ_PROP(EditorLists, FEditorLists),
+           QZ_PROP(PrefixFields, FPrefixFields),
+           QZ_PROP(SuffixFields, FSuffixFields),
+           QZ_PROP(NumberSpacing, FNumberSpacing, scbnsBefore),
+           QZ_PROP_RW(SortType, SortType, SetSortType, scstByAppearance),
+           QZ_PROP(SubsequentSameAuthorText, FSubsequentSameAuthorText),
+           QZ_PROP(SubsequentSameAuthor, FSubsequentSameAuthor, scsaAsIs),
+           QZ_PROP(TitleCapitalization, FTitleCapitalization, sccAsIs));
+
+TQZStyleBibliography::TQZStyleBibliography(TQZStyleFormat* format)
+    : TQZStyleCustomLists(format),
+      FEditorLists(std::make_unique<TQZStyleAuthorLists>()),
+      FPrefixFields(std::make_unique<TQZStyleTemplateFields>()),
+      FSuffixFields(std::make_unique<TQZStyleTemplateFields>()) {
+  FSortType = scstByAppearance;
+}
+
+TSCSortType TQZStyleBibliography::SortType() const {
+  return SortOrder().Count() == 0 ? scstByAppearance : FSortType;
+}
+
+void TQZStyleBibliography::Assign(const TPersistent& source) {
+  TQZStyleCustomLists::Assign(source);
+  const auto* other = dynamic_cast<const TQZStyleBibliography*>(&source);
+  if (other == nullptr) return;
+  FDefaultLayerForTranslatedAuthor = other->FDefaultLayerForTranslatedAuthor;
+  FEditorLists->Assign(*other->FEditorLists);
+  FPrefixFields->Assign(*other->FPrefixFields);
+  FSuffixFields->Assign(*other->FSuffixFields);
+  FNumberSpacing = other->FNumberSpacing;
+  FSortType = other->SortType();
+  FSubsequentSameAuthorText = other->FSubsequentSameAuthorText;
+  FSubsequentSameAuthor = other->FSubsequentSameAuthor;
+  FTitleCapitalization = other->FTitleCapitalization;
+}
+
+QZ_PUBLISH(TQZStyleFormat,
+           QZ_PROP(Bibliography, FBibliography),
+           QZ_PROP(Enabled, FEnabled, false),
+           QZ_PROP(Footnotes, FFootnotes),
+           QZ_PROP(Layout, FLayout));
+
+TQZStyleFormat::TQZStyleFormat(TQZStyleLayer* layer, TSCLayerFormatType formatType, bool enabled,
+                               TSCFormatPosition position)
+    : FEnabled(enabled),
+      FPosition(position),
+      FLayer(layer),
+      FStyleFormatType(formatType),
+      FBibliography(std::make_unique<TQZStyleBibliography>(this)),
+      FFootnotes(std::make_unique<TQZStyleFootnotes>()),
+      FLayout(std::make_unique<TQZStyleLayout>()) {}
+
+void TQZStyleFormat::Assign(const TPersistent& source) {
+  const auto* other = dynamic_cast<const TQZStyleFormat*>(&source);
+  if (other == nullptr) return TPersistent::Assign(source);
+  FBibliography->Assign(*other->FBibliography);
+  FEnabled = other->FEnabled;
+  FFootnotes->Assign(*other->FFootnotes);
+  FLayout->Assign(*other->FLayout);
+  FPosition = other->FPosition;
+}
+
+QZ_PUBLISH(TQZStyleFormatReferences,
+           QZ_PROP(Enabled, FEnabled, true),
+           QZ_PROP(Citation, FCitation),
+           QZ_PROP(Position, FPosition, scfpEndnote));
+
+TQZStyleFormatReferences::TQZStyleFormatReferences(TQZStyleLayer* layer)
+    : TQZStyleFormat(layer, sclftReferences, true, scfpEndnote),
+      FCitation(std::make_unique<TQZStyleCitation>(this)) {}
+
+void TQZStyleFormatReferences::Assign(const TPersistent& source) {
+  if (const auto* other = dynamic_cast<const TQZStyleFormatReferences*>(&source)) {
+    FCitation->Assign(*other->FCitation);
+  }
+  TQZStyleFormat::Assign(source);
+}
+
+QZ_PUBLISH(TQZStyleFormatComments,
+           QZ_PROP(Enabled, FEnabled, false),
+           QZ_PROP(Position, FPosition, scfpFootnote));
+
+QZ_PUBLISH(TQZStyleLayer,
+           QZ_PROP(Comments, FComments),
+           QZ_PROP(LangID, FLangID),
+           QZ_PROP(References, FReferences));
+
+TQZStyleLayer::TQZStyleLayer(TCollection* collection)
+    : TCollectionItem(collection),
+      FComments(std::make_unique<TQZStyleFormatComments>(this)),
+      FReferences(std::make_unique<TQZStyleFormatReferences>(this)) {
+  const auto* layers = dynamic_cast<const TQZStyleLayers*>(collection);
+  const TStyleConfigFile* style = layers != nullptr ? layers->Style() : nullptr;
+  if (style == nullptr || !style->IsLoadingStyle()) {
+    FComments->Layout().SetLayoutDefaults();
+    FReferences->Layout().SetLayoutDefaults();
+  }
+}
+
+void TQZStyleLayer::Assign(const TPersistent& source) {
+  const auto* other = dynamic_cast<const TQZStyleLayer*>(&source);
+  if (other == nullptr) return TPersistent::Assign(source);
+  FComments->Assign(*other->FComments);
+  FLangID = other->FLangID;
+  FReferences->Assign(*other->FReferences);
+}
+
+TQZStyleLayers* TQZStyleLayer::Layers() const {
+  return dynamic_cast<TQZStyleLayers*>(Collection());
+}
+
+TQZStyleFormat& TQZStyleLayer::Current() const {
+  const TQZStyleLayers* layers = Layers();
+  const TStyleConfigFile* style = layers != nullptr ? layers->Style() : nullptr;
+  if (style != nullptr && style->LayerFormatType() == sclftComments) return *FComments;
+  return *FReferences;
+}
+
+QZ_PUBLISH(TQZStyleLayers);
+
+TQZStyleLayer* TQZStyleLayers::GetItem(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return &Items(index);
+}
+
+TQZStyleLayer& TQZStyleLayers::DefaultLayer() {
+  if (Count() == 0) Add().SetLangID(u"Default");
+  return Items(0);
+}
+
+TQZStyleLayer& TQZStyleLayers::GetLayer(WideStringView layerID) {
+  TQZStyleLayer& defaultLayer = DefaultLayer();
+  if (Trim(WideString(layerID)).empty()) return defaultLayer;
+  for (int i = 0; i < Count(); ++i) {
+    if (SameTypeName(Items(i).LangID(), layerID)) return Items(i);
+  }
+  return defaultLayer;
+}
+
+bool TQZStyleLayers::LayerExists(WideStringView langID, int exceptIdx) const {
+  for (int i = 0; i < Count(); ++i) {
+    if (i != exceptIdx && SameTypeName(Items(i).LangID(), langID)) return true;
+  }
+  return false;
+}
+
+bool TQZStyleLayers::CloneLayer(int srcIndex, const WideString& langID) {
+  if (srcIndex < 0 || srcIndex >= Count() || LayerExists(langID, -1)) return false;
+  TQZStyleLayer& copy = Add();
+  copy.Assign(Items(srcIndex));
+  copy.SetLangID(langID);
+  return true;
+}
+
+void TQZStyleLayers::SetDefaultLayer(int index) {
+  if (index > 0 && index < Count()) Move(index, 0);
+}
+
+QZ_PUBLISH(TStyleConfigFile,
+           QZ_PROP(AmbiguousCitationSetting, FAmbiguousCitationSetting),
+           QZ_PROP(AnonymousWorks, FAnonymousWorks, scawBlank),
+           QZ_PROP(AnonymousWorks_Text, FAnonymousWorks_Text)
+               .StoredIf<&TStyleConfigFile::IsAnonymousWorksTextStored>(),
+           QZ_PROP(DateFormatStr, FDateFormatStr),
+           QZ_PROP(DualLanguageOptions, FDualLanguageOptions),
+           QZ_PROP(EnableMultiLang, FEnableMultiLang, false),
+           QZ_PROP(GroupOptions, FGroupOptions),
+           QZ_PROP(JournalAbbrevFont, FJournalAbbrevFont),
+           QZ_PROP(JournalAbbrevJournalsOnly, FJournalAbbrevJournalsOnly, false),
+           QZ_PROP(JournalAbbrevUseFont, FJournalAbbrevUseFont, false),
+           QZ_PROP(JournalAbbrev, FJournalAbbrev, scjaAsIs),
+           QZ_PROP(JournalAbbrevAddPeriod, FJournalAbbrevAddPeriod, false),
+           QZ_PROP(JournalCapitalization, FJournalCapitalization, scjcAsIs),
+           QZ_PROP(Layers, FLayers),
+           QZ_PROP(MultiPageSeparator, FMultiPageSeparator),
+           QZ_PROP(PageNumberFormat, FPageNumberFormat, scpnAsIs),
+           QZ_PROP(PageSeparator, FPageSeparator),
+           QZ_PROP_RW(Subject, FSubject, SetSubject));
+
+TStyleConfigFile::TStyleConfigFile()
+    : FAmbiguousCitationSetting(std::make_unique<TQZStyleAmbiguousSetting>()),
+      FDualLanguageOptions(std::make_unique<TQZStyleDualLanguageSetting>()),
+      FGroupOptions(std::make_unique<TQZStyleGroupOptions>()),
+      FJournalAbbrevFont(std::make_unique<TQZStyleFont>()),
+      FLayers(std::make_unique<TQZStyleLayers>(this)) {}
+
+TStyleConfigFile::~TStyleConfigFile() = default;
+
+void TStyleConfigFile::SetSubject(const WideString& value) { FSubject = value; }
+
+void TStyleConfigFile::Assign(const TPersistent& source) {
+  const auto* other = dynamic_cast<const TStyleConfigFile*>(&source);
+  if (other == nullptr) return TPersistent::Assign(source);
+  FAmbiguousCitationSetting->Assign(*other->FAmbiguousCitationSetting);
+  FAnonymousWorks = other->FAnonymousWorks;
+  FAnonymousWorks_Text = other->FAnonymousWorks_Text;
+  FDateFormatStr = other->FDateFormatStr;
+  FDualLanguageOptions->Assign(*other->FDualLanguageOptions);
+  FEnableMultiLang = other->FEnableMultiLang;
+  FGroupOptions->Assign(*other->FGroupOptions);
+  FJournalAbbrevFont->Assign(*other->FJournalAbbrevFont);
+  FJournalAbbrevJournalsOnly = other->FJournalAbbrevJournalsOnly;
+  FJournalAbbrevUseFont = other->FJournalAbbrevUseFont;
+  FJournalAbbrev = other->FJournalAbbrev;
+  FJournalAbbrevAddPeriod = other->FJournalAbbrevAddPeriod;
+  FJournalCapitalization = other->FJournalCapitalization;
+  FLayers->Assign(*other->FLayers);
+  FMultiPageSeparator = other->FMultiPageSeparator;
+  FPageNumberFormat = other->FPageNumberFormat;
+  FPageSeparator = other->FPageSeparator;
+  FSubject = other->FSubject;
+  FLayerFormatType = other->FLayerFormatType;
+}
+
 }  // namespace qz

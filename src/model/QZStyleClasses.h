@@ -510,4 +510,507 @@ class TQZStyleAuthorLists : public TPersistent {
   TSCNameTitlePos FTitlePos = scntpBefore;
 };
 
+// ---------------------------------------------------------------------------------------------
+// The style tree
+// ---------------------------------------------------------------------------------------------
+
+class TStyleConfigFile;
+class TQZStyleFormat;
+class TQZStyleLayer;
+class TQZStyleLayers;
+
+// How citations that would read alike are told apart.
+class TQZStyleAmbiguousSetting : public TPersistent {
+  QZ_PUBLISHED(TQZStyleAmbiguousSetting, TPersistent);
+
+ public:
+  TQZStyleAmbiguousSetting() : FYearLetterFont(std::make_unique<TQZStyleFont>()) {}
+  // Every published property and CurrInitial.
+  void Assign(const TPersistent& source) override;
+
+  bool AddAuthors() const { return FAddAuthors; }
+  void SetAddAuthors(bool value) { FAddAuthors = value; }
+  TSCAmbYearLetter AddLetterForYear() const { return FAddLetterForYear; }
+  void SetAddLetterForYear(TSCAmbYearLetter value) { FAddLetterForYear = value; }
+  bool AddLetterForYearDiffAuthor() const { return FAddLetterForYearDiffAuthor; }
+  void SetAddLetterForYearDiffAuthor(bool value) { FAddLetterForYearDiffAuthor = value; }
+  TSCAmbAddTitle AddTitle() const { return FAddTitle; }
+  void SetAddTitle(TSCAmbAddTitle value) { FAddTitle = value; }
+  TSCNameInitial IncludeNameInitials() const { return FIncludeNameInitials; }
+  void SetIncludeNameInitials(TSCNameInitial value) { FIncludeNameInitials = value; }
+  TQZStyleFont& YearLetterFont() const { return *FYearLetterFont; }
+
+  // Working flags of the citation formatter; not persisted.
+  bool CheckAuthor = false;
+  bool CheckYear = false;
+  TSCNameInitial CurrInitial = scniUndefined;
+
+ private:
+  bool FAddAuthors = false;
+  TSCAmbYearLetter FAddLetterForYear = scaylAsIs;
+  bool FAddLetterForYearDiffAuthor = false;
+  TSCAmbAddTitle FAddTitle = scaatAsIs;
+  TSCNameInitial FIncludeNameInitials = scniUndefined;
+  std::unique_ptr<TQZStyleFont> FYearLetterFont;
+};
+
+// Bilingual output.
+class TQZStyleDualLanguageSetting : public TPersistent {
+  QZ_PUBLISHED(TQZStyleDualLanguageSetting, TPersistent);
+
+ public:
+  TQZStyleDualLanguageSetting();
+  void Assign(const TPersistent& source) override;
+
+  // Each false unless Enabled and OutputType is scdltSingle.
+  bool IsSingleMixedAuthorCross() const { return IsSingle(scdlsMixedAuthorCross); }
+  bool IsSingleMixedAuthorTied() const { return IsSingle(scdlsMixedAuthorTied); }
+  bool IsSingleMixed() const { return IsSingleMixedAuthorCross() || IsSingleMixedAuthorTied(); }
+  bool IsSingleFullEnglish() const { return IsSingle(scdlsFullEnglish); }
+  bool IsSingleAbreast() const { return IsSingle(scdlsAbreast); }
+  bool IsSingleConjection() const { return IsSingle(scdlsConjection); }
+  bool IsSingleOutputTwice() const { return IsSingleAbreast() || IsSingleConjection(); }
+
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool value) { FEnabled = value; }
+  TSCDualLangDirection Direction() const { return FDirection; }
+  void SetDirection(TSCDualLangDirection value) { FDirection = value; }
+  TSCDualLangType OutputType() const { return FOutputType; }
+  void SetOutputType(TSCDualLangType value) { FOutputType = value; }
+  TSCDualLangSingleOption SingleOption() const { return FSingleOption; }
+  void SetSingleOption(TSCDualLangSingleOption value) { FSingleOption = value; }
+  TQZStyleText& SecondListHeader() const { return *FSecondListHeader; }
+  TSCDualLangOutputOrder OutputOrder() const { return FOutputOrder; }
+  void SetOutputOrder(TSCDualLangOutputOrder value) { FOutputOrder = value; }
+  TQZStyleText& TranslatedPrefix() const { return *FTranslatedPrefix; }
+  TQZStyleText& TranslatedSuffix() const { return *FTranslatedSuffix; }
+  const WideString& TranslatedDoctor() const { return FTranslatedDoctor; }
+  void SetTranslatedDoctor(const WideString& value) { FTranslatedDoctor = value; }
+  const WideString& TranslatedMaster() const { return FTranslatedMaster; }
+  void SetTranslatedMaster(const WideString& value) { FTranslatedMaster = value; }
+  const WideString& TranslatedBachelor() const { return FTranslatedBachelor; }
+  void SetTranslatedBachelor(const WideString& value) { FTranslatedBachelor = value; }
+
+ private:
+  bool IsSingle(TSCDualLangSingleOption option) const {
+    return FEnabled && FOutputType == scdltSingle && FSingleOption == option;
+  }
+
+  bool FEnabled = false;
+  TSCDualLangDirection FDirection = scdldBaseChinese;
+  TSCDualLangType FOutputType = scdltSingle;
+  TSCDualLangSingleOption FSingleOption = scdlsMixedAuthorCross;
+  std::unique_ptr<TQZStyleText> FSecondListHeader;
+  TSCDualLangOutputOrder FOutputOrder = scdloAuthorFirst;
+  std::unique_ptr<TQZStyleText> FTranslatedPrefix;
+  std::unique_ptr<TQZStyleText> FTranslatedSuffix;
+  WideString FTranslatedDoctor;
+  WideString FTranslatedMaster;
+  WideString FTranslatedBachelor;
+};
+
+// Multi-reference groups.
+class TQZStyleGroupOptions : public TPersistent {
+  QZ_PUBLISHED(TQZStyleGroupOptions, TPersistent);
+
+ public:
+  TQZStyleGroupOptions();
+  void Assign(const TPersistent& source) override;
+
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool value) { FEnabled = value; }
+  TSCGroupNumbering Numbering() const { return FNumbering; }
+  void SetNumbering(TSCGroupNumbering value) { FNumbering = value; }
+  TQZStyleText& NumberingPrefix() const { return *FNumberingPrefix; }
+  TQZStyleText& NumberingSuffix() const { return *FNumberingSuffix; }
+  TQZStyleText& Separator() const { return *FSeparator; }
+
+ private:
+  bool IsSeparatorStored() const { return FEnabled; }
+
+  bool FEnabled = false;
+  TSCGroupNumbering FNumbering = scgnAsciiLower;
+  std::unique_ptr<TQZStyleText> FNumberingPrefix;
+  std::unique_ptr<TQZStyleText> FNumberingSuffix;
+  std::unique_ptr<TQZStyleText> FSeparator;
+};
+
+class TQZStyleFootnoteRepeated : public TPersistent {
+  QZ_PUBLISHED(TQZStyleFootnoteRepeated, TPersistent);
+
+ public:
+  TQZStyleFootnoteRepeated();
+  void Assign(const TPersistent& source) override;
+
+  bool ShortForm() const { return FShortForm; }
+  void SetShortForm(bool value) { FShortForm = value; }
+  TSCFootnoteConsecutiveRef ConsecutiveRef() const { return FConsecutiveRef; }
+  void SetConsecutiveRef(TSCFootnoteConsecutiveRef value) { FConsecutiveRef = value; }
+  TQZStyleText& ConsecutiveRefText() const { return *FConsecutiveRefText; }
+  TSCFootnoteConsecutiveSource ConsecutiveSource() const { return FConsecutiveSource; }
+  void SetConsecutiveSource(TSCFootnoteConsecutiveSource value) { FConsecutiveSource = value; }
+  TQZStyleText& ConsecutiveSourceText() const { return *FConsecutiveSourceText; }
+
+ private:
+  bool FShortForm = false;
+  TSCFootnoteConsecutiveRef FConsecutiveRef = scfcrNone;
+  std::unique_ptr<TQZStyleText> FConsecutiveRefText;
+  TSCFootnoteConsecutiveSource FConsecutiveSource = scfcsNone;
+  std::unique_ptr<TQZStyleText> FConsecutiveSourceText;
+};
+
+class TQZStyleFootnotes : public TPersistent {
+  QZ_PUBLISHED(TQZStyleFootnotes, TPersistent);
+
+ public:
+  TQZStyleFootnotes() : FRepeated(std::make_unique<TQZStyleFootnoteRepeated>()) {}
+  void Assign(const TPersistent& source) override;
+
+  TSCFootnoteNumberCounting NumberCounting() const { return FNumberCounting; }
+  void SetNumberCounting(TSCFootnoteNumberCounting value) { FNumberCounting = value; }
+  TQZStyleFootnoteRepeated& Repeated() const { return *FRepeated; }
+
+ private:
+  TSCFootnoteNumberCounting FNumberCounting = scfncContinuous;
+  std::unique_ptr<TQZStyleFootnoteRepeated> FRepeated;
+};
+
+// Base of the citation and bibliography settings.
+class TQZStyleCustomLists : public TPersistent {
+  QZ_PUBLISHED(TQZStyleCustomLists, TPersistent);
+
+ public:
+  explicit TQZStyleCustomLists(TQZStyleFormat* format);
+  // AuthorLists, SortOrder, the source's SortType as it reads, Templates.
+  void Assign(const TPersistent& source) override;
+
+  virtual TSCSortType SortType() const = 0;
+  virtual void SetSortType(TSCSortType value) = 0;
+
+  TQZStyleFormat* Format() const { return FFormat; }
+  TQZStyleAuthorLists& AuthorLists() const { return *FAuthorLists; }
+  TQZStyleTemplateFields& SortOrder() const { return *FSortOrder; }
+  TQZStyleTemplates& Templates() const { return *FTemplates; }
+
+ protected:
+  TSCSortType FSortType;
+
+ private:
+  TQZStyleFormat* FFormat;
+  std::unique_ptr<TQZStyleAuthorLists> FAuthorLists;
+  std::unique_ptr<TQZStyleTemplateFields> FSortOrder;
+  std::unique_ptr<TQZStyleTemplates> FTemplates;
+};
+
+// In-text citation settings.
+class TQZStyleCitation : public TQZStyleCustomLists {
+  QZ_PUBLISHED(TQZStyleCitation, TQZStyleCustomLists);
+
+ public:
+  explicit TQZStyleCitation(TQZStyleFormat* format = nullptr);
+  void Assign(const TPersistent& source) override;
+
+  // Writing scstByAppearance stores scstByBibliography.
+  TSCSortType SortType() const override { return FSortType; }
+  void SetSortType(TSCSortType value) override;
+
+  // The second set when the argument is true, else the first.
+  TQZStyleTemplates& CurrentTemplates(bool useSecondTemplates) const;
+  TQZStyleText& CurrentPrefix(bool useSecondTemplates) const;
+  TQZStyleText& CurrentSeparator(bool useSecondTemplates) const;
+  TQZStyleText& CurrentSuffix(bool useSecondTemplates) const;
+  TSCYearFormat CurrentYearFormat(bool useSecondTemplates) const;
+  // Whether consecutive citations of one author omit it; worked out once per template set.
+  bool IsOmmitConsecutiveAuthor(bool useSecondTemplates);
+  // Pushes the colour into every field font of the set and into its prefix, separator, suffix.
+  void SetColor(TColor value);
+  void SetSecondaryColor(TColor value);
+  TColor Color() const { return FColor; }
+  TColor SecondaryColor() const { return FSecondaryColor; }
+
+  const WideString& GroupNumberingSeparator() const { return FGroupNumberingSeparator; }
+  void SetGroupNumberingSeparator(const WideString& value) { FGroupNumberingSeparator = value; }
+  const WideString& NumberRngConn() const { return FNumberRngConn; }
+  void SetNumberRngConn(const WideString& value) { FNumberRngConn = value; }
+  int32_t NumberRngInterval() const { return FNumberRngInterval; }
+  // A value of 0 or less is stored as 1.
+  void SetNumberRngInterval(int32_t value) { FNumberRngInterval = value <= 0 ? 1 : value; }
+  TSCNumberType NumberType() const { return FNumberType; }
+  void SetNumberType(TSCNumberType value) { FNumberType = value; }
+  bool OmitRepeated() const { return FOmitRepeated; }
+  void SetOmitRepeated(bool value) { FOmitRepeated = value; }
+  bool OmitRepeated_ForAmb() const { return FOmitRepeated_ForAmb; }
+  void SetOmitRepeated_ForAmb(bool value) { FOmitRepeated_ForAmb = value; }
+  bool OmitRepeated_NoOmit() const { return FOmitRepeated_NoOmit; }
+  void SetOmitRepeated_NoOmit(bool value) { FOmitRepeated_NoOmit = value; }
+  const WideString& OmitRepeated_Sep() const { return FOmitRepeated_Sep; }
+  void SetOmitRepeated_Sep(const WideString& value) { FOmitRepeated_Sep = value; }
+  bool UseGroupNumber() const { return FUseGroupNumber; }
+  void SetUseGroupNumber(bool value) { FUseGroupNumber = value; }
+  bool UseNumberRange() const { return FUseNumberRange; }
+  void SetUseNumberRange(bool value) { FUseNumberRange = value; }
+  TQZStyleText& Prefix() const { return *FPrefix; }
+  TQZStyleText& Separator() const { return *FSeparator; }
+  TQZStyleText& Suffix() const { return *FSuffix; }
+  TSCYearFormat YearFormat() const { return FYearFormat; }
+  void SetYearFormat(TSCYearFormat value) { FYearFormat = value; }
+  TQZStyleTemplates& SecondaryTemplates() const { return *FSecondaryTemplates; }
+  TQZStyleText& SecondaryPrefix() const { return *FSecondaryPrefix; }
+  TQZStyleText& SecondarySeparator() const { return *FSecondarySeparator; }
+  TQZStyleText& SecondarySuffix() const { return *FSecondarySuffix; }
+  bool SecondTemplatesEnabled() const { return FSecondTemplatesEnabled; }
+  void SetSecondTemplatesEnabled(bool value) { FSecondTemplatesEnabled = value; }
+  TSCYearFormat SecondaryYearFormat() const { return FSecondaryYearFormat; }
+  void SetSecondaryYearFormat(TSCYearFormat value) { FSecondaryYearFormat = value; }
+
+ private:
+  bool IsGroupNumberingSeparatorStored() const { return FUseGroupNumber; }
+
+  WideString FGroupNumberingSeparator;
+  WideString FNumberRngConn;
+  int32_t FNumberRngInterval = 1;
+  TSCNumberType FNumberType = scntNormal;
+  bool FOmitRepeated = false;
+  bool FOmitRepeated_ForAmb = false;
+  bool FOmitRepeated_NoOmit = false;
+  WideString FOmitRepeated_Sep;
+  bool FUseGroupNumber = false;
+  bool FUseNumberRange = false;
+  std::unique_ptr<TQZStyleText> FPrefix;
+  std::unique_ptr<TQZStyleText> FSeparator;
+  std::unique_ptr<TQZStyleText> FSuffix;
+  TSCYearFormat FYearFormat = scyfFourDigits;
+  std::unique_ptr<TQZStyleTemplates> FSecondaryTemplates;
+  std::unique_ptr<TQZStyleText> FSecondaryPrefix;
+  std::unique_ptr<TQZStyleText> FSecondarySeparator;
+  std::unique_ptr<TQZStyleText> FSecondarySuffix;
+  bool FSecondTemplatesEnabled = false;
+  TSCYearFormat FSecondaryYearFormat = scyfFourDigits;
+  TColor FColor = 0;
+  TColor FSecondaryColor = 0;
+  // Answers of IsOmmitConsecutiveAuthor for the first and the second set: -1 not yet asked.
+  int FOmitAnswer[2] = {-1, -1};
+};
+
+// List (bibliography or endnote list) settings.
+class TQZStyleBibliography : public TQZStyleCustomLists {
+  QZ_PUBLISHED(TQZStyleBibliography, TQZStyleCustomLists);
+
+ public:
+  explicit TQZStyleBibliography(TQZStyleFormat* format = nullptr);
+  void Assign(const TPersistent& source) override;
+
+  // scstByAppearance while SortOrder holds no field, else the stored value.
+  TSCSortType SortType() const override;
+  void SetSortType(TSCSortType value) override { FSortType = value; }
+
+  bool DefaultLayerForTranslatedAuthor() const { return FDefaultLayerForTranslatedAuthor; }
+  void SetDefaultLayerForTranslatedAuthor(bool value) { FDefaultLayerForTranslatedAuthor = value; }
+  TQZStyleAuthorLists& EditorLists() const { return *FEditorLists; }
+  TQZStyleTemplateFields& PrefixFields() const { return *FPrefixFields; }
+  TQZStyleTemplateFields& SuffixFields() const { return *FSuffixFields; }
+  TSCBibNumberSpacing NumberSpacing() const { return FNumberSpacing; }
+  void SetNumberSpacing(TSCBibNumberSpacing value) { FNumberSpacing = value; }
+  const WideString& SubsequentSameAuthorText() const { return FSubsequentSameAuthorText; }
+  void SetSubsequentSameAuthorText(const WideString& value) { FSubsequentSameAuthorText = value; }
+  TSCSubsequentAuthor SubsequentSameAuthor() const { return FSubsequentSameAuthor; }
+  void SetSubsequentSameAuthor(TSCSubsequentAuthor value) { FSubsequentSameAuthor = value; }
+  TSCCapitalization TitleCapitalization() const { return FTitleCapitalization; }
+  void SetTitleCapitalization(TSCCapitalization value) { FTitleCapitalization = value; }
+
+ private:
+  bool FDefaultLayerForTranslatedAuthor = false;
+  std::unique_ptr<TQZStyleAuthorLists> FEditorLists;
+  std::unique_ptr<TQZStyleTemplateFields> FPrefixFields;
+  std::unique_ptr<TQZStyleTemplateFields> FSuffixFields;
+  TSCBibNumberSpacing FNumberSpacing = scbnsBefore;
+  WideString FSubsequentSameAuthorText;
+  TSCSubsequentAuthor FSubsequentSameAuthor = scsaAsIs;
+  TSCCapitalization FTitleCapitalization = sccAsIs;
+};
+
+// Base of the two formats of a layer.
+class TQZStyleFormat : public TPersistent {
+  QZ_PUBLISHED(TQZStyleFormat, TPersistent);
+
+ public:
+  TQZStyleFormat(TQZStyleLayer* layer, TSCLayerFormatType formatType, bool enabled,
+                 TSCFormatPosition position);
+  void Assign(const TPersistent& source) override;
+
+  bool GenBib() const { return FPosition == scfpEndnote; }
+  bool GenFootnotes() const { return FPosition == scfpFootnote; }
+  bool IsNumberingPerPage() const {
+    return GenFootnotes() && FFootnotes->NumberCounting() == scfncPerPage;
+  }
+
+  TQZStyleLayer* Layer() const { return FLayer; }
+  TSCLayerFormatType StyleFormatType() const { return FStyleFormatType; }
+  TQZStyleBibliography& Bibliography() const { return *FBibliography; }
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool value) { FEnabled = value; }
+  TQZStyleFootnotes& Footnotes() const { return *FFootnotes; }
+  TQZStyleLayout& Layout() const { return *FLayout; }
+  TSCFormatPosition Position() const { return FPosition; }
+  void SetPosition(TSCFormatPosition value) { FPosition = value; }
+
+ protected:
+  bool FEnabled;
+  TSCFormatPosition FPosition;
+
+ private:
+  TQZStyleLayer* FLayer;
+  TSCLayerFormatType FStyleFormatType;
+  std::unique_ptr<TQZStyleBibliography> FBibliography;
+  std::unique_ptr<TQZStyleFootnotes> FFootnotes;
+  std::unique_ptr<TQZStyleLayout> FLayout;
+};
+
+class TQZStyleFormatReferences : public TQZStyleFormat {
+  QZ_PUBLISHED(TQZStyleFormatReferences, TQZStyleFormat);
+
+ public:
+  explicit TQZStyleFormatReferences(TQZStyleLayer* layer = nullptr);
+  // Citation first, then the base's properties.
+  void Assign(const TPersistent& source) override;
+  TQZStyleCitation& Citation() const { return *FCitation; }
+
+ private:
+  std::unique_ptr<TQZStyleCitation> FCitation;
+};
+
+class TQZStyleFormatComments : public TQZStyleFormat {
+  QZ_PUBLISHED(TQZStyleFormatComments, TQZStyleFormat);
+
+ public:
+  explicit TQZStyleFormatComments(TQZStyleLayer* layer = nullptr)
+      : TQZStyleFormat(layer, sclftComments, false, scfpFootnote) {}
+};
+
+// A language layer.
+class TQZStyleLayer : public TCollectionItem {
+  QZ_PUBLISHED(TQZStyleLayer, TCollectionItem);
+
+ public:
+  // A layer made while its style is not loading, or outside any style, gets the layout defaults
+  // in both formats.
+  explicit TQZStyleLayer(TCollection* collection = nullptr);
+  void Assign(const TPersistent& source) override;
+
+  // The comments format when the style formats comment citations, else the references format.
+  TQZStyleFormat& Current() const;
+  TQZStyleLayers* Layers() const;
+
+  TQZStyleFormatComments& Comments() const { return *FComments; }
+  const WideString& LangID() const { return FLangID; }
+  void SetLangID(const WideString& value) { FLangID = value; }
+  TQZStyleFormatReferences& References() const { return *FReferences; }
+
+ private:
+  std::unique_ptr<TQZStyleFormatComments> FComments;
+  WideString FLangID;
+  std::unique_ptr<TQZStyleFormatReferences> FReferences;
+};
+
+class TQZStyleLayers : public TCollectionOf<TQZStyleLayer> {
+  QZ_PUBLISHED(TQZStyleLayers, TCollectionOf<TQZStyleLayer>);
+
+ public:
+  explicit TQZStyleLayers(TStyleConfigFile* style = nullptr) : FStyle(style) {}
+
+  TStyleConfigFile* Style() const { return FStyle; }
+  // The layer at a position; nullptr outside 0..Count-1.
+  TQZStyleLayer* GetItem(int index) const;
+  // The first layer; a style without layers gets one named "Default".
+  TQZStyleLayer& DefaultLayer();
+  // The layer of a language identifier (Unicode case folding), else the default layer.
+  TQZStyleLayer& GetLayer(WideStringView layerID);
+  // Whether a layer other than the one at exceptIdx (-1: none) has that identifier.
+  bool LayerExists(WideStringView langID, int exceptIdx) const;
+  // Appends a copy of the layer at srcIndex named langID; false for a position outside the
+  // collection or an identifier that exists.
+  bool CloneLayer(int srcIndex, const WideString& langID);
+  // Moves the layer at index (0 < index < Count) to the front.
+  void SetDefaultLayer(int index);
+
+ private:
+  TStyleConfigFile* FStyle;
+};
+
+// An output style: the root of the tree, the content of the style file's definition part.
+class TStyleConfigFile : public TPersistent {
+  QZ_PUBLISHED(TStyleConfigFile, TPersistent);
+
+ public:
+  // The whole tree with the values of a new style: "-" between pages, ", " between ranges.
+  TStyleConfigFile();
+  ~TStyleConfigFile() override;
+  void Assign(const TPersistent& source) override;
+
+  TQZStyleLayer& DefaultLayer() const { return FLayers->DefaultLayer(); }
+  // True while the definition is read: new layers then keep the load defaults.
+  bool IsLoadingStyle() const { return FLoadingStyle; }
+  void SetLoadingStyle(bool value) { FLoadingStyle = value; }
+
+  TQZStyleAmbiguousSetting& AmbiguousCitationSetting() const { return *FAmbiguousCitationSetting; }
+  TSCAnonymousWorks AnonymousWorks() const { return FAnonymousWorks; }
+  void SetAnonymousWorks(TSCAnonymousWorks value) { FAnonymousWorks = value; }
+  const TUBBString& AnonymousWorks_Text() const { return FAnonymousWorks_Text; }
+  void SetAnonymousWorks_Text(const TUBBString& value) { FAnonymousWorks_Text = value; }
+  const WideString& DateFormatStr() const { return FDateFormatStr; }
+  void SetDateFormatStr(const WideString& value) { FDateFormatStr = value; }
+  TQZStyleDualLanguageSetting& DualLanguageOptions() const { return *FDualLanguageOptions; }
+  bool EnableMultiLang() const { return FEnableMultiLang; }
+  void SetEnableMultiLang(bool value) { FEnableMultiLang = value; }
+  TQZStyleGroupOptions& GroupOptions() const { return *FGroupOptions; }
+  TQZStyleFont& JournalAbbrevFont() const { return *FJournalAbbrevFont; }
+  bool JournalAbbrevJournalsOnly() const { return FJournalAbbrevJournalsOnly; }
+  void SetJournalAbbrevJournalsOnly(bool value) { FJournalAbbrevJournalsOnly = value; }
+  bool JournalAbbrevUseFont() const { return FJournalAbbrevUseFont; }
+  void SetJournalAbbrevUseFont(bool value) { FJournalAbbrevUseFont = value; }
+  TSCJournalAbbrev JournalAbbrev() const { return FJournalAbbrev; }
+  void SetJournalAbbrev(TSCJournalAbbrev value) { FJournalAbbrev = value; }
+  bool JournalAbbrevAddPeriod() const { return FJournalAbbrevAddPeriod; }
+  void SetJournalAbbrevAddPeriod(bool value) { FJournalAbbrevAddPeriod = value; }
+  TSCJournalCapitalization JournalCapitalization() const { return FJournalCapitalization; }
+  void SetJournalCapitalization(TSCJournalCapitalization value) { FJournalCapitalization = value; }
+  TQZStyleLayers& Layers() const { return *FLayers; }
+  const WideString& MultiPageSeparator() const { return FMultiPageSeparator; }
+  void SetMultiPageSeparator(const WideString& value) { FMultiPageSeparator = value; }
+  TSCPageNumbering PageNumberFormat() const { return FPageNumberFormat; }
+  void SetPageNumberFormat(TSCPageNumbering value) { FPageNumberFormat = value; }
+  const TUBBString& PageSeparator() const { return FPageSeparator; }
+  void SetPageSeparator(const TUBBString& value) { FPageSeparator = value; }
+  // The style's own subject, kept in the definition part.
+  const WideString& Subject() const { return FSubject; }
+  void SetSubject(const WideString& value);
+
+  TSCLayerFormatType LayerFormatType() const { return FLayerFormatType; }
+  void SetLayerFormatType(TSCLayerFormatType value) { FLayerFormatType = value; }
+
+ private:
+  bool IsAnonymousWorksTextStored() const { return FAnonymousWorks == scawText; }
+
+  std::unique_ptr<TQZStyleAmbiguousSetting> FAmbiguousCitationSetting;
+  TSCAnonymousWorks FAnonymousWorks = scawBlank;
+  TUBBString FAnonymousWorks_Text;
+  WideString FDateFormatStr;
+  std::unique_ptr<TQZStyleDualLanguageSetting> FDualLanguageOptions;
+  bool FEnableMultiLang = false;
+  std::unique_ptr<TQZStyleGroupOptions> FGroupOptions;
+  std::unique_ptr<TQZStyleFont> FJournalAbbrevFont;
+  bool FJournalAbbrevJournalsOnly = false;
+  bool FJournalAbbrevUseFont = false;
+  TSCJournalAbbrev FJournalAbbrev = scjaAsIs;
+  bool FJournalAbbrevAddPeriod = false;
+  TSCJournalCapitalization FJournalCapitalization = scjcAsIs;
+  std::unique_ptr<TQZStyleLayers> FLayers;
+  WideString FMultiPageSeparator = u", ";
+  TSCPageNumbering FPageNumberFormat = scpnAsIs;
+  TUBBString FPageSeparator = u"-";
+  WideString FSubject;
+  TSCLayerFormatType FLayerFormatType = sclftReferences;
+  bool FLoadingStyle = false;
+};
+
 }  // namespace qz
