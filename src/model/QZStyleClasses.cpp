@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "foundation/Common.h"
+#include "foundation/NativeXMLPersistent.h"
+#include "model/QZTypInfoUtils.h"
 
 namespace qz {
 
@@ -461,8 +463,7 @@ void TQZStyleAuthorLists::FixSeparators() {
 // The style tree
 // ---------------------------------------------------------------------------------------------
 
-QZ_PUBLISH(TQZStyleAmbiguousSetting,
-           QZ_PROP(AddAuthors, FAddAuthors, false),
+QZ_PUBLISH(TQZStyleAmbiguousSetting, QZ_PROP(AddAuthors, FAddAuthors, false),
            QZ_PROP(AddLetterForYear, FAddLetterForYear, scaylAsIs),
            QZ_PROP(AddLetterForYearDiffAuthor, FAddLetterForYearDiffAuthor, false),
            QZ_PROP(AddTitle, FAddTitle, scaatAsIs),
@@ -481,13 +482,11 @@ void TQZStyleAmbiguousSetting::Assign(const TPersistent& source) {
   FYearLetterFont->Assign(*other->FYearLetterFont);
 }
 
-QZ_PUBLISH(TQZStyleDualLanguageSetting,
-           QZ_PROP(Enabled, FEnabled, false),
+QZ_PUBLISH(TQZStyleDualLanguageSetting, QZ_PROP(Enabled, FEnabled, false),
            QZ_PROP(Direction, FDirection, scdldBaseChinese),
            QZ_PROP(OutputType, FOutputType, scdltSingle),
            QZ_PROP(SingleOption, FSingleOption, scdlsMixedAuthorCross),
-           QZ_PROP(SecondListHeader, FSecondListHeader),
-           QZ_PROP(OutputOrder, FOutputOrder),
+           QZ_PROP(SecondListHeader, FSecondListHeader), QZ_PROP(OutputOrder, FOutputOrder),
            QZ_PROP(TranslatedPrefix, FTranslatedPrefix),
            QZ_PROP(TranslatedSuffix, FTranslatedSuffix),
            QZ_PROP(TranslatedDoctor, FTranslatedDoctor),
@@ -518,11 +517,9 @@ void TQZStyleDualLanguageSetting::Assign(const TPersistent& source) {
   FTranslatedBachelor = other->FTranslatedBachelor;
 }
 
-QZ_PUBLISH(TQZStyleGroupOptions,
-           QZ_PROP(Enabled, FEnabled, false),
+QZ_PUBLISH(TQZStyleGroupOptions, QZ_PROP(Enabled, FEnabled, false),
            QZ_PROP(Numbering, FNumbering, scgnAsciiLower),
-           QZ_PROP(NumberingPrefix, FNumberingPrefix),
-           QZ_PROP(NumberingSuffix, FNumberingSuffix),
+           QZ_PROP(NumberingPrefix, FNumberingPrefix), QZ_PROP(NumberingSuffix, FNumberingSuffix),
            QZ_PROP(Separator, FSeparator).StoredIf<&TQZStyleGroupOptions::IsSeparatorStored>());
 
 TQZStyleGroupOptions::TQZStyleGroupOptions()
@@ -540,8 +537,7 @@ void TQZStyleGroupOptions::Assign(const TPersistent& source) {
   FSeparator->Assign(*other->FSeparator);
 }
 
-QZ_PUBLISH(TQZStyleFootnoteRepeated,
-           QZ_PROP(ShortForm, FShortForm, false),
+QZ_PUBLISH(TQZStyleFootnoteRepeated, QZ_PROP(ShortForm, FShortForm, false),
            QZ_PROP(ConsecutiveRef, FConsecutiveRef, scfcrNone),
            QZ_PROP(ConsecutiveRefText, FConsecutiveRefText),
            QZ_PROP(ConsecutiveSource, FConsecutiveSource, scfcsNone),
@@ -561,8 +557,7 @@ void TQZStyleFootnoteRepeated::Assign(const TPersistent& source) {
   FConsecutiveSourceText->Assign(*other->FConsecutiveSourceText);
 }
 
-QZ_PUBLISH(TQZStyleFootnotes,
-           QZ_PROP(NumberCounting, FNumberCounting, scfncContinuous),
+QZ_PUBLISH(TQZStyleFootnotes, QZ_PROP(NumberCounting, FNumberCounting, scfncContinuous),
            QZ_PROP(Repeated, FRepeated));
 
 void TQZStyleFootnotes::Assign(const TPersistent& source) {
@@ -572,9 +567,7 @@ void TQZStyleFootnotes::Assign(const TPersistent& source) {
   FRepeated->Assign(*other->FRepeated);
 }
 
-QZ_PUBLISH(TQZStyleCustomLists,
-           QZ_PROP(AuthorLists, FAuthorLists),
-           QZ_PROP(SortOrder, FSortOrder),
+QZ_PUBLISH(TQZStyleCustomLists, QZ_PROP(AuthorLists, FAuthorLists), QZ_PROP(SortOrder, FSortOrder),
            QZ_PROP(Templates, FTemplates));
 
 TQZStyleCustomLists::TQZStyleCustomLists(TQZStyleFormat* format)
@@ -598,18 +591,15 @@ QZ_PUBLISH(TQZStyleCitation,
                .StoredIf<&TQZStyleCitation::IsGroupNumberingSeparatorStored>(),
            QZ_PROP(NumberRngConn, FNumberRngConn),
            QZ_PROP_RW(NumberRngInterval, FNumberRngInterval, SetNumberRngInterval, 1),
-           QZ_PROP(NumberType, FNumberType),
-           QZ_PROP(OmitRepeated, FOmitRepeated, false),
+           QZ_PROP(NumberType, FNumberType), QZ_PROP(OmitRepeated, FOmitRepeated, false),
            QZ_PROP(OmitRepeated_ForAmb, FOmitRepeated_ForAmb, false),
            QZ_PROP(OmitRepeated_NoOmit, FOmitRepeated_NoOmit, false),
            QZ_PROP(OmitRepeated_Sep, FOmitRepeated_Sep),
            QZ_PROP(UseGroupNumber, FUseGroupNumber, false),
-           QZ_PROP(UseNumberRange, FUseNumberRange, false),
-           QZ_PROP(Prefix, FPrefix),
+           QZ_PROP(UseNumberRange, FUseNumberRange, false), QZ_PROP(Prefix, FPrefix),
            QZ_PROP(Separator, FSeparator),
            QZ_PROP_RW(SortType, FSortType, SetSortType, scstByBibliography),
-           QZ_PROP(Suffix, FSuffix),
-           QZ_PROP(YearFormat, FYearFormat, scyfFourDigits),
+           QZ_PROP(Suffix, FSuffix), QZ_PROP(YearFormat, FYearFormat, scyfFourDigits),
            QZ_PROP(SecondaryTemplates, FSecondaryTemplates),
            QZ_PROP(SecondaryPrefix, FSecondaryPrefix),
            QZ_PROP(SecondarySeparator, FSecondarySeparator),
@@ -681,9 +671,8 @@ bool TQZStyleCitation::IsOmmitConsecutiveAuthor(bool useSecondTemplates) {
   if (answer >= 0) return answer != 0;
   bool result = false;
   if (FOmitRepeated) {
-    const TQZStyleTemplates& set = useSecondTemplates && FSecondaryTemplates->Count() > 0
-                                       ? *FSecondaryTemplates
-                                       : Templates();
+    const TQZStyleTemplates& set =
+        useSecondTemplates && FSecondaryTemplates->Count() > 0 ? *FSecondaryTemplates : Templates();
     const TQZStyleTemplateFields& fields = set.GetItem(0).Fields();
     result = fields.IndexOfField(u"author", scftField) >= 0;
   }
@@ -720,8 +709,7 @@ void TQZStyleCitation::SetSecondaryColor(TColor value) {
 
 QZ_PUBLISH(TQZStyleBibliography,
            QZ_PROP(DefaultLayerForTranslatedAuthor, FDefaultLayerForTranslatedAuthor, false),
-           QZ_PROP(EditorLists, FEditorLists),
-           QZ_PROP(PrefixFields, FPrefixFields),
+           QZ_PROP(EditorLists, FEditorLists), QZ_PROP(PrefixFields, FPrefixFields),
            QZ_PROP(SuffixFields, FSuffixFields),
            QZ_PROP(NumberSpacing, FNumberSpacing, scbnsBefore),
            QZ_PROP_RW(SortType, SortType, SetSortType, scstByAppearance),
@@ -756,11 +744,8 @@ void TQZStyleBibliography::Assign(const TPersistent& source) {
   FTitleCapitalization = other->FTitleCapitalization;
 }
 
-QZ_PUBLISH(TQZStyleFormat,
-           QZ_PROP(Bibliography, FBibliography),
-           QZ_PROP(Enabled, FEnabled, false),
-           QZ_PROP(Footnotes, FFootnotes),
-           QZ_PROP(Layout, FLayout));
+QZ_PUBLISH(TQZStyleFormat, QZ_PROP(Bibliography, FBibliography), QZ_PROP(Enabled, FEnabled, false),
+           QZ_PROP(Footnotes, FFootnotes), QZ_PROP(Layout, FLayout));
 
 TQZStyleFormat::TQZStyleFormat(TQZStyleLayer* layer, TSCLayerFormatType formatType, bool enabled,
                                TSCFormatPosition position)
@@ -782,9 +767,7 @@ void TQZStyleFormat::Assign(const TPersistent& source) {
   FPosition = other->FPosition;
 }
 
-QZ_PUBLISH(TQZStyleFormatReferences,
-           QZ_PROP(Enabled, FEnabled, true),
-           QZ_PROP(Citation, FCitation),
+QZ_PUBLISH(TQZStyleFormatReferences, QZ_PROP(Enabled, FEnabled, true), QZ_PROP(Citation, FCitation),
            QZ_PROP(Position, FPosition, scfpEndnote));
 
 TQZStyleFormatReferences::TQZStyleFormatReferences(TQZStyleLayer* layer)
@@ -798,13 +781,10 @@ void TQZStyleFormatReferences::Assign(const TPersistent& source) {
   TQZStyleFormat::Assign(source);
 }
 
-QZ_PUBLISH(TQZStyleFormatComments,
-           QZ_PROP(Enabled, FEnabled, false),
+QZ_PUBLISH(TQZStyleFormatComments, QZ_PROP(Enabled, FEnabled, false),
            QZ_PROP(Position, FPosition, scfpFootnote));
 
-QZ_PUBLISH(TQZStyleLayer,
-           QZ_PROP(Comments, FComments),
-           QZ_PROP(LangID, FLangID),
+QZ_PUBLISH(TQZStyleLayer, QZ_PROP(Comments, FComments), QZ_PROP(LangID, FLangID),
            QZ_PROP(References, FReferences));
 
 TQZStyleLayer::TQZStyleLayer(TCollection* collection)
@@ -878,26 +858,22 @@ void TQZStyleLayers::SetDefaultLayer(int index) {
   if (index > 0 && index < Count()) Move(index, 0);
 }
 
-QZ_PUBLISH(TStyleConfigFile,
-           QZ_PROP(AmbiguousCitationSetting, FAmbiguousCitationSetting),
+QZ_PUBLISH(TStyleConfigFile, QZ_PROP(AmbiguousCitationSetting, FAmbiguousCitationSetting),
            QZ_PROP(AnonymousWorks, FAnonymousWorks, scawBlank),
            QZ_PROP(AnonymousWorks_Text, FAnonymousWorks_Text)
                .StoredIf<&TStyleConfigFile::IsAnonymousWorksTextStored>(),
            QZ_PROP(DateFormatStr, FDateFormatStr),
            QZ_PROP(DualLanguageOptions, FDualLanguageOptions),
-           QZ_PROP(EnableMultiLang, FEnableMultiLang, false),
-           QZ_PROP(GroupOptions, FGroupOptions),
+           QZ_PROP(EnableMultiLang, FEnableMultiLang, false), QZ_PROP(GroupOptions, FGroupOptions),
            QZ_PROP(JournalAbbrevFont, FJournalAbbrevFont),
            QZ_PROP(JournalAbbrevJournalsOnly, FJournalAbbrevJournalsOnly, false),
            QZ_PROP(JournalAbbrevUseFont, FJournalAbbrevUseFont, false),
            QZ_PROP(JournalAbbrev, FJournalAbbrev, scjaAsIs),
            QZ_PROP(JournalAbbrevAddPeriod, FJournalAbbrevAddPeriod, false),
            QZ_PROP(JournalCapitalization, FJournalCapitalization, scjcAsIs),
-           QZ_PROP(Layers, FLayers),
-           QZ_PROP(MultiPageSeparator, FMultiPageSeparator),
+           QZ_PROP(Layers, FLayers), QZ_PROP(MultiPageSeparator, FMultiPageSeparator),
            QZ_PROP(PageNumberFormat, FPageNumberFormat, scpnAsIs),
-           QZ_PROP(PageSeparator, FPageSeparator),
-           QZ_PROP_RW(Subject, FSubject, SetSubject));
+           QZ_PROP(PageSeparator, FPageSeparator), QZ_PROP_RW(Subject, FSubject, SetSubject));
 
 TStyleConfigFile::TStyleConfigFile()
     : FAmbiguousCitationSetting(std::make_unique<TQZStyleAmbiguousSetting>()),
@@ -907,6 +883,25 @@ TStyleConfigFile::TStyleConfigFile()
       FLayers(std::make_unique<TQZStyleLayers>(this)) {}
 
 TStyleConfigFile::~TStyleConfigFile() = default;
+
+void TStyleConfigFile::ReadDef(TXmlNode node) {
+  struct TLoadingScope {
+    TStyleConfigFile& Style;
+    bool Saved;
+    explicit TLoadingScope(TStyleConfigFile& s) : Style(s), Saved(s.FLoadingStyle) {
+      s.FLoadingStyle = true;
+    }
+    ~TLoadingScope() { Style.FLoadingStyle = Saved; }
+  } scope(*this);
+  ResetPersistent(this);
+  TNativeXMLReader reader(GetDocPropsFormat(node));
+  reader.Read(*this, node, false);
+}
+
+void TStyleConfigFile::WriteDef(TXmlNode node) const {
+  TNativeXMLWriter writer(node, pfNodes);
+  writer.Write(*this, node, false, false);
+}
 
 void TStyleConfigFile::SetSubject(const WideString& value) { FSubject = value; }
 

@@ -14,6 +14,7 @@
 #include "foundation/Common.h"
 #include "foundation/QZXBase.h"
 #include "foundation/QZXPublished.h"
+#include "foundation/QZXXml.h"
 #include "model/QZStyleConsts.h"
 
 namespace qz {
@@ -948,6 +949,12 @@ class TStyleConfigFile : public TPersistent {
   void Assign(const TPersistent& source) override;
 
   TQZStyleLayer& DefaultLayer() const { return FLayers->DefaultLayer(); }
+
+  // The definition part: every stored property is reset to its declared default, then read from
+  // the node in its document's property format.
+  void ReadDef(TXmlNode node);
+  // Writes the published properties into the node (no element for the style itself).
+  void WriteDef(TXmlNode node) const;
   // True while the definition is read: new layers then keep the load defaults.
   bool IsLoadingStyle() const { return FLoadingStyle; }
   void SetLoadingStyle(bool value) { FLoadingStyle = value; }

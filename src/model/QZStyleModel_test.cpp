@@ -127,6 +127,7 @@ TEST(StyleCitation, IsOmmitConsecutiveAuthor) {
 
   auto kept = make(u"author", true);
   EXPECT_TRUE(kept->IsOmmitConsecutiveAuthor(true));  // empty second set: the first
+  EXPECT_TRUE(kept->IsOmmitConsecutiveAuthor(false));
   kept->SetOmitRepeated(false);
   EXPECT_TRUE(kept->IsOmmitConsecutiveAuthor(false));  // first answer kept
 
@@ -178,9 +179,8 @@ TEST(StylePropertyTables, OrderOfFormatsFollowsTheFile) {
   EXPECT_EQ(TQZStyleFormatReferences::StaticClassInfo().Find(u"Enabled")->Default, 1);
   EXPECT_EQ(TQZStyleFormatComments::StaticClassInfo().Find(u"Position")->Default,
             int32_t{scfpFootnote});
-  EXPECT_FALSE(TQZStyleAuthorLists::StaticClassInfo()
-                   .Find(u"NameFormat_NameOrderTranslated")
-                   ->HasDefault());
+  EXPECT_FALSE(
+      TQZStyleAuthorLists::StaticClassInfo().Find(u"NameFormat_NameOrderTranslated")->HasDefault());
   EXPECT_EQ(names(TQZStyleBibliography::StaticClassInfo()).substr(0, 32),
             u"AuthorLists,SortOrder,Templates,");
 }

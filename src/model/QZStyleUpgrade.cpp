@@ -19,9 +19,7 @@ TXmlNode Require(TXmlNode node, std::string_view name, const char16_t* what) {
   return child;
 }
 
-bool IntValue(TXmlNode node, int32_t& value) {
-  return TryStrToInt(XmlNodeGetValue(node), value);
-}
+bool IntValue(TXmlNode node, int32_t& value) { return TryStrToInt(XmlNodeGetValue(node), value); }
 
 pugi::xml_node H(TXmlNode node) { return node.Handle(); }
 
@@ -71,8 +69,7 @@ bool SameAsciiName(std::string_view a, std::string_view b) {
 
 // The elements of that name below node, depth first in document order (collected first, so that
 // the caller may change them).
-void CollectByName(pugi::xml_node node, std::string_view name,
-                   std::vector<pugi::xml_node>& found) {
+void CollectByName(pugi::xml_node node, std::string_view name, std::vector<pugi::xml_node>& found) {
   // An explicit stack: a deeply nested file must not exhaust the call stack.
   std::vector<pugi::xml_node> stack;
   for (pugi::xml_node c = node.last_child(); c; c = c.previous_sibling()) stack.push_back(c);
@@ -164,10 +161,10 @@ void UpgradeStyleDef210To211(TXmlNode def) {
   for (TXmlNode layer = layers.FirstElement(); layer.Assigned(); layer = layer.NextElement()) {
     TXmlNode references = Child(layer, "References");
     if (!references.Assigned()) continue;
-    TXmlNode bib = Require(references, "Bibliography",
-                           u"Style upgrade: references without bibliography");
-    TXmlNode citation = Require(references, "Citation",
-                                u"Style upgrade: references without citation");
+    TXmlNode bib =
+        Require(references, "Bibliography", u"Style upgrade: references without bibliography");
+    TXmlNode citation =
+        Require(references, "Citation", u"Style upgrade: references without citation");
     replace(bib, bibSortOrder, bibSortType);
     replace(citation, citSortOrder, citSortType);
   }
@@ -189,8 +186,8 @@ void UpgradeStyleDef211To212(TXmlNode def) {
   CollectByName(H(def), "References", found);
   for (pugi::xml_node n : found) {
     TXmlNode references(n);
-    TXmlNode bib = Require(references, "Bibliography",
-                           u"Style upgrade: references without bibliography");
+    TXmlNode bib =
+        Require(references, "Bibliography", u"Style upgrade: references without bibliography");
     TXmlNode hanging = Child(bib, "EnableHangingIndent");
     if (!hanging.Assigned()) continue;
     TXmlNode layout = Require(references, "Layout", u"Style upgrade: references without layout");
