@@ -165,6 +165,23 @@ WideString Format(WideStringView format, std::initializer_list<FormatArg> args) 
       FormatError(format);
     }
   };
+  // Reads a decimal count at i, or "*" to take it from the arguments; false when neither.
+  auto readCount = [&](int& value) {
+    if (i < format.size() && format[i] == u'*') {
+      takeInt(value);
+      ++i;
+      return true;
+    }
+    bool any = false;
+    int n = 0;
+    while (i < format.size() && format[i] >= u'0' && format[i] <= u'9') {
+      n = std::min(n * 10 + (format[i] - u'0'), 100000);
+      any = true;
+      ++i;
+    }
+    if (any) value = n;
+    return any;
+  };
   while (i < format.size()) {
     WideChar c = format[i];
     if (c != u'%') {
@@ -181,29 +198,10 @@ WideString Format(WideStringView format, std::initializer_list<FormatArg> args) 
     }
     // [index ":"] ["-"] [width] ["." prec] type
     int number = -1;
-    bool haveNumber = false;
-    if (format[i] == u'*') {
-      takeInt(number);
-      haveNumber = true;
-      ++i;
-    } else {
-      int n = 0;
-      bool any = false;
-      while (i < format.size() && format[i] >= u'0' && format[i] <= u'9') {
-        n = std::min(n * 10 + (format[i] - u'0'), 100000);
-        any = true;
-        ++i;
-      }
-      if (any) {
-        number = n;
-        haveNumber = true;
-      }
-    }
+    bool haveNumber = readCount(number);
     if (i < format.size() && format[i] == u':') {
-      if (!haveNumber) number = 0;
-      next = static_cast<size_t>(number);
+      next = haveNumber ? static_cast<size_t>(number) : 0;
       haveNumber = false;
-      number = -1;
       ++i;
     }
     bool left = false;
@@ -214,33 +212,13 @@ WideString Format(WideStringView format, std::initializer_list<FormatArg> args) 
     int width = -1;
     if (haveNumber) {
       width = number;
-    } else if (i < format.size() && format[i] == u'*') {
-      takeInt(width);
-      ++i;
     } else {
-      int n = 0;
-      bool any = false;
-      while (i < format.size() && format[i] >= u'0' && format[i] <= u'9') {
-        n = std::min(n * 10 + (format[i] - u'0'), 100000);
-        any = true;
-        ++i;
-      }
-      if (any) width = n;
+      readCount(width);
     }
     int prec = -1;
     if (i < format.size() && format[i] == u'.') {
       ++i;
-      if (i < format.size() && format[i] == u'*') {
-        takeInt(prec);
-        ++i;
-      } else {
-        int n = 0;
-        while (i < format.size() && format[i] >= u'0' && format[i] <= u'9') {
-          n = std::min(n * 10 + (format[i] - u'0'), 100000);
-          ++i;
-        }
-        prec = n;
-      }
+      if (!readCount(prec)) prec = 0;
     }
     if (i >= format.size()) FormatError(format);
     // Directive letters are case-insensitive; hexadecimal digits are upper case either way.
