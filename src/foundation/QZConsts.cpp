@@ -2,6 +2,11 @@
 
 namespace qz {
 
+const std::array<WideStringView, FieldTypeCount> FieldTypeNames = {
+    u"ftUnknown", u"ftString",   u"ftInteger", u"ftDate",  u"ftDateTime", u"ftName",
+    u"ftCate",    u"ftMultiple", u"ftFlags",   u"ftImage", u"ftBoolean",
+};
+
 const std::array<WideStringView, 3> FormatDroppedDetailFields = {u"_abstract", u"_notes",
                                                                  u"_ref_cite"};
 

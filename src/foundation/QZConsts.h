@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "foundation/QZXBase.h"
+#include "foundation/QZXPublished.h"
 
 namespace qz {
 
@@ -22,6 +23,39 @@ enum TQZConfigFileType : uint8_t {
   cftRecognizer,
 };
 inline constexpr int ConfigFileTypeCount = cftRecognizer + 1;
+
+// The kinds of library items. Notes and references (itNote..itRef, TQZCateItemType) are the
+// categorized kinds that have field definitions and templates.
+enum TQZItemType : uint8_t { itUnknown, itNote, itRef, itDir, itFile };
+using TQZCateItemType = TQZItemType;
+
+// The value type of a field; the value names are also the text form in the definition files.
+enum TFieldType : uint8_t {
+  ftUnknown,
+  ftString,
+  ftInteger,
+  ftDate,      // detail values hold minutes since 1900-01-01 00:00
+  ftDateTime,  // stored the same way
+  ftName,      // person names, several parts
+  ftCate,      // categories, several parts
+  ftMultiple,  // other multi-valued text, several parts
+  ftFlags,     // an integer of flag bits, shown through a flag adapter
+  ftImage,
+  ftBoolean,
+};
+inline constexpr int FieldTypeCount = ftBoolean + 1;
+extern const std::array<WideStringView, FieldTypeCount> FieldTypeNames;
+
+// The multi-part field types (ftName..ftMultiple) and sets of them.
+using TMPFieldType = TFieldType;
+using TMPFieldTypes = TSet<TFieldType>;
+inline constexpr TMPFieldTypes AllMPFieldTypes{ftName, ftCate, ftMultiple};
+constexpr bool IsMPFieldType(TFieldType t) noexcept { return t >= ftName && t <= ftMultiple; }
+
+// Field flags; each has a letter in the definition files: "V", "E" and "W".
+enum TFieldFlag : uint8_t { ffVisible, ffEditable, ffViewable };
+using TFieldFlags = TSet<TFieldFlag>;
+inline constexpr TFieldFlags AllFieldFlags{ffVisible, ffEditable, ffViewable};
 
 // Detail fields that formatted references, and the references the add-in loads for formatting,
 // leave out.

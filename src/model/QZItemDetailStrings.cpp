@@ -1,0 +1,38 @@
+#include "model/QZItemDetailStrings.h"
+
+#include "model/QZMetaData.h"
+
+namespace qz {
+
+void TItemDetailStringList::Clear() {
+  DoNotify(-1, true);
+  THashedWideStringList::Clear();
+}
+
+void TItemDetailStringList::Delete(int32_t Index) {
+  CheckIndex(Index);
+  DoNotify(Index, true);
+  THashedWideStringList::Delete(Index);
+}
+
+void TItemDetailStringList::Put(int32_t Index, const WideString& S) {
+  THashedWideStringList::Put(Index, S);
+  PutObject(Index, nullptr);
+  DoNotify(Index, false);
+}
+
+void TItemDetailStringList::InsertItem(int32_t Index, const WideString& S, TObject* AObject) {
+  THashedWideStringList::InsertItem(Index, S, AObject);
+  DoNotify(Index, false);
+}
+
+void TItemDetailStringList::DoNotify(int32_t Index, bool Deleted) {
+  if (!FNotify) return;
+  if (Index >= 0 && Objects(Index) == nullptr && !Strings(Index).empty()) {
+    TMetaFieldDef* def = FFieldDefs ? FFieldDefs->GetFields(Names(Index)) : NullFieldDef();
+    PutObject(Index, def);
+  }
+  FNotify(Index, Deleted);
+}
+
+}  // namespace qz
