@@ -1,0 +1,239 @@
+// The sample styles of the demo, built with the style model. Each is checked to save and load
+// back equal; with QZ_WRITE_STYLE_SAMPLES set to the source folder, the test also writes them to
+// samples/styles/ (encrypted style file and readable XML beside it) and writes the seeds of the
+// style-load fuzz target.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "foundation/QZXIconv.h"
+#include "foundation/QZXXml.h"
+#include "model/QZStyleClasses.h"
+#include "model/QZStyleUpgrade.h"
+
+namespace qz {
+namespace {
+
+TQZStyleTemplateField& AddField(TQZStyleTemplate& t, TSCFieldType type, const char16_t* text) {
+  TQZStyleTemplateField& f = t.Fields().Add();
+  f.SetFieldType(type);
+  f.SetText(text);
+  return f;
+}
+
+void AddBibTemplates(TQZStyleTemplates& templates, bool authorYear) {
+  TQZStyleTemplate& generic = templates.Add();
+  generic.SetTypeName(u"Generic");
+  AddField(generic, scftField, u"author");
+  if (authorYear) {
+    AddField(generic, scftText, u" (");
+    AddField(generic, scftField, u"year");
+    AddField(generic, scftText, u"). ");
+  } else {
+    AddField(generic, scftText, u". ");
+  }
+  AddField(generic, scftField, u"title");
+  AddField(generic, scftText, u". ");
+  AddField(generic, scftField, u"publisher");
+  if (!authorYear) {
+    AddField(generic, scftText, u", ");
+    AddField(generic, scftField, u"year");
+  }
+  AddField(generic, scftText, u".");
+
+  TQZStyleTemplate& article = templates.Add();
+  article.SetTypeName(u"Journal Article");
+  AddField(article, scftField, u"author");
+  if (authorYear) {
+    AddField(article, scftText, u" (");
+    AddField(article, scftField, u"year");
+    AddField(article, scftText, u"). ");
+  } else {
+    AddField(article, scftText, u". ");
+  }
+  AddField(article, scftField, u"title");
+  AddField(article, scftText, u". ");
+  AddField(article, scftField, u"_journal").Font().SetItalic(true);
+  AddField(article, scftText, u", ");
+  if (!authorYear) {
+    AddField(article, scftField, u"year");
+    AddField(article, scftText, u", ");
+  }
+  AddField(article, scftField, u"volume").Font().SetBold(true);
+  TQZStyleTemplateField& issue = AddField(article, scftText, u"(");
+  TQZStyleDependence& dep = issue.Dependences().Add();
+  dep.SetDependedField(u"issue");
+  dep.SetCondition(scdcNotEmpty);
+  AddField(article, scftField, u"issue");
+  AddField(article, scftText, u")").Dependences().Add().Assign(dep);
+  AddField(article, scftText, u": ");
+  AddField(article, scftField, u"pages");
+  AddField(article, scftText, u".");
+}
+
+void SetAuthorLists(TQZStyleAuthorLists& lists) {
+  lists.SetNameFormat_NameOrderFirst(scnoSurnameCommaFirst);
+  lists.SetNameFormat_NameOrderOther(scnoSurnameCommaFirst);
+  lists.SetNameFormat_Initials(scniAbbrevDotSpace);
+  lists.Separator1().SetNumEnd(2);
+  lists.Separator1().SetSepBetween(u", ");
+  lists.Separator1().SetSepBeforeLast(u" & ");
+  lists.Separator2().SetNumStart(3);
+  lists.Separator2().SetSepBetween(u", ");
+  lists.Separator2().SetSepBeforeLast(u", & ");
+  lists.AbbrevFirst().SetEnabled(true);
+  lists.AbbrevFirst().SetNumMore(7);
+  lists.AbbrevFirst().SetNumList(6);
+  lists.AbbrevFirst().SetText(u", et al.");
+}
+
+// Numbers in order of appearance, in square brackets.
+std::unique_ptr<TStyleConfigFile> MakeNumericStyle() {
+  auto style = std::make_unique<TStyleConfigFile>();
+  style->SetSubject(u"Numeric, order of appearance");
+  TQZStyleLayer& layer = style->DefaultLayer();
+  layer.SetLangID(u"English");
+  TQZStyleCitation& cit = layer.References().Citation();
+  cit.Prefix().SetText(u"[");
+  cit.Separator().SetText(u",");
+  cit.Suffix().SetText(u"]");
+  cit.SetUseNumberRange(true);
+  cit.SetNumberRngConn(u"-");
+  cit.SetNumberRngInterval(2);
+  TQZStyleTemplate& ct = cit.Templates().Add();
+  ct.SetTypeName(u"Generic");
+  AddField(ct, scftBibNum, u"");
+  TQZStyleBibliography& bib = layer.References().Bibliography();
+  bib.SetSortType(scstByAppearance);
+  TQZStyleTemplateField& num = bib.PrefixFields().Add();
+  num.SetFieldType(scftText);
+  num.SetText(u"[");
+  bib.PrefixFields().Add().SetFieldType(scftBibNum);
+  bib.PrefixFields().Add().SetText(u"]");
+  bib.PrefixFields().Add().SetFieldType(scftTab);
+  AddBibTemplates(bib.Templates(), false);
+  SetAuthorLists(bib.AuthorLists());
+  layer.References().Layout().SetEnableHangingIndent(true);
+  style->Layers().CloneLayer(0, u"Chinese");
+  style->Layers().GetItem(1)->References().Layout().SetBibTitle(u"参考文献");
+  return style;
+}
+
+// Author and year, sorted by author, year letters for ambiguous citations.
+std::unique_ptr<TStyleConfigFile> MakeAuthorYearStyle() {
+  auto style = std::make_unique<TStyleConfigFile>();
+  style->SetSubject(u"Author-year");
+  style->AmbiguousCitationSetting().SetAddLetterForYear(scaylYearLetter);
+  style->AmbiguousCitationSetting().SetIncludeNameInitials(scniAbbrevDot);
+  TQZStyleLayer& layer = style->DefaultLayer();
+  layer.SetLangID(u"English");
+  TQZStyleCitation& cit = layer.References().Citation();
+  cit.Prefix().SetText(u"(");
+  cit.Separator().SetText(u"; ");
+  cit.Suffix().SetText(u")");
+  cit.SetOmitRepeated(true);
+  cit.SetOmitRepeated_Sep(u", ");
+  TQZStyleTemplate& ct = cit.Templates().Add();
+  ct.SetTypeName(u"Generic");
+  AddField(ct, scftField, u"author");
+  AddField(ct, scftText, u", ");
+  AddField(ct, scftField, u"year");
+  cit.AuthorLists().AbbrevFirst().SetEnabled(true);
+  cit.AuthorLists().AbbrevFirst().SetNumMore(3);
+  cit.AuthorLists().AbbrevFirst().SetNumList(1);
+  cit.AuthorLists().AbbrevFirst().SetText(u" et al.");
+  cit.AuthorLists().SetNameFormat_Initials(scniLastName);
+  cit.AuthorLists().Separator1().SetSepBeforeLast(u" & ");
+  TQZStyleBibliography& bib = layer.References().Bibliography();
+  TQZStyleTemplateField& k1 = bib.SortOrder().Add();
+  k1.SetFieldType(scftField);
+  k1.SetText(u"author");
+  TQZStyleTemplateField& k2 = bib.SortOrder().Add();
+  k2.SetFieldType(scftField);
+  k2.SetText(u"year");
+  bib.SetSortType(scstByFields);
+  bib.SetSubsequentSameAuthor(scsaAsIs);
+  AddBibTemplates(bib.Templates(), true);
+  SetAuthorLists(bib.AuthorLists());
+  layer.References().Layout().SetEnableHangingIndent(true);
+  layer.References().Layout().Para().SetHangingIndent(24);
+  return style;
+}
+
+// The style-file document: root "Style" with its description and definition.
+std::unique_ptr<TNativeXml> StyleDocument(const TStyleConfigFile& style, const char* title,
+                                          int32_t version) {
+  auto doc = std::make_unique<TNativeXml>("Style");
+  TXmlNode desc = doc->Root().NodeNew("Desc");
+  desc.WriteAttributeString("Title", title);
+  desc.WriteAttributeString("Creator", "qz sample generator");
+  desc.WriteAttributeInteger("Version", version);
+  style.WriteDef(doc->Root().NodeNew("Def"));
+  return doc;
+}
+
+std::string DefOf(const TStyleConfigFile& style) {
+  TNativeXml doc("Def");
+  style.WriteDef(doc.Root());
+  return doc.WriteToString();
+}
+
+TEST(StyleSamples, BuildSaveAndLoadBackEqual) {
+  struct Sample {
+    const char* Name;
+    std::unique_ptr<TStyleConfigFile> Style;
+  };
+  Sample samples[] = {{"Numeric", MakeNumericStyle()}, {"AuthorYear", MakeAuthorYearStyle()}};
+  const char* writeTo = std::getenv("QZ_WRITE_STYLE_SAMPLES");
+  namespace fs = std::filesystem;
+  for (Sample& s : samples) {
+    auto doc = StyleDocument(*s.Style, s.Name, StyleVersionCurrent);
+    const std::string text = WideToUTF8(XmlSaveToWideString(*doc));
+    TNativeXml back;
+    back.ReadFromString(text);
+    TStyleConfigFile loaded;
+    loaded.ReadDef(back.Root().NodeByName("Def"));
+    EXPECT_EQ(DefOf(loaded), DefOf(*s.Style)) << s.Name;
+    if (writeTo == nullptr) continue;
+    const fs::path root(writeTo);
+    fs::create_directories(root / "samples/styles");
+    fs::create_directories(root / "fuzz/corpus/StyleLoadFuzz");
+    const std::string base = (root / "samples/styles" / s.Name).string();
+    ASSERT_TRUE(XmlSaveToFile(*doc, UTF8ToWide(base + ".qzs"), true));
+    std::ofstream(base + ".xml", std::ios::binary) << text;
+    std::ofstream((root / "fuzz/corpus/StyleLoadFuzz" / (std::string(s.Name) + ".xml")).string(),
+                  std::ios::binary)
+        << text;
+  }
+  if (writeTo == nullptr) return;
+  // Older definitions for the upgrade chain.
+  const fs::path corpus = fs::path(writeTo) / "fuzz/corpus/StyleLoadFuzz";
+  const char* const old[][2] = {
+      {"v200.xml",
+       "<Style><Desc Version=\"200\"/><Def><GenBib>1</GenBib><GenFootnotes>1</GenFootnotes>"
+       "<Layers><o><Bibliography><LayoutStart><o><Text>[</Text></o></LayoutStart><Templates><o>"
+       "<TypeName>Generic</TypeName></o></Templates></Bibliography><Citation/><Footnotes>"
+       "<TemplatesSource>scftsFootnote</TemplatesSource><Templates><o><TypeName>F</TypeName>"
+       "</o></Templates></Footnotes></o></Layers></Def></Style>"},
+      {"v210.xml",
+       "<Style><Desc Version=\"210\"/><Def><BibSortType>scstByFields</BibSortType><Layers><o>"
+       "<References><Bibliography/><Citation/></References></o></Layers></Def></Style>"},
+      {"v211.xml",
+       "<Style><Desc Version=\"211\"/><Def><Layers><o><References><Bibliography>"
+       "<EnableHangingIndent>1</EnableHangingIndent><AuthorLists><TitlePos>scntpSurname"
+       "</TitlePos></AuthorLists></Bibliography><Citation/><Layout/></References></o></Layers>"
+       "</Def></Style>"},
+      {"v212.xml",
+       "<Style><Desc Version=\"212\"/><Def><Layers><o><References><Layout><Para>"
+       "<LineSpacingSetValue>15</LineSpacingSetValue></Para></Layout></References></o>"
+       "</Layers></Def></Style>"},
+      {"v200-bad.xml", "<Style><Desc Version=\"200\"/><Def><Layers><o/></Layers></Def></Style>"},
+  };
+  for (const auto& o : old) std::ofstream((corpus / o[0]).string(), std::ios::binary) << o[1];
+}
+
+}  // namespace
+}  // namespace qz
