@@ -18,9 +18,11 @@ namespace {
 // survives while the indentation of a readable file does not become text; line ends are left
 // as they are (no end-of-line or attribute white-space normalisation), so a carriage return and
 // line feed inside a value come back as they went in. Comments and processing instructions are
-// dropped; a document type declaration is skipped without expanding anything it declares.
+// dropped unless the document keeps them; a document type declaration is skipped without
+// expanding anything it declares.
 constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes |
                                    pugi::parse_ws_pcdata_single | pugi::parse_declaration;
+constexpr unsigned kCommentOptions = pugi::parse_comments | pugi::parse_pi;
 
 std::string ZeroTerminated(std::string_view s) { return std::string(s); }
 
@@ -393,8 +395,9 @@ void TNativeXml::ReadFromBuffer(std::string&& utf8) {
   auto doc = std::make_unique<pugi::xml_document>();
   auto buffer = std::make_unique<std::string>(std::move(utf8));
   const bool blankInput = IsBlankText(*buffer);
-  const pugi::xml_parse_result result =
-      doc->load_buffer_inplace(buffer->data(), buffer->size(), kParseOptions, pugi::encoding_utf8);
+  const pugi::xml_parse_result result = doc->load_buffer_inplace(
+      buffer->data(), buffer->size(), kParseOptions | (KeepComments ? kCommentOptions : 0u),
+      pugi::encoding_utf8);
   // Only a text of blanks may hold no element; XML without a root element is malformed.
   const bool blank = result.status == pugi::status_no_document_element && blankInput;
   if (!result && !blank) {

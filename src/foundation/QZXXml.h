@@ -131,6 +131,9 @@ class TNativeXml {
   void RootNodeDelete(int index);
 
   TXmlFormatType XmlFormat = xfCompact;
+  // When set, comments and processing instructions that are read stay nodes of the document
+  // (readers that count an element's child nodes need them); otherwise they are dropped.
+  bool KeepComments = false;
 
   // Removes everything, the root too.
   void Clear();

@@ -121,6 +121,13 @@ TEST(XmlDocumentTest, LoadingReplacesContentAndDropsDeclarationOnSave) {
   // A text without any element leaves an empty document.
   XmlLoadFromWideString(doc, u"  ");
   EXPECT_FALSE(doc.Root());
+
+  // A document that keeps comments reads them as nodes and writes them back.
+  doc.KeepComments = true;
+  XmlLoadFromWideString(doc, u"<!-- note --><Root><A>1</A><?pi x?><B/></Root>");
+  EXPECT_EQ(doc.RootNodes(0).ElementType(), xeComment);
+  EXPECT_EQ(doc.Root().NodeCount(), 2);
+  EXPECT_EQ(XmlSaveToWideString(doc), u"<!-- note --><Root><A>1</A><?pi x?><B/></Root>");
 }
 
 TEST(XmlDocumentTest, EntitiesOfADocumentTypeAreNeverExpanded) {

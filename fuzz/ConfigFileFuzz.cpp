@@ -1,0 +1,39 @@
+// The readers of a configuration file, as decrypted: the whole document, and the quick read of
+// its description that the configuration lists make. Any text loads or raises the system's
+// error; a loaded file saves again.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "foundation/QZXConfigFile.h"
+#include "foundation/QZXConfigList.h"
+#include "foundation/QZXIconv.h"
+#include "foundation/QZXXml.h"
+
+namespace {
+
+class TFuzzFile : public qz::TIndependentConfigFile {
+ public:
+  int32_t CurrentVersion() const override { return 213; }
+  bool CheckRoot(qz::TXmlNode root) override { return qz::XmlNodeGetName(root) == u"Style"; }
+  void PrepareRoot(qz::TXmlNode root) override { qz::XmlNodeSetName(root, u"Style"); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const qz::WideString text =
+      qz::UTF8ToWide(std::string_view(reinterpret_cast<const char*>(data), size));
+  TFuzzFile file;
+  try {
+    file.LoadFromString(text, u"fuzz");
+    qz::WideString saved;
+    file.SaveToString(saved, u"fuzz");
+  } catch (const qz::EQZConfigFile&) {
+  } catch (const qz::EXmlParseError&) {
+  }
+  qz::TIndependentConfigList list;
+  const std::unique_ptr<qz::TNativeXml> document = qz::CreateXmlDocument(u"");
+  list.LoadFileDescText(text, u"fuzz", *document);
+  return 0;
+}
