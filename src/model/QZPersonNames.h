@@ -1,0 +1,195 @@
+// Person names of the name fields of a reference: parsing one name, or a list of names separated
+// by semicolons or line breaks, into surname, given names, particle and title, and composing
+// texts back from those parts (the stored form, the forms the formatter assembles and the forms
+// names are compared by).
+//
+// Names come from references, which are outside input: every step here stays inside the texts
+// it reads, whatever they hold.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/QZXBase.h"
+#include "foundation/QZXPublished.h"
+
+namespace qz {
+
+class TCfgTermList;
+class TNameParticles;
+
+// True when a given name counts as an initial (and so takes a full stop in the composed forms):
+// one character of U+F8F5 or below, or, under the x86 add-in's rules, below U+0100.
+bool IsGivenNameInitial(WideStringView GivenName) noexcept;
+
+// Splits one name into its parts. The title and particle lists are the process-wide ones
+// (GetNameTitles, GetNameParticles) unless others are given.
+class TNameParser {
+ public:
+  TNameParser() = default;
+  TNameParser(const TCfgTermList* Titles, const TNameParticles* Particles)
+      : FTitles(Titles), FParticles(Particles) {}
+  TNameParser(const TNameParser&) = delete;
+  TNameParser& operator=(const TNameParser&) = delete;
+
+  // True when Value holds a name (a reserved name or at least one word); false otherwise, with
+  // every part empty and both flags false.
+  bool Execute(const WideString& Value, bool ForceSurnameFirst);
+
+  const WideString& Surname() const { return FSurname; }
+  // The words left as given names, all of them (a name keeps at most four).
+  const std::vector<WideString>& GivenNames() const { return FGivenNames; }
+  const WideString& Particle() const { return FParticle; }
+  const WideString& NameTitle() const { return FNameTitle; }
+  bool IsCJK() const { return FIsCJK; }
+  bool IsReserved() const { return FIsReserved; }
+
+ private:
+  void Clear();
+  const TCfgTermList& Titles() const;
+  const TNameParticles& Particles() const;
+  void LeadingTitles();
+  void TrailingTitles();
+  // Removes the words P, P-1, ... (N of them; P = -1 is the last word) and puts each in front
+  // of the surname.
+  void SurnameFrom(int32_t P, int32_t N);
+  // Moves the particles found from the first word on into FParticle; with Skipping, words that
+  // begin no particle are passed over until one is found, and the number of words after the
+  // particle is answered.
+  int32_t TakeParticles(bool Skipping);
+
+  WideString FSurname;
+  std::vector<WideString> FGivenNames;
+  WideString FParticle;
+  WideString FNameTitle;
+  bool FIsCJK = false;
+  bool FIsReserved = false;
+  const TCfgTermList* FTitles = nullptr;
+  const TNameParticles* FParticles = nullptr;
+};
+
+// The parser that every TPersonName::Parse uses, created on first use.
+TNameParser& GetNameParser();
+void FreeNameParser();
+
+using TGivenNames = std::array<WideString, 4>;
+
+class TPersonName : public TPersistent {
+  QZ_PUBLISHED(TPersonName, TPersistent);
+
+ public:
+  TPersonName() = default;
+
+  // Copies every part, the hashes and both flags of another TPersonName; any other source
+  // raises EConvertError.
+  void Assign(const TPersistent& Source) override;
+
+  // Parses AName with the process-wide parser; keeps at most four given names and sets both
+  // hashes. Answers what the parser answers.
+  bool Parse(const WideString& AName, bool ForceSurnameFirst = false);
+  // Appends a given name while fewer than four are held; the hashes are left as they are.
+  bool GivenNameAdd(const WideString& AGivenName);
+
+  // "Dr. van der Berg, Jan P." / "王小明".
+  WideString ComposeAll() const;
+  // The given names joined by a blank, each initial followed by "." when NeedAbbrevDot; for a
+  // CJK name its first given name only.
+  WideString ComposeGivenNames(bool NeedAbbrevDot) const;
+  // The given names joined by Sep; for a CJK name its first given name only.
+  WideString ComposeGivenNames(const WideString& Sep) const;
+  WideString ComposeGivenNames(const WideChar* Sep) const {
+    return ComposeGivenNames(WideString(Sep));
+  }
+  // The first letter of each given name followed by Sep ("J. P." for ". "); trailing "-" and
+  // blanks are removed when Sep is not empty. An empty given name raises ERangeError.
+  WideString ComposeGivenNamesAbbrev(const WideString& Sep) const;
+  WideString ComposeGivenNamesAbbrev(const WideChar* Sep) const {
+    return ComposeGivenNamesAbbrev(WideString(Sep));
+  }
+  // All given names run together, lower case with the first letter upper case.
+  WideString ComposeGivenNamePinyin() const;
+  // Particle and surname, with the title in front when NeedTitle; empty without a surname.
+  WideString ComposeSurname(bool NeedTitle) const;
+  // The stored form ("O'Brien, Mary Ann"). Upper-cases the first letter of lower-case given
+  // names in this object.
+  WideString FormatInternal();
+
+  // Same surname, particle and given names (by the locale, ignoring case) and equal hashes;
+  // titles and flags are not compared.
+  bool SameTo(const TPersonName& AName) const;
+  // The comparison that TPersonNames::Like runs for one pair of names.
+  static bool Match(const TPersonName& A, const TPersonName& B, int32_t InitialLen);
+
+  int32_t GivenNameCount() const { return FGivenNameCount; }
+  // Index 0 to 3; any other index reads as the empty text and is not written.
+  WideString GivenNames(int32_t Index) const;
+  void SetGivenNames(int32_t Index, const WideString& Value);
+  uint32_t HashSurname() const { return FHashSurname; }
+  uint32_t HashGivenNames() const { return FHashGivenNames; }
+  bool IsCJK() const { return FIsCJK; }
+  bool IsReserved() const { return FIsReserved; }
+  void SetIsReserved(bool Value) { FIsReserved = Value; }
+  const WideString& Particle() const { return FParticle; }
+  void SetParticle(const WideString& Value) { FParticle = Value; }
+  const WideString& Surname() const { return FSurname; }
+  void SetSurname(const WideString& Value) { FSurname = Value; }
+  const WideString& Title() const { return FTitle; }
+  void SetTitle(const WideString& Value) { FTitle = Value; }
+
+ private:
+  static bool ReservedMatch(const TPersonName& R, const TPersonName& O, int32_t InitialLen);
+  // The surname with the particle and then the title in front, each only when the surname is
+  // not empty.
+  WideString SurnameWithParts(const WideString& S) const;
+
+  int32_t FGivenNameCount = 0;
+  TGivenNames FGivenNames;
+  uint32_t FHashSurname = 0;
+  uint32_t FHashGivenNames = 0;
+  bool FIsCJK = false;
+  bool FIsReserved = false;
+  WideString FParticle;
+  WideString FSurname;
+  WideString FTitle;
+};
+
+class TPersonNames : public TPersistent {
+  QZ_PUBLISHED(TPersonNames, TPersistent);
+
+ public:
+  TPersonNames() = default;
+
+  // A new empty name, appended.
+  TPersonName* Add();
+  void Clear();
+  // An index outside the list raises EListError.
+  void Delete(int32_t Index);
+  // Copies of the names of another TPersonNames; any other source raises EConvertError.
+  void Assign(const TPersistent& Source) override;
+
+  // Splits ANames at ";", the full-width semicolon and line ends (curly quotation marks read as
+  // straight ones) and parses each item into a new name; an item without letters still adds an
+  // empty name. Answers the number of names.
+  int32_t Parse(const WideString& ANames);
+  // The stored forms of all names, joined by "; ".
+  WideString FormatInternal();
+  bool SameTo(const TPersonNames& ANames) const;
+  // True when the first NameCnt names of both lists match pairwise under the comparison
+  // InitialLen selects (0 to 3); true for NameCnt 0 or less. A list shorter than NameCnt takes
+  // part with all its names, so two such lists match only with equal counts.
+  bool Like(const TPersonNames& ANames, int32_t NameCnt, int32_t InitialLen) const;
+
+  int32_t Count() const { return static_cast<int32_t>(FNames.size()); }
+  // An index outside the list raises EListError.
+  TPersonName& Names(int32_t Index);
+  const TPersonName& Names(int32_t Index) const;
+
+ private:
+  void CheckIndex(int32_t Index) const;
+
+  std::vector<std::unique_ptr<TPersonName>> FNames;
+};
+
+}  // namespace qz

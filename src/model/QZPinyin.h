@@ -1,0 +1,53 @@
+// Hanyu Pinyin of CJK characters, from the readings table "UnicodeMap.dat" of the configuration
+// folder, and the transliteration of the CJK names of a name list that bilingual output writes
+// in Latin letters.
+#pragma once
+
+#include <memory>
+
+#include "foundation/HashMapWStrWStr.h"
+#include "foundation/QZXBase.h"
+
+namespace qz {
+
+// The readings table cannot be read ("Pinyin map file missed!").
+QZ_DECLARE_EXCEPTION(EPinyinMapError, Exception);
+
+class TQZPinyinTranslator {
+ public:
+  // Loads the table. A missing or unreadable table raises EPinyinMapError; one that does not
+  // decrypt lets EDecodeFileError through.
+  TQZPinyinTranslator();
+  TQZPinyinTranslator(const TQZPinyinTranslator&) = delete;
+  TQZPinyinTranslator& operator=(const TQZPinyinTranslator&) = delete;
+
+  // The first reading of a CJK character without its tone, lower case (first letter upper case
+  // with FirstUpper); " " for a character without a reading; any other character as it is.
+  WideString GetCharPinyin(WideChar AChar, bool FirstUpper) const;
+  // The text with each CJK character replaced by its syllable: see StringToPinyin.
+  WideString GetStringPinyin(const WideString& AString, bool FirstUpper, bool SplitBySpace) const;
+
+  // Adds the lines of a table text ("4E2D (zhong1,zhong4)"); a later line for the same code
+  // replaces an earlier one.
+  void LoadFromText(WideStringView Text);
+  int32_t Count() const { return FMap.Count(); }
+
+ private:
+  HashMapWStrWStr::TCustomHashMap FMap{21504};
+};
+
+// The process-wide translator, created (and its table loaded) on first use. When the table
+// cannot be read the error is raised and no translator is kept, so the next use tries again.
+TQZPinyinTranslator& GetPinyinTranslator();
+void FreePinyinTranslator();
+
+// Each CJK character of Text becomes its syllable, upper-cased at the start of the text and
+// after a blank or "-" when Capitalize; with Spaced the syllables are separated by blanks,
+// otherwise one that begins with a, e or o is preceded by an apostrophe ("Xi'an").
+WideString StringToPinyin(const WideString& Text, bool Capitalize, bool Spaced);
+
+// The name-list text with every CJK name transliterated and written surname first
+// ("Wang, Xiaoming;Smith, John"); the empty text when the list holds no CJK name.
+WideString TranslateNamesToPinyin(const WideString& Names);
+
+}  // namespace qz

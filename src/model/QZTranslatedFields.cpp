@@ -1,0 +1,92 @@
+#include "model/QZTranslatedFields.h"
+
+#include "foundation/QZExceptionLog.h"
+#include "foundation/QZWideStrUtils.h"
+#include "foundation/QZXCfgPathUtils.h"
+#include "foundation/QZXFileUtils.h"
+#include "foundation/QZXIOUtils.h"
+
+namespace qz {
+
+namespace {
+
+constexpr WideStringView kFileName = u"TranslatedFieldsDef.dat";
+
+}  // namespace
+
+WideString TQZTranslatedFieldsMap::DefaultText() {
+  return u"author,_translated_author\r\n"
+         u"title,_translated_title\r\n"
+         u"_journal,_tertiary_title\r\n"
+         u"_place_published,_translated_place_published\r\n"
+         u"_publisher,_translated_publisher\r\n"
+         u"_tertiary_author,_translated_tertiary_author\r\n"
+         u"_tertiary_title,_translated_tertiary_title\r\n"
+         u"_secondary_title,_translated_secondary_title\r\n"
+         u"_secondary_author,_translated_secondary_author";
+}
+
+bool TQZTranslatedFieldsMap::DoWriteTranslatedFieldsConfigFile(const WideString& AConfigFile) {
+  return SaveWideFile(AConfigFile, DefaultText(), true);
+}
+
+TQZTranslatedFieldsMap::TQZTranslatedFieldsMap() {
+  const WideString path = GetConfigFolder() + WideString(kFileName);
+  WideString text;
+  if (!WideFileExists(path) && !DoWriteTranslatedFieldsConfigFile(path)) {
+    // Without a writable configuration folder the pairs still hold; only the file is missing.
+    text = DefaultText();
+    FUsesBuiltInDefault = true;
+    LogExceptionText(Format(
+        Translate(u"%s cannot be written; the built-in translated fields are used"), {path}));
+  } else if (!LoadWideFile(path, text, true)) {
+    throw EDecodeFileError(Format(
+        Translate(u"Config file broken:\r\n\r\n%s\r\n\r\nyou need to reinstall"), {kFileName}));
+  }
+  for (WideChar& c : text) {
+    if (c == u',') c = u'=';
+  }
+  FFieldMaps.SetText(text);
+}
+
+WideString TQZTranslatedFieldsMap::GetTranslatedField(const WideString& AFieldName) const {
+  for (int32_t i = 0; i < FFieldMaps.Count(); ++i) {
+    const WideString& line = FFieldMaps.Strings(i);
+    const size_t eq = line.find(u'=');
+    if (eq == WideString::npos) continue;
+    if (WideSameText(WideStringView(line).substr(0, eq), AFieldName)) return line.substr(eq + 1);
+  }
+  return {};
+}
+
+bool TQZTranslatedFieldsMap::HasTranslatedField(const WideString& AFieldName) const {
+  return !GetTranslatedField(AFieldName).empty();
+}
+
+bool TQZTranslatedFieldsMap::IsTranslatedField(const WideString& AFieldName) const {
+  for (int32_t i = 0; i < FFieldMaps.Count(); ++i) {
+    const WideString& line = FFieldMaps.Strings(i);
+    const size_t eq = line.find(u'=');
+    if (eq != WideString::npos && WideStringView(line).substr(eq + 1) == AFieldName) return true;
+  }
+  return false;
+}
+
+namespace {
+
+std::unique_ptr<TQZTranslatedFieldsMap>& MapInstance() {
+  static std::unique_ptr<TQZTranslatedFieldsMap> instance;
+  return instance;
+}
+
+}  // namespace
+
+TQZTranslatedFieldsMap& GetTranslatedFieldsMap() {
+  auto& instance = MapInstance();
+  if (!instance) instance = std::make_unique<TQZTranslatedFieldsMap>();
+  return *instance;
+}
+
+void FreeTranslatedFieldsMap() { MapInstance().reset(); }
+
+}  // namespace qz
