@@ -1,12 +1,89 @@
-// The main road of the system, as far as it is built, run on the sample data folder.
+// The main road of the system, as far as it is built, run on the sample data folder: the output
+// styles are read from their encrypted files (upgraded where old), the references that the main
+// application hands over are read from their items XML, their author lists are parsed into
+// person names, and each reference gets the citation field code and bibliography bookmark that
+// the add-ins will put into the document.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "foundation/QZAddinUtils.h"
 #include "foundation/QZXBase.h"
+#include "foundation/QZXIconv.h"
+#include "foundation/QZXUtils.h"
+#include "foundation/QZXXml.h"
+#include "model/QZItemClasses.h"
+#include "model/QZPersonNames.h"
+#include "model/QZStyleClasses.h"
+#include "model/QZStyleUpgrade.h"
+
+namespace fs = std::filesystem;
+using namespace qz;
+
+namespace {
+
+void Print(const WideString& text) { std::printf("%s\n", WideToUTF8(text).c_str()); }
+
+// Reads one style file: decrypt, parse, bring the definition up to the current version, read
+// its properties.
+void ShowStyle(const fs::path& file) {
+  TNativeXml doc;
+  if (!XmlLoadFromFile(doc, UTF8ToWide(file.string()), true)) {
+    Print(u"  cannot read " + UTF8ToWide(file.string()));
+    return;
+  }
+  TXmlNode desc = doc.Root().NodeByName("Desc");
+  TXmlNode def = doc.Root().NodeByName("Def");
+  const int32_t version = desc.ReadAttributeInteger("Version", 0);
+  const int32_t upgraded = UpgradeStyleDef(def, version);
+  TStyleConfigFile style;
+  style.ReadDef(def);
+  Print(Format(u"  %s (version %d, read as %d): %d layer(s), pages joined by \"%s\"",
+               {XmlNodeGetAttribute(desc, u"Title"), version, upgraded,
+                style.Layers().Count(), style.PageSeparator()}));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::string samples = argc > 1 ? argv[1] : "samples";
-  std::printf("%s\n", qz::WideToAscii(qz::Format(u"Sample data: %s", {qz::AsciiToWide(samples)}))
-                          .c_str());
-  return 0;
+  try {
+    const fs::path samples = argc > 1 ? argv[1] : "samples";
+
+    Print(u"Output styles:");
+    std::vector<fs::path> styles;
+    for (const auto& e : fs::directory_iterator(samples / "styles")) {
+      if (e.path().extension() == ".qzs") styles.push_back(e.path());
+    }
+    std::sort(styles.begin(), styles.end());
+    for (const auto& s : styles) ShowStyle(s);
+
+    Print(u"\nReferences handed over by the main application:");
+    TNativeXml xml;
+    if (!XmlLoadFromFile(xml, UTF8ToWide((samples / "references.xml").string()), false)) {
+      Print(u"  cannot read references.xml");
+      return 1;
+    }
+    TReferences refs(true, true);
+    refs.LoadFromXML(xml.Root());
+    for (int32_t i = 0; i < refs.Count(); ++i) {
+      TReference& ref = *refs.GetItems(i);
+      Print(Format(u"  [%d] %s (%d)", {ref.ID(), ref.Title(), ref.Year()}));
+      TPersonNames names;
+      names.Parse(ref.Author());
+      for (int32_t n = 0; n < names.Count(); ++n) {
+        const TPersonName& name = names.Names(n);
+        Print(u"      author: surname \"" + name.ComposeSurname(false) + u"\", given \"" +
+              name.ComposeGivenNames(true) + u"\"");
+      }
+      const WideString id = GUIDToWideString(ref.UID());
+      Print(u"      citation field:" + BuildFieldCode(u"QZ.Ref", id, u""));
+      Print(u"      bibliography bookmark: " + GUIDToBookmarkName(ref.UID()));
+    }
+    return 0;
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "qzdemo: %s\n", e.what());
+    return 1;
+  }
 }
