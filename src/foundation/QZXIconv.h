@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "foundation/QZXBase.h"
@@ -14,6 +15,10 @@ namespace qz {
 // three bytes), so a surrogate pair becomes two three-byte sequences and never one four-byte
 // sequence. The main application writes and reads the same form.
 RawByteString WideToUTF8(WideStringView text);
+
+// Appends the standard UTF-8 sequence (one to four bytes) of a code point up to U+10FFFF. For
+// texts that leave the system's own files: file names, values of foreign XML.
+void AppendUTF8CodePoint(std::string& out, uint32_t c);
 
 // Reads that form back, and also four- to six-byte sequences. Continuation bytes are not
 // checked: the lead byte alone decides the length of a sequence, and a stray continuation byte
