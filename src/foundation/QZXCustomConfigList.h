@@ -20,6 +20,11 @@
 //   InstanceData, and only a list that loaded without error is kept: a failed load raises, and
 //   the next call tries again. FreeConfigListInstances() frees them all (module stop, tests).
 //
+// A file class of a kind answers its kind twice, as a class and as an object:
+//   static TQZConfigFileType ClassCfgFileType() { return cftStyle; }
+//   TQZConfigFileType CfgFileType() const override { return ClassCfgFileType(); }
+// (ConfigFileClassOf checks that the two agree).
+//
 // A list class of a kind is written as
 //   class TStyleConfigList : public TQZConfigListClassOps<TStyleConfigList, TStyleConfigFile> {
 //    public:
@@ -54,6 +59,8 @@ struct TQZConfigFileClass {
 
 template <class TFile>
 TQZConfigFileClass ConfigFileClassOf() {
+  static const bool agree = TFile().CfgFileType() == TFile::ClassCfgFileType();
+  QZ_CHECK_MSG(agree, u"A configuration-file class answers two kinds");
   return TQZConfigFileClass{
       TFile::ClassCfgFileType(),
       [] { return std::shared_ptr<TQZCustomConfigFile>(std::make_shared<TFile>()); }};

@@ -397,7 +397,14 @@ TEST_F(ProductConfigTest, DataFolderThatCannotBeMadeIsNamed) {
   EXPECT_TRUE(data.IsDirty());
 }
 
+// Overrides the kind of its objects but not of its class.
+class THalfKindFile : public TQZCustomConfigFile {
+ public:
+  TQZConfigFileType CfgFileType() const override { return cftStyle; }
+};
+
 TEST_F(ProductConfigTest, ItemsBelongToProductLists) {
+  EXPECT_THROW(ConfigFileClassOf<THalfKindFile>(), EAssertionFailed);
   TIndependentConfigList plain;
   EXPECT_THROW(TQZCustomConfigItem item(&plain), EAssertionFailed);
   TQZCustomConfigItem loose(nullptr);
