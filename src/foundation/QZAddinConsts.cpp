@@ -156,10 +156,17 @@ void TOleEditorProp::Assign(const TOleEditorProp* source) {
 
 // ----- footnote results -----------------------------------------------------------------------
 
-void TQZFootnoteResult::Assign(const TQZFootnoteResult& source) {
-  FNumbering = source.FNumbering;
-  FOutput = source.FOutput;
+QZ_PUBLISH(TQZFootnoteResult, QZ_PROP(Numbering, FNumbering), QZ_PROP(Output, FOutput));
+
+void TQZFootnoteResult::Assign(const TPersistent& source) {
+  const auto* other = dynamic_cast<const TQZFootnoteResult*>(&source);
+  if (other == nullptr) return TPersistent::Assign(source);
+  FNumbering = other->FNumbering;
+  FOutput = other->FOutput;
 }
+
+QZ_PUBLISH(TQZFootnoteResults, QZ_PROP(HangingIndent, FHangingIndent),
+           QZ_PROP(AutoNumbering, FAutoNumbering));
 
 TQZFootnoteResult& TQZFootnoteResults::Add() {
   FList.push_back(std::make_unique<TQZFootnoteResult>());
@@ -179,12 +186,14 @@ const TQZFootnoteResult& TQZFootnoteResults::GetItems(int index) const {
   return const_cast<TQZFootnoteResults*>(this)->GetItems(index);
 }
 
-void TQZFootnoteResults::Assign(const TQZFootnoteResults& source) {
-  if (&source == this) return;
-  FHangingIndent = source.FHangingIndent;
-  FAutoNumbering = source.FAutoNumbering;
+void TQZFootnoteResults::Assign(const TPersistent& source) {
+  const auto* other = dynamic_cast<const TQZFootnoteResults*>(&source);
+  if (other == nullptr) return TPersistent::Assign(source);
+  if (other == this) return;
+  FHangingIndent = other->FHangingIndent;
+  FAutoNumbering = other->FAutoNumbering;
   Clear();
-  for (const auto& item : source.FList) Add().Assign(*item);
+  for (const auto& item : other->FList) Add().Assign(*item);
 }
 
 WideString TQZFootnoteResults::ToString() const {

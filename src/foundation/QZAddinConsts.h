@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/QZXBase.h"
+#include "foundation/QZXClasses.h"
 #include "foundation/QZXPublished.h"
 
 namespace qz {
@@ -133,10 +134,9 @@ struct TCitationReportInfo {
 
 // The editor's layout values that an add-in reads from the document and hands to every
 // formatter.
-class TOleEditorProp {
+class TOleEditorProp : public TObject {
  public:
   TOleEditorProp() = default;
-  virtual ~TOleEditorProp() = default;
 
   // Copies TabStop and CharSpace; nullptr changes nothing.
   void Assign(const TOleEditorProp* source);
@@ -155,12 +155,14 @@ class TOleEditorProp {
 };
 
 // One footnote produced by the footnote formatter.
-class TQZFootnoteResult {
+class TQZFootnoteResult : public TPersistent {
+  QZ_PUBLISHED(TQZFootnoteResult, TPersistent);
+
  public:
   TQZFootnoteResult() = default;
-  virtual ~TQZFootnoteResult() = default;
 
-  void Assign(const TQZFootnoteResult& source);
+  // From another result copies Numbering and Output; any other source is a conversion error.
+  void Assign(const TPersistent& source) override;
 
   // Text of the footnote reference mark.
   const WideString& Numbering() const noexcept { return FNumbering; }
@@ -175,12 +177,11 @@ class TQZFootnoteResult {
 };
 
 // The footnotes of one formatting run, in document order; owns its results.
-class TQZFootnoteResults {
+class TQZFootnoteResults : public TPersistent {
+  QZ_PUBLISHED(TQZFootnoteResults, TPersistent);
+
  public:
   TQZFootnoteResults() = default;
-  virtual ~TQZFootnoteResults() = default;
-  TQZFootnoteResults(const TQZFootnoteResults&) = delete;
-  TQZFootnoteResults& operator=(const TQZFootnoteResults&) = delete;
 
   // Appends a new empty result and returns it; the list keeps it.
   TQZFootnoteResult& Add();
@@ -192,8 +193,9 @@ class TQZFootnoteResults {
   TQZFootnoteResult& Items(int index) { return GetItems(index); }
   const TQZFootnoteResult& Items(int index) const { return GetItems(index); }
 
-  // Copies HangingIndent and AutoNumbering, then a copy of each result in order.
-  void Assign(const TQZFootnoteResults& source);
+  // From other results copies HangingIndent and AutoNumbering, then a copy of each result in
+  // order; any other source is a conversion error.
+  void Assign(const TPersistent& source) override;
 
   // "HangingIndent,Count" and CR LF, then Numbering, a blank and Output of each result. The add-in
   // rewrites a field's footnotes only when this text differs from the one it wrote last.

@@ -150,6 +150,17 @@ TEST(FootnoteResults, AssignCopiesIntoIndependentResults) {
   EXPECT_EQ(dst.Count(), 2);
 }
 
+TEST(FootnoteResults, AssignFromAnotherClassIsAConversionError) {
+  TQZFootnoteResults results;
+  TQZFootnoteResult one;
+  one.SetNumbering(u"1");
+  EXPECT_THROW(results.Assign(one), EConvertError);
+  EXPECT_THROW(one.Assign(results), EConvertError);
+  TQZFootnoteResult two;
+  two.Assign(one);
+  EXPECT_EQ(two.Numbering(), u"1");
+}
+
 TEST(FootnoteResults, IndexOutsideTheListRaises) {
   TQZFootnoteResults r;
   EXPECT_THROW(r.Items(0), EArgumentError);
