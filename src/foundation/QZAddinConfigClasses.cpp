@@ -9,7 +9,7 @@ namespace qz {
 namespace {
 
 // The platform's window-text colour.
-constexpr TColor kWindowTextColor = -16777208;
+constexpr int32_t kWindowTextColor = -16777208;
 
 // ----- list texts -------------------------------------------------------------------------------
 

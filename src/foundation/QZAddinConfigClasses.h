@@ -14,9 +14,6 @@
 
 namespace qz {
 
-// A colour as the platform stores it; negative values name system colours.
-using TColor = int32_t;
-
 // ---------------------------------------------------------------------------------------------
 // System settings
 // ---------------------------------------------------------------------------------------------
@@ -207,10 +204,10 @@ class TQZConfigAddinUser : public TQZCustomConfig {
   void SetUpgradeWhenOpen(bool value) noexcept { FUpgradeWhenOpen = value; }
   int32_t StartingNumber() const noexcept { return FStartingNumber; }
   void SetStartingNumber(int32_t value) noexcept { FStartingNumber = value; }
-  TColor TemplateColor() const noexcept { return FTemplateColor; }
-  void SetTemplateColor(TColor value) noexcept { FTemplateColor = value; }
-  TColor SecondTemplateColor() const noexcept { return FSecondTemplateColor; }
-  void SetSecondTemplateColor(TColor value) noexcept { FSecondTemplateColor = value; }
+  int32_t TemplateColor() const noexcept { return FTemplateColor; }
+  void SetTemplateColor(int32_t value) noexcept { FTemplateColor = value; }
+  int32_t SecondTemplateColor() const noexcept { return FSecondTemplateColor; }
+  void SetSecondTemplateColor(int32_t value) noexcept { FSecondTemplateColor = value; }
   // Off for a user without a settings file, on for a file that lacks it (its declared default).
   bool GenerateReport() const noexcept { return FGenerateReport; }
   void SetGenerateReport(bool value) noexcept { FGenerateReport = value; }
@@ -231,8 +228,10 @@ class TQZConfigAddinUser : public TQZCustomConfig {
   bool FSynchronizedFormat = false;
   bool FUpgradeWhenOpen = false;
   int32_t FStartingNumber = 1;
-  TColor FTemplateColor;
-  TColor FSecondTemplateColor;
+  // Colours in their signed 32-bit stored form (0x00BBGGRR, or a system colour such as the
+  // window-text colour -16777208).
+  int32_t FTemplateColor;
+  int32_t FSecondTemplateColor;
   bool FGenerateReport = false;
 
   bool FKeyBindingPending = false;
