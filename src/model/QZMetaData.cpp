@@ -50,6 +50,47 @@ int32_t IndexOfPtr(const std::vector<std::unique_ptr<T>>& List, const T* Item) {
   return -1;
 }
 
+// The lists below own their objects and index them by name; a name may stand twice, and the
+// index then finds the later object.
+template <typename T>
+using TNameIndex = HashMapWStr::TCustomHashMap<T*>;
+
+// Puts a new object at Index of an owning list; an empty name is entered in the index only
+// when IndexEmptyName says so.
+template <typename T>
+T* InsertNamed(std::vector<std::unique_ptr<T>>& List, TNameIndex<T>& Hashes, int32_t Index,
+               std::unique_ptr<T> Item, bool IndexEmptyName) {
+  T* result = Item.get();
+  List.insert(List.begin() + Index, std::move(Item));
+  if (IndexEmptyName || !result->Name().empty()) Hashes.Add(result->Name(), result);
+  return result;
+}
+
+// Takes Name out of the index when the index pointed at Removed (already gone from the list);
+// another object of that name, the last one in the list, stays findable.
+template <typename T>
+void UnindexName(const std::vector<std::unique_ptr<T>>& List, TNameIndex<T>& Hashes,
+                 const WideString& Name, const T* Removed) {
+  T* indexed = nullptr;
+  if (!Hashes.Find(Name, indexed) || indexed != Removed) return;
+  Hashes.Delete(Name);
+  for (auto it = List.rbegin(); it != List.rend(); ++it) {
+    if ((*it)->Name() == Name) {
+      Hashes.Add(Name, it->get());
+      break;
+    }
+  }
+}
+
+// Removes and frees the object at AIndex, keeping the name index true.
+template <typename T>
+void DeleteNamed(std::vector<std::unique_ptr<T>>& List, TNameIndex<T>& Hashes, int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= static_cast<int32_t>(List.size())) ListIndexError(AIndex);
+  const std::unique_ptr<T> item = std::move(List[static_cast<size_t>(AIndex)]);
+  List.erase(List.begin() + AIndex);
+  UnindexName(List, Hashes, item->Name(), item.get());
+}
+
 // Reorders an owning list by a stable sort of its pointers.
 template <typename T, typename Compare>
 void StableSortOwned(std::vector<std::unique_ptr<T>>& List, Compare Less) {
@@ -338,29 +379,11 @@ TMetaFieldDef* TMetaFieldDefs::Add(const WideString& AFieldName) {
 
 TMetaFieldDef* TMetaFieldDefs::Insert(const WideString& AFieldName, int32_t Index) {
   if (Index < 0 || Index > Count()) ListIndexError(Index);
-  auto def = std::make_unique<TMetaFieldDef>(AFieldName);
-  TMetaFieldDef* result = def.get();
-  FList.insert(FList.begin() + Index, std::move(def));
-  FNameHashes.Add(AFieldName, result);
-  return result;
+  return InsertNamed(FList, FNameHashes, Index, std::make_unique<TMetaFieldDef>(AFieldName),
+                     /*IndexEmptyName=*/true);
 }
 
-void TMetaFieldDefs::Delete(int32_t AIndex) {
-  if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
-  std::unique_ptr<TMetaFieldDef> def = std::move(FList[static_cast<size_t>(AIndex)]);
-  FList.erase(FList.begin() + AIndex);
-  TMetaFieldDef* indexed = nullptr;
-  if (FNameHashes.Find(def->Name(), indexed) && indexed == def.get()) {
-    FNameHashes.Delete(def->Name());
-    // A second definition of the same name stays findable.
-    for (auto it = FList.rbegin(); it != FList.rend(); ++it) {
-      if ((*it)->Name() == def->Name()) {
-        FNameHashes.Add(def->Name(), it->get());
-        break;
-      }
-    }
-  }
-}
+void TMetaFieldDefs::Delete(int32_t AIndex) { DeleteNamed(FList, FNameHashes, AIndex); }
 
 void TMetaFieldDefs::Clear() {
   FNameHashes.Clear();
@@ -398,11 +421,8 @@ int32_t TMetaFieldDefs::IndexOfField(WideStringView AFieldName) const {
 
 TMetaFieldTmpl* TMetaTemplate::NewField(const WideString& AName, int32_t Index) {
   if (Index < 0 || Index > Count()) ListIndexError(Index);
-  auto field = std::make_unique<TMetaFieldTmpl>(this, AName);
-  TMetaFieldTmpl* result = field.get();
-  FList.insert(FList.begin() + Index, std::move(field));
-  if (!AName.empty()) FNameHashes.Add(AName, result);
-  return result;
+  return InsertNamed(FList, FNameHashes, Index, std::make_unique<TMetaFieldTmpl>(this, AName),
+                     /*IndexEmptyName=*/false);
 }
 
 TMetaFieldTmpl* TMetaTemplate::Add(const WideString& AName) { return NewField(AName, Count()); }
@@ -411,21 +431,7 @@ TMetaFieldTmpl* TMetaTemplate::Insert(const WideString& AName, int32_t Index) {
   return NewField(AName, Index);
 }
 
-void TMetaTemplate::Delete(int32_t AIndex) {
-  CheckPos(AIndex);
-  std::unique_ptr<TMetaFieldTmpl> field = std::move(FList[static_cast<size_t>(AIndex)]);
-  FList.erase(FList.begin() + AIndex);
-  TMetaFieldTmpl* indexed = nullptr;
-  if (FNameHashes.Find(field->Name(), indexed) && indexed == field.get()) {
-    FNameHashes.Delete(field->Name());
-    for (auto it = FList.rbegin(); it != FList.rend(); ++it) {
-      if ((*it)->Name() == field->Name()) {
-        FNameHashes.Add(field->Name(), it->get());
-        break;
-      }
-    }
-  }
-}
+void TMetaTemplate::Delete(int32_t AIndex) { DeleteNamed(FList, FNameHashes, AIndex); }
 
 void TMetaTemplate::Clear() {
   FNameHashes.Clear();
@@ -618,11 +624,8 @@ void TMetaTemplate::SaveToXMLUser(TXmlNode Node) {
 
 TMetaTemplate* TMetaTemplates::NewTemplate(const WideString& AName, int32_t Index) {
   if (Index < 0 || Index > Count()) ListIndexError(Index);
-  auto tmpl = std::make_unique<TMetaTemplate>(this, AName);
-  TMetaTemplate* result = tmpl.get();
-  FList.insert(FList.begin() + Index, std::move(tmpl));
-  if (!AName.empty()) FNameHashes.Add(AName, result);
-  return result;
+  return InsertNamed(FList, FNameHashes, Index, std::make_unique<TMetaTemplate>(this, AName),
+                     /*IndexEmptyName=*/false);
 }
 
 TMetaTemplate* TMetaTemplates::Add(const WideString& AName) { return NewTemplate(AName, Count()); }
@@ -631,36 +634,13 @@ TMetaTemplate* TMetaTemplates::Insert(const WideString& AName, int32_t Index) {
   return NewTemplate(AName, Index);
 }
 
-void TMetaTemplates::Delete(int32_t AIndex) {
-  if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
-  std::unique_ptr<TMetaTemplate> tmpl = std::move(FList[static_cast<size_t>(AIndex)]);
-  FList.erase(FList.begin() + AIndex);
-  TMetaTemplate* indexed = nullptr;
-  if (FNameHashes.Find(tmpl->Name(), indexed) && indexed == tmpl.get()) {
-    FNameHashes.Delete(tmpl->Name());
-    for (auto it = FList.rbegin(); it != FList.rend(); ++it) {
-      if ((*it)->Name() == tmpl->Name()) {
-        FNameHashes.Add(tmpl->Name(), it->get());
-        break;
-      }
-    }
-  }
-}
+void TMetaTemplates::Delete(int32_t AIndex) { DeleteNamed(FList, FNameHashes, AIndex); }
 
 void TMetaTemplates::Rename(TMetaTemplate& ATemplate, const WideString& NewName) {
   if (ATemplate.FName == NewName) return;
   const WideString oldName = ATemplate.FName;
   ATemplate.FName = NewName;
-  TMetaTemplate* indexed = nullptr;
-  if (!oldName.empty() && FNameHashes.Find(oldName, indexed) && indexed == &ATemplate) {
-    FNameHashes.Delete(oldName);
-    for (auto it = FList.rbegin(); it != FList.rend(); ++it) {
-      if ((*it)->FName == oldName) {
-        FNameHashes.Add(oldName, it->get());
-        break;
-      }
-    }
-  }
+  if (!oldName.empty()) UnindexName(FList, FNameHashes, oldName, &ATemplate);
   if (!NewName.empty()) FNameHashes.Add(NewName, &ATemplate);
 }
 

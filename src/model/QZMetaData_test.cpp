@@ -217,6 +217,53 @@ TEST(MetaTemplates, RenamingThroughTheOwnerMovesTheIndexEntry) {
   EXPECT_EQ(list.FindTemplate(u"New"), NullTemplate());
 }
 
+// Each owning list keeps its name index true when one of two same-named entries goes: removing
+// the newer brings the older back, removing the older leaves the newer, a position out of range
+// changes nothing.
+template <typename List, typename Find, typename Null>
+void ExpectDeletesKeepDoubledNamesFindable(List& list, Find find, Null* null) {
+  auto* older = list.Add(u"n");
+  list.Add(u"other");
+  auto* newer = list.Add(u"n");
+  EXPECT_EQ(find(list, u"n"), newer);
+  list.Delete(2);
+  EXPECT_EQ(find(list, u"n"), older);
+  newer = list.Add(u"n");
+  list.Delete(0);
+  EXPECT_EQ(find(list, u"n"), newer);
+  EXPECT_THROW(list.Delete(list.Count()), EListError);
+  EXPECT_THROW(list.Delete(-1), EListError);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(find(list, u"n"), newer);
+  list.Delete(1);
+  EXPECT_EQ(find(list, u"n"), null);
+  EXPECT_NE(find(list, u"other"), null);
+}
+
+TEST(MetaLists, DeletesKeepDoubledNamesFindable) {
+  {
+    SCOPED_TRACE("field definitions");
+    TMetaFieldDefs defs(itRef);
+    ExpectDeletesKeepDoubledNamesFindable(
+        defs, [](const TMetaFieldDefs& l, WideStringView n) { return l.GetFields(n); },
+        NullFieldDef());
+  }
+  {
+    SCOPED_TRACE("template fields");
+    TMetaTemplate tmpl(nullptr, u"T");
+    ExpectDeletesKeepDoubledNamesFindable(
+        tmpl, [](const TMetaTemplate& l, WideStringView n) { return l.GetFields(n); },
+        NullFieldTmpl());
+  }
+  {
+    SCOPED_TRACE("templates");
+    TMetaTemplates templates(itRef);
+    ExpectDeletesKeepDoubledNamesFindable(
+        templates, [](const TMetaTemplates& l, WideStringView n) { return l.FindTemplate(n); },
+        NullTemplate());
+  }
+}
+
 TEST(MetaTemplate, SortFieldsByGroupOfFirstAppearanceThenKey) {
   TMetaTemplate t(nullptr, u"T");
   struct {
