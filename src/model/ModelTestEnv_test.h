@@ -1,36 +1,31 @@
-// Shared by the model's tests: every per-user folder inside a scratch folder, fresh metadata
-// managers, and a small set of field definitions and templates to fill them with.
+// Shared by the model's tests: every per-user folder inside a scratch folder, fresh
+// process-wide objects (metadata managers, name lists and parser, file watchers) on both ends,
+// helpers to write small files into the configuration folder, and a small set of field
+// definitions and templates to fill a metadata manager with.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "foundation/QZXCfgPathUtils.h"
+#include "foundation/QZXFileUtils.h"
 #include "foundation/QZXIOUtils.h"
+#include "foundation/QZXObservers.h"
+#include "model/QZCfgTermList.h"
 #include "model/QZMetaData.h"
-#include "platform/SystemFolders.h"
-#include "testsupport/TestSupport.h"
+#include "model/QZPersonNames.h"
+#include "testsupport/ScratchFolders.h"
 
 namespace qz::test {
 
 class ModelEnv {
  public:
-  ModelEnv() {
-    auto folders = std::make_shared<platform::TFixedSystemFolders>();
-    folders->FModuleFileName = FDir.Dir() + "bin/qz_model_tests";
-    folders->FAppData = FDir.Dir() + "appdata";
-    folders->FDocuments = FDir.Dir() + "documents";
-    folders->FTemp = FDir.Dir() + "run";
-    platform::SetSystemFolders(folders);
-    ResetRoamingMode();
-    ResetItemMetaDataManagers();
-  }
+  ModelEnv() { FreeModelObjects(); }
   ~ModelEnv() {
-    ResetItemMetaDataManagers();
-    platform::SetSystemFolders(nullptr);
-    ResetRoamingMode();
+    FreeModelObjects();
+    FreeCfgFileObservers();
   }
   ModelEnv(const ModelEnv&) = delete;
   ModelEnv& operator=(const ModelEnv&) = delete;
@@ -41,15 +36,48 @@ class ModelEnv {
     std::filesystem::create_directories(dir);
     return dir;
   }
+  std::filesystem::path ConfigFile(const std::string& name) const { return ConfigDir() / name; }
+  WideString ConfigFileW(const std::string& name) const {
+    return SysPathToWide(ConfigFile(name).string());
+  }
   // Writes an encrypted data file with the given XML into the configuration folder.
   void WriteConfigXml(const std::string& name, WideStringView xml) const {
-    const std::string file = (ConfigDir() / name).string();
-    if (!SaveUTF8File(AsciiToWide(file), xml, true)) throw std::runtime_error("cannot write");
+    if (!SaveUTF8File(ConfigFileW(name), xml, true)) throw std::runtime_error("cannot write");
+  }
+  // Writes raw bytes into the configuration folder.
+  void WriteConfigBytes(const std::string& name, const std::string& bytes) const {
+    WriteFileBytes(ConfigFile(name), bytes);
+  }
+  // Writes UTF-8 text (without byte-order mark) into the configuration folder.
+  void WriteConfigText(const std::string& name, WideStringView text) const {
+    if (!SaveUTF8File(ConfigFileW(name), text, false)) throw std::runtime_error("cannot write");
+  }
+  // Moves a file's write time by whole seconds, so that the watchers see a change.
+  void TouchLater(const std::string& name, int seconds) const {
+    const auto file = ConfigFile(name);
+    std::filesystem::last_write_time(
+        file, std::filesystem::last_write_time(file) + std::chrono::seconds(seconds));
+  }
+  // Title and particle files with a few entries, then fresh process-wide lists.
+  void WriteNameLists(WideStringView titles, WideStringView particles) const {
+    WriteConfigText("NameTitleList.dat", titles);
+    WriteConfigText("NameParticleList.dat", particles);
+    FreeNameTermLists();
   }
   const TempDir& Dir() const { return FDir; }
 
  private:
-  TempDir FDir;
+  static void FreeModelObjects() {
+    FreeNameParser();
+    FreeNameTermLists();
+    ResetItemMetaDataManagers();
+  }
+
+  TScratchFolders FDir{{.Module = "bin/qz_model_tests",
+                        .ModuleIsLibrary = false,
+                        .AppData = "appdata",
+                        .Documents = "documents",
+                        .Temp = "run"}};
 };
 
 // Reference fields: the author and year columns, journal and pages, a second author (names),

@@ -8,7 +8,7 @@
 #include "foundation/QZXFileUtils.h"
 #include "foundation/QZXIconv.h"
 #include "foundation/WideStrings.h"
-#include "model/NamesTestEnv_test.h"
+#include "model/ModelTestEnv_test.h"
 
 namespace qz {
 namespace {
@@ -38,7 +38,7 @@ std::vector<WideString> Terms(const TCfgTermList& list) {
 }
 
 TEST(CfgTermList, WithoutAFileEverythingAnswersNothing) {
-  test::NamesEnv env;
+  test::ModelEnv env;
   TNameParticles& particles = GetNameParticles();
   EXPECT_EQ(particles.Count(), 0);
   EXPECT_EQ(particles.MaxLen(), 0);
@@ -68,7 +68,7 @@ TEST(CfgTermList, LoadsEveryEncodingAndSortsTheLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    test::NamesEnv env;
+    test::ModelEnv env;
     SetSystemAnsiCodePage(1252);
     env.WriteConfigBytes("NameTitleList.dat", c.Bytes);
     TNameTitles& titles = GetNameTitles();
@@ -80,7 +80,7 @@ TEST(CfgTermList, LoadsEveryEncodingAndSortsTheLines) {
 }
 
 TEST(CfgTermList, CaseDuplicatesSurviveLoadingButAddRefusesThem) {
-  test::NamesEnv env;
+  test::ModelEnv env;
   env.WriteConfigText("NameTitleList.dat", u"Dr.\r\nDR.\r\ndr.\r\nMr.");
   TNameTitles& titles = GetNameTitles();
   EXPECT_EQ(titles.Count(), 4);
@@ -106,7 +106,7 @@ TEST(CfgTermList, CaseDuplicatesSurviveLoadingButAddRefusesThem) {
 }
 
 TEST(CfgTermList, AnUnloadedListAppendsAndSearchesInOrder) {
-  test::NamesEnv env;
+  test::ModelEnv env;
   TNameParticles& particles = GetNameParticles();
   EXPECT_TRUE(particles.Add(u"von"));
   EXPECT_TRUE(particles.Add(u"van der"));
@@ -121,7 +121,7 @@ TEST(CfgTermList, AnUnloadedListAppendsAndSearchesInOrder) {
 }
 
 TEST(NameParticles, LookupsFoldLettersTheWayEachOperationSays) {
-  test::NamesEnv env;
+  test::ModelEnv env;
   env.WriteNameLists(u"", u"van\r\nvan der\r\nde\r\nder");
   const TNameParticles& particles = GetNameParticles();
   // IndexOf is the locale's comparison.
@@ -135,7 +135,7 @@ TEST(NameParticles, LookupsFoldLettersTheWayEachOperationSays) {
 }
 
 TEST(NameParticles, GreedyIndexOfTakesTheLongestParticle) {
-  test::NamesEnv env;
+  test::ModelEnv env;
   env.WriteNameLists(u"", u"van\r\nvan der\r\nde");
   const TNameParticles& particles = GetNameParticles();
   struct Case {
@@ -170,7 +170,7 @@ TEST(NameParticles, GreedyIndexOfTakesTheLongestParticle) {
 }
 
 TEST(CfgTermList, SaveWritesUtf16WithMarkAndReadsBackTheSameTerms) {
-  test::NamesEnv env;
+  test::ModelEnv env;
   env.WriteConfigText("NameTitleList.dat", u"Prof.\r\nDr.\r\n王");
   TNameTitles& titles = GetNameTitles();
   ASSERT_TRUE(titles.Add(u"Sir"));
@@ -183,7 +183,7 @@ TEST(CfgTermList, SaveWritesUtf16WithMarkAndReadsBackTheSameTerms) {
 }
 
 TEST(CfgTermList, SaveIntoAFolderThatCannotBeWrittenRaises) {
-  test::NamesEnv env;
+  test::ModelEnv env;
   // The configuration folder's place is taken by a file.
   const std::filesystem::path config = env.ConfigDir();
   std::filesystem::remove(config);
@@ -195,7 +195,7 @@ TEST(CfgTermList, SaveIntoAFolderThatCannotBeWrittenRaises) {
 }
 
 TEST(CfgTermList, ReloadsWhenTheFileChangesAndOnlyThen) {
-  test::NamesEnv env;
+  test::ModelEnv env;
   env.WriteConfigText("NameTitleList.dat", u"Dr.");
   TNameTitles& titles = GetNameTitles();
   ASSERT_EQ(titles.Count(), 1);
@@ -220,7 +220,7 @@ TEST(CfgTermList, ReloadsWhenTheFileChangesAndOnlyThen) {
 }
 
 TEST(CfgTermList, ItsOwnSaveIsNoReason) {
-  test::NamesEnv env;
+  test::ModelEnv env;
   env.WriteConfigText("NameTitleList.dat", u"Dr.");
   TNameTitles& titles = GetNameTitles();
   ASSERT_TRUE(titles.Add(u"Prof."));

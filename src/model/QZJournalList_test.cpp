@@ -9,7 +9,7 @@
 #include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
 #include "foundation/QZXObservers.h"
-#include "model/NamesTestEnv_test.h"
+#include "model/ModelTestEnv_test.h"
 
 namespace qz {
 namespace {
@@ -175,7 +175,7 @@ TEST(JournalList, AnAbbreviationReadTwiceBelongsToTheLaterJournal) {
 class JournalFilesTest : public testing::Test {
  protected:
   void TearDown() override { FreeJournalManager(); }
-  test::NamesEnv FEnv;
+  test::ModelEnv FEnv;
 };
 
 TEST_F(JournalFilesTest, SavedListsReadBackTheSame) {

@@ -11,7 +11,7 @@
 #include "foundation/QZBuildProfile.h"
 #include "foundation/QZWideStrUtils.h"
 #include "foundation/QZXIconv.h"
-#include "model/NamesTestEnv_test.h"
+#include "model/ModelTestEnv_test.h"
 
 namespace qz {
 namespace {
@@ -30,7 +30,7 @@ class PersonNameTest : public testing::Test {
   void SetUp() override {
     FEnv.WriteNameLists(u"Dr.\r\nJr.\r\nProf.", u"van\r\nvan der\r\nde\r\nder");
   }
-  test::NamesEnv FEnv;
+  test::ModelEnv FEnv;
 };
 
 struct ParseCase {
@@ -111,7 +111,7 @@ TEST_F(PersonNameTest, ParsesEveryFormOfName) {
 }
 
 TEST(PersonNameParse, WithoutParticlesTheWordsStayInSurnameOrGivenNames) {
-  test::NamesEnv env;
+  test::ModelEnv env;
   const ParseCase cases[] = {
       {u"van der Berg, Jan P.",
        false,

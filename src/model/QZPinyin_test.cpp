@@ -4,7 +4,7 @@
 
 #include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
-#include "model/NamesTestEnv_test.h"
+#include "model/ModelTestEnv_test.h"
 
 namespace qz {
 namespace {
@@ -62,7 +62,7 @@ class PinyinTest : public testing::Test {
     ASSERT_TRUE(SaveUTF8File(FEnv.ConfigFileW("UnicodeMap.dat"), text, true));
     FreePinyinTranslator();
   }
-  test::NamesEnv FEnv;
+  test::ModelEnv FEnv;
 };
 
 TEST_F(PinyinTest, ReadsTheTableLineByLine) {

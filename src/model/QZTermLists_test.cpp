@@ -12,7 +12,7 @@
 #include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
 #include "foundation/znRegGroup.h"
-#include "model/NamesTestEnv_test.h"
+#include "model/ModelTestEnv_test.h"
 
 namespace qz {
 namespace {
@@ -179,7 +179,7 @@ class TermListManagerTest : public testing::Test {
     FreeTermListManager();
     FreeZnRegGroup();
   }
-  test::NamesEnv FEnv;
+  test::ModelEnv FEnv;
 };
 
 TEST_F(TermListManagerTest, AnswersTheEmptyListForWhatItDoesNotHold) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "foundation/QZXIOUtils.h"
-#include "model/NamesTestEnv_test.h"
+#include "model/ModelTestEnv_test.h"
 
 namespace qz {
 namespace {
@@ -14,7 +14,7 @@ class TranslatedFieldsTest : public testing::Test {
  protected:
   void SetUp() override { FreeTranslatedFieldsMap(); }
   void TearDown() override { FreeTranslatedFieldsMap(); }
-  test::NamesEnv FEnv;
+  test::ModelEnv FEnv;
 };
 
 void CheckBuiltInPairs(const TQZTranslatedFieldsMap& map) {
