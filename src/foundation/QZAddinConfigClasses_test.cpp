@@ -11,7 +11,7 @@
 #include "foundation/QZXFileUtils.h"
 #include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
-#include "platform/SystemFolders.h"
+#include "testsupport/ScratchFolders.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -23,21 +23,12 @@ namespace fs = std::filesystem;
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto folders = std::make_shared<platform::TFixedSystemFolders>();
-    folders->FModuleFileName = dir.Dir() + "bin/module.so";
-    folders->FModuleIsLibrary = true;
-    folders->FAppData = dir.Dir() + "data";
-    folders->FDocuments = dir.Dir() + "docs";
-    platform::SetSystemFolders(folders);
-    ResetRoamingMode();
     ResetSysConfig();
     ResetAddinUserConfig();
   }
   void TearDown() override {
     ResetSysConfig();
     ResetAddinUserConfig();
-    platform::SetSystemFolders(nullptr);
-    ResetRoamingMode();
   }
 
   WideString File(const std::string& name) const { return SysPathToWide(dir.Dir() + name); }
@@ -58,7 +49,7 @@ class SettingsTest : public ::testing::Test {
     return Plain(file);
   }
 
-  test::TempDir dir;
+  test::TScratchFolders dir;
 };
 
 // ----- add-in user settings -------------------------------------------------------------------

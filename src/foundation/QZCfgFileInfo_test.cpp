@@ -7,7 +7,7 @@
 
 #include "foundation/QZXCfgPathUtils.h"
 #include "foundation/QZXFileUtils.h"
-#include "platform/SystemFolders.h"
+#include "testsupport/ScratchFolders.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -18,26 +18,13 @@ namespace fs = std::filesystem;
 // The user's folders in a scratch folder: application data in "data", documents in "docs".
 class CfgFileInfoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto folders = std::make_shared<platform::TFixedSystemFolders>();
-    folders->FModuleFileName = dir.Dir() + "bin/module.so";
-    folders->FModuleIsLibrary = true;
-    folders->FAppData = dir.Dir() + "data";
-    folders->FDocuments = dir.Dir() + "docs";
-    platform::SetSystemFolders(folders);
-    ResetRoamingMode();
-  }
-  void TearDown() override {
-    platform::SetSystemFolders(nullptr);
-    ResetRoamingMode();
-  }
   WideString W(const std::string& rel) const { return SysPathToWide(dir.Dir() + rel); }
   void Touch(const std::string& rel) const {
     fs::create_directories((dir.Path() / rel).parent_path());
     test::WriteFileBytes(dir.Path() / rel, "x");
   }
 
-  test::TempDir dir;
+  test::TScratchFolders dir;
 };
 
 TEST_F(CfgFileInfoTest, KindsAnswerTheirTexts) {

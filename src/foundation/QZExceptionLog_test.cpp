@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/ExceptionLogTestEnv_test.h"
 #include "foundation/QZXDateTimeUtils.h"
 #include "foundation/QZXFileUtils.h"
 #include "foundation/QZXLoggers.h"
@@ -24,43 +25,11 @@ namespace fs = std::filesystem;
 
 QZ_DECLARE_EXCEPTION(ECancelled, EAbort);
 
-// 2024-03-05 14:07:09.600 local time.
-void FixedClock(int64_t& seconds, int32_t& nanoseconds) {
-  seconds = 1709647629;
-  nanoseconds = 600000000;
-}
-int32_t Utc(int64_t) { return 0; }
-
+// The clock stands at 14:07:09.600; the log writes whole seconds.
 const std::string kStamp = "2024/3/5 14:07:09\r\n";
-const std::string kLine = std::string(42, '=') + "\r\n";
+const std::string& kLine = test::kExLogLine;
 
-// The module is a library in <scratch>/bin, the private temporary folder <scratch>/run.
-class ExceptionLogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directories(dir.Path() / "run");
-    auto folders = std::make_shared<platform::TFixedSystemFolders>();
-    folders->FModuleFileName = dir.Dir() + "bin/libQZWordAddin2.so";
-    folders->FModuleIsLibrary = true;
-    folders->FTemp = dir.Dir() + "run";
-    platform::SetSystemFolders(folders);
-    SetWallClockFunc(&FixedClock);
-    SetUtcOffsetFunc(&Utc);
-    ExceptionLogStart();
-  }
-  void TearDown() override {
-    ExceptionLogStop();
-    platform::SetSystemFolders(nullptr);
-    SetWallClockFunc(nullptr);
-    SetUtcOffsetFunc(nullptr);
-  }
-  fs::path LogPath() const { return dir.Path() / "run/libQZWordAddin2_ExLog.log"; }
-  std::string LogBytes() const {
-    return fs::exists(LogPath()) ? test::ReadFileBytes(LogPath()) : std::string();
-  }
-
-  test::TempDir dir;
-};
+using ExceptionLogTest = test::ExceptionLogFixture;
 
 // Entry is one exception entry: time stamp, the first line, one line per frame naming a module
 // and offsets (never an absolute address), the separator.

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ExceptionLogTestEnv_test.h"
 #include "foundation/QZExceptionLog.h"
 #include "foundation/QZXDateTimeUtils.h"
-#include "platform/SystemFolders.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -20,39 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void FixedClock(int64_t& seconds, int32_t& nanoseconds) {
-  seconds = 1709647629;
-  nanoseconds = 0;
-}
-int32_t Utc(int64_t) { return 0; }
-
-const std::string kLine = std::string(42, '=') + "\r\n";
+const std::string& kLine = test::kExLogLine;
 const std::string kStartEntry = "2024/3/5 14:07:09\r\nApplication Start\r\n" + kLine;
 
 // The exception log of a module in <scratch>/bin, started as the add-in starts it.
-class ExceptionReportTest : public ::testing::Test {
+class ExceptionReportTest : public test::ExceptionLogFixture {
  protected:
-  void SetUp() override {
-    fs::create_directories(dir.Path() / "run");
-    folders = std::make_shared<platform::TFixedSystemFolders>();
-    folders->FModuleFileName = dir.Dir() + "bin/libQZWordAddin2.so";
-    folders->FModuleIsLibrary = true;
-    folders->FTemp = dir.Dir() + "run";
-    platform::SetSystemFolders(folders);
-    SetWallClockFunc(&FixedClock);
-    SetUtcOffsetFunc(&Utc);
-    ExceptionLogStart();
-  }
   void TearDown() override {
     ExceptionReportStop();
-    ExceptionLogStop();
-    platform::SetSystemFolders(nullptr);
-    SetWallClockFunc(nullptr);
-    SetUtcOffsetFunc(nullptr);
-  }
-  fs::path LogPath() const { return dir.Path() / "run/libQZWordAddin2_ExLog.log"; }
-  std::string LogBytes() const {
-    return fs::exists(LogPath()) ? test::ReadFileBytes(LogPath()) : std::string();
+    ExceptionLogFixture::TearDown();
   }
   // A handler that records what it is shown and what the log held at that moment.
   TApplicationExceptionHandler Recorder() {
@@ -62,8 +38,6 @@ class ExceptionReportTest : public ::testing::Test {
     };
   }
 
-  test::TempDir dir;
-  std::shared_ptr<platform::TFixedSystemFolders> folders;
   std::vector<std::string> shown;
   std::string logAtShow;
 };
@@ -85,7 +59,7 @@ TEST_F(ExceptionReportTest, LeftoverLogInALibraryIsDeletedWithoutReport) {
 }
 
 TEST_F(ExceptionReportTest, LeftoverLogInAProgramIsReportedFirst) {
-  folders->FModuleIsLibrary = false;
+  dir.Folders().FModuleIsLibrary = false;
   test::WriteFileBytes(LogPath(), "from the run before\r\n");
   ExceptionReportStart(Recorder());
   const std::string message = "It is detected that Bibrix was terminated unexpectedly";
