@@ -9,7 +9,6 @@
 #include "foundation/QZXIconv.h"
 #include "foundation/QZXXml.h"
 #include "model/QZStyleClasses.h"
-#include "model/QZStyleUpgrade.h"
 
 namespace {
 
@@ -40,7 +39,7 @@ std::unique_ptr<TStyleConfigFile> MakeFullStyle() {
   return style;
 }
 
-std::string StyleText(const TStyleConfigFile& style, int32_t version) {
+std::string StyleText(TStyleConfigFile& style, int32_t version) {
   TNativeXml doc("Style");
   doc.Root().WriteAttributeString("PropFormat", "node");
   doc.Root().NodeNew("Desc").WriteAttributeInteger("Version", version);
@@ -72,49 +71,43 @@ std::string Version200Text() {
   return out;
 }
 
-void Load(const WideString& fileName, benchmark::State& state) {
-  RawByteString bytes;
-  if (!LoadFileBytes(fileName, bytes, true)) state.SkipWithError("cannot read");
-  TNativeXml doc;
-  doc.ReadFromString(bytes);
-  int32_t version = StyleVersionCurrent;
-  TryStrToInt(XmlNodeGetAttribute(XmlNodeFindChild(doc.Root(), u"Desc"), u"Version"), version);
-  TXmlNode def = XmlNodeFindChild(doc.Root(), u"Def");
-  UpgradeStyleDef(def, version);
-  TStyleConfigFile style;
-  style.ReadDef(def);
-  benchmark::DoNotOptimize(style.Layers().Count());
-}
-
 WideString TempName(const char* name) {
   return UTF8ToWide((std::filesystem::temp_directory_path() / name).string());
 }
 
 void BM_StyleLoad(benchmark::State& state) {
   const WideString file = TempName("qz_style_bench_213.qzs");
-  SaveFileBytes(file, StyleText(*MakeFullStyle(), 213), true);
-  for (auto _ : state) Load(file, state);
-  state.counters["bytes"] = static_cast<double>(StyleText(*MakeFullStyle(), 213).size());
+  const std::string text = StyleText(*MakeFullStyle(), 213);
+  SaveFileBytes(file, text, true);
+  for (auto _ : state) {
+    TStyleConfigFile style;
+    style.LoadFromFile(file);
+    benchmark::DoNotOptimize(style.Layers().Count());
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_StyleLoad)->Unit(benchmark::kMillisecond);
 
+// An old file is converted and written back in the current version at its first load, so each
+// round puts the old file back first (outside the measured time); the write-back is measured.
 void BM_StyleLoadVersion200(benchmark::State& state) {
   const WideString file = TempName("qz_style_bench_200.qzs");
-  SaveFileBytes(file, Version200Text(), true);
-  for (auto _ : state) Load(file, state);
+  const std::string text = Version200Text();
+  for (auto _ : state) {
+    state.PauseTiming();
+    SaveFileBytes(file, text, true);
+    state.ResumeTiming();
+    TStyleConfigFile style;
+    style.LoadFromFile(file);
+    benchmark::DoNotOptimize(style.Layers().Count());
+  }
 }
 BENCHMARK(BM_StyleLoadVersion200)->Unit(benchmark::kMillisecond);
 
 void BM_StyleSave(benchmark::State& state) {
   auto style = MakeFullStyle();
   const WideString file = TempName("qz_style_bench_save.qzs");
-  for (auto _ : state) {
-    TNativeXml doc("Style");
-    doc.Root().WriteAttributeString("PropFormat", "node");
-    doc.Root().NodeNew("Desc").WriteAttributeInteger("Version", 213);
-    style->WriteDef(doc.Root().NodeNew("Def"));
-    if (!XmlSaveToFile(doc, file, true)) state.SkipWithError("cannot write");
-  }
+  for (auto _ : state) style->SaveToFile(file);
 }
 BENCHMARK(BM_StyleSave)->Unit(benchmark::kMillisecond);
 

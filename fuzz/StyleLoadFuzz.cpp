@@ -1,4 +1,5 @@
-// Decrypted style-file XML through the upgrade chain and the property reader: bad input must
+// Decrypted style-file XML through the style file's loading (description, upgrade chain,
+// property reader) and back through its writer: bad input must
 // end in the system's exceptions, never in a crash, a hang or an out-of-bounds read.
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +8,6 @@
 #include "foundation/QZXBase.h"
 #include "foundation/QZXXml.h"
 #include "model/QZStyleClasses.h"
-#include "model/QZStyleUpgrade.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qz;
@@ -16,17 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.ReadFromString(std::string_view(reinterpret_cast<const char*>(data), size));
     TXmlNode root = doc.Root();
     if (!root) return 0;
-    int32_t version = StyleVersionBase;
-    if (TXmlNode desc = XmlNodeFindChild(root, u"Desc"); desc) {
-      TryStrToInt(XmlNodeGetAttribute(desc, u"Version"), version);
-    }
-    TXmlNode def = XmlNodeFindChild(root, u"Def");
-    if (!def) return 0;
-    UpgradeStyleDef(def, version);
     TStyleConfigFile style;
-    style.ReadDef(def);
-    TNativeXml out("Style");
-    style.WriteDef(out.Root().NodeNew("Def"));
+    style.LoadFromXML(root, u"fuzz");
+    WideString text;
+    style.SaveToString(text, u"fuzz");
     style.DefaultLayer().Current().Bibliography().SortType();
   } catch (const Exception&) {
   }

@@ -17,7 +17,6 @@
 #include "model/QZItemClasses.h"
 #include "model/QZPersonNames.h"
 #include "model/QZStyleClasses.h"
-#include "model/QZStyleUpgrade.h"
 
 namespace fs = std::filesystem;
 using namespace qz;
@@ -26,22 +25,19 @@ namespace {
 
 void Print(const WideString& text) { std::printf("%s\n", WideToUTF8(text).c_str()); }
 
-// Reads one style file: decrypt, parse, bring the definition up to the current version, read
-// its properties.
+// Reads one style file: decrypt, parse, bring the definition up to the current version (an
+// older file is written back upgraded), read its properties.
 void ShowStyle(const fs::path& file) {
-  TNativeXml doc;
-  if (!XmlLoadFromFile(doc, UTF8ToWide(file.string()), true)) {
-    Print(u"  cannot read " + UTF8ToWide(file.string()));
+  TStyleConfigFile style;
+  try {
+    style.LoadFromFile(UTF8ToWide(file.string()));
+  } catch (const Exception& e) {
+    Print(u"  " + e.Message());
     return;
   }
-  TXmlNode desc = doc.Root().NodeByName("Desc");
-  TXmlNode def = doc.Root().NodeByName("Def");
-  const int32_t version = desc.ReadAttributeInteger("Version", 0);
-  const int32_t upgraded = UpgradeStyleDef(def, version);
-  TStyleConfigFile style;
-  style.ReadDef(def);
-  Print(Format(u"  %s (version %d, read as %d): %d layer(s), pages joined by \"%s\"",
-               {XmlNodeGetAttribute(desc, u"Title"), version, upgraded,
+  Print(Format(u"  %s \"%s\" (version %d%s): %d layer(s), pages joined by \"%s\"",
+               {style.Name(), style.Title(), style.Version(),
+                WideString(style.IsUpgradePending() ? u", upgraded" : u""),
                 style.Layers().Count(), style.PageSeparator()}));
 }
 

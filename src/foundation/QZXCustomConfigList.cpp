@@ -432,6 +432,8 @@ void TQZCustomConfigList::Load() {
 }
 
 void TQZCustomConfigList::RefreshCache() {
+  // A scan replaces the list, also for kinds whose loading of files merges into it.
+  Clear();
   LoadFolder(FIsUser ? FInfoMatrix->PathUser() : FInfoMatrix->PathSys(), FInfoMatrix->FileExt());
   // An empty result writes no index, so that the next Load scans again.
   if (Count() > 0) Save();

@@ -898,16 +898,25 @@ void TStyleConfigFile::ReadDef(TXmlNode node) {
   reader.Read(*this, node, false);
 }
 
-void TStyleConfigFile::WriteDef(TXmlNode node) const {
+void TStyleConfigFile::WriteDef(TXmlNode node) {
   TNativeXMLWriter writer(node, pfNodes);
   writer.Write(*this, node, false, false);
 }
 
-void TStyleConfigFile::SetSubject(const WideString& value) { FSubject = value; }
+void TStyleConfigFile::UpgradeDef(TXmlNode node) {
+  UpgradeStyleDef(node, Version(), [this](int32_t reached) { SetVersion(reached); });
+}
+
+void TStyleConfigFile::SetSubject(const WideString& value) {
+  if (FSubject == value) return;
+  FSubject = value;
+  Changed();
+}
 
 void TStyleConfigFile::Assign(const TPersistent& source) {
   const auto* other = dynamic_cast<const TStyleConfigFile*>(&source);
-  if (other == nullptr) return TPersistent::Assign(source);
+  TQZCustomConfigFile::Assign(source);
+  if (other == nullptr) return;
   FAmbiguousCitationSetting->Assign(*other->FAmbiguousCitationSetting);
   FAnonymousWorks = other->FAnonymousWorks;
   FAnonymousWorks_Text = other->FAnonymousWorks_Text;
@@ -927,6 +936,12 @@ void TStyleConfigFile::Assign(const TPersistent& source) {
   FPageSeparator = other->FPageSeparator;
   FSubject = other->FSubject;
   FLayerFormatType = other->FLayerFormatType;
+}
+
+void TStyleConfigList::BeforeLoadFiles(const std::vector<WideString>&) {}
+
+bool TStyleConfigList::AcceptItem(const TIndependentConfigItemPtr& item) {
+  return item != nullptr && FindByName(item->Name()) == nullptr;
 }
 
 }  // namespace qz

@@ -10,12 +10,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/Common.h"
 #include "foundation/QZXBase.h"
+#include "foundation/QZXCustomConfigList.h"
 #include "foundation/QZXPublished.h"
 #include "foundation/QZXXml.h"
 #include "model/QZStyleConsts.h"
+#include "model/QZStyleUpgrade.h"
 
 namespace qz {
 
@@ -938,25 +941,39 @@ class TQZStyleLayers : public TCollectionOf<TQZStyleLayer> {
   TStyleConfigFile* FStyle;
 };
 
-// An output style: the root of the tree, the content of the style file's definition part.
-class TStyleConfigFile : public TPersistent {
-  QZ_PUBLISHED(TStyleConfigFile, TPersistent);
+// An output style: the root of the tree, the content of the style file's definition part. As a
+// configuration file of the kind Style it is one ".qzs" file whose root "Style" holds the
+// description "Desc" and the definition "Def"; loading a file of an older version converts its
+// definition (QZStyleUpgrade.h) and writes the file back in the current version.
+class TStyleConfigFile : public TQZCustomConfigFile {
+  QZ_PUBLISHED(TStyleConfigFile, TQZCustomConfigFile);
 
  public:
   // The whole tree with the values of a new style: "-" between pages, ", " between ranges.
   TStyleConfigFile();
   ~TStyleConfigFile() override;
+  // From another style: the description values and version, then the definition (every
+  // published property) and LayerFormatType. From another configuration file: its description.
   void Assign(const TPersistent& source) override;
+
+  static TQZConfigFileType ClassCfgFileType() { return cftStyle; }
+  TQZConfigFileType CfgFileType() const override { return ClassCfgFileType(); }
+  int32_t CurrentVersion() const override { return StyleVersionCurrent; }
+  WideString RootName() const override { return u"Style"; }
 
   TQZStyleLayer& DefaultLayer() const { return FLayers->DefaultLayer(); }
 
   // The definition part: every stored property is reset to its declared default, then read from
-  // the node in its document's property format.
-  void ReadDef(TXmlNode node);
+  // the node in its document's property format ("node" when the root does not say).
+  void ReadDef(TXmlNode node) override;
   // Writes the published properties into the node (no element for the style itself).
-  void WriteDef(TXmlNode node) const;
-  // True while the definition is read: new layers then keep the load defaults.
-  bool IsLoadingStyle() const { return FLoadingStyle; }
+  void WriteDef(TXmlNode node) override;
+  // Converts the definition of an older version step by step; each step reached sets Version.
+  // A definition that lacks what a step needs raises EAssertionFailed and is not saved back.
+  void UpgradeDef(TXmlNode node) override;
+  // True while the definition is read (also while the file loads): new layers then keep the
+  // load defaults.
+  bool IsLoadingStyle() const { return FLoadingStyle || IsLoading(); }
   void SetLoadingStyle(bool value) { FLoadingStyle = value; }
 
   TQZStyleAmbiguousSetting& AmbiguousCitationSetting() const { return *FAmbiguousCitationSetting; }
@@ -988,7 +1005,9 @@ class TStyleConfigFile : public TPersistent {
   void SetPageNumberFormat(TSCPageNumbering value) { FPageNumberFormat = value; }
   const TUBBString& PageSeparator() const { return FPageSeparator; }
   void SetPageSeparator(const TUBBString& value) { FPageSeparator = value; }
-  // The style's own subject, kept in the definition part.
+  // The style's own subject, kept in the definition part; it hides the description's subject,
+  // which stays reachable as TIndependentConfigFile::Subject(). Setting a different value marks
+  // the style changed.
   const WideString& Subject() const { return FSubject; }
   void SetSubject(const WideString& value);
 
@@ -1018,6 +1037,18 @@ class TStyleConfigFile : public TPersistent {
   WideString FSubject;
   TSCLayerFormatType FLayerFormatType = sclftReferences;
   bool FLoadingStyle = false;
+};
+
+// The configuration list of output styles. A scan keeps the first file of a name: on a file
+// system that tells letter case apart, "Nature.qzs" and "nature.qzs" would otherwise be two
+// styles that no lookup by name can tell apart.
+class TStyleConfigList : public TQZConfigListClassOps<TStyleConfigList, TStyleConfigFile> {
+ public:
+  using TQZConfigListClassOps::TQZConfigListClassOps;
+
+  void BeforeLoadFiles(const std::vector<WideString>& fileNames) override;
+  bool AcceptItem(const TIndependentConfigItemPtr& item) override;
+  WideString XmlRootName() const override { return u"StyleList"; }
 };
 
 }  // namespace qz

@@ -1,18 +1,26 @@
-// The style tree as the definition part of a style file, and the upgrade of older definitions.
+// The style tree as the definition part of a style file, the upgrade of older definitions, the
+// style file and the list of styles.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
+#include "foundation/QZCfgFileInfo.h"
+#include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
+#include "foundation/QZXObservers.h"
 #include "foundation/QZXXml.h"
 #include "model/QZStyleClasses.h"
+#include "model/ModelTestEnv_test.h"
 #include "model/QZStyleUpgrade.h"
+#include "testsupport/FixedClock.h"
 
 namespace qz {
 namespace {
 
 // The "Def" text of a style.
-std::string DefText(const TStyleConfigFile& style) {
+std::string DefText(TStyleConfigFile& style) {
   TNativeXml doc("Style");
   TXmlNode def = doc.Root().NodeNew("Def");
   style.WriteDef(def);
@@ -336,6 +344,210 @@ TEST(StyleUpgrade, MalformedOldDefinitionsRaise) {
     TUpgraded u;
     EXPECT_THROW(Upgrade(u, c.Def, c.Version), EAssertionFailed);
   }
+}
+
+
+// ----- the style file --------------------------------------------------------------------------
+
+class StyleFileTest : public ::testing::Test {
+ protected:
+  ~StyleFileTest() override {
+    FreeConfigListInstances();
+    FreeCfgFileObservers();
+  }
+
+  // A file in the user's style folder.
+  WideString UserFile(const std::string& name) {
+    const WideString folder = CfgFileInfoMatrices.at(cftStyle)->PathUser();
+    std::filesystem::create_directories(std::filesystem::path(WideToUTF8(folder)));
+    return folder + UTF8ToWide(name);
+  }
+  static void WritePlain(const WideString& fileName, const std::string& xml) {
+    ASSERT_TRUE(SaveFileBytes(fileName, xml, true));
+  }
+  static std::string Plain(const WideString& fileName) {
+    RawByteString bytes;
+    EXPECT_TRUE(LoadFileBytes(fileName, bytes, true));
+    return std::string(bytes);
+  }
+  static std::string StyleFileText(int32_t version, const std::string& def) {
+    return "<Style PropFormat=\"node\"><Desc Title=\"Old\" Version=\"" + std::to_string(version) +
+           "\"/><Def>" + def + "</Def></Style>";
+  }
+
+  test::ModelEnv Env;
+  test::TFixedClock Clock{2025, 6, 1, 10, 0, 0};
+};
+
+TEST_F(StyleFileTest, SavesAsAStyleFileAndLoadsBackEqual) {
+  TStyleConfigFile style;
+  FillStyle(style);
+  style.SetTitle(u"My style");
+  style.TIndependentConfigFile::SetSubject(u"Description subject");
+  const WideString file = UserFile("Mine.qzs");
+  style.SaveToFile(file);
+  const std::string text = Plain(file);
+  EXPECT_EQ(text.rfind("<Style PropFormat=\"node\"><Desc ", 0), 0u) << text.substr(0, 80);
+  EXPECT_TRUE(Contains(text, "Title=\"My style\" Version=\"213\" Subject=\"Description subject\""));
+  EXPECT_TRUE(Contains(text, "\"/><Def><AnonymousWorks>scawText</AnonymousWorks>"));
+  EXPECT_TRUE(Contains(text, "<Subject>Test style"));
+
+  TStyleConfigFile loaded;
+  loaded.LoadFromFile(file);
+  EXPECT_EQ(loaded.Name(), u"Mine");
+  EXPECT_EQ(loaded.Title(), u"My style");
+  EXPECT_EQ(loaded.Version(), 213);
+  EXPECT_FALSE(loaded.IsUpgradePending());
+  EXPECT_EQ(loaded.Subject(), u"Test style \u00E9\u5B8B");
+  EXPECT_EQ(loaded.TIndependentConfigFile::Subject(), u"Description subject");
+  EXPECT_EQ(DefText(loaded), DefText(style));
+  EXPECT_EQ(Plain(file), text);  // a current file is not written back
+  EXPECT_EQ(loaded.GetDisplayTitle(), u"Mine.qzs");
+}
+
+TEST_F(StyleFileTest, OlderFilesLoadUpgradedAndAreSavedBackCurrent) {
+  struct Case {
+    int32_t Version;
+    std::string Def;
+    const char* Left;  // an element of the old form that the saved file no longer holds
+  };
+  const Case cases[] = {
+      {200, std::string("<GenBib>0</GenBib><GenFootnotes>1</GenFootnotes><Layers>") + kLayer200 +
+                "</Layers>",
+       "<GenBib>"},
+      {210,
+       "<BibSortType>scstByFields</BibSortType><Layers><o><References><Bibliography/><Citation/>"
+       "</References></o></Layers>",
+       "<BibSortType>"},
+      {211,
+       "<Layers><o><References><Bibliography><EnableHangingIndent>1</EnableHangingIndent>"
+       "<AuthorLists><TitlePos>scntpSurname</TitlePos></AuthorLists></Bibliography><Citation/>"
+       "<Layout/></References></o></Layers>",
+       "scntpSurname"},
+      {212,
+       "<Layers><o><References><Layout><Para><LineSpacingSetValue>15</LineSpacingSetValue>"
+       "</Para></Layout></References></o></Layers>",
+       "<LineSpacingSetValue>15<"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Version);
+    const WideString file = UserFile("Old.qzs");
+    WritePlain(file, StyleFileText(c.Version, c.Def));
+    TStyleConfigFile style;
+    style.LoadFromFile(file);
+    EXPECT_TRUE(style.IsUpgradePending());
+    EXPECT_EQ(style.Version(), 213);
+    const std::string saved = Plain(file);
+    EXPECT_TRUE(Contains(saved, "Version=\"213\""));
+    EXPECT_FALSE(Contains(saved, c.Left));
+    TStyleConfigFile again;
+    again.LoadFromFile(file);
+    EXPECT_FALSE(again.IsUpgradePending());
+    EXPECT_EQ(DefText(again), DefText(style));
+    const TQZStyleFormatReferences& refs = again.DefaultLayer().References();
+    switch (c.Version) {
+      case 200:
+        EXPECT_EQ(refs.Position(), scfpFootnote);
+        EXPECT_EQ(refs.Bibliography().Templates().GetItem(0).TypeName(), u"Foot");
+        break;
+      case 210:
+        EXPECT_EQ(refs.Bibliography().SortType(), scstByAppearance);  // no sort order moved
+        break;
+      case 211:
+        EXPECT_EQ(refs.Bibliography().AuthorLists().TitlePos(), scntpBefore);
+        EXPECT_TRUE(refs.Layout().EnableHangingIndent());
+        break;
+      case 212:
+        EXPECT_EQ(refs.Layout().Para().LineSpacingSetValue(), 1500);
+        break;
+    }
+  }
+}
+
+TEST_F(StyleFileTest, AVersionWithoutConversionLoadsAsItIsAndKeepsItsVersion) {
+  const WideString file = UserFile("Odd.qzs");
+  WritePlain(file, StyleFileText(205,
+                                 "<Layers><o><References><Layout><Para><LineSpacingSetValue>15"
+                                 "</LineSpacingSetValue></Para></Layout></References></o></Layers>"));
+  TStyleConfigFile style;
+  style.LoadFromFile(file);
+  EXPECT_EQ(style.Version(), 205);
+  EXPECT_EQ(style.DefaultLayer().References().Layout().Para().LineSpacingSetValue(), 15);
+  const std::string saved = Plain(file);
+  EXPECT_TRUE(Contains(saved, "Version=\"205\""));
+  EXPECT_TRUE(Contains(saved, "<LineSpacingSetValue>15<"));
+}
+
+TEST_F(StyleFileTest, AFileThatFailsToLoadIsNotWrittenBack) {
+  struct Case {
+    const char* What;
+    std::string Text;
+  };
+  const Case cases[] = {
+      {"layer without bibliography", StyleFileText(200, "<Layers><o><Citation/></o></Layers>")},
+      {"references without citation",
+       StyleFileText(210, "<Layers><o><References><Bibliography/></References></o></Layers>")},
+      {"unknown value name",
+       StyleFileText(212, "<AnonymousWorks>scawNothing</AnonymousWorks><Layers><o/></Layers>")},
+      {"another kind's root", "<Theme><Desc Version=\"200\"/><Def/></Theme>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const WideString file = UserFile("Broken.qzs");
+    WritePlain(file, c.Text);
+    TStyleConfigFile style;
+    EXPECT_THROW(style.LoadFromFile(file), Exception);
+    EXPECT_EQ(Plain(file), c.Text);
+  }
+}
+
+TEST_F(StyleFileTest, OwnSubjectMarksTheStyleChangedAndAssignCopiesTheDescription) {
+  TStyleConfigFile style;
+  style.SetSubject(u"A");
+  style.SetIsDirty(false);
+  style.SetSubject(u"A");
+  EXPECT_FALSE(style.IsDirty());
+  style.SetSubject(u"B");
+  EXPECT_TRUE(style.IsDirty());
+
+  const WideString file = UserFile("Odd.qzs");
+  WritePlain(file, StyleFileText(205, "<PageSeparator>\u2013</PageSeparator>"));
+  style.LoadFromFile(file);
+  TStyleConfigFile copy;
+  copy.Assign(style);
+  EXPECT_EQ(copy.Title(), u"Old");
+  EXPECT_EQ(copy.Version(), 205);
+  EXPECT_EQ(copy.Name(), u"Odd");
+  EXPECT_EQ(DefText(copy), DefText(style));
+
+  TQZCustomConfigFile plain;
+  plain.SetTitle(u"Plain");
+  copy.Assign(plain);  // a configuration file of another class gives its description only
+  EXPECT_EQ(copy.Title(), u"Plain");
+  EXPECT_EQ(copy.PageSeparator(), style.PageSeparator());
+  EXPECT_ANY_THROW(copy.Assign(style.JournalAbbrevFont()));
+}
+
+TEST_F(StyleFileTest, StyleListKeepsTheFirstFileOfANameAndRescansFromScratch) {
+  auto save = [this](const std::string& name, const char16_t* title) {
+    TStyleConfigFile style;
+    style.SetTitle(title);
+    style.SaveToFile(UserFile(name));
+  };
+  save("Nature.qzs", u"first");
+  save("nature.qzs", u"second");
+  save("Science.qzs", u"Science");
+  const std::shared_ptr<TStyleConfigList> list = TStyleConfigList::InstanceUser();
+  ASSERT_EQ(list->Count(), 2);
+  EXPECT_EQ(list->FindByName(u"NATURE")->Title(), u"first");
+  EXPECT_TRUE(std::dynamic_pointer_cast<TStyleConfigFile>(list->CfgFileClass().Create()));
+  EXPECT_EQ(list->XmlRootName(), u"StyleList");
+
+  std::filesystem::remove(WideToUTF8(UserFile("Science.qzs")));
+  list->RefreshCache();
+  EXPECT_EQ(list->Count(), 1);
+  EXPECT_EQ(list->FindByName(u"Science"), nullptr);
+  EXPECT_EQ(TStyleConfigList::FindByNameAll(u"nature")->Title(), u"first");
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
 #include "foundation/QZXXml.h"
 #include "model/QZStyleClasses.h"
 #include "model/QZStyleUpgrade.h"
+#include "testsupport/FixedClock.h"
+#include "testsupport/TestSupport.h"
 
 namespace qz {
 namespace {
@@ -163,19 +166,7 @@ std::unique_ptr<TStyleConfigFile> MakeAuthorYearStyle() {
   return style;
 }
 
-// The style-file document: root "Style" with its description and definition.
-std::unique_ptr<TNativeXml> StyleDocument(const TStyleConfigFile& style, const char* title,
-                                          int32_t version) {
-  auto doc = std::make_unique<TNativeXml>("Style");
-  TXmlNode desc = doc->Root().NodeNew("Desc");
-  desc.WriteAttributeString("Title", title);
-  desc.WriteAttributeString("Creator", "qz sample generator");
-  desc.WriteAttributeInteger("Version", version);
-  style.WriteDef(doc->Root().NodeNew("Def"));
-  return doc;
-}
-
-std::string DefOf(const TStyleConfigFile& style) {
+std::string DefOf(TStyleConfigFile& style) {
   TNativeXml doc("Def");
   style.WriteDef(doc.Root());
   return doc.WriteToString();
@@ -189,20 +180,28 @@ TEST(StyleSamples, BuildSaveAndLoadBackEqual) {
   Sample samples[] = {{"Numeric", MakeNumericStyle()}, {"AuthorYear", MakeAuthorYearStyle()}};
   const char* writeTo = std::getenv("QZ_WRITE_STYLE_SAMPLES");
   namespace fs = std::filesystem;
+  test::TempDir dir;
+  test::TFixedClock clock{2026, 1, 15, 9, 30, 0};
   for (Sample& s : samples) {
-    auto doc = StyleDocument(*s.Style, s.Name, StyleVersionCurrent);
-    const std::string text = WideToUTF8(XmlSaveToWideString(*doc));
-    TNativeXml back;
-    back.ReadFromString(text);
+    const WideString fileName = test::Wide(dir.Dir() + s.Name + ".qzs");
+    s.Style->SetTitle(AsciiToWide(s.Name));
+    s.Style->SetCreator(u"qz sample generator");
+    s.Style->SaveToFile(fileName);
     TStyleConfigFile loaded;
-    loaded.ReadDef(back.Root().NodeByName("Def"));
+    loaded.LoadFromFile(fileName);
     EXPECT_EQ(DefOf(loaded), DefOf(*s.Style)) << s.Name;
+    EXPECT_EQ(loaded.Title(), AsciiToWide(s.Name));
+    EXPECT_FALSE(loaded.IsUpgradePending());
     if (writeTo == nullptr) continue;
+    WideString plain;
+    ASSERT_TRUE(LoadUTF8File(fileName, plain, true));
+    const std::string text = WideToUTF8(plain);
     const fs::path root(writeTo);
     fs::create_directories(root / "samples/styles");
     fs::create_directories(root / "fuzz/corpus/StyleLoadFuzz");
     const std::string base = (root / "samples/styles" / s.Name).string();
-    ASSERT_TRUE(XmlSaveToFile(*doc, UTF8ToWide(base + ".qzs"), true));
+    fs::copy_file(fs::path(dir.Dir() + s.Name + ".qzs"), base + ".qzs",
+                  fs::copy_options::overwrite_existing);
     std::ofstream(base + ".xml", std::ios::binary) << text;
     std::ofstream((root / "fuzz/corpus/StyleLoadFuzz" / (std::string(s.Name) + ".xml")).string(),
                   std::ios::binary)

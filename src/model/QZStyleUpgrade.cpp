@@ -213,22 +213,24 @@ int UpgradeStyleDef212To213(TXmlNode def) {
   return leftAlone;
 }
 
-int32_t UpgradeStyleDef(TXmlNode def, int32_t version) {
-  if (version == 200) {
-    UpgradeStyleDef200To210(def);
-    version = 210;
-  }
-  if (version == 210) {
-    UpgradeStyleDef210To211(def);
-    version = 211;
-  }
-  if (version == 211) {
-    UpgradeStyleDef211To212(def);
-    version = 212;
-  }
-  if (version == 212) {
-    UpgradeStyleDef212To213(def);
-    version = 213;
+int32_t UpgradeStyleDef(TXmlNode def, int32_t version,
+                        const std::function<void(int32_t)>& reached) {
+  struct TStep {
+    int32_t From;
+    int32_t To;
+    void (*Run)(TXmlNode);
+  };
+  static constexpr TStep kSteps[] = {
+      {200, 210, UpgradeStyleDef200To210},
+      {210, 211, UpgradeStyleDef210To211},
+      {211, 212, UpgradeStyleDef211To212},
+      {212, 213, [](TXmlNode node) { UpgradeStyleDef212To213(node); }},
+  };
+  for (const TStep& step : kSteps) {
+    if (version != step.From) continue;
+    step.Run(def);
+    version = step.To;
+    if (reached) reached(version);
   }
   return version;
 }

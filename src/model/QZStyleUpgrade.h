@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "foundation/QZXXml.h"
 
@@ -17,8 +18,10 @@ inline constexpr int32_t StyleVersionBase = 200;
 inline constexpr int32_t StyleVersionCurrent = 213;
 
 // Runs every step whose start version the definition has reached (200 -> 210 -> 211 -> 212 ->
-// 213) and answers the version it ends at; any other version is answered unchanged.
-int32_t UpgradeStyleDef(TXmlNode def, int32_t version);
+// 213) and answers the version it ends at; any other version is answered unchanged. Each version
+// reached is told to `reached` before the next step runs.
+int32_t UpgradeStyleDef(TXmlNode def, int32_t version,
+                        const std::function<void(int32_t)>& reached = {});
 
 // The single steps.
 void UpgradeStyleDef200To210(TXmlNode def);
