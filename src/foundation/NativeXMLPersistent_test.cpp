@@ -13,6 +13,7 @@
 #include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
 #include "foundation/WideStrings.h"
+#include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -622,19 +623,9 @@ std::vector<std::pair<std::string, std::string>> XmlLoadSeeds() {
 
 void CheckCorpus(const char* target,
                  const std::vector<std::pair<std::string, std::string>>& seeds) {
-  const std::filesystem::path dir =
-      std::filesystem::path(QZ_SOURCE_DIR) / "fuzz" / "corpus" / target;
-  const bool write = std::getenv("QZ_WRITE_FUZZ_SEEDS") != nullptr;
-  if (write) std::filesystem::create_directories(dir);
-  for (const auto& [name, bytes] : seeds) {
-    const std::filesystem::path file = dir / (name + ".xml");
-    if (write) {
-      test::WriteFileBytes(file, bytes);
-    } else {
-      ASSERT_TRUE(std::filesystem::exists(file)) << file;
-      EXPECT_EQ(test::ReadFileBytes(file), bytes) << file;
-    }
-  }
+  std::vector<test::FuzzSeed> files;
+  for (const auto& [name, bytes] : seeds) files.emplace_back(name + ".xml", bytes);
+  test::CheckFuzzCorpus(target, files);
 }
 
 TEST(XmlFuzzSeeds, CorporaMatchTheWriters) {

@@ -11,6 +11,7 @@
 #include "foundation/QZXFileUtils.h"
 #include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
+#include "testsupport/FuzzCorpus.h"
 #include "testsupport/ScratchFolders.h"
 #include "testsupport/TestSupport.h"
 
@@ -435,18 +436,9 @@ TEST_F(SettingsTest, SettingsFuzzCorpusMatchesTheWriters) {
     s.ServersAvailable() = {u"alpha", u"beta gamma", u"say \"hi\""};
     seeds.emplace_back("sys_full", Saved(s));
   }
-  const fs::path corpus = fs::path(QZ_SOURCE_DIR) / "fuzz" / "corpus" / "SettingsFuzz";
-  const bool write = std::getenv("QZ_WRITE_FUZZ_SEEDS") != nullptr;
-  if (write) fs::create_directories(corpus);
-  for (const auto& [name, text] : seeds) {
-    const fs::path file = corpus / (name + ".xml");
-    if (write) {
-      test::WriteFileBytes(file, WideToUTF8(text));
-    } else {
-      ASSERT_TRUE(fs::exists(file)) << file;
-      EXPECT_EQ(test::ReadFileBytes(file), WideToUTF8(text)) << file;
-    }
-  }
+  std::vector<test::FuzzSeed> files;
+  for (const auto& [name, text] : seeds) files.emplace_back(name + ".xml", WideToUTF8(text));
+  test::CheckFuzzCorpus("SettingsFuzz", files);
 }
 
 }  // namespace

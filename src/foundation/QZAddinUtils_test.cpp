@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/QZBuildProfile.h"
+#include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -215,29 +216,12 @@ std::vector<std::pair<std::string, WideString>> FieldCodeSeeds() {
   return seeds;
 }
 
-std::string Utf16LE(WideStringView s) {
-  std::string bytes;
-  for (WideChar c : s) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
-  }
-  return bytes;
-}
-
 TEST(FieldCodeFuzzSeeds, CorpusMatchesTheBuilders) {
-  const std::filesystem::path dir =
-      std::filesystem::path(QZ_SOURCE_DIR) / "fuzz" / "corpus" / "FieldCodeFuzz";
-  const bool write = std::getenv("QZ_WRITE_FUZZ_SEEDS") != nullptr;
-  if (write) std::filesystem::create_directories(dir);
+  std::vector<test::FuzzSeed> files;
   for (const auto& [name, text] : FieldCodeSeeds()) {
-    const std::filesystem::path file = dir / (name + ".bin");
-    if (write) {
-      test::WriteFileBytes(file, Utf16LE(text));
-    } else {
-      ASSERT_TRUE(std::filesystem::exists(file)) << file;
-      EXPECT_EQ(test::ReadFileBytes(file), Utf16LE(text)) << file;
-    }
+    files.emplace_back(name + ".bin", test::Utf16LEBytes(text));
   }
+  test::CheckFuzzCorpus("FieldCodeFuzz", files);
 }
 
 }  // namespace

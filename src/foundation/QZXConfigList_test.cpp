@@ -10,6 +10,7 @@
 #include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
 #include "testsupport/FixedClock.h"
+#include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -315,11 +316,10 @@ TEST_F(ConfigListTest, SaveFailureNamesTheFile) {
 // system's own writers produce; this test keeps them so. After a change of the formats, write
 // them anew with QZ_WRITE_FUZZ_SEEDS=1 set.
 TEST_F(ConfigListTest, FuzzCorporaMatchTheWriters) {
-  namespace fs = std::filesystem;
-  std::vector<std::pair<fs::path, WideString>> seeds;
-  const fs::path corpus = fs::path(QZ_SOURCE_DIR) / "fuzz" / "corpus";
-  const fs::path index = corpus / "ConfigIndexFuzz";
-  const fs::path files = corpus / "ConfigFileFuzz";
+  std::vector<test::FuzzSeed> files, index;
+  auto seed = [](std::vector<test::FuzzSeed>& corpus, const char* name, WideStringView text) {
+    corpus.emplace_back(name, WideToUTF8(text));
+  };
 
   TStyleLikeFile file;
   file.SetTitle(u"APA 6th \x4E2D\x6587 \"q\" />");
@@ -327,35 +327,23 @@ TEST_F(ConfigListTest, FuzzCorporaMatchTheWriters) {
   file.SetMemo(u"line\r\nbreak");
   file.SetDependedModule(u"Pdf");
   file.SaveToFile(File("apa.qzs"));
-  seeds.emplace_back(files / "style", Plain("apa.qzs"));
-  seeds.emplace_back(files / "no-version",
-                     u"<Style><Desc Title=\"T\"/><Def a=\"1\"><x/></Def></Style>");
-  seeds.emplace_back(files / "old-version",
-                     u"<Style><Desc Title=\"T\" Version=\"150\"/><Def/></Style>");
-  seeds.emplace_back(files / "comment", u"<Style><Desc/><!-- c --><Def/></Style>");
+  seed(files, "style", Plain("apa.qzs"));
+  seed(files, "no-version", u"<Style><Desc Title=\"T\"/><Def a=\"1\"><x/></Def></Style>");
+  seed(files, "old-version", u"<Style><Desc Title=\"T\" Version=\"150\"/><Def/></Style>");
+  seed(files, "comment", u"<Style><Desc/><!-- c --><Def/></Style>");
 
   SaveStyle("b.qzs", u"B", u"English");
   TTestList list;
   list.LoadFolder(Folder(), u".qzs");
-  seeds.emplace_back(index / "ini", list.SaveToText());
-  seeds.emplace_back(index / "comments",
-                     u"; note\r\n[Other]\r\nName=a\r\n\r\n[Item]\r\nName=b=c\r\n");
-  seeds.emplace_back(index / "older-xml",
-                     u"<QZConfigList><Item Name=\"b\" Title=\"B\" Version=\"210\"/><Other/>"
-                     u"<Item Name=\"a\" DateCreated=\"2023-11-20\"/></QZConfigList>");
-  seeds.emplace_back(index / "refused-names",
-                     u"[Item]\nName=../x\n[Item]\nName=X\n[Item]\nName=x\n");
+  seed(index, "ini", list.SaveToText());
+  seed(index, "comments", u"; note\r\n[Other]\r\nName=a\r\n\r\n[Item]\r\nName=b=c\r\n");
+  seed(index, "older-xml",
+       u"<QZConfigList><Item Name=\"b\" Title=\"B\" Version=\"210\"/><Other/>"
+       u"<Item Name=\"a\" DateCreated=\"2023-11-20\"/></QZConfigList>");
+  seed(index, "refused-names", u"[Item]\nName=../x\n[Item]\nName=X\n[Item]\nName=x\n");
 
-  const bool write = std::getenv("QZ_WRITE_FUZZ_SEEDS") != nullptr;
-  for (const auto& [name, text] : seeds) {
-    if (write) {
-      fs::create_directories(name.parent_path());
-      test::WriteFileBytes(name, WideToUTF8(text));
-    } else {
-      ASSERT_TRUE(fs::exists(name)) << name;
-      EXPECT_EQ(test::ReadFileBytes(name), WideToUTF8(text)) << name;
-    }
-  }
+  test::CheckFuzzCorpus("ConfigFileFuzz", files);
+  test::CheckFuzzCorpus("ConfigIndexFuzz", index);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -452,12 +453,7 @@ TEST_F(LongTextTest, LocaleSettingsMatchThePlatformFormatter) {
 // otherwise it checks that the committed corpus still holds what the writers write.
 std::vector<std::pair<std::string, std::string>> DateParseSeeds() {
   auto seed = [](uint8_t layout, WideStringView text) {
-    std::string bytes(1, static_cast<char>(layout));
-    for (WideChar c : text) {
-      bytes += static_cast<char>(c & 0xFF);
-      bytes += static_cast<char>(c >> 8);
-    }
-    return bytes;
+    return std::string(1, static_cast<char>(layout)) + test::Utf16LEBytes(text);
   };
   const TDateFormatSettings english;
   TDateFormatSettings chinese;
@@ -484,19 +480,9 @@ std::vector<std::pair<std::string, std::string>> DateParseSeeds() {
 }
 
 TEST(DateParseFuzzSeeds, CorpusMatchesTheWriters) {
-  const std::filesystem::path dir =
-      std::filesystem::path(QZ_SOURCE_DIR) / "fuzz" / "corpus" / "DateParseFuzz";
-  const bool write = std::getenv("QZ_WRITE_FUZZ_SEEDS") != nullptr;
-  if (write) std::filesystem::create_directories(dir);
-  for (const auto& [name, bytes] : DateParseSeeds()) {
-    const std::filesystem::path file = dir / (name + ".bin");
-    if (write) {
-      test::WriteFileBytes(file, bytes);
-    } else {
-      ASSERT_TRUE(std::filesystem::exists(file)) << file;
-      EXPECT_EQ(test::ReadFileBytes(file), bytes) << file;
-    }
-  }
+  std::vector<test::FuzzSeed> files;
+  for (const auto& [name, bytes] : DateParseSeeds()) files.emplace_back(name + ".bin", bytes);
+  test::CheckFuzzCorpus("DateParseFuzz", files);
 }
 
 }  // namespace

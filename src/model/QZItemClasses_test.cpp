@@ -7,6 +7,7 @@
 #include "foundation/QZExceptionLog.h"
 #include "foundation/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/FuzzCorpus.h"
 
 namespace qz {
 namespace {
@@ -691,18 +692,9 @@ TEST_F(ItemsTest, FuzzCorpusMatchesTheWriter) {
     one.SaveToXML(xml);
     seeds.emplace_back("unsaved", xml);
   }
-  const fs::path dir = fs::path(QZ_SOURCE_DIR) / "fuzz" / "corpus" / "ItemsXmlFuzz";
-  const bool write = std::getenv("QZ_WRITE_FUZZ_SEEDS") != nullptr;
-  if (write) fs::create_directories(dir);
-  for (const auto& [name, text] : seeds) {
-    const fs::path file = dir / (name + ".xml");
-    if (write) {
-      test::WriteFileBytes(file, WideToUTF8(text));
-    } else {
-      ASSERT_TRUE(fs::exists(file)) << file;
-      EXPECT_EQ(test::ReadFileBytes(file), WideToUTF8(text)) << file;
-    }
-  }
+  std::vector<test::FuzzSeed> files;
+  for (const auto& [name, text] : seeds) files.emplace_back(name + ".xml", WideToUTF8(text));
+  test::CheckFuzzCorpus("ItemsXmlFuzz", files);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "foundation/QZXIconv.h"
 #include "foundation/QZXObservers.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/FuzzCorpus.h"
 
 namespace qz {
 namespace {
@@ -296,26 +297,13 @@ TEST(JournalList, FuzzSeedsAreWhatTheWriterWrites) {
       u"Proc Natl Acad Sci U S A\r\nBio-Medical Engineering\tBio-Med Eng\r\n",
       u"First\tJX\r\nSecond\tJX\r\n  nature\tNat\r\n",
   };
-  const std::filesystem::path dir =
-      std::filesystem::path(QZ_SOURCE_DIR) / "fuzz" / "corpus" / "JournalListFuzz";
-  const bool write = std::getenv("QZ_WRITE_FUZZ_SEEDS") != nullptr;
-  if (write) std::filesystem::create_directories(dir);
+  std::vector<test::FuzzSeed> seeds;
   for (size_t i = 0; i < std::size(lists); ++i) {
     TJournalManager list;
     list.LoadFromText(lists[i]);
-    std::string bytes;
-    for (WideChar c : list.SaveToText()) {
-      bytes += static_cast<char>(c & 0xFF);
-      bytes += static_cast<char>(c >> 8);
-    }
-    const std::filesystem::path file = dir / ("list-" + std::to_string(i) + ".bin");
-    if (write) {
-      test::WriteFileBytes(file, bytes);
-    } else {
-      ASSERT_TRUE(std::filesystem::exists(file)) << file;
-      EXPECT_EQ(test::ReadFileBytes(file), bytes) << file;
-    }
+    seeds.emplace_back("list-" + std::to_string(i) + ".bin", test::Utf16LEBytes(list.SaveToText()));
   }
+  test::CheckFuzzCorpus("JournalListFuzz", seeds);
 }
 
 }  // namespace

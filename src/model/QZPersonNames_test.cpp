@@ -12,6 +12,7 @@
 #include "foundation/QZWideStrUtils.h"
 #include "foundation/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/FuzzCorpus.h"
 
 namespace qz {
 namespace {
@@ -410,39 +411,24 @@ TEST_F(PersonNameTest, FuzzSeedsAreWhatTheComposerWrites) {
       u"Smith Jan,",
       u"A B C D E Smith",
   };
-  std::vector<std::pair<std::string, WideString>> seeds;
+  std::vector<test::FuzzSeed> seeds;
+  auto seed = [&seeds](std::string name, WideStringView text) {
+    seeds.emplace_back(std::move(name) + ".bin", test::Utf16LEBytes(text));
+  };
   TPersonNames all;
   WideString list;
   for (size_t i = 0; i < std::size(texts); ++i) {
     TPersonName name;
     name.Parse(texts[i]);
-    seeds.emplace_back("all-" + std::to_string(i), name.ComposeAll());
-    seeds.emplace_back("stored-" + std::to_string(i), name.FormatInternal());
+    seed("all-" + std::to_string(i), name.ComposeAll());
+    seed("stored-" + std::to_string(i), name.FormatInternal());
     if (i > 0) list += u"; ";
     list += texts[i];
   }
   all.Parse(list);
-  seeds.emplace_back("list-stored", all.FormatInternal());
-  seeds.emplace_back("list-mixed", u"Smith, J; 李红\r\n\u201C中国科学\u201D\uFF1B Berg, J. P.");
-
-  const std::filesystem::path dir =
-      std::filesystem::path(QZ_SOURCE_DIR) / "fuzz" / "corpus" / "PersonNameFuzz";
-  const bool write = std::getenv("QZ_WRITE_FUZZ_SEEDS") != nullptr;
-  if (write) std::filesystem::create_directories(dir);
-  for (const auto& [name, text] : seeds) {
-    std::string bytes;
-    for (WideChar c : text) {
-      bytes += static_cast<char>(c & 0xFF);
-      bytes += static_cast<char>(c >> 8);
-    }
-    const std::filesystem::path file = dir / (name + ".bin");
-    if (write) {
-      test::WriteFileBytes(file, bytes);
-    } else {
-      ASSERT_TRUE(std::filesystem::exists(file)) << file;
-      EXPECT_EQ(test::ReadFileBytes(file), bytes) << file;
-    }
-  }
+  seed("list-stored", all.FormatInternal());
+  seed("list-mixed", u"Smith, J; 李红\r\n\u201C中国科学\u201D\uFF1B Berg, J. P.");
+  test::CheckFuzzCorpus("PersonNameFuzz", seeds);
 }
 
 }  // namespace

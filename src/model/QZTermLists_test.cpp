@@ -13,6 +13,7 @@
 #include "foundation/QZXIconv.h"
 #include "foundation/znRegGroup.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/FuzzCorpus.h"
 
 namespace qz {
 namespace {
@@ -309,23 +310,15 @@ TEST_F(TermListManagerTest, FuzzSeedsAreWhatTheWriterWrites) {
   full.Add(std::make_shared<TQZTermList>(itRef, u"rel_flags"));
   TQZTermListManager empty;
 
-  const std::filesystem::path dir =
-      std::filesystem::path(QZ_SOURCE_DIR) / "fuzz" / "corpus" / "TermListsFuzz";
-  const bool write = std::getenv("QZ_WRITE_FUZZ_SEEDS") != nullptr;
-  if (write) std::filesystem::create_directories(dir);
-  const std::pair<const char*, TQZTermListManager*> seeds[] = {{"full", &full}, {"empty", &empty}};
-  for (const auto& [name, manager] : seeds) {
+  const std::pair<const char*, TQZTermListManager*> managers[] = {{"full", &full},
+                                                                  {"empty", &empty}};
+  std::vector<test::FuzzSeed> seeds;
+  for (const auto& [name, manager] : managers) {
     TNativeXml doc("TermLists");
     manager->SaveToXML(doc.Root());
-    const std::string bytes = WideToUTF8(XmlSaveToWideString(doc));
-    const std::filesystem::path file = dir / (std::string(name) + ".xml");
-    if (write) {
-      test::WriteFileBytes(file, bytes);
-    } else {
-      ASSERT_TRUE(std::filesystem::exists(file)) << file;
-      EXPECT_EQ(test::ReadFileBytes(file), bytes) << file;
-    }
+    seeds.emplace_back(std::string(name) + ".xml", WideToUTF8(XmlSaveToWideString(doc)));
   }
+  test::CheckFuzzCorpus("TermListsFuzz", seeds);
 }
 
 }  // namespace
