@@ -38,20 +38,22 @@ int LineIndexOf(std::string_view name) {
 }  // namespace
 
 // The children and attributes of one element, found by name as the lookups find them (children
-// with letter case ignored, attributes with a to z folded) but through a hash of the folded names,
-// so that reading an element of many values does not scan it once per property. Small elements,
-// and children when a name is not ASCII (its case folding is Unicode's), are scanned instead.
+// with letter case ignored, attributes with a to z folded) but without asking the document again
+// for every property: a small element's children are kept in a list read once, a large one's in
+// a hash of the folded names. Children when a name is not ASCII (its case folding is Unicode's)
+// are found by the document's own search.
 class TElementIndex {
  public:
   TElementIndex(TXmlNode element, bool attributes) : FElement(element) {
-    constexpr int kScanBelow = 12;
     int children = 0;
-    bool ascii = true;
     for (TXmlNode c = element.FirstElement(); c; c = c.NextElement()) {
+      const std::string_view name = c.Name();
+      for (char ch : name) FAscii = FAscii && static_cast<unsigned char>(ch) < 0x80;
+      if (children < kScanBelow) FSmall[children] = TChild{name, c};
       ++children;
-      for (char ch : c.Name()) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
     }
-    if (children >= kScanBelow && ascii) {
+    FSmallCount = children;
+    if (children >= kScanBelow && FAscii) {
       FChildren.reserve(static_cast<std::size_t>(children));
       for (TXmlNode c = element.FirstElement(); c; c = c.NextElement()) {
         FChildren.emplace(Folded(c.Name()), c);
@@ -69,9 +71,15 @@ class TElementIndex {
   }
 
   TXmlNode Child(WideStringView name) const {
-    if (!FChildrenIndexed) return XmlNodeFindChild(FElement, name);
-    auto it = FChildren.find(Folded(WideToUTF8(name)));
-    return it != FChildren.end() ? it->second : TXmlNode();
+    if (!FAscii || FSmallCount >= kScanBelow || !IsAsciiName(name)) {
+      if (!FChildrenIndexed) return XmlNodeFindChild(FElement, name);
+      auto it = FChildren.find(Folded(WideToUTF8(name)));
+      return it != FChildren.end() ? it->second : TXmlNode();
+    }
+    for (int i = 0; i < FSmallCount; ++i) {
+      if (SameAsciiName(FSmall[i].Name, name)) return FSmall[i].Node;
+    }
+    return {};
   }
 
   int Attribute(WideStringView name) const {
@@ -95,7 +103,35 @@ class TElementIndex {
     return key;
   }
 
+  static bool IsAsciiName(WideStringView name) noexcept {
+    for (char16_t c : name) {
+      if (c >= 0x80) return false;
+    }
+    return true;
+  }
+  static bool SameAsciiName(std::string_view a, WideStringView b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      char16_t x = static_cast<unsigned char>(a[i]);
+      char16_t y = b[i];
+      if (x >= 'A' && x <= 'Z') x = static_cast<char16_t>(x + 32);
+      if (y >= 'A' && y <= 'Z') y = static_cast<char16_t>(y + 32);
+      if (x != y) return false;
+    }
+    return true;
+  }
+
+  static constexpr int kScanBelow = 12;
+  struct TChild {
+    std::string_view Name;
+    TXmlNode Node;
+  };
+
   TXmlNode FElement;
+  // The children of a small element in document order (the first of equal names wins).
+  TChild FSmall[kScanBelow];
+  int FSmallCount = 0;
+  bool FAscii = true;
   // emplace keeps the first of equal names, as the lookups find the first.
   std::unordered_map<std::string, TXmlNode> FChildren;
   std::unordered_map<std::string, int> FAttributes;

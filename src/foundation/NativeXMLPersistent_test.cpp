@@ -382,18 +382,23 @@ TEST(PersistReadTest, InvalidValuesRaiseAndChangeNothing) {
   }
 }
 
-// Elements of many values are looked up through a hash; it must find what a scan finds: the
-// first of names equal but for case, and under Unicode case folding when a name is not ASCII.
-TEST(PersistReadTest, ManyValuesAreFoundAsAScanFindsThem) {
-  std::string filler;
-  for (int i = 0; i < 20; ++i) filler += "<F" + std::to_string(i) + "/>";
+// Elements are looked up through a list read once (few values) or a hash (many); both must find
+// what a scan of the document finds: the first of names equal but for case, and under Unicode
+// case folding when a name is not ASCII.
+TEST(PersistReadTest, ValuesAreFoundAsAScanFindsThem) {
   TKinds k;
-  ReadInto(k, "<R>" + filler + "<COUNTED>7</COUNTED><Counted>8</Counted><TEXT>a</TEXT></R>");
-  EXPECT_EQ(k.Counted, 7);
-  EXPECT_EQ(k.Text, u"a");
-  // A name that is not ASCII (U+212A KELVIN SIGN, which folds to "k") makes the lookups scan.
-  ReadInto(k, "<R>" + filler + "<\xE2\x84\xAA>1</\xE2\x84\xAA><coUNTed>9</coUNTed></R>");
-  EXPECT_EQ(k.Counted, 9);
+  for (int fillers : {0, 5, 20}) {
+    SCOPED_TRACE(fillers);
+    std::string filler;
+    for (int i = 0; i < fillers; ++i) filler += "<F" + std::to_string(i) + "/>";
+    k.Text.clear();
+    ReadInto(k, "<R>" + filler + "<COUNTED>7</COUNTED><Counted>8</Counted><TEXT>a</TEXT></R>");
+    EXPECT_EQ(k.Counted, 7);
+    EXPECT_EQ(k.Text, u"a");
+    // A name that is not ASCII (U+212A KELVIN SIGN, which folds to "k") makes the lookups scan.
+    ReadInto(k, "<R>" + filler + "<\xE2\x84\xAA>1</\xE2\x84\xAA><coUNTed>9</coUNTed></R>");
+    EXPECT_EQ(k.Counted, 9);
+  }
 
   std::string attrs;
   for (int i = 0; i < 20; ++i) attrs += " A" + std::to_string(i) + "=\"\"";
