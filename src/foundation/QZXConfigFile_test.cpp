@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ConfigFilesTestEnv_test.h"
 #include "foundation/QZXIOUtils.h"
 #include "testsupport/FixedClock.h"
 #include "testsupport/TestSupport.h"
@@ -38,22 +39,7 @@ class TDemoFile : public TIndependentConfigFile {
   std::vector<WideString> FileIO;
 };
 
-class ConfigFileTest : public ::testing::Test {
- protected:
-  WideString File(const std::string& name) { return test::Wide(Dir.Dir() + name); }
-  // The plain text of an encrypted file.
-  WideString Plain(const std::string& name) {
-    WideString text;
-    EXPECT_TRUE(LoadUTF8File(File(name), text, true));
-    return text;
-  }
-  void WritePlain(const std::string& name, WideStringView text) {
-    ASSERT_TRUE(SaveUTF8File(File(name), text, true));
-  }
-
-  test::TempDir Dir;
-  TFixedClock Clock{2024, 3, 5, 14, 7, 9};
-};
+using ConfigFileTest = test::ConfigFilesFixture;
 
 TEST_F(ConfigFileTest, SavesTheWorkedExampleToTheByte) {
   TDemoFile file;

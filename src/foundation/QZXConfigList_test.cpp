@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ConfigFilesTestEnv_test.h"
 #include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
 #include "testsupport/FixedClock.h"
@@ -41,18 +42,8 @@ std::vector<WideString> Names(const TIndependentConfigList& list) {
   return names;
 }
 
-class ConfigListTest : public ::testing::Test {
+class ConfigListTest : public test::ConfigFilesFixture {
  protected:
-  WideString File(const std::string& name) { return test::Wide(Dir.Dir() + name); }
-  WideString Folder() { return test::Wide(Dir.Dir()); }
-  WideString Plain(const std::string& name) {
-    WideString text;
-    EXPECT_TRUE(LoadUTF8File(File(name), text, true));
-    return text;
-  }
-  void WritePlain(const std::string& name, WideStringView text) {
-    ASSERT_TRUE(SaveUTF8File(File(name), text, true));
-  }
   void SaveStyle(const std::string& name, const WideString& title,
                  const WideString& category = u"") {
     TStyleLikeFile file;
@@ -60,9 +51,6 @@ class ConfigListTest : public ::testing::Test {
     file.SetCategory(category);
     file.SaveToFile(File(name));
   }
-
-  test::TempDir Dir;
-  test::TFixedClock Clock{2024, 3, 5, 14, 7, 9};
 };
 
 TEST_F(ConfigListTest, ScanWritesTheWorkedExampleIndex) {
