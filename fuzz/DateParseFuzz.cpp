@@ -8,15 +8,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzSupport.h"
 #include "foundation/QZXDateTimeUtils.h"
 
 namespace {
 
 using namespace qz;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Check;
 
 // A whole-day value that names a calendar date.
 bool IsCalendarDate(TDateTime v) {
@@ -39,10 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                 TDateFieldOrder::doDMY, TDateFieldOrder::doMY};
   format.Order = kOrders[(layout >> 3) & 3];
 
-  WideString text;
-  text.reserve(size / 2);
-  for (size_t i = 1; i + 1 < size; i += 2)
-    text += static_cast<WideChar>(data[i] | (data[i + 1] << 8));
+  const WideString text = fuzz::Utf16LEText(data + 1, size - 1);
 
   const TDateTime def = 12345.678;
   const TDateTime date = ParseDateText(text, format, def);

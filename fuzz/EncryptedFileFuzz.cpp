@@ -1,40 +1,19 @@
 // The decoder of encrypted data files: any bytes given to it as a file either decrypt or raise
 // the system's error, and any plaintext survives the trip through the cipher unchanged.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "foundation/QZXCrypters.h"
 #include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
 
 namespace {
 
-// One scratch file per process, removed at exit.
-const std::string& ScratchFile() {
-  static const std::string name = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qzfuzz-enc-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) std::abort();
-    close(fd);
-    return pattern;
-  }();
-  static const bool registered = [] { return std::atexit([] { unlink(name.c_str()); }) == 0; }();
-  static_cast<void>(registered);
-  return name;
-}
-
-void WriteScratch(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(ScratchFile().c_str(), "wb");
-  if (f == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
-}
+constexpr const char* kScratch = "qzfuzz-enc";
 
 }  // namespace
 
@@ -54,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The input as a data file on disk.
-  WriteScratch(data, size);
-  const qz::WideString name = qz::UTF8ToWide(ScratchFile());
+  qz::fuzz::WriteScratchFile(kScratch, data, size);
+  const qz::WideString name = qz::UTF8ToWide(qz::fuzz::ScratchFile(kScratch));
   qz::WideString text;
   try {
     if (!qz::LoadUTF8File(name, text, true)) std::abort();

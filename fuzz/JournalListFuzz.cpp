@@ -6,24 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzSupport.h"
 #include "foundation/QZXBase.h"
 #include "model/QZJournalList.h"
 
-namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qz;
-  WideString text;
-  text.reserve(size / 2);
-  for (size_t i = 0; i + 1 < size; i += 2) {
-    text += static_cast<WideChar>(data[i] | (data[i + 1] << 8));
-  }
+  using fuzz::Check;
+  const WideString text = fuzz::Utf16LEText(data, size);
 
   TJournalManager list;
   list.LoadFromText(text);

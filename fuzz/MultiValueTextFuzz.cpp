@@ -5,17 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzSupport.h"
 #include "foundation/QZXBase.h"
 #include "foundation/QZXUtils.h"
 #include "foundation/WideStrings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qz;
-  WideString text;
-  text.reserve(size / 2);
-  for (size_t i = 0; i + 1 < size; i += 2) {
-    text += static_cast<WideChar>(data[i] | (data[i + 1] << 8));
-  }
+  const WideString text = fuzz::Utf16LEText(data, size);
 
   TWideStringList items;
   const int32_t n = SplitWideText(text.c_str(), &items, nullptr);

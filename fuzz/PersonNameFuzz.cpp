@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "FuzzSupport.h"
 #include "foundation/QZBuildProfile.h"
 #include "foundation/QZXCfgPathUtils.h"
 #include "foundation/QZXFileUtils.h"
@@ -60,9 +61,7 @@ void SetUpConfigFolder() {
   if (!written) std::abort();
 }
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Check;
 
 void Compose(TPersonName& name) {
   Check(name.GivenNameCount() >= 0 && name.GivenNameCount() <= 4);
@@ -117,11 +116,7 @@ void RunList(const WideString& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = (SetUpConfigFolder(), true);
   (void)ready;
-  WideString text;
-  text.reserve(size / 2);
-  for (size_t i = 0; i + 1 < size; i += 2) {
-    text += static_cast<WideChar>(data[i] | (data[i + 1] << 8));
-  }
+  const WideString text = fuzz::Utf16LEText(data, size);
 
   for (const TBuildProfile profile :
        {TBuildProfile::bpWordAddinX64, TBuildProfile::bpWordAddinX86}) {

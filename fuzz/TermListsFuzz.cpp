@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "foundation/QZXXml.h"
 #include "foundation/znRegGroup.h"
 #include "model/QZTermLists.h"
@@ -16,9 +17,7 @@ namespace {
 
 using namespace qz;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Check;
 
 // A list whose terms stand in its element ("Terms", separated by "|"), under the class name that
 // the seeds' writer uses.

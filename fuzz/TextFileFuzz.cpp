@@ -1,7 +1,5 @@
 // The text-file loader with encoding detection. The first input byte chooses the system ANSI
 // code page and the build profile (which decides the UTF-8 decoder); the rest is the file.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "foundation/QZBuildProfile.h"
 #include "foundation/QZXClasses.h"
 #include "foundation/QZXIOUtils.h"
@@ -16,19 +15,7 @@
 
 namespace {
 
-const std::string& ScratchFile() {
-  static const std::string name = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qzfuzz-text-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) std::abort();
-    close(fd);
-    return pattern;
-  }();
-  static const bool registered = [] { return std::atexit([] { unlink(name.c_str()); }) == 0; }();
-  static_cast<void>(registered);
-  return name;
-}
+constexpr const char* kScratch = "qzfuzz-text";
 
 }  // namespace
 
@@ -41,15 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++data;
   --size;
 
-  FILE* f = std::fopen(ScratchFile().c_str(), "wb");
-  if (f == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
+  qz::fuzz::WriteScratchFile(kScratch, data, size);
 
   // Detection reads the same way from memory and from the file.
   qz::TMemoryStream stream(qz::TBytes(data, data + size));
   const qz::TTextFileEncoding inMemory = qz::DetectStreamEncoding(stream);
-  const qz::WideString name = qz::UTF8ToWide(ScratchFile());
+  const qz::WideString name = qz::UTF8ToWide(qz::fuzz::ScratchFile(kScratch));
   if (qz::DetectFileEncoding(name) != inMemory) std::abort();
 
   qz::WideString text;
