@@ -13,7 +13,7 @@
 #include "foundation/QZXCfgPathUtils.h"
 #include "foundation/QZXCustomConfigList.h"
 #include "foundation/QZXFileUtils.h"
-#include "platform/SystemFolders.h"
+#include "testsupport/ScratchFolders.h"
 
 namespace {
 
@@ -43,16 +43,7 @@ class TBenchFile : public TQZCustomConfigFile {
 class TBenchFolder {
  public:
   TBenchFolder() {
-    char pattern[] = "/tmp/qzbench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
-    FRoot = pattern;
-    auto folders = std::make_shared<platform::TFixedSystemFolders>();
-    folders->FModuleFileName = (FRoot / "bin" / "module").string();
-    folders->FAppData = (FRoot / "appdata").string();
-    folders->FDocuments = (FRoot / "docs").string();
-    platform::SetSystemFolders(folders);
-    ResetRoamingMode();
-    const fs::path styles = FRoot / "docs" / "Bibrix" / "Styles";
+    const fs::path styles = FRoot.Path() / "docs" / "Bibrix" / "Styles";
     fs::create_directories(styles);
     for (int i = 0; i < kFileCount; ++i) {
       TBenchFile file;
@@ -62,14 +53,13 @@ class TBenchFolder {
       file.SaveToFile(SysPathToWide((styles / ("style" + std::to_string(i) + ".qzs")).string()));
     }
   }
-  ~TBenchFolder() {
-    platform::SetSystemFolders(nullptr);
-    std::error_code ec;
-    fs::remove_all(FRoot, ec);
-  }
 
  private:
-  fs::path FRoot;
+  test::TScratchFolders FRoot{{.Module = "bin/module",
+                               .ModuleIsLibrary = false,
+                               .AppData = "appdata",
+                               .Documents = "docs",
+                               .Temp = ""}};
 };
 
 TBenchFolder& Folder() {

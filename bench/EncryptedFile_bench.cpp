@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchSupport.h"
 #include "foundation/QZXCrypters.h"
 #include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
@@ -27,27 +28,12 @@ qz::WideString SampleText() {
   return text + u"</References>";
 }
 
-// A scratch folder for the files, removed at the end.
-struct ScratchDir {
-  std::filesystem::path path;
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qzbench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  const std::filesystem::path& Path() const { return path; }
-};
-
 struct Fixture {
-  ScratchDir dir;
+  qz::bench::ScratchDir dir;
   qz::WideString text = SampleText();
   qz::RawByteString utf8 = qz::WideToUTF8(text);
-  qz::WideString name = qz::UTF8ToWide((dir.Path() / "data.dat").string());
-  qz::WideString textName = qz::UTF8ToWide((dir.Path() / "text.txt").string());
+  qz::WideString name = dir.File("data.dat");
+  qz::WideString textName = dir.File("text.txt");
   Fixture() {
     qz::SaveUTF8File(name, text, true);
     qz::SaveUTF8File(textName, text, false);
@@ -61,18 +47,11 @@ Fixture& Data() {
 
 void BM_RawDoubleEcb(benchmark::State& state) {
   const std::string cipher = qz::EncryptBytes(Data().utf8);
-  const unsigned char key[16] = {};
+  qz::bench::RawDoubleEcb ecb;
   std::string buffer = cipher;
   for (auto _ : state) {
     buffer = cipher;
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_DecryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key, nullptr);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    auto* p = reinterpret_cast<unsigned char*>(buffer.data());
-    int n = 0;
-    EVP_DecryptUpdate(ctx, p, &n, p, static_cast<int>(buffer.size()));
-    EVP_DecryptUpdate(ctx, p, &n, p, static_cast<int>(buffer.size()));
-    EVP_CIPHER_CTX_free(ctx);
+    ecb.Decrypt(buffer);
     benchmark::DoNotOptimize(buffer.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * cipher.size()));

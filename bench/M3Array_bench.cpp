@@ -45,7 +45,9 @@ void Refill(qz::TM3Array& a, const std::vector<void*>& ptrs) {
   std::memcpy(a.M3Array(), ptrs.data(), ptrs.size() * sizeof(void*));
 }
 
-void BM_M3Array_MergeSort(benchmark::State& state) {
+// Times Sort over the input pointers, refilled untimed before each run.
+template <typename Sort>
+void TimeArraySort(benchmark::State& state, Sort sort) {
   const Input& in = MakeInput(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   qz::TM3Array a;
   a.SetCapacity(static_cast<int32_t>(in.Ptrs.size()));
@@ -54,28 +56,23 @@ void BM_M3Array_MergeSort(benchmark::State& state) {
     state.PauseTiming();
     Refill(a, in.Ptrs);
     state.ResumeTiming();
-    a.MergeSort([](void* x, void* y) { return CompareRecs(x, y); });
+    sort(a);
     benchmark::DoNotOptimize(a.M3Array());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_M3Array_MergeSort(benchmark::State& state) {
+  TimeArraySort(state, [](qz::TM3Array& a) {
+    a.MergeSort([](void* x, void* y) { return CompareRecs(x, y); });
+  });
+}
+
 // The way the system calls it: through a plain comparison function pointer.
 void BM_M3Array_MergeSortFunctionPointer(benchmark::State& state) {
-  const Input& in = MakeInput(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  qz::TM3Array a;
-  a.SetCapacity(static_cast<int32_t>(in.Ptrs.size()));
-  a.SetCount(static_cast<int32_t>(in.Ptrs.size()));
   qz::TMergeCompare compare = CompareRecs;
   benchmark::DoNotOptimize(compare);
-  for (auto _ : state) {
-    state.PauseTiming();
-    Refill(a, in.Ptrs);
-    state.ResumeTiming();
-    a.MergeSort(compare);
-    benchmark::DoNotOptimize(a.M3Array());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  TimeArraySort(state, [compare](qz::TM3Array& a) { a.MergeSort(compare); });
 }
 
 void BM_StdStableSort(benchmark::State& state) {
@@ -92,18 +89,9 @@ void BM_StdStableSort(benchmark::State& state) {
 }
 
 void BM_M3Array_QuickSort(benchmark::State& state) {
-  const Input& in = MakeInput(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  qz::TM3Array a;
-  a.SetCapacity(static_cast<int32_t>(in.Ptrs.size()));
-  a.SetCount(static_cast<int32_t>(in.Ptrs.size()));
-  for (auto _ : state) {
-    state.PauseTiming();
-    Refill(a, in.Ptrs);
-    state.ResumeTiming();
+  TimeArraySort(state, [](qz::TM3Array& a) {
     a.QuickSort([](void* x, void* y) { return CompareRecs(x, y); });
-    benchmark::DoNotOptimize(a.M3Array());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  });
 }
 
 // Filling by Add, which grows the slots 8192 at a time.

@@ -21,7 +21,7 @@
 #include "model/QZJournalList.h"
 #include "model/QZPersonNames.h"
 #include "model/QZPinyin.h"
-#include "platform/SystemFolders.h"
+#include "testsupport/ScratchFolders.h"
 
 namespace {
 
@@ -42,16 +42,6 @@ const char16_t* const kSyllables[] = {u"wang",  u"li",   u"zhang", u"liu",  u"ch
 class Scratch {
  public:
   Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qzbench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    FPath = pattern;
-    auto folders = std::make_shared<platform::TFixedSystemFolders>();
-    folders->FModuleFileName = pattern + "/bin/bench";
-    folders->FAppData = pattern + "/appdata";
-    folders->FDocuments = pattern + "/documents";
-    folders->FTemp = pattern + "/run";
-    platform::SetSystemFolders(folders);
-    ResetRoamingMode();
     if (!WideForceDirectories(GetConfigFolder())) std::abort();
     WriteNameLists();
     WritePinyinTable();
@@ -61,8 +51,6 @@ class Scratch {
     FreePinyinTranslator();
     FreeNameParser();
     FreeNameTermLists();
-    std::error_code ec;
-    std::filesystem::remove_all(FPath, ec);
   }
 
  private:
@@ -93,7 +81,11 @@ class Scratch {
     if (!SaveUTF8File(GetConfigFolder() + u"UnicodeMap.dat", table, true)) std::abort();
   }
 
-  std::filesystem::path FPath;
+  test::TScratchFolders FPath{{.Module = "bin/bench",
+                               .ModuleIsLibrary = false,
+                               .AppData = "appdata",
+                               .Documents = "documents",
+                               .Temp = "run"}};
 };
 
 Scratch& Env() {

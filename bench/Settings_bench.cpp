@@ -7,25 +7,13 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchSupport.h"
 #include "foundation/QZAddinConfigClasses.h"
 #include "foundation/QZXFileUtils.h"
 
 namespace {
 
-// A scratch folder for the files, removed at the end.
-struct ScratchDir {
-  std::filesystem::path path;
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qzbench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  qz::WideString File(const char* name) const { return qz::SysPathToWide((path / name).string()); }
-};
+using qz::bench::ScratchDir;
 
 void FillUser(qz::TQZConfigAddinUser& c) {
   c.SetStyleName(u"Nature");
@@ -55,19 +43,27 @@ void FillSys(qz::TQZConfigSys& c) {
   c.ServersAvailable() = {u"alpha", u"beta gamma", u"delta"};
 }
 
-void BM_LoadAddinUserSettings(benchmark::State& state) {
+// Times loading the file that Fill's settings were saved to once; probe reads the result.
+template <typename Config, typename Probe>
+void TimeLoad(benchmark::State& state, const char* fileName, void (*Fill)(Config&), Probe probe) {
   ScratchDir dir;
-  const qz::WideString file = dir.File("WordAddinConfig.dat");
+  const qz::WideString file = dir.File(fileName);
   {
-    qz::TQZConfigAddinUser c;
-    FillUser(c);
+    Config c;
+    Fill(c);
     c.SaveToFile(file);
   }
   for (auto _ : state) {
-    qz::TQZConfigAddinUser c;
+    Config c;
     c.LoadFromFile(file);
-    benchmark::DoNotOptimize(c.ShortCutKeys().Count());
+    benchmark::DoNotOptimize(probe(c));
   }
+}
+
+void BM_LoadAddinUserSettings(benchmark::State& state) {
+  TimeLoad<qz::TQZConfigAddinUser>(
+      state, "WordAddinConfig.dat", FillUser,
+      [](qz::TQZConfigAddinUser& c) { return c.ShortCutKeys().Count(); });
 }
 BENCHMARK(BM_LoadAddinUserSettings);
 
@@ -84,18 +80,9 @@ void BM_SaveAddinUserSettings(benchmark::State& state) {
 BENCHMARK(BM_SaveAddinUserSettings);
 
 void BM_LoadSystemSettings(benchmark::State& state) {
-  ScratchDir dir;
-  const qz::WideString file = dir.File("SysConfig.dat");
-  {
-    qz::TQZConfigSys c;
-    FillSys(c);
-    c.SaveToFile(file);
-  }
-  for (auto _ : state) {
-    qz::TQZConfigSys c;
-    c.LoadFromFile(file);
-    benchmark::DoNotOptimize(c.FileExtAndFilterNameMaps().size());
-  }
+  TimeLoad<qz::TQZConfigSys>(state, "SysConfig.dat", FillSys, [](qz::TQZConfigSys& c) {
+    return c.FileExtAndFilterNameMaps().size();
+  });
 }
 BENCHMARK(BM_LoadSystemSettings);
 

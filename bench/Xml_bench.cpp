@@ -11,11 +11,11 @@
 
 #include <pugixml.hpp>
 
-#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "BenchSupport.h"
 #include "foundation/NativeXMLPersistent.h"
 #include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
@@ -29,17 +29,15 @@ using namespace qz;
 // ----- the 10 MB data file ------------------------------------------------------------------
 
 struct DataFile {
-  std::filesystem::path Dir;
+  bench::ScratchDir Dir;
   WideString Name;
   WideString SaveName;
   std::string Plain;   // the UTF-8 plaintext
   std::string Cipher;  // the file's bytes
 
   DataFile() {
-    Dir = std::filesystem::temp_directory_path() / ("qz_xml_bench_" + std::to_string(getpid()));
-    std::filesystem::create_directories(Dir);
-    Name = AsciiToWide((Dir / "data.dat").string());
-    SaveName = AsciiToWide((Dir / "saved.dat").string());
+    Name = Dir.File("data.dat");
+    SaveName = Dir.File("saved.dat");
     // An items-like document: references with attributes, texts with escapes and CJK.
     auto doc = CreateXmlDocument(u"References");
     for (int i = 0; WideToUTF8(XmlSaveToWideString(*doc)).size() < 10u << 20; ++i) {
@@ -58,10 +56,6 @@ struct DataFile {
     if (!XmlSaveToFile(*doc, Name, true)) std::abort();
     Plain = WideToUTF8(XmlSaveToWideString(*doc));
     if (!LoadFileBytes(Name, Cipher, false)) std::abort();
-  }
-  ~DataFile() {
-    std::error_code ec;
-    std::filesystem::remove_all(Dir, ec);
   }
 };
 
@@ -109,21 +103,12 @@ void BM_LoadFileBytesDecrypt(benchmark::State& state) {
 // copy, as the data-file scheme requires. The key's value does not change the cost.
 void BM_OpenSSLDoubleEcb(benchmark::State& state) {
   DataFile& f = File();
-  static const unsigned char key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  bench::RawDoubleEcb ecb;
   for (auto _ : state) {
     std::string buffer = f.Cipher;
-    auto* p = reinterpret_cast<unsigned char*>(buffer.data());
-    const int n = static_cast<int>(buffer.size());
-    for (int pass = 0; pass < 2; ++pass) {
-      int out = 0;
-      EVP_DecryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key, nullptr);
-      EVP_CIPHER_CTX_set_padding(ctx, 0);
-      EVP_DecryptUpdate(ctx, p, &out, p, n);
-    }
+    ecb.Decrypt(buffer);
     benchmark::DoNotOptimize(buffer.data());
   }
-  EVP_CIPHER_CTX_free(ctx);
   SetBytes(state, f.Plain.size());
 }
 
@@ -482,7 +467,7 @@ void BM_Settings200Read(benchmark::State& state) {
 // The whole settings-file round trip: encrypted save and load of the file.
 void BM_Settings200FileRoundTrip(benchmark::State& state) {
   DataFile& f = File();
-  const WideString name = AsciiToWide((f.Dir / "settings.dat").string());
+  const WideString name = f.Dir.File("settings.dat");
   TBenchSettings settings;
   for (auto _ : state) {
     auto doc = CreateXmlDocument(u"QZSettings");

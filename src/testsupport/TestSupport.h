@@ -1,4 +1,4 @@
-// Helpers shared by the test programs.
+// Helpers shared by the test and benchmark programs.
 #pragma once
 
 #include <filesystem>
