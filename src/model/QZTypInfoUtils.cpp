@@ -3,6 +3,8 @@
 namespace qz {
 
 void ResetProperty(TPersistent& instance, const TPropInfo& prop) {
+  // Read-only properties keep what they hold, nested objects among them.
+  if (!prop.IsReadWrite()) return;
   switch (prop.Kind) {
     case TPropKind::pkInteger:
     case TPropKind::pkChar:
@@ -13,7 +15,16 @@ void ResetProperty(TPersistent& instance, const TPropInfo& prop) {
       // Without a declared default the marker's low byte (0) makes an enumeration or boolean
       // its first value or false.
       const int32_t value = prop.Default;
-      if (prop.GetOrd(instance) != value) prop.SetOrd(instance, value);
+      if (prop.GetOrd(instance) == value) return;
+      if (prop.Kind == TPropKind::pkSet) {
+        // Through the text form: bits that name no element of the set (the marker's among
+        // them) are dropped, so a set without default becomes empty.
+        prop.SetOrd(instance,
+                    static_cast<int32_t>(StringToSet(
+                        *prop.Enum, SetToString(*prop.Enum, static_cast<uint32_t>(value)))));
+      } else {
+        prop.SetOrd(instance, value);
+      }
       return;
     }
     case TPropKind::pkFloat:
