@@ -443,8 +443,37 @@ class TCollectionOf : public TBase {
 
 namespace detail {
 
-template <auto A>
-struct Accessor;  // a field pointer or a const getter
+// The parts of a const getter or a one-argument setter, noexcept or not. The noexcept forms are
+// types of their own; matching them here, on the type, keeps the accessors below to one form
+// each (GCC 12 finds a pair of specialisations on the member pointer itself ambiguous).
+template <class P>
+struct GetterTraits;
+template <class C, class R>
+struct GetterTraits<R (C::*)() const> {
+  using Class = C;
+  using Result = R;
+};
+template <class C, class R>
+struct GetterTraits<R (C::*)() const noexcept> : GetterTraits<R (C::*)() const> {};
+
+template <class P>
+struct SetterTraits;
+template <class C, class A>
+struct SetterTraits<void (C::*)(A)> {
+  using Class = C;
+  using Arg = std::remove_cvref_t<A>;
+};
+template <class C, class A>
+struct SetterTraits<void (C::*)(A) noexcept> : SetterTraits<void (C::*)(A)> {};
+
+// A field pointer or a const getter.
+template <auto G>
+struct Accessor {
+  using Class = typename GetterTraits<decltype(G)>::Class;
+  using Value = std::remove_cvref_t<typename GetterTraits<decltype(G)>::Result>;
+  static constexpr bool IsField = false;
+  static decltype(auto) Get(const Class& o) { return (o.*G)(); }
+};
 
 template <class C, class V, V C::*M>
 requires(!std::is_function_v<V>) struct Accessor<M> {
@@ -454,24 +483,15 @@ requires(!std::is_function_v<V>) struct Accessor<M> {
   static const V& Get(const C& o) { return o.*M; }
 };
 
-template <class C, class R, R (C::*G)() const>
-struct Accessor<G> {
-  using Class = C;
-  using Value = std::remove_cvref_t<R>;
-  static constexpr bool IsField = false;
-  static decltype(auto) Get(const C& o) { return (o.*G)(); }
+// A field pointer or a setter.
+template <auto S>
+struct Writer {
+  using Class = typename SetterTraits<decltype(S)>::Class;
+  template <class T>
+  static void Set(Class& o, T&& v) {
+    (o.*S)(static_cast<typename SetterTraits<decltype(S)>::Arg>(std::forward<T>(v)));
+  }
 };
-
-template <class C, class R, R (C::*G)() const noexcept>
-struct Accessor<G> {
-  using Class = C;
-  using Value = std::remove_cvref_t<R>;
-  static constexpr bool IsField = false;
-  static decltype(auto) Get(const C& o) { return (o.*G)(); }
-};
-
-template <auto W>
-struct Writer;  // a field pointer or a setter
 
 template <class C, class V, V C::*M>
 requires(!std::is_function_v<V>) struct Writer<M> {
@@ -479,24 +499,6 @@ requires(!std::is_function_v<V>) struct Writer<M> {
   template <class T>
   static void Set(C& o, T&& v) {
     o.*M = static_cast<V>(std::forward<T>(v));
-  }
-};
-
-template <class C, class A, void (C::*S)(A)>
-struct Writer<S> {
-  using Class = C;
-  template <class T>
-  static void Set(C& o, T&& v) {
-    (o.*S)(static_cast<std::remove_cvref_t<A>>(std::forward<T>(v)));
-  }
-};
-
-template <class C, class A, void (C::*S)(A) noexcept>
-struct Writer<S> {
-  using Class = C;
-  template <class T>
-  static void Set(C& o, T&& v) {
-    (o.*S)(static_cast<std::remove_cvref_t<A>>(std::forward<T>(v)));
   }
 };
 

@@ -76,6 +76,24 @@ QZ_PUBLISH(TPubKinds, QZ_PROP(Hotkey, FHotkey), QZ_PROP(Position, FPosition), QZ
            QZ_PROP_RW(Double, GetDouble, SetDouble), QZ_PROP_R(ReadOnly, GetDouble),
            QZ_PROP(Hidden, FCount).NotStored());
 
+// Accessors declared noexcept, as the system's own classes declare their simple getters and
+// setters.
+class TPubNoexcept : public TPersistent {
+  QZ_PUBLISHED(TPubNoexcept, TPersistent);
+
+ public:
+  int32_t Size() const noexcept { return FSize; }
+  void SetSize(int32_t v) noexcept { FSize = v; }
+  const WideString& Title() const noexcept { return FTitle; }
+  void SetTitle(const WideString& v) noexcept { FTitle = v; }
+  bool IsSizeStored() const noexcept { return FSize != 3; }
+
+  int32_t FSize = 0;
+  WideString FTitle;
+};
+QZ_PUBLISH(TPubNoexcept, QZ_PROP_RW(Size, Size, SetSize, 0).StoredIf<&TPubNoexcept::IsSizeStored>(),
+           QZ_PROP_RW(Title, Title, SetTitle), QZ_PROP_R(Caption, Title));
+
 class TPubItem : public TCollectionItem {
   QZ_PUBLISHED(TPubItem, TCollectionItem);
 
@@ -200,6 +218,27 @@ TEST(ClassInfoTest, KindsDefaultsAndAccessors) {
   k.FFlag = false;
   EXPECT_FALSE(info.Find(u"Count")->IsStored(k));
   EXPECT_FALSE(info.Find(u"Hidden")->IsStored(k));
+}
+
+TEST(ClassInfoTest, NoexceptGettersSettersAndStoredTests) {
+  const TClassInfo& info = TPubNoexcept::StaticClassInfo();
+  TPubNoexcept o;
+  const TPropInfo& size = *info.Find(u"Size");
+  EXPECT_TRUE(size.IsReadWrite());
+  EXPECT_EQ(size.Default, 0);
+  size.SetOrd(o, 3);
+  EXPECT_EQ(o.FSize, 3);
+  EXPECT_EQ(size.GetOrd(o), 3);
+  EXPECT_FALSE(size.IsStored(o));
+  size.SetOrd(o, 4);
+  EXPECT_TRUE(size.IsStored(o));
+
+  const TPropInfo& title = *info.Find(u"Title");
+  title.SetStr(o, u"APA");
+  EXPECT_EQ(o.FTitle, u"APA");
+  EXPECT_EQ(title.GetStr(o), u"APA");
+  EXPECT_FALSE(info.Find(u"Caption")->IsReadWrite());
+  EXPECT_EQ(info.Find(u"Caption")->GetStr(o), u"APA");
 }
 
 // The marker of a missing default keeps its 32 bits in an integer and only its low byte (or
