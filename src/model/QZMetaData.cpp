@@ -91,6 +91,13 @@ void DeleteNamed(std::vector<std::unique_ptr<T>>& List, TNameIndex<T>& Hashes, i
   UnindexName(List, Hashes, item->Name(), item.get());
 }
 
+// Replaces the objects of a list by copies of Source's, in order and under the same names.
+template <typename TList, typename T>
+void AssignNamed(TList& Dest, const std::vector<std::unique_ptr<T>>& Source) {
+  Dest.Clear();
+  for (const auto& item : Source) Dest.Add(item->Name())->Assign(*item);
+}
+
 // Reorders an owning list by a stable sort of its pointers.
 template <typename T, typename Compare>
 void StableSortOwned(std::vector<std::unique_ptr<T>>& List, Compare Less) {
@@ -393,8 +400,7 @@ void TMetaFieldDefs::Clear() {
 void TMetaFieldDefs::Assign(const TPersistent& Source) {
   if (const auto* src = dynamic_cast<const TMetaFieldDefs*>(&Source)) {
     if (src == this) return;
-    Clear();
-    for (const auto& def : src->FList) Add(def->Name())->Assign(*def);
+    AssignNamed(*this, src->FList);
     return;
   }
   TPersistent::Assign(Source);
@@ -441,11 +447,10 @@ void TMetaTemplate::Clear() {
 void TMetaTemplate::Assign(const TPersistent& Source) {
   if (const auto* src = dynamic_cast<const TMetaTemplate*>(&Source)) {
     if (src == this) return;
-    Clear();
     FImageIndex = src->FImageIndex;
     FTitle = src->FTitle;
     FVisible = src->FVisible;
-    for (const auto& field : src->FList) Add(field->Name())->Assign(*field);
+    AssignNamed(*this, src->FList);
     return;
   }
   TPersistent::Assign(Source);
@@ -652,8 +657,7 @@ void TMetaTemplates::Clear() {
 void TMetaTemplates::Assign(const TPersistent& Source) {
   if (const auto* src = dynamic_cast<const TMetaTemplates*>(&Source)) {
     if (src == this) return;
-    Clear();
-    for (const auto& tmpl : src->FList) Add(tmpl->Name())->Assign(*tmpl);
+    AssignNamed(*this, src->FList);
     return;
   }
   TPersistent::Assign(Source);
