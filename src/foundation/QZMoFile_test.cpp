@@ -15,6 +15,7 @@
 #include "foundation/QZXIconv.h"
 #include "platform/PlatformServices.h"
 #include "platform/SystemFolders.h"
+#include "testsupport/ScratchFolders.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -175,20 +176,11 @@ class CatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(Dir.Path() / "bin");
-    Folders = std::make_shared<platform::TFixedSystemFolders>();
-    Folders->FModuleFileName = Dir.Dir() + "bin/libQZWordAddin2.so";
-    Folders->FModuleIsLibrary = true;
-    Folders->FAppData = Dir.Dir() + "home/.config";
-    Folders->FDocuments = Dir.Dir() + "home/Documents";
-    platform::SetSystemFolders(Folders);
-    ResetRoamingMode();
     ResetTextInstance();
     GetTextInstance().UseLanguage(u"zh_CN");
   }
   void TearDown() override {
     FinalizeLangUtils();
-    platform::SetSystemFolders(nullptr);
-    ResetRoamingMode();
     SetBuildProfile(TBuildProfile::bpWordAddinX64);
   }
 
@@ -203,8 +195,11 @@ class CatalogueTest : public ::testing::Test {
   // The configuration folder, relative to the scratch folder.
   static constexpr const char* kConfig = "home/.config/Bibrix/Config/";
 
-  test::TempDir Dir;
-  std::shared_ptr<platform::TFixedSystemFolders> Folders;
+  test::TScratchFolders Dir{{.Module = "bin/libQZWordAddin2.so",
+                             .AppData = "home/.config",
+                             .Documents = "home/Documents",
+                             .Temp = ""}};
+  platform::TFixedSystemFolders& Folders = Dir.Folders();
   platform::TScopedMemoryServices Mem;
 };
 
@@ -427,7 +422,7 @@ TEST_F(CatalogueTest, InitApplicationProperties) {
   EXPECT_EQ(p.ModalPopupMode, platform::TPopupMode::pmAuto);
   EXPECT_EQ(p.HintPause, 200);
   EXPECT_EQ(p.HintHidePause, 10000);
-  Folders->FModuleIsLibrary = false;  // a program such as the report sender
+  Folders.FModuleIsLibrary = false;  // a program such as the report sender
   InitApplicationProperties();
   EXPECT_TRUE(p.MainFormOnTaskBar);
 }

@@ -8,6 +8,7 @@
 #include "foundation/QZBuildProfile.h"
 #include "foundation/QZXFileUtils.h"
 #include "platform/SystemFolders.h"
+#include "testsupport/ScratchFolders.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -18,25 +19,15 @@ namespace fs = std::filesystem;
 // A module in <scratch>/bin, the user's folders in <scratch>/home.
 class CfgPathTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directories(dir.Path() / "bin");
-    folders = std::make_shared<platform::TFixedSystemFolders>();
-    folders->FModuleFileName = dir.Dir() + "bin/libQZWordAddin2.so";
-    folders->FModuleIsLibrary = true;
-    folders->FAppData = dir.Dir() + "home/.config";
-    folders->FDocuments = dir.Dir() + "home/Documents";
-    platform::SetSystemFolders(folders);
-    ResetRoamingMode();
-  }
-  void TearDown() override {
-    platform::SetSystemFolders(nullptr);
-    ResetRoamingMode();
-    SetBuildProfile(TBuildProfile::bpWordAddinX64);
-  }
+  void SetUp() override { fs::create_directories(dir.Path() / "bin"); }
+  void TearDown() override { SetBuildProfile(TBuildProfile::bpWordAddinX64); }
   WideString W(const std::string& rel) const { return SysPathToWide(dir.Dir() + rel); }
 
-  test::TempDir dir;
-  std::shared_ptr<platform::TFixedSystemFolders> folders;
+  test::TScratchFolders dir{{.Module = "bin/libQZWordAddin2.so",
+                             .AppData = "home/.config",
+                             .Documents = "home/Documents",
+                             .Temp = ""}};
+  platform::TFixedSystemFolders& folders = dir.Folders();
 };
 
 TEST_F(CfgPathTest, NormalInstallation) {
@@ -79,7 +70,7 @@ TEST_F(CfgPathTest, BuildsAndMissingUserFolders) {
   SetBuildProfile(TBuildProfile::bpReportSender);
   EXPECT_EQ(GetProductDataFolder(), W("home/.config/Bibrix2/"));
   SetBuildProfile(TBuildProfile::bpWordAddinX64);
-  folders->FAppData.clear();
+  folders.FAppData.clear();
   EXPECT_EQ(GetProductDataFolder(), u"Bibrix/");
   EXPECT_EQ(GetConfigFolder(), u"Bibrix/Config/");
 }
