@@ -15,6 +15,7 @@
 #include "foundation/QZXIconv.h"
 #include "platform/SystemFolders.h"
 #include "testsupport/FixedClock.h"
+#include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -416,30 +417,18 @@ TEST_F(ProductConfigTest, ItemsBelongToProductLists) {
 // The seeds of fuzz/corpus/ConfigUserDataFuzz are what the system's writer of "user.dat"
 // produces; write them anew with QZ_WRITE_FUZZ_SEEDS=1 set after a change of the format.
 TEST_F(ProductConfigTest, UserDataFuzzCorpusMatchesTheWriter) {
-  namespace fs = std::filesystem;
-  const fs::path corpus = fs::path(QZ_SOURCE_DIR) / "fuzz" / "corpus" / "ConfigUserDataFuzz";
   TQZCustomConfigListData data(static_cast<TQZCustomConfigList*>(nullptr));
   data.Add(u"APA")->SetUsedCount(3);
   data.Add(u"Chicago")->SetFavorite(true);
   data.Add(u"Chicago")->SetLastUse(EncodeDateTime(2024, 3, 5, 14, 7, 9, 120));
   data.Add(u"\x4E2D\x6587 \"q\" &")->SetUsedCount(-1);
-  const std::vector<std::pair<std::string, WideString>> seeds = {
-      {"user-dat", data.SaveToText()},
-      {"other-children",
-       u"<QZConfigData><Item Name=\"a\" Favorite=\"x\" LastUse=\"bad\"/><Other/><Item/>"
-       u"</QZConfigData>"},
-      {"other-root", u"<Other><Item Name=\"a\"/></Other>"},
-  };
-  const bool write = std::getenv("QZ_WRITE_FUZZ_SEEDS") != nullptr;
-  for (const auto& [name, text] : seeds) {
-    if (write) {
-      fs::create_directories(corpus);
-      test::WriteFileBytes(corpus / name, WideToUTF8(text));
-    } else {
-      ASSERT_TRUE(fs::exists(corpus / name)) << name;
-      EXPECT_EQ(test::ReadFileBytes(corpus / name), WideToUTF8(text)) << name;
-    }
-  }
+  test::CheckFuzzCorpus(
+      "ConfigUserDataFuzz",
+      {{"user-dat", WideToUTF8(data.SaveToText())},
+       {"other-children",
+        "<QZConfigData><Item Name=\"a\" Favorite=\"x\" LastUse=\"bad\"/><Other/><Item/>"
+        "</QZConfigData>"},
+       {"other-root", "<Other><Item Name=\"a\"/></Other>"}});
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // The sample styles of the demo, built with the style model. Each is checked to save and load
-// back equal; with QZ_WRITE_STYLE_SAMPLES set to the source folder, the test also writes them to
-// samples/styles/ (encrypted style file and readable XML beside it) and writes the seeds of the
-// style-load fuzz target.
+// back equal and to be what samples/styles/ holds (the style file and its readable XML beside
+// it); with QZ_WRITE_STYLE_SAMPLES set the test writes them there anew instead, and with
+// QZ_WRITE_FUZZ_SEEDS set the seeds of the style-load fuzz target.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
@@ -15,6 +15,7 @@
 #include "model/QZStyleClasses.h"
 #include "model/QZStyleUpgrade.h"
 #include "testsupport/FixedClock.h"
+#include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -172,44 +173,54 @@ std::string DefOf(TStyleConfigFile& style) {
   return doc.WriteToString();
 }
 
+// Each sample saves and loads back equal, and the committed sample files and fuzz seeds are
+// what the model writes today.
 TEST(StyleSamples, BuildSaveAndLoadBackEqual) {
   struct Sample {
     const char* Name;
     std::unique_ptr<TStyleConfigFile> Style;
   };
   Sample samples[] = {{"Numeric", MakeNumericStyle()}, {"AuthorYear", MakeAuthorYearStyle()}};
-  const char* writeTo = std::getenv("QZ_WRITE_STYLE_SAMPLES");
   namespace fs = std::filesystem;
+  const bool write = std::getenv("QZ_WRITE_STYLE_SAMPLES") != nullptr;
+  const fs::path folder = fs::path(QZ_SOURCE_DIR) / "samples" / "styles";
   test::TempDir dir;
   test::TFixedClock clock{2026, 1, 15, 9, 30, 0};
+  std::vector<test::FuzzSeed> seeds;
   for (Sample& s : samples) {
+    SCOPED_TRACE(s.Name);
     const WideString fileName = test::Wide(dir.Dir() + s.Name + ".qzs");
     s.Style->SetTitle(AsciiToWide(s.Name));
     s.Style->SetCreator(u"qz sample generator");
     s.Style->SaveToFile(fileName);
     TStyleConfigFile loaded;
     loaded.LoadFromFile(fileName);
-    EXPECT_EQ(DefOf(loaded), DefOf(*s.Style)) << s.Name;
+    EXPECT_EQ(DefOf(loaded), DefOf(*s.Style));
     EXPECT_EQ(loaded.Title(), AsciiToWide(s.Name));
     EXPECT_FALSE(loaded.IsUpgradePending());
-    if (writeTo == nullptr) continue;
+
     WideString plain;
     ASSERT_TRUE(LoadUTF8File(fileName, plain, true));
     const std::string text = WideToUTF8(plain);
-    const fs::path root(writeTo);
-    fs::create_directories(root / "samples/styles");
-    fs::create_directories(root / "fuzz/corpus/StyleLoadFuzz");
-    const std::string base = (root / "samples/styles" / s.Name).string();
-    fs::copy_file(fs::path(dir.Dir() + s.Name + ".qzs"), base + ".qzs",
-                  fs::copy_options::overwrite_existing);
-    std::ofstream(base + ".xml", std::ios::binary) << text;
-    std::ofstream((root / "fuzz/corpus/StyleLoadFuzz" / (std::string(s.Name) + ".xml")).string(),
-                  std::ios::binary)
-        << text;
+    seeds.emplace_back(std::string(s.Name) + ".xml", text);
+    const fs::path sample = folder / (std::string(s.Name) + ".qzs");
+    const fs::path readable = folder / (std::string(s.Name) + ".xml");
+    if (write) {
+      fs::create_directories(folder);
+      fs::copy_file(fs::path(dir.Dir() + s.Name + ".qzs"), sample,
+                    fs::copy_options::overwrite_existing);
+      test::WriteFileBytes(readable, text);
+      continue;
+    }
+    EXPECT_EQ(test::ReadFileBytes(readable), text);
+    // The sample files are enciphered with the demo key; a build with another key cannot read
+    // them and leaves them unchecked.
+    WideString committed;
+    if (LoadUTF8File(test::Wide(sample.string()), committed, true)) {
+      EXPECT_EQ(committed, plain);
+    }
   }
-  if (writeTo == nullptr) return;
   // Older definitions for the upgrade chain.
-  const fs::path corpus = fs::path(writeTo) / "fuzz/corpus/StyleLoadFuzz";
   const char* const old[][2] = {
       {"v200.xml",
        "<Style><Desc Version=\"200\"/><Def><GenBib>1</GenBib><GenFootnotes>1</GenFootnotes>"
@@ -231,7 +242,8 @@ TEST(StyleSamples, BuildSaveAndLoadBackEqual) {
        "</Layers></Def></Style>"},
       {"v200-bad.xml", "<Style><Desc Version=\"200\"/><Def><Layers><o/></Layers></Def></Style>"},
   };
-  for (const auto& o : old) std::ofstream((corpus / o[0]).string(), std::ios::binary) << o[1];
+  for (const auto& o : old) seeds.emplace_back(o[0], o[1]);
+  test::CheckFuzzCorpus("StyleLoadFuzz", seeds);
 }
 
 }  // namespace
