@@ -8,6 +8,7 @@
 
 #include "foundation/QZXIconv.h"
 #include "foundation/WideStrings.h"
+#include "testsupport/PublishedKinds.h"
 
 namespace qz {
 
@@ -21,19 +22,7 @@ class TResetInner : public TPersistent {
 };
 QZ_PUBLISH(TResetInner, QZ_PROP(Level, Level, 0));
 
-class TResetItem : public TCollectionItem {
-  QZ_PUBLISHED(TResetItem, TCollectionItem);
-
- public:
-  using TCollectionItem::TCollectionItem;
-  WideString Title;
-};
-QZ_PUBLISH(TResetItem, QZ_PROP(Title, Title));
-
-class TResetItems : public TCollectionOf<TResetItem> {
-  QZ_PUBLISHED(TResetItems, TCollectionOf<TResetItem>);
-};
-QZ_PUBLISH(TResetItems);
+using TResetItems = test::TDemoItems;
 
 // Every kind of property, each starting away from what a reset gives it.
 class TResetSample : public TPersistent {
