@@ -28,19 +28,27 @@ TQZStyleTemplateField& AddField(TQZStyleTemplate& t, TSCFieldType type, const ch
   return f;
 }
 
-void AddBibTemplates(TQZStyleTemplates& templates, bool authorYear) {
-  TQZStyleTemplate& generic = templates.Add();
-  generic.SetTypeName(u"Generic");
-  AddField(generic, scftField, u"author");
+// A new template of the type that opens with "author (year). title. " (author-year) or
+// "author. title. " (numeric).
+TQZStyleTemplate& AddTemplateOpening(TQZStyleTemplates& templates, const char16_t* typeName,
+                                     bool authorYear) {
+  TQZStyleTemplate& t = templates.Add();
+  t.SetTypeName(typeName);
+  AddField(t, scftField, u"author");
   if (authorYear) {
-    AddField(generic, scftText, u" (");
-    AddField(generic, scftField, u"year");
-    AddField(generic, scftText, u"). ");
+    AddField(t, scftText, u" (");
+    AddField(t, scftField, u"year");
+    AddField(t, scftText, u"). ");
   } else {
-    AddField(generic, scftText, u". ");
+    AddField(t, scftText, u". ");
   }
-  AddField(generic, scftField, u"title");
-  AddField(generic, scftText, u". ");
+  AddField(t, scftField, u"title");
+  AddField(t, scftText, u". ");
+  return t;
+}
+
+void AddBibTemplates(TQZStyleTemplates& templates, bool authorYear) {
+  TQZStyleTemplate& generic = AddTemplateOpening(templates, u"Generic", authorYear);
   AddField(generic, scftField, u"publisher");
   if (!authorYear) {
     AddField(generic, scftText, u", ");
@@ -48,18 +56,7 @@ void AddBibTemplates(TQZStyleTemplates& templates, bool authorYear) {
   }
   AddField(generic, scftText, u".");
 
-  TQZStyleTemplate& article = templates.Add();
-  article.SetTypeName(u"Journal Article");
-  AddField(article, scftField, u"author");
-  if (authorYear) {
-    AddField(article, scftText, u" (");
-    AddField(article, scftField, u"year");
-    AddField(article, scftText, u"). ");
-  } else {
-    AddField(article, scftText, u". ");
-  }
-  AddField(article, scftField, u"title");
-  AddField(article, scftText, u". ");
+  TQZStyleTemplate& article = AddTemplateOpening(templates, u"Journal Article", authorYear);
   AddField(article, scftField, u"_journal").Font().SetItalic(true);
   AddField(article, scftText, u", ");
   if (!authorYear) {
