@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "foundation/QZXFileUtils.h"
+#include "foundation/files/QZXFileUtils.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz::bench {

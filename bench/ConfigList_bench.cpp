@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "foundation/QZXCfgPathUtils.h"
-#include "foundation/QZXCustomConfigList.h"
-#include "foundation/QZXFileUtils.h"
+#include "foundation/files/QZXCfgPathUtils.h"
+#include "foundation/config/QZXCustomConfigList.h"
+#include "foundation/files/QZXFileUtils.h"
 #include "testsupport/ScratchFolders.h"
 
 namespace {

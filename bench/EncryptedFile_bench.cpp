@@ -8,9 +8,9 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "foundation/QZXCrypters.h"
-#include "foundation/QZXIOUtils.h"
-#include "foundation/QZXIconv.h"
+#include "foundation/encoding/QZXCrypters.h"
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/encoding/QZXIconv.h"
 
 namespace {
 

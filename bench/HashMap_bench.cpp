@@ -11,8 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "foundation/HashMapInt.h"
-#include "foundation/HashMapWStr.h"
+#include "foundation/text/HashMapInt.h"
+#include "foundation/text/HashMapWStr.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "foundation/kdFixedRecSort.h"
+#include "foundation/text/kdFixedRecSort.h"
 
 namespace {
 

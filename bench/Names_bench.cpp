@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QZXBase.h"
-#include "foundation/QZXCfgPathUtils.h"
-#include "foundation/QZXFileUtils.h"
-#include "foundation/QZXIOUtils.h"
+#include "base/QZXBase.h"
+#include "foundation/files/QZXCfgPathUtils.h"
+#include "foundation/files/QZXFileUtils.h"
+#include "foundation/encoding/QZXIOUtils.h"
 #include "model/QZCfgTermList.h"
 #include "model/QZJournalList.h"
 #include "model/QZPersonNames.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "foundation/QZAddinConfigClasses.h"
-#include "foundation/QZXFileUtils.h"
+#include "foundation/addin/QZAddinConfigClasses.h"
+#include "foundation/files/QZXFileUtils.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/QZXIOUtils.h"
-#include "foundation/QZXIconv.h"
-#include "foundation/QZXXml.h"
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/xml/QZXXml.h"
 #include "model/QZStyleClasses.h"
 
 namespace {

@@ -16,11 +16,11 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "foundation/NativeXMLPersistent.h"
-#include "foundation/QZXIOUtils.h"
-#include "foundation/QZXIconv.h"
-#include "foundation/QZXXml.h"
-#include "foundation/WideStrings.h"
+#include "foundation/xml/NativeXMLPersistent.h"
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/xml/QZXXml.h"
+#include "foundation/text/WideStrings.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string_view>
 
-#include "foundation/QZXConfigFile.h"
-#include "foundation/QZXConfigList.h"
-#include "foundation/QZXIconv.h"
-#include "foundation/QZXXml.h"
+#include "foundation/config/QZXConfigFile.h"
+#include "foundation/config/QZXConfigList.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace {
 

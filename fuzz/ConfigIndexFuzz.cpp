@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "foundation/QZXConfigList.h"
-#include "foundation/QZXIconv.h"
-#include "foundation/QZXXml.h"
+#include "foundation/config/QZXConfigList.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/xml/QZXXml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qz::WideString text =

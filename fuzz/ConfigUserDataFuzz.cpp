@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "foundation/QZXCustomConfigList.h"
-#include "foundation/QZXIconv.h"
-#include "foundation/QZXXml.h"
+#include "foundation/config/QZXCustomConfigList.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/xml/QZXXml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qz::WideString text =

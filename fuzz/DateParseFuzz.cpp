@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "foundation/QZXDateTimeUtils.h"
+#include "foundation/text/QZXDateTimeUtils.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "foundation/QZXCrypters.h"
-#include "foundation/QZXIOUtils.h"
-#include "foundation/QZXIconv.h"
+#include "foundation/encoding/QZXCrypters.h"
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/encoding/QZXIconv.h"
 
 namespace {
 

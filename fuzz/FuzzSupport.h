@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "foundation/QZXBase.h"
+#include "base/QZXBase.h"
 
 namespace qz::fuzz {
 

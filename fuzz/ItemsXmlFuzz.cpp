@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "foundation/QZXBase.h"
-#include "foundation/QZXIconv.h"
+#include "base/QZXBase.h"
+#include "foundation/encoding/QZXIconv.h"
 #include "model/QZItemClasses.h"
 #include "platform/SystemFolders.h"
 

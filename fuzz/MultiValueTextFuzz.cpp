@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "foundation/QZXBase.h"
-#include "foundation/QZXUtils.h"
-#include "foundation/WideStrings.h"
+#include "base/QZXBase.h"
+#include "foundation/text/QZXUtils.h"
+#include "foundation/text/WideStrings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qz;

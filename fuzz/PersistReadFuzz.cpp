@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "foundation/NativeXMLPersistent.h"
-#include "foundation/QZXDateTimeUtils.h"
-#include "foundation/QZXIconv.h"
-#include "foundation/WideStrings.h"
+#include "foundation/xml/NativeXMLPersistent.h"
+#include "foundation/text/QZXDateTimeUtils.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/text/WideStrings.h"
 #include "testsupport/PublishedKinds.h"
 
 namespace qz {

@@ -11,10 +11,10 @@
 #include <system_error>
 
 #include "FuzzSupport.h"
-#include "foundation/QZBuildProfile.h"
-#include "foundation/QZXCfgPathUtils.h"
-#include "foundation/QZXFileUtils.h"
-#include "foundation/QZXIOUtils.h"
+#include "base/QZBuildProfile.h"
+#include "foundation/files/QZXCfgPathUtils.h"
+#include "foundation/files/QZXFileUtils.h"
+#include "foundation/encoding/QZXIOUtils.h"
 #include "model/QZCfgTermList.h"
 #include "model/QZPersonNames.h"
 #include "model/QZPinyin.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QZMoFile.h"
+#include "foundation/app/QZMoFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {

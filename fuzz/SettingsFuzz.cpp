@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "foundation/QZAddinConfigClasses.h"
-#include "foundation/QZXIconv.h"
+#include "foundation/addin/QZAddinConfigClasses.h"
+#include "foundation/encoding/QZXIconv.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "foundation/QZXBase.h"
-#include "foundation/QZXXml.h"
+#include "base/QZXBase.h"
+#include "foundation/xml/QZXXml.h"
 #include "model/QZStyleClasses.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

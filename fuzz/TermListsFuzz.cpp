@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "foundation/QZXXml.h"
-#include "foundation/znRegGroup.h"
+#include "foundation/xml/QZXXml.h"
+#include "foundation/text/znRegGroup.h"
 #include "model/QZTermLists.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "foundation/QZBuildProfile.h"
-#include "foundation/QZXClasses.h"
-#include "foundation/QZXIOUtils.h"
-#include "foundation/QZXIconv.h"
+#include "base/QZBuildProfile.h"
+#include "base/QZXClasses.h"
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/encoding/QZXIconv.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "foundation/QZXIconv.h"
-#include "foundation/QZXXml.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace {
 

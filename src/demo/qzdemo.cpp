@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QZAddinUtils.h"
-#include "foundation/QZXBase.h"
-#include "foundation/QZXIconv.h"
-#include "foundation/QZXUtils.h"
-#include "foundation/QZXXml.h"
+#include "foundation/addin/QZAddinUtils.h"
+#include "base/QZXBase.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/text/QZXUtils.h"
+#include "foundation/xml/QZXXml.h"
 #include "model/QZItemClasses.h"
 #include "model/QZPersonNames.h"
 #include "model/QZStyleClasses.h"

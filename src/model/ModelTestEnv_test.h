@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "foundation/QZXCfgPathUtils.h"
-#include "foundation/QZXFileUtils.h"
-#include "foundation/QZXIOUtils.h"
-#include "foundation/QZXObservers.h"
+#include "foundation/files/QZXCfgPathUtils.h"
+#include "foundation/files/QZXFileUtils.h"
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/config/QZXObservers.h"
 #include "model/QZCfgTermList.h"
 #include "model/QZMetaData.h"
 #include "model/QZPersonNames.h"

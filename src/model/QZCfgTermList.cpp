@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "foundation/QZWideStrUtils.h"
-#include "foundation/QZXCfgPathUtils.h"
-#include "foundation/QZXFileUtils.h"
-#include "foundation/QZXIOUtils.h"
-#include "foundation/WideStrings.h"
+#include "foundation/text/QZWideStrUtils.h"
+#include "foundation/files/QZXCfgPathUtils.h"
+#include "foundation/files/QZXFileUtils.h"
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/text/WideStrings.h"
 
 namespace qz {
 

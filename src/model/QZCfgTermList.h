@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "foundation/QZXBase.h"
-#include "foundation/QZXObservers.h"
+#include "base/QZXBase.h"
+#include "foundation/config/QZXObservers.h"
 
 namespace qz {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "foundation/QZXFileUtils.h"
-#include "foundation/QZXIconv.h"
-#include "foundation/WideStrings.h"
+#include "foundation/files/QZXFileUtils.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/text/WideStrings.h"
 #include "model/ModelTestEnv_test.h"
 
 namespace qz {

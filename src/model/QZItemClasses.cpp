@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "foundation/QZBuildProfile.h"
-#include "foundation/QZExceptionLog.h"
-#include "foundation/QZXDateTimeUtils.h"
+#include "base/QZBuildProfile.h"
+#include "foundation/files/QZExceptionLog.h"
+#include "foundation/text/QZXDateTimeUtils.h"
 
 namespace qz {
 

@@ -16,15 +16,15 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/HashMapInt.h"
-#include "foundation/QZConsts.h"
-#include "foundation/QZXBase.h"
-#include "foundation/QZXDateTimeUtils.h"
-#include "foundation/QZXPublished.h"
-#include "foundation/QZXUtils.h"
-#include "foundation/QZXXml.h"
-#include "foundation/WideStrings.h"
-#include "foundation/znFastStream.h"
+#include "foundation/text/HashMapInt.h"
+#include "foundation/config/QZConsts.h"
+#include "base/QZXBase.h"
+#include "foundation/text/QZXDateTimeUtils.h"
+#include "foundation/xml/QZXPublished.h"
+#include "foundation/text/QZXUtils.h"
+#include "foundation/xml/QZXXml.h"
+#include "foundation/text/WideStrings.h"
+#include "foundation/text/znFastStream.h"
 #include "model/QZItemDetailStrings.h"
 #include "model/QZMetaData.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "foundation/QZExceptionLog.h"
-#include "foundation/QZXIconv.h"
+#include "foundation/files/QZExceptionLog.h"
+#include "foundation/encoding/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
 #include "testsupport/FuzzCorpus.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "foundation/HashListWStr.h"
+#include "foundation/text/HashListWStr.h"
 
 namespace qz {
 

@@ -13,9 +13,9 @@
 #include <span>
 #include <vector>
 
-#include "foundation/HashMapIWStr.h"
-#include "foundation/QZXBase.h"
-#include "foundation/QZXObservers.h"
+#include "foundation/text/HashMapIWStr.h"
+#include "base/QZXBase.h"
+#include "foundation/config/QZXObservers.h"
 
 namespace qz {
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/QZXIOUtils.h"
-#include "foundation/QZXIconv.h"
-#include "foundation/QZXObservers.h"
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/config/QZXObservers.h"
 #include "model/ModelTestEnv_test.h"
 #include "testsupport/FuzzCorpus.h"
 

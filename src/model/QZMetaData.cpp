@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "foundation/QZWideStrUtils.h"
-#include "foundation/QZXCfgPathUtils.h"
-#include "foundation/kdFixedRecSort.h"
+#include "foundation/text/QZWideStrUtils.h"
+#include "foundation/files/QZXCfgPathUtils.h"
+#include "foundation/text/kdFixedRecSort.h"
 
 namespace qz {
 

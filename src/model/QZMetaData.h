@@ -15,12 +15,12 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/HashMapWStr.h"
-#include "foundation/QZConsts.h"
-#include "foundation/QZXBase.h"
-#include "foundation/QZXClasses.h"
-#include "foundation/QZXPublished.h"
-#include "foundation/QZXXml.h"
+#include "foundation/text/HashMapWStr.h"
+#include "foundation/config/QZConsts.h"
+#include "base/QZXBase.h"
+#include "base/QZXClasses.h"
+#include "foundation/xml/QZXPublished.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/QZXIOUtils.h"
+#include "foundation/encoding/QZXIOUtils.h"
 #include "model/ModelTestEnv_test.h"
 
 namespace qz {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "foundation/HashMaps_Impl.h"
-#include "foundation/QZBuildProfile.h"
-#include "foundation/QZWideStrUtils.h"
-#include "foundation/QZXUnicode.h"
-#include "foundation/QZXUtils.h"
-#include "foundation/WideStrings.h"
+#include "foundation/text/HashMaps_Impl.h"
+#include "base/QZBuildProfile.h"
+#include "foundation/text/QZWideStrUtils.h"
+#include "foundation/text/QZXUnicode.h"
+#include "foundation/text/QZXUtils.h"
+#include "foundation/text/WideStrings.h"
 #include "model/QZCfgTermList.h"
 
 namespace qz {

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/QZXBase.h"
-#include "foundation/QZXPublished.h"
+#include "base/QZXBase.h"
+#include "foundation/xml/QZXPublished.h"
 
 namespace qz {
 

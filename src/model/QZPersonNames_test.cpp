@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/QZBuildProfile.h"
-#include "foundation/QZWideStrUtils.h"
-#include "foundation/QZXIconv.h"
+#include "base/QZBuildProfile.h"
+#include "foundation/text/QZWideStrUtils.h"
+#include "foundation/encoding/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
 #include "testsupport/FuzzCorpus.h"
 

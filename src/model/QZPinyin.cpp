@@ -1,11 +1,11 @@
 #include "model/QZPinyin.h"
 
-#include "foundation/QZWideStrUtils.h"
-#include "foundation/QZXCfgPathUtils.h"
-#include "foundation/QZXFileUtils.h"
-#include "foundation/QZXIOUtils.h"
-#include "foundation/QZXUnicode.h"
-#include "foundation/QZXUtils.h"
+#include "foundation/text/QZWideStrUtils.h"
+#include "foundation/files/QZXCfgPathUtils.h"
+#include "foundation/files/QZXFileUtils.h"
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/text/QZXUnicode.h"
+#include "foundation/text/QZXUtils.h"
 #include "model/QZPersonNames.h"
 
 namespace qz {

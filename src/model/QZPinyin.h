@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "foundation/HashMapWStrWStr.h"
-#include "foundation/QZXBase.h"
+#include "foundation/text/HashMapWStrWStr.h"
+#include "base/QZXBase.h"
 
 namespace qz {
 

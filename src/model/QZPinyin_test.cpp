@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/QZXIOUtils.h"
-#include "foundation/QZXIconv.h"
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/encoding/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
 
 namespace qz {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/Common.h"
-#include "foundation/NativeXMLPersistent.h"
+#include "foundation/app/Common.h"
+#include "foundation/xml/NativeXMLPersistent.h"
 #include "model/QZTypInfoUtils.h"
 
 namespace qz {

@@ -12,11 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/Common.h"
-#include "foundation/QZXBase.h"
-#include "foundation/QZXCustomConfigList.h"
-#include "foundation/QZXPublished.h"
-#include "foundation/QZXXml.h"
+#include "foundation/app/Common.h"
+#include "base/QZXBase.h"
+#include "foundation/config/QZXCustomConfigList.h"
+#include "foundation/xml/QZXPublished.h"
+#include "foundation/xml/QZXXml.h"
 #include "model/QZStyleConsts.h"
 #include "model/QZStyleUpgrade.h"
 

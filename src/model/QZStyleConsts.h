@@ -8,8 +8,8 @@
 
 #include <array>
 
-#include "foundation/QZXBase.h"
-#include "foundation/QZXPublished.h"
+#include "base/QZXBase.h"
+#include "foundation/xml/QZXPublished.h"
 
 namespace qz {
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "foundation/QZCfgFileInfo.h"
-#include "foundation/QZXIOUtils.h"
-#include "foundation/QZXIconv.h"
-#include "foundation/QZXObservers.h"
-#include "foundation/QZXXml.h"
+#include "foundation/config/QZCfgFileInfo.h"
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/config/QZXObservers.h"
+#include "foundation/xml/QZXXml.h"
 #include "model/QZStyleClasses.h"
 #include "model/ModelTestEnv_test.h"
 #include "model/QZStyleUpgrade.h"

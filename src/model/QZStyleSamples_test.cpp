@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QZXIOUtils.h"
-#include "foundation/QZXIconv.h"
-#include "foundation/QZXXml.h"
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/xml/QZXXml.h"
 #include "model/QZStyleClasses.h"
 #include "model/QZStyleUpgrade.h"
 #include "testsupport/FixedClock.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/QZXBase.h"
+#include "base/QZXBase.h"
 
 namespace qz {
 

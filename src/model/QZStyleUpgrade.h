@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "foundation/QZXXml.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "foundation/QZWideStrUtils.h"
-#include "foundation/QZXCfgPathUtils.h"
-#include "foundation/QZXFileUtils.h"
-#include "foundation/QZXIconv.h"
+#include "foundation/text/QZWideStrUtils.h"
+#include "foundation/files/QZXCfgPathUtils.h"
+#include "foundation/files/QZXFileUtils.h"
+#include "foundation/encoding/QZXIconv.h"
 
 namespace qz {
 

@@ -15,14 +15,14 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/HashListWStr.h"
-#include "foundation/QZConsts.h"
-#include "foundation/QZXBase.h"
-#include "foundation/QZXClasses.h"
-#include "foundation/QZXPublished.h"
-#include "foundation/QZXXml.h"
-#include "foundation/WideStrings.h"
-#include "foundation/znRegGroup.h"
+#include "foundation/text/HashListWStr.h"
+#include "foundation/config/QZConsts.h"
+#include "base/QZXBase.h"
+#include "base/QZXClasses.h"
+#include "foundation/xml/QZXPublished.h"
+#include "foundation/xml/QZXXml.h"
+#include "foundation/text/WideStrings.h"
+#include "foundation/text/znRegGroup.h"
 
 namespace qz {
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/QZXIOUtils.h"
-#include "foundation/QZXIconv.h"
-#include "foundation/znRegGroup.h"
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/text/znRegGroup.h"
 #include "model/ModelTestEnv_test.h"
 #include "testsupport/FuzzCorpus.h"
 

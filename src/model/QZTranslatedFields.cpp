@@ -1,10 +1,10 @@
 #include "model/QZTranslatedFields.h"
 
-#include "foundation/QZExceptionLog.h"
-#include "foundation/QZWideStrUtils.h"
-#include "foundation/QZXCfgPathUtils.h"
-#include "foundation/QZXFileUtils.h"
-#include "foundation/QZXIOUtils.h"
+#include "foundation/files/QZExceptionLog.h"
+#include "foundation/text/QZWideStrUtils.h"
+#include "foundation/files/QZXCfgPathUtils.h"
+#include "foundation/files/QZXFileUtils.h"
+#include "foundation/encoding/QZXIOUtils.h"
 
 namespace qz {
 

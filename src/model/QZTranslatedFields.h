@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "foundation/QZXBase.h"
-#include "foundation/WideStrings.h"
+#include "base/QZXBase.h"
+#include "foundation/text/WideStrings.h"
 
 namespace qz {
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "foundation/QZXIOUtils.h"
+#include "foundation/encoding/QZXIOUtils.h"
 #include "model/ModelTestEnv_test.h"
 
 namespace qz {

@@ -3,7 +3,7 @@
 // default and not a value left over from creation or an earlier load.
 #pragma once
 
-#include "foundation/QZXPublished.h"
+#include "foundation/xml/QZXPublished.h"
 
 namespace qz {
 

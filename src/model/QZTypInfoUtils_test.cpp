@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "foundation/QZXIconv.h"
-#include "foundation/WideStrings.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/text/WideStrings.h"
 #include "testsupport/PublishedKinds.h"
 
 namespace qz {

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "foundation/QZXBase.h"
+#include "base/QZXBase.h"
 #include "platform/PlatformTypes.h"
 
 namespace platform {

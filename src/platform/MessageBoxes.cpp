@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "foundation/QZXFileUtils.h"
+#include "base/QZXSysPath.h"
 
 namespace platform {
 

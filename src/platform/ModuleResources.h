@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/QZXBase.h"
+#include "base/QZXBase.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "foundation/QZXFileUtils.h"
+#include "base/QZXSysPath.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "foundation/QZXBase.h"
+#include "base/QZXBase.h"
 
 namespace platform {
 

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <string>
 
-#include "foundation/QZXBase.h"
-#include "foundation/QZXDateTimeUtils.h"
+#include "base/QZXBase.h"
+#include "foundation/text/QZXDateTimeUtils.h"
 
 namespace qz::test {
 

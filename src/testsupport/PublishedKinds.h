@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/NativeXMLPersistent.h"
-#include "foundation/QZXDateTimeUtils.h"
-#include "foundation/WideStrings.h"
+#include "foundation/xml/NativeXMLPersistent.h"
+#include "foundation/text/QZXDateTimeUtils.h"
+#include "foundation/text/WideStrings.h"
 
 namespace qz::test {
 namespace {

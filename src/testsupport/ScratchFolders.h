@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/QZXCfgPathUtils.h"
+#include "foundation/files/QZXCfgPathUtils.h"
 #include "platform/SystemFolders.h"
 #include "testsupport/TestSupport.h"
 

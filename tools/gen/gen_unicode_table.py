@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates src/foundation/UnicodeInfoTable.inc, the character table of the unit UnicodeInfo.
+"""Generates src/foundation/text/UnicodeInfoTable.inc, the character table of the unit UnicodeInfo.
 
 The table holds, for every 16-bit code unit, the general category, the simple upper-, lower- and
 title-case mappings, the canonical combining class, the bidirectional class and the decomposition

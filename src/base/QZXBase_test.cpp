@@ -1,0 +1,128 @@
+#include "base/QZXBase.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace qz {
+namespace {
+
+TEST(FormatTest, Directives) {
+  const std::vector<std::pair<WideString, const char16_t*>> cases = {
+      {Format(u"%s: %s", {u"a", u"b"}), u"a: b"},
+      {Format(u"%d%%", {42}), u"42%"},
+      {Format(u"[%5d|%-5d]", {7, -7}), u"[    7|-7   ]"},
+      {Format(u"%.3d", {5}), u"005"},
+      {Format(u"%x %4X", {255, 10}), u"FF    A"},
+      {Format(u"%x", {-1}), u"FFFFFFFF"},
+      {Format(u"%1:s %0:s", {u"x", u"y"}), u"y x"},
+      {Format(u"%.2f", {3.14159}), u"3.14"},
+      {Format(u"%f", {2.0}), u"2.00"},
+      {Format(u"%u", {4000000000u}), u"4000000000"},
+      {Format(u"%*d", {4, 3}), u"   3"},
+      {Format(u"%.2s", {u"abc"}), u"ab"},
+  };
+  for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, WideString(expected));
+}
+
+TEST(FormatTest, BadDirectiveOrArgumentRaisesConvertError) {
+  EXPECT_THROW(Format(u"%d", {u"text"}), EConvertError);
+  EXPECT_THROW(Format(u"%s %s", {u"one"}), EConvertError);
+  EXPECT_THROW(Format(u"%", {}), EConvertError);
+  EXPECT_THROW(Format(u"%q", {1}), EConvertError);
+}
+
+TEST(TextTest, TrimRemovesControlsAndBlanks) {
+  EXPECT_EQ(Trim(u"\t a b \r\n"), u"a b");
+  EXPECT_EQ(TrimLeft(u"  x "), u"x ");
+  EXPECT_EQ(TrimRight(u"  x \x01"), u"  x");
+  EXPECT_EQ(Trim(u"   "), u"");
+  EXPECT_EQ(Trim(u"\u00A0x\u00A0"), u"\u00A0x\u00A0");  // only units up to U+0020
+}
+
+TEST(TextTest, CaseFoldingIsAzOnly) {
+  EXPECT_TRUE(SameText(u"Abc", u"aBC"));
+  EXPECT_FALSE(SameText(u"\u00E9", u"\u00C9"));
+  EXPECT_EQ(UpperCase(u"a\u00E9z"), u"A\u00E9Z");
+  EXPECT_LT(CompareText(u"abc", u"ABD"), 0);
+  EXPECT_EQ(CompareText(u"abc", u"ABC"), 0);
+  EXPECT_GT(CompareStr(u"b", u"a"), 0);
+  EXPECT_TRUE(StartsText(u"qz.", u"QZ.Ref"));
+  EXPECT_TRUE(EndsText(u".DAT", u"x.dat"));
+  EXPECT_EQ(StringReplaceAll(u"a--b--", u"--", u"+"), u"a+b+");
+}
+
+TEST(IntegerTest, ValCompatibleParsing) {
+  struct Case {
+    const char16_t* text;
+    bool ok;
+    int32_t value;
+  };
+  const std::vector<Case> cases = {
+      {u"0", true, 0},          {u"  12", true, 12},      {u"-12", true, -12},
+      {u"+7", true, 7},         {u"$FF", true, 255},      {u"0x10", true, 16},
+      {u"x1f", true, 31},       {u"2147483647", true, 2147483647},
+      {u"-2147483648", true, std::numeric_limits<int32_t>::min()},
+      {u"2147483648", false, 0}, {u"$FFFFFFFF", true, -1}, {u"12 ", false, 0},
+      {u"", false, 0},          {u"-", false, 0},         {u"1a", false, 0},
+      {u"$", false, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t v = 0;
+    EXPECT_EQ(TryStrToInt(c.text, v), c.ok) << WideToAscii(c.text);
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << WideToAscii(c.text);
+    }
+  }
+  EXPECT_EQ(IntToStr(std::numeric_limits<int64_t>::min()), u"-9223372036854775808");
+  EXPECT_EQ(StrToInt64(u"9223372036854775807"), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(StrToIntDef(u"zz", 5), 5);
+  EXPECT_EQ(IntToHex(0xAB, 4), u"00AB");
+  try {
+    StrToInt(u"abc");
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), u"'abc' is not a valid integer value");
+  }
+}
+
+struct RaiseLog {
+  static inline std::vector<std::string> Names;
+  static void Notify(const Exception&, const char* className) { Names.push_back(className); }
+};
+
+TEST(ExceptionTest, NotifierHearsEveryRaiseButAborts) {
+  RaiseLog::Names.clear();
+  SetRaiseNotifier(&RaiseLog::Notify);
+  try {
+    throw EConvertError(u"bad");
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.ClassName(), "EConvertError");
+    EXPECT_STREQ(e.what(), "bad");
+  }
+  QZ_DECLARE_EXCEPTION(ECancelled, EAbort);
+  EXPECT_THROW(Abort(), EAbort);
+  EXPECT_THROW(throw ECancelled(u"x"), EAbort);
+  SetRaiseNotifier(nullptr);
+  EXPECT_EQ(RaiseLog::Names, std::vector<std::string>{"EConvertError"});
+}
+
+TEST(ExceptionTest, InternalErrorMessages) {
+  try {
+    QZ_CHECK(1 + 1 == 3);
+    FAIL();
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message(), u"Internal error, please contact us: Assertion failure");
+  }
+  try {
+    QZ_CHECK_MSG(false, u"Index out of range");
+    FAIL();
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message(), u"Internal error, please contact us: Index out of range");
+  }
+}
+
+}  // namespace
+}  // namespace qz

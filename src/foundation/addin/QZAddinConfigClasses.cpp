@@ -1,0 +1,326 @@
+#include "foundation/addin/QZAddinConfigClasses.h"
+
+#include <algorithm>
+
+#include "foundation/files/QZXCfgPathUtils.h"
+
+namespace qz {
+
+namespace {
+
+// The platform's window-text colour.
+constexpr int32_t kWindowTextColor = -16777208;
+
+// ----- list texts -------------------------------------------------------------------------------
+
+// Lines of a text split at CR LF, CR or LF; a final line break starts no further line.
+std::vector<WideString> TextToLines(WideStringView text) {
+  std::vector<WideString> lines;
+  size_t p = 0;
+  while (p < text.size()) {
+    size_t start = p;
+    while (p < text.size() && text[p] != u'\r' && text[p] != u'\n') ++p;
+    lines.emplace_back(text.substr(start, p - start));
+    if (p < text.size() && text[p] == u'\r') ++p;
+    if (p < text.size() && text[p] == u'\n') ++p;
+  }
+  return lines;
+}
+
+// Every line followed by CR LF.
+WideString LinesToText(const std::vector<WideString>& lines) {
+  WideString text;
+  for (const WideString& line : lines) {
+    text += line;
+    text += u"\r\n";
+  }
+  return text;
+}
+
+bool IsBlankOrControl(WideChar c) noexcept { return c >= 1 && c <= u' '; }
+
+// The comma text of a list: entries joined by ","; an entry holding a blank, a control
+// character, a double quote or a comma is put in double quotes with its quotes doubled.
+WideString ListToCommaText(const std::vector<WideString>& list) {
+  if (list.size() == 1 && list[0].empty()) return u"\"\"";
+  WideString text;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) text += u',';
+    const WideString& s = list[i];
+    const bool quote = std::any_of(s.begin(), s.end(),
+                                   [](WideChar c) { return c <= u' ' || c == u'"' || c == u','; });
+    if (!quote) {
+      text += s;
+      continue;
+    }
+    text += u'"';
+    for (WideChar c : s) {
+      text += c;
+      if (c == u'"') text += u'"';
+    }
+    text += u'"';
+  }
+  return text;
+}
+
+// Reads a comma text back: entries separated by "," or blanks, an entry in double quotes may
+// hold both (a doubled quote stands for one), and a "," at the very end adds an empty entry.
+// The text ends at its end or at a NUL.
+std::vector<WideString> CommaTextToList(WideStringView text) {
+  if (const size_t nul = text.find(u'\0'); nul != WideStringView::npos) text = text.substr(0, nul);
+  std::vector<WideString> list;
+  size_t p = 0;
+  const auto skipBlanks = [&] {
+    while (p < text.size() && IsBlankOrControl(text[p])) ++p;
+  };
+  skipBlanks();
+  while (p < text.size()) {
+    WideString s;
+    if (text[p] == u'"') {
+      ++p;
+      while (p < text.size()) {
+        if (text[p] == u'"') {
+          ++p;
+          if (p >= text.size() || text[p] != u'"') break;
+        }
+        s += text[p++];
+      }
+    } else {
+      const size_t start = p;
+      while (p < text.size() && text[p] > u' ' && text[p] != u',') ++p;
+      s.assign(text.substr(start, p - start));
+    }
+    list.push_back(std::move(s));
+    skipBlanks();
+    if (p < text.size() && text[p] == u',') {
+      if (p + 1 >= text.size()) list.emplace_back();
+      do {
+        ++p;
+      } while (p < text.size() && IsBlankOrControl(text[p]));
+    }
+  }
+  return list;
+}
+
+// ----- process-wide objects ---------------------------------------------------------------------
+
+std::unique_ptr<TQZConfigSys>& SysConfigSlot() {
+  static std::unique_ptr<TQZConfigSys> slot;
+  return slot;
+}
+
+std::unique_ptr<TQZConfigAddinUser>& AddinUserConfigSlot() {
+  static std::unique_ptr<TQZConfigAddinUser> slot;
+  return slot;
+}
+
+}  // namespace
+
+// ----- TQZConfigSys ---------------------------------------------------------------------------
+
+QZ_PUBLISH(
+    TQZConfigSys, QZ_PROP(CfgFilesRevision, FCfgFilesRevision, 0), QZ_PROP(ExRptCGI, FExRptCGI),
+    QZ_PROP(ExRptReciever, FExRptReciever), QZ_PROP(ExRptSenderAddr, FExRptSenderAddr),
+    QZ_PROP(ExRptSenderUser, FExRptSenderUser),
+    QZ_PROP(ExRptSenderPass, FExRptSenderPass).StoredIf<&TQZConfigSys::IsExRptSenderPassStored>(),
+    QZ_PROP(ExRptSenderSmtp, FExRptSenderSmtp), QZ_PROP(HelpFile, FHelpFile),
+    QZ_PROP(LangCode, FLangCode), QZ_PROP(LocaleID, FLocaleID),
+    QZ_PROP(URLCfgFileUpdate, FURLCfgFileUpdate),
+    QZ_PROP(URLCfgFileUpdateCGI, FURLCfgFileUpdateCGI), QZ_PROP(URLForum, FURLForum),
+    QZ_PROP(URLLatestVerInfo, FURLLatestVerInfo), QZ_PROP(URLOnlineHelp, FURLOnlineHelp),
+    QZ_PROP(URLUXErrorReportConn, FURLUXErrorReportConn), QZ_PROP(URLWebsite, FURLWebsite),
+    QZ_PROP(URLGetTimestamp, FURLGetTimestamp), QZ_PROP(URLDownloadupdate, FURLDownloadupdate),
+    QZ_PROP(URLPaperReview, FURLPaperReview), QZ_PROP(URLParticiple, FURLParticiple),
+    Published<&TQZConfigSys::FFrequentlyRefTypeText>(u"_FrequentlyRefType"),
+    Published<&TQZConfigSys::FFileExtAndFilterNameMapsText>(u"_FileExtAndFilterNameMaps"),
+    Published<&TQZConfigSys::FServersAvailableText>(u"_ServersAvailable"),
+    QZ_PROP(NaviUrl, FNaviUrl), QZ_PROP(URLUpgrade, FURLUpgrade),
+    QZ_PROP(URLUpgrade2, FURLUpgrade2), QZ_PROP(URLWordAddinHelp, FURLWordAddinHelp),
+    QZ_PROP(URLWordAddinFindDup, FURLWordAddinFindDup));
+
+TQZConfigSys::TQZConfigSys() = default;
+
+WideString TQZConfigSys::GetRootName() const { return u"QZSys"; }
+
+WideString TQZConfigSys::DefaultFileName() const { return GetConfigFileName(u"SysConfig.dat"); }
+
+void TQZConfigSys::LoadFromFile(const WideString& fileName) {
+  TQZCustomConfig::LoadFromFile(fileName);
+  if (LoadSuccess()) FPassSourceFile = fileName;
+}
+
+void TQZConfigSys::SaveToFile(const WideString& fileName) {
+  // The password goes back only where it came from: the file it was read from, or the
+  // settings' own file when the main application's side writes it.
+  FWritePass =
+      fileName == DefaultFileName() || (!FPassSourceFile.empty() && fileName == FPassSourceFile);
+  try {
+    TQZCustomConfig::SaveToFile(fileName);
+  } catch (...) {
+    FWritePass = false;
+    throw;
+  }
+  FWritePass = false;
+}
+
+void TQZConfigSys::AfterLoad() {
+  TQZCustomConfig::AfterLoad();
+  FFileExtAndFilterNameMaps = TextToLines(Trim(FFileExtAndFilterNameMapsText));
+  FServersAvailable = CommaTextToList(Trim(FServersAvailableText));
+  FFrequentlyRefType = TextToLines(StringReplaceAll(Trim(FFrequentlyRefTypeText), u",", u"\r\n"));
+  FURLWebsiteRoot = FURLWebsite;
+  if (const size_t dot = FURLWebsite.find(u'.'); dot != WideString::npos) {
+    if (const size_t slash = FURLWebsite.find(u'/', dot + 1); slash != WideString::npos) {
+      FURLWebsiteRoot = FURLWebsite.substr(0, slash + 1);
+    }
+  }
+}
+
+void TQZConfigSys::BeforeSave() {
+  FFileExtAndFilterNameMapsText = LinesToText(FFileExtAndFilterNameMaps);
+  FServersAvailableText = ListToCommaText(FServersAvailable);
+  FFrequentlyRefTypeText = StringReplaceAll(LinesToText(FFrequentlyRefType), u"\r\n", u",");
+  TQZCustomConfig::BeforeSave();
+}
+
+TQZConfigSys& SysConfig() {
+  std::unique_ptr<TQZConfigSys>& slot = SysConfigSlot();
+  if (slot) return *slot;
+  // Only a loaded object is kept: after a failure the next call reads the file again instead of
+  // handing out settings that were never read.
+  auto config = std::make_unique<TQZConfigSys>();
+  config->Load();
+  if (!config->LoadSuccess()) {
+    throw Exception(Format(Translate(u"Config file broken:\r\n\r\n%s\r\n\r\nyou need to reinstall"),
+                           {config->DefaultFileName()}));
+  }
+  slot = std::move(config);
+  return *slot;
+}
+
+void ResetSysConfig() { SysConfigSlot().reset(); }
+
+// ----- hot keys -------------------------------------------------------------------------------
+
+QZ_PUBLISH(TQZAShortcut, QZ_PROP(Cmd, FCmd), QZ_PROP(Hotkey, FHotkey));
+
+void TQZAShortcut::Assign(const TPersistent& source) {
+  if (const auto* other = dynamic_cast<const TQZAShortcut*>(&source)) {
+    FCmd = other->FCmd;
+    FHotkey = other->FHotkey;
+    return;
+  }
+  TCollectionItem::Assign(source);
+}
+
+QZ_PUBLISH(TQZAShortcuts);
+
+void TQZAShortcuts::SetItems(int index, const TQZAShortcut& value) { Items(index).Assign(value); }
+
+bool TQZAShortcuts::CommandExists(TQZAddinCommand cmd) const noexcept {
+  for (int i = 0; i < Count(); ++i) {
+    if (Items(i).Cmd() == cmd) return true;
+  }
+  return false;
+}
+
+bool TQZAShortcuts::KeyExists(uint16_t hotkey) const noexcept {
+  for (int i = 0; i < Count(); ++i) {
+    if (Items(i).Hotkey() == hotkey) return true;
+  }
+  return false;
+}
+
+// ----- TQZConfigAddinUser ---------------------------------------------------------------------
+
+QZ_PUBLISH(TQZConfigAddinUser, QZ_PROP(AutoClose, FAutoClose, false),
+           QZ_PROP(AutoStart, FAutoStart, false), QZ_PROP(IncTextFrames, FIncTextFrames, false),
+           QZ_PROP_RW(KeyBinding, FKeyBinding, SetKeyBinding, true),
+           QZ_PROP_RW(LiveFormat, FLiveFormat, SetLiveFormat, true),
+           QZ_PROP(RecentStyles, FRecentStyles), QZ_PROP(StyleName, FStyleName),
+           QZ_PROP(SynchronizedFormat, FSynchronizedFormat, false),
+           QZ_PROP(UpgradeWhenOpen, FUpgradeWhenOpen, false),
+           QZ_PROP(StartingNumber, FStartingNumber, 1),
+           QZ_PROP(TemplateColor, FTemplateColor, kWindowTextColor),
+           QZ_PROP(SecondTemplateColor, FSecondTemplateColor, kWindowTextColor),
+           QZ_PROP(GenerateReport, FGenerateReport, true));
+
+TQZConfigAddinUser::TQZConfigAddinUser()
+    : FTemplateColor(kWindowTextColor), FSecondTemplateColor(kWindowTextColor) {}
+
+WideString TQZConfigAddinUser::GetRootName() const { return u"QZAddinUser"; }
+
+WideString TQZConfigAddinUser::DefaultFileName() const { return FConfigFileName; }
+
+void TQZConfigAddinUser::LoadFromFile(const WideString& fileName) {
+  TQZCustomConfig::LoadFromFile(fileName);
+  FConfigFileName = fileName;
+}
+
+void TQZConfigAddinUser::SaveToFile(const WideString& fileName) {
+  TQZCustomConfig::SaveToFile(fileName);
+  FConfigFileName = fileName;
+}
+
+void TQZConfigAddinUser::SetKeyBinding(bool value) {
+  if (value && !FKeyBinding) FKeyBindingPending = true;
+  FKeyBinding = value;
+}
+
+void TQZConfigAddinUser::SetLiveFormat(bool value) {
+  if (value && !FLiveFormat) FLiveFormatPending = true;
+  FLiveFormat = value;
+}
+
+void TQZConfigAddinUser::CheckClassElement(TXmlNode node) const {
+  QZ_CHECK(node.NodeCount() > 0 && XmlNodeIsElement(node.FirstElement(), ClassName()));
+}
+
+void TQZConfigAddinUser::LoadFromNode(TXmlNode node) {
+  TQZCustomConfig::LoadFromNode(node);
+  CheckClassElement(node);
+  FShortCutKeys.Clear();
+  const TXmlNode keys = XmlNodeFindChild(node.FirstElement(), u"ShortCutKeys");
+  if (!keys) return;
+  for (TXmlNode child = keys.FirstElement(); child; child = child.NextElement()) {
+    TQZAShortcut& item = FShortCutKeys.Add();
+    int32_t hotkey = 0;
+    TQZAddinCommand cmd = NoAddinCommand();
+    const TXmlNode hotkeyNode = XmlNodeFindChild(child, u"Hotkey");
+    const TXmlNode cmdNode = XmlNodeFindChild(child, u"Cmd");
+    const bool keep = child.NodeCount() > 0 && hotkeyNode &&
+                      TryStrToInt(XmlNodeGetValue(hotkeyNode), hotkey) &&
+                      static_cast<uint16_t>(hotkey) != 0 && cmdNode &&
+                      CommandFromName(XmlNodeGetValue(cmdNode), cmd);
+    if (!keep) {
+      FShortCutKeys.Delete(item.Index());
+      continue;
+    }
+    item.SetHotkey(static_cast<uint16_t>(hotkey));
+    item.SetCmd(cmd);
+  }
+}
+
+void TQZConfigAddinUser::SaveToNode(TXmlNode node) {
+  TQZCustomConfig::SaveToNode(node);
+  CheckClassElement(node);
+  if (FShortCutKeys.Count() == 0) return;
+  TXmlNode keys = XmlNodeAddChild(node.FirstElement(), u"ShortCutKeys");
+  for (int i = 0; i < FShortCutKeys.Count(); ++i) {
+    const TQZAShortcut& item = FShortCutKeys.Items(i);
+    if (item.Hotkey() == 0) continue;
+    TXmlNode o = XmlNodeAddChild(keys, u"o");
+    XmlNodeSetValue(XmlNodeAddChild(o, u"Hotkey"), IntToStr(item.Hotkey()));
+    XmlNodeSetValue(XmlNodeAddChild(o, u"Cmd"), CommandName(item.Cmd()));
+  }
+}
+
+TQZConfigAddinUser& AddinUserConfig() {
+  std::unique_ptr<TQZConfigAddinUser>& slot = AddinUserConfigSlot();
+  if (!slot) slot = std::make_unique<TQZConfigAddinUser>();
+  return *slot;
+}
+
+void ResetAddinUserConfig() { AddinUserConfigSlot().reset(); }
+
+}  // namespace qz

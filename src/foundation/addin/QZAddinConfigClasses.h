@@ -1,0 +1,248 @@
+// The two settings files that several deliverables share: the system settings that the main
+// application writes into "SysConfig.dat" (the add-ins and the report sender only read them),
+// and the word-processor add-in's user settings in "WordAddinConfig.dat". Each class has one
+// process-wide instance behind its accessor.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/addin/QZAddinConsts.h"
+#include "foundation/config/QZCustomConfig.h"
+#include "foundation/xml/QZXPublished.h"
+
+namespace qz {
+
+// ---------------------------------------------------------------------------------------------
+// System settings
+// ---------------------------------------------------------------------------------------------
+
+// The addresses and report transport of the installation; none is built in.
+class TQZConfigSys : public TQZCustomConfig {
+  QZ_PUBLISHED(TQZConfigSys, TQZCustomConfig);
+
+ public:
+  TQZConfigSys();
+
+  WideString GetRootName() const override;
+  // The configuration folder + "SysConfig.dat".
+  WideString DefaultFileName() const override;
+  void LoadFromFile(const WideString& fileName) override;
+  void SaveToFile(const WideString& fileName) override;
+
+#define QZ_SYS_SETTING(Name)                                  \
+  const WideString& Name() const noexcept { return F##Name; } \
+  void Set##Name(WideString value) { F##Name = std::move(value); }
+  QZ_SYS_SETTING(ExRptCGI)
+  QZ_SYS_SETTING(ExRptReciever)
+  QZ_SYS_SETTING(ExRptSenderAddr)
+  QZ_SYS_SETTING(ExRptSenderUser)
+  QZ_SYS_SETTING(ExRptSenderSmtp)
+  QZ_SYS_SETTING(HelpFile)
+  QZ_SYS_SETTING(LangCode)
+  QZ_SYS_SETTING(URLCfgFileUpdate)
+  QZ_SYS_SETTING(URLCfgFileUpdateCGI)
+  QZ_SYS_SETTING(URLForum)
+  QZ_SYS_SETTING(URLLatestVerInfo)
+  QZ_SYS_SETTING(URLOnlineHelp)
+  QZ_SYS_SETTING(URLUXErrorReportConn)
+  QZ_SYS_SETTING(URLWebsite)
+  QZ_SYS_SETTING(URLGetTimestamp)
+  QZ_SYS_SETTING(URLDownloadupdate)
+  QZ_SYS_SETTING(URLPaperReview)
+  QZ_SYS_SETTING(URLParticiple)
+  QZ_SYS_SETTING(NaviUrl)
+  QZ_SYS_SETTING(URLUpgrade)
+  QZ_SYS_SETTING(URLUpgrade2)
+  QZ_SYS_SETTING(URLWordAddinHelp)
+  QZ_SYS_SETTING(URLWordAddinFindDup)
+#undef QZ_SYS_SETTING
+
+  // The report sender's mail password. It is the main application's setting: it is written back
+  // only into the file it was read from (or the settings' own file), and never into a message.
+  const WideString& ExRptSenderPass() const noexcept { return FExRptSenderPass; }
+  void SetExRptSenderPass(WideString value) { FExRptSenderPass = std::move(value); }
+
+  int32_t CfgFilesRevision() const noexcept { return FCfgFilesRevision; }
+  void SetCfgFilesRevision(int32_t value) noexcept { FCfgFilesRevision = value; }
+  int32_t LocaleID() const noexcept { return FLocaleID; }
+  void SetLocaleID(int32_t value) noexcept { FLocaleID = value; }
+
+  // Filled from their stored texts after every load, and stored back before every save.
+  std::vector<WideString>& FileExtAndFilterNameMaps() noexcept { return FFileExtAndFilterNameMaps; }
+  std::vector<WideString>& ServersAvailable() noexcept { return FServersAvailable; }
+  std::vector<WideString>& FrequentlyRefType() noexcept { return FFrequentlyRefType; }
+  // URLWebsite up to and including the first "/" after its first "."; derived after every load.
+  const WideString& URLWebsiteRoot() const noexcept { return FURLWebsiteRoot; }
+
+ protected:
+  void AfterLoad() override;
+  void BeforeSave() override;
+
+ private:
+  bool IsExRptSenderPassStored() const { return FWritePass; }
+
+  int32_t FCfgFilesRevision = 0;
+  WideString FExRptCGI;
+  WideString FExRptReciever;
+  WideString FExRptSenderAddr;
+  WideString FExRptSenderUser;
+  WideString FExRptSenderPass;
+  WideString FExRptSenderSmtp;
+  WideString FHelpFile;
+  WideString FLangCode;
+  int32_t FLocaleID = 1033;
+  WideString FURLCfgFileUpdate;
+  WideString FURLCfgFileUpdateCGI;
+  WideString FURLForum;
+  WideString FURLLatestVerInfo;
+  WideString FURLOnlineHelp;
+  WideString FURLUXErrorReportConn;
+  WideString FURLWebsite;
+  WideString FURLGetTimestamp;
+  WideString FURLDownloadupdate;
+  WideString FURLPaperReview;
+  WideString FURLParticiple;
+  WideString FFrequentlyRefTypeText;
+  WideString FFileExtAndFilterNameMapsText;
+  WideString FServersAvailableText;
+  WideString FNaviUrl;
+  WideString FURLUpgrade;
+  WideString FURLUpgrade2;
+  WideString FURLWordAddinHelp;
+  WideString FURLWordAddinFindDup;
+
+  std::vector<WideString> FFileExtAndFilterNameMaps;
+  std::vector<WideString> FServersAvailable;
+  std::vector<WideString> FFrequentlyRefType;
+  WideString FURLWebsiteRoot;
+
+  // The file the password was read from, and whether the save in progress may write it.
+  WideString FPassSourceFile;
+  bool FWritePass = false;
+};
+
+// The system settings of the process, loaded on first use from DefaultFileName. While no load
+// has succeeded, every call tries again; a missing or unreadable file raises "Config file
+// broken: ... you need to reinstall" naming the file, one that does not decrypt EDecodeFileError.
+TQZConfigSys& SysConfig();
+// Drops the process's system settings (module stop, tests); the next SysConfig loads again.
+void ResetSysConfig();
+
+// ---------------------------------------------------------------------------------------------
+// Add-in user settings
+// ---------------------------------------------------------------------------------------------
+
+// One hot key of the add-in: a command and the hot-key code of the Preferences dialog (key code
+// plus modifier flags; 0 means none).
+class TQZAShortcut : public TCollectionItem {
+  QZ_PUBLISHED(TQZAShortcut, TCollectionItem);
+
+ public:
+  using TCollectionItem::TCollectionItem;
+
+  void Assign(const TPersistent& source) override;
+
+  TQZAddinCommand Cmd() const noexcept { return FCmd; }
+  void SetCmd(TQZAddinCommand value) noexcept { FCmd = value; }
+  uint16_t Hotkey() const noexcept { return FHotkey; }
+  void SetHotkey(uint16_t value) noexcept { FHotkey = value; }
+
+ private:
+  TQZAddinCommand FCmd = nacRunQZ;
+  uint16_t FHotkey = 0;
+};
+
+class TQZAShortcuts : public TCollectionOf<TQZAShortcut> {
+  QZ_PUBLISHED(TQZAShortcuts, TCollectionOf<TQZAShortcut>);
+
+ public:
+  // Replaces the item at index by a copy of value.
+  void SetItems(int index, const TQZAShortcut& value);
+  bool CommandExists(TQZAddinCommand cmd) const noexcept;
+  bool KeyExists(uint16_t hotkey) const noexcept;
+};
+
+class TQZConfigAddinUser : public TQZCustomConfig {
+  QZ_PUBLISHED(TQZConfigAddinUser, TQZCustomConfig);
+
+ public:
+  TQZConfigAddinUser();
+
+  WideString GetRootName() const override;
+  // The name last given to LoadFromFile or SaveToFile, also when that file did not exist.
+  WideString DefaultFileName() const override;
+  void LoadFromFile(const WideString& fileName) override;
+  void SaveToFile(const WideString& fileName) override;
+  // Besides the published settings, the hot keys under "ShortCutKeys" in the class element.
+  void LoadFromNode(TXmlNode node) override;
+  void SaveToNode(TXmlNode node) override;
+
+  bool AutoClose() const noexcept { return FAutoClose; }
+  void SetAutoClose(bool value) noexcept { FAutoClose = value; }
+  bool AutoStart() const noexcept { return FAutoStart; }
+  void SetAutoStart(bool value) noexcept { FAutoStart = value; }
+  bool IncTextFrames() const noexcept { return FIncTextFrames; }
+  void SetIncTextFrames(bool value) noexcept { FIncTextFrames = value; }
+  // Switching these on (also while a file is read) sets their pending flag, which nothing
+  // clears: the change takes effect when the word processor starts again.
+  bool KeyBinding() const noexcept { return FKeyBinding; }
+  void SetKeyBinding(bool value);
+  bool LiveFormat() const noexcept { return FLiveFormat; }
+  void SetLiveFormat(bool value);
+  bool KeyBindingPending() const noexcept { return FKeyBindingPending; }
+  bool LiveFormatPending() const noexcept { return FLiveFormatPending; }
+  // Recently used output-style names, most recent first.
+  std::vector<WideString>& RecentStyles() noexcept { return FRecentStyles; }
+  const std::vector<WideString>& RecentStyles() const noexcept { return FRecentStyles; }
+  const WideString& StyleName() const noexcept { return FStyleName; }
+  void SetStyleName(WideString value) { FStyleName = std::move(value); }
+  bool SynchronizedFormat() const noexcept { return FSynchronizedFormat; }
+  void SetSynchronizedFormat(bool value) noexcept { FSynchronizedFormat = value; }
+  bool UpgradeWhenOpen() const noexcept { return FUpgradeWhenOpen; }
+  void SetUpgradeWhenOpen(bool value) noexcept { FUpgradeWhenOpen = value; }
+  int32_t StartingNumber() const noexcept { return FStartingNumber; }
+  void SetStartingNumber(int32_t value) noexcept { FStartingNumber = value; }
+  int32_t TemplateColor() const noexcept { return FTemplateColor; }
+  void SetTemplateColor(int32_t value) noexcept { FTemplateColor = value; }
+  int32_t SecondTemplateColor() const noexcept { return FSecondTemplateColor; }
+  void SetSecondTemplateColor(int32_t value) noexcept { FSecondTemplateColor = value; }
+  // Off for a user without a settings file, on for a file that lacks it (its declared default).
+  bool GenerateReport() const noexcept { return FGenerateReport; }
+  void SetGenerateReport(bool value) noexcept { FGenerateReport = value; }
+
+  TQZAShortcuts& ShortCutKeys() noexcept { return FShortCutKeys; }
+  const TQZAShortcuts& ShortCutKeys() const noexcept { return FShortCutKeys; }
+
+ private:
+  void CheckClassElement(TXmlNode node) const;
+
+  bool FAutoClose = false;
+  bool FAutoStart = false;
+  bool FIncTextFrames = false;
+  bool FKeyBinding = true;
+  bool FLiveFormat = true;
+  std::vector<WideString> FRecentStyles;
+  WideString FStyleName;
+  bool FSynchronizedFormat = false;
+  bool FUpgradeWhenOpen = false;
+  int32_t FStartingNumber = 1;
+  // Colours in their signed 32-bit stored form (0x00BBGGRR, or a system colour such as the
+  // window-text colour -16777208).
+  int32_t FTemplateColor;
+  int32_t FSecondTemplateColor;
+  bool FGenerateReport = false;
+
+  bool FKeyBindingPending = false;
+  bool FLiveFormatPending = false;
+  TQZAShortcuts FShortCutKeys;
+  WideString FConfigFileName;
+};
+
+// The add-in user settings of the process, created on first use and not loaded here.
+TQZConfigAddinUser& AddinUserConfig();
+// Drops the process's add-in user settings (module stop, tests).
+void ResetAddinUserConfig();
+
+}  // namespace qz

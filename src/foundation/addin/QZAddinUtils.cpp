@@ -1,0 +1,131 @@
+#include "foundation/addin/QZAddinUtils.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/QZBuildProfile.h"
+#include "platform/PlatformInfo.h"
+
+namespace qz {
+
+namespace {
+
+constexpr WideStringView kAddin = u" ADDIN";
+constexpr WideStringView kComments = u" COMMENTS";
+constexpr WideStringView kCommandPrefix = u"QZ.Cms_";
+constexpr size_t kKindStart = 7;  // the kind starts at the eighth character
+constexpr size_t kGUIDTextLength = 38;
+
+bool HasNoIdentifier(WideStringView kind) noexcept {
+  return kind == FieldKindBib || kind == FieldKindCommentList;
+}
+
+// Delphi's Copy on 0-based positions: clamped to the text, never out of bounds.
+WideStringView Copy(WideStringView s, size_t pos, size_t count = WideStringView::npos) {
+  if (pos >= s.size()) return WideStringView();
+  return s.substr(pos, count);
+}
+
+WideString ReplaceChar(WideStringView s, WideChar from, WideChar to) {
+  WideString r(s);
+  std::replace(r.begin(), r.end(), from, to);
+  return r;
+}
+
+}  // namespace
+
+WideString BuildFieldCode(WideStringView kind, WideStringView id, WideStringView rest) {
+  if (HasNoIdentifier(kind)) {
+    QZ_CHECK(id.empty() && rest.empty());
+    return Format(u"%s %s", {kAddin, kind});
+  }
+  return Format(u"%s %s.%s%s", {kAddin, kind, id, rest});
+}
+
+bool ParseFieldCode(WideStringView code, WideString& id, WideString& rest, WideString& normCode,
+                    WideString& kind) {
+  if (code.size() < 7) return false;
+  if (!StartsStr(kAddin, code) && !StartsStr(kComments, code)) return false;
+
+  const size_t p = code.find(u".{");
+  if (p == WideStringView::npos) {
+    kind = WideString(Copy(code, kKindStart));
+  } else {
+    kind = WideString(p > kKindStart ? code.substr(kKindStart, p - kKindStart) : WideStringView());
+  }
+  if (!IsFieldKind(kind)) return false;
+
+  if (p == WideStringView::npos) {
+    id.clear();
+    rest.clear();
+    normCode = WideString(code);
+  } else if (HasNoIdentifier(kind)) {
+    // Neither add-in writes an identifier on these kinds; such a code still names its kind, and
+    // the stray part is dropped from the normal form.
+    id.clear();
+    rest.clear();
+    normCode = BuildFieldCode(kind, u"", u"");
+  } else {
+    id = WideString(Copy(code, p + 1, kGUIDTextLength));
+    rest = WideString(Copy(code, p + 1 + kGUIDTextLength));
+    normCode = BuildFieldCode(kind, id, u"");
+  }
+  return true;
+}
+
+bool IsFieldKind(WideStringView s) noexcept {
+  return std::find(FieldKinds.begin(), FieldKinds.end(), s) != FieldKinds.end();
+}
+
+TOleFieldType GetFieldTypeOfCode(WideStringView code) {
+  WideString id, rest, normCode, kind;
+  if (!ParseFieldCode(code, id, rest, normCode, kind)) return oftField;
+  const auto it = std::find(FieldKinds.begin(), FieldKinds.end(), kind);
+  return static_cast<TOleFieldType>(oftCitation + (it - FieldKinds.begin()));
+}
+
+bool IsFormatFieldCode(WideStringView code) { return IsFormatFieldType(GetFieldTypeOfCode(code)); }
+
+WideString GetFieldIDOfCode(WideStringView code) {
+  WideString id, rest, normCode, kind;
+  if (!ParseFieldCode(code, id, rest, normCode, kind)) return WideString();
+  return id;
+}
+
+WideString GUIDToBookmarkName(const TGUID& g) { return GUIDStrToBookmarkName(GUIDToWideString(g)); }
+
+WideString GUIDStrToBookmarkName(WideStringView s) {
+  WideStringView inner = s.size() >= 2 ? s.substr(1, s.size() - 2) : WideStringView();
+  return u"_qzb" + ReplaceChar(inner, u'-', u'_');
+}
+
+WideString BookmarkNameToGUID(WideStringView name) {
+  if (!StartsStr(u"_qzb", name) && !StartsStr(u"_qzf", name)) return WideString();
+  return u"{" + ReplaceChar(Copy(name, 4, 36), u'_', u'-') + u"}";
+}
+
+bool ParseCommandFieldName(WideStringView text, TQZAddinCommand& cmd, WideString& param) {
+  param.clear();
+  if (!StartsStr(kCommandPrefix, text)) return false;
+  const WideStringView r = text.substr(kCommandPrefix.size());
+  WideStringView name = r;
+  WideString parameter;
+  const size_t sep = r.find(u'_');
+  if (sep != WideStringView::npos) {
+    name = r.substr(0, sep);
+    parameter = Trim(r.substr(sep + 1));
+  }
+  if (!CommandFromName(name, cmd)) return false;
+  param = std::move(parameter);
+  return true;
+}
+
+bool IsWPSHost() {
+  if (!IsX86Profile()) return false;
+  std::string exe = platform::ProgramFileName();
+  const size_t slash = exe.find_last_of("/\\");
+  if (slash != std::string::npos) exe.erase(0, slash + 1);
+  return SameText(AsciiToWide(exe), u"WPS.EXE");
+}
+
+}  // namespace qz

@@ -1,0 +1,113 @@
+#include "foundation/config/QZCustomConfig.h"
+
+#include "foundation/files/QZXFileUtils.h"
+#include "foundation/encoding/QZXIOUtils.h"
+
+namespace qz {
+
+QZ_PUBLISH(TQZCustomConfig, QZ_PROP_R(RootName, GetRootName));
+
+namespace {
+
+// Sets a flag for the lifetime of the scope, and clears it on every way out.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& flag) : FFlag(flag) { FFlag = true; }
+  ~TFlagScope() { FFlag = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& FFlag;
+};
+
+// Remembers a node for the lifetime of the scope.
+class TNodeScope {
+ public:
+  TNodeScope(TXmlNode& slot, TXmlNode node) : FSlot(slot) { FSlot = node; }
+  ~TNodeScope() { FSlot = TXmlNode(); }
+  TNodeScope(const TNodeScope&) = delete;
+  TNodeScope& operator=(const TNodeScope&) = delete;
+
+ private:
+  TXmlNode& FSlot;
+};
+
+}  // namespace
+
+WideString TQZCustomConfig::GetRootName() const { return u"QZConfig"; }
+
+WideString TQZCustomConfig::DefaultFileName() const { return WideString(); }
+
+template <class Hook>
+void TQZCustomConfig::ForEachNestedConfig(Hook hook) {
+  for (const TPropInfo& prop : ClassInfo().Properties()) {
+    if (prop.Kind != TPropKind::pkClass || !prop.IsReadWrite() || !prop.IsStored(*this)) continue;
+    if (prop.GetObject == nullptr) continue;
+    if (auto* nested = dynamic_cast<TQZCustomConfig*>(prop.GetObject(*this))) hook(*nested);
+  }
+}
+
+void TQZCustomConfig::AfterLoad() {
+  ForEachNestedConfig([](TQZCustomConfig& c) { c.AfterLoad(); });
+}
+
+void TQZCustomConfig::BeforeSave() {
+  ForEachNestedConfig([](TQZCustomConfig& c) { c.BeforeSave(); });
+}
+
+void TQZCustomConfig::LoadFromNode(TXmlNode node) {
+  TNodeScope scope(FNodeInWork, node);
+  BeforeLoad();
+  XmlNodeReadObject(node, *this, true);
+  AfterLoad();
+}
+
+void TQZCustomConfig::SaveToNode(TXmlNode node) {
+  TNodeScope scope(FNodeInWork, node);
+  BeforeSave();
+  XmlNodeWriteObject(node, *this, true);
+  AfterSave();
+}
+
+void TQZCustomConfig::LoadFromFile(const WideString& fileName) {
+  FLoadSuccess = false;
+  if (!WideFileExists(fileName)) return;
+  TFlagScope loading(FLoading);
+  WideString text;
+  QZ_CHECK(LoadUTF8File(fileName, text, true));
+  std::unique_ptr<TNativeXml> doc = CreateXmlDocument(GetRootName());
+  XmlLoadFromWideString(*doc, text);
+  LoadFromNode(doc->Root());
+  FLoadSuccess = true;
+  FFileName = fileName;
+}
+
+void TQZCustomConfig::Load() {
+  if (!FFileName.empty()) {
+    LoadFromFile(FFileName);
+  } else if (const WideString name = DefaultFileName(); !name.empty()) {
+    LoadFromFile(name);
+  }
+}
+
+void TQZCustomConfig::SaveToFile(const WideString& fileName) {
+  WideString text;
+  {
+    std::unique_ptr<TNativeXml> doc = CreateXmlDocument(GetRootName());
+    SaveToNode(doc->Root());
+    text = XmlSaveToWideString(*doc);
+  }
+  FSaveSuccess = SaveUTF8File(fileName, text, true);
+  FFileName = fileName;
+}
+
+void TQZCustomConfig::Save() {
+  if (!FFileName.empty()) {
+    SaveToFile(FFileName);
+  } else if (const WideString name = DefaultFileName(); !name.empty()) {
+    SaveToFile(name);
+  }
+}
+
+}  // namespace qz

@@ -1,0 +1,476 @@
+#include "foundation/encoding/QZXIOUtils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unicode/ustring.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "foundation/app/Common.h"
+#include "base/QZBuildProfile.h"
+#include "foundation/encoding/QZXCrypters.h"
+#include "foundation/files/QZXFileUtils.h"
+#include "foundation/encoding/QZXIconv.h"
+
+namespace qz {
+
+namespace {
+
+// ----- the file system ------------------------------------------------------------------------
+
+// The file-system name, or false for a name that no file can have (empty, or holding U+0000,
+// which would cut the name short).
+bool SysPathOf(WideStringView name, std::string& path) {
+  if (name.empty() || name.find(u'\0') != WideStringView::npos) return false;
+  path = WideToSysPath(name);
+  return true;
+}
+
+class FileHandle {
+ public:
+  explicit FileHandle(int fd = -1) noexcept : FFd(fd) {}
+  ~FileHandle() { Close(); }
+  FileHandle(FileHandle&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
+  FileHandle& operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      FFd = std::exchange(other.FFd, -1);
+    }
+    return *this;
+  }
+
+  int Get() const noexcept { return FFd; }
+  bool Valid() const noexcept { return FFd >= 0; }
+  // Answers whether the close succeeded (a write can still fail here).
+  bool Close() noexcept {
+    if (FFd < 0) return true;
+    const int fd = FFd;
+    FFd = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int FFd;
+};
+
+// Opens an existing regular file for reading; a folder, a pipe or a device is refused without
+// waiting on it.
+FileHandle OpenForReading(WideStringView fileName) {
+  std::string path;
+  if (!SysPathOf(fileName, path)) return FileHandle();
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat st {};
+  if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileHandle();
+  return file;
+}
+
+// Reads up to Count bytes, retrying interrupted and partial reads; answers the bytes read, or -1.
+int64_t ReadFully(int fd, void* buffer, int64_t count) {
+  auto* p = static_cast<char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd, p + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+// The whole content of a regular file. A file is read whole or not at all: one of 2 GiB or more
+// is refused, since its size does not fit the 32-bit count that every reader here works with.
+bool ReadWholeFile(WideStringView fileName, std::string& content) {
+  FileHandle file = OpenForReading(fileName);
+  struct stat st {};
+  if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || st.st_size > INT32_MAX) return false;
+  std::string data(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), '\0');
+  const int64_t n = ReadFully(file.Get(), data.data(), static_cast<int64_t>(data.size()));
+  if (n < 0) return false;
+  data.resize(static_cast<size_t>(n));  // the file may have shrunk since fstat
+  content = std::move(data);
+  return true;
+}
+
+// A read-only stream over a file that OpenForReading opened, for the encoding test: unlike a
+// file stream, it never waits on a pipe or device put in place of a text file.
+class TReadOnlyFileStream : public TStream {
+ public:
+  explicit TReadOnlyFileStream(FileHandle file) : FFile(std::move(file)) {}
+
+  int64_t Read(void* buffer, int64_t count) override {
+    return count <= 0 ? 0 : std::max<int64_t>(ReadFully(FFile.Get(), buffer, count), 0);
+  }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                       : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                          : SEEK_END;
+    const off_t pos = ::lseek(FFile.Get(), offset, whence);
+    if (pos < 0) throw EStreamError(u"Stream seek error");
+    return pos;
+  }
+
+ private:
+  FileHandle FFile;
+};
+
+std::atomic<uint64_t> gTempCounter{0};
+
+std::string TempNameBeside(const std::filesystem::path& target) {
+  static const uint64_t salt = std::random_device{}();
+  const uint64_t n = gTempCounter.fetch_add(1) ^ salt ^ (static_cast<uint64_t>(::getpid()) << 32);
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(n));
+  std::string name = ".";
+  name += target.filename().string();
+  name += suffix;
+  return (target.parent_path() / name).string();
+}
+
+// Writes the file whole or not at all: a new file beside the target is written, flushed to disk
+// and renamed over the target. A symbolic link in place of the target is written through, as an
+// in-place write would. A target that exists but may not be written is left alone.
+bool WriteWholeFile(WideStringView fileName, const void* data, size_t size) {
+  std::string sysPath;
+  if (!SysPathOf(fileName, sysPath)) return false;
+  std::filesystem::path target = sysPath;
+  if (!target.has_filename()) return false;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(target, ec)) {
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  // A read-only file stays read-only, whoever the caller is.
+  if (exists &&
+      (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) {
+    return false;
+  }
+
+  std::string tempName;
+  FileHandle temp;
+  for (int attempt = 0; attempt < 100 && !temp.Valid(); ++attempt) {
+    tempName = TempNameBeside(target);
+    temp = FileHandle(::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                             exists ? 0600 : 0666));
+    if (!temp.Valid() && errno != EEXIST) return false;
+  }
+  if (!temp.Valid()) return false;
+
+  // The new file keeps the permissions of the old one; failing that, it keeps its own.
+  if (exists) static_cast<void>(::fchmod(temp.Get(), st.st_mode & 07777));
+  bool ok = true;
+  const auto* p = static_cast<const char*>(data);
+  for (size_t done = 0; ok && done < size;) {
+    const ssize_t n = ::write(temp.Get(), p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
+  ok = ok && ::fsync(temp.Get()) == 0;
+  ok = temp.Close() && ok;
+  ok = ok && ::rename(tempName.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tempName.c_str());
+    return false;
+  }
+  // Make the rename itself durable; a failure here no longer endangers the old or new content.
+  FileHandle folder(::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Valid()) ::fsync(folder.Get());
+  return true;
+}
+
+// ----- decoding -------------------------------------------------------------------------------
+
+// The strict UTF-8 reading of the x86 add-in and the report sender: a two-byte lead takes one
+// continuation byte, every lead from 0xE0 up takes two (so a four-byte sequence leaves a stray
+// continuation byte behind); anything out of place empties the whole text.
+WideString StrictUtf8ToWide(const uint8_t* p, size_t size) {
+  WideString out;
+  out.reserve(size);
+  for (size_t i = 0; i < size;) {
+    const uint8_t lead = p[i++];
+    if (lead < 0x80) {
+      out += static_cast<WideChar>(lead);
+      continue;
+    }
+    if (lead < 0xC0) return {};
+    const size_t trail = lead < 0xE0 ? 1 : 2;
+    if (trail > size - i) return {};
+    uint32_t v = lead & (lead < 0xE0 ? 0x1F : 0x0F);
+    for (size_t k = 0; k < trail; ++k) {
+      const uint8_t c = p[i++];
+      if ((c & 0xC0) != 0x80) return {};
+      v = (v << 6) | (c & 0x3F);
+    }
+    out += static_cast<WideChar>(v);
+  }
+  return out;
+}
+
+bool StrictUtf8Profile() {
+  const TBuildProfile profile = GetBuildProfile();
+  return profile == TBuildProfile::bpWordAddinX86 || profile == TBuildProfile::bpReportSender;
+}
+
+// The builds that show the broken-file message in a box before raising it.
+bool ShowsDecodeErrorBox() {
+  const TBuildProfile profile = GetBuildProfile();
+  return profile == TBuildProfile::bpWordAddinX64 || profile == TBuildProfile::bpExportTool;
+}
+
+WideString DecodeFileErrorMessage(WideStringView fileName) {
+  return Format(Translate(u"Config file broken:\r\n\r\n%s\r\n\r\nyou need to reinstall"),
+                {fileName});
+}
+
+}  // namespace
+
+// ----- encoding detection ---------------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t kDetectWindow = 65536;
+
+// Reads up to Count bytes from the stream; answers how many arrived.
+int64_t ReadUpTo(TStream& stream, uint8_t* buffer, int64_t count) {
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t n = stream.Read(buffer + done, count - done);
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+// Bytes that may follow a lead byte: the range of the first and of every later one.
+struct SequenceRule {
+  int Trail;  // -1: not a lead byte
+  uint8_t FirstLow, FirstHigh;
+};
+
+SequenceRule RuleOf(uint8_t lead) {
+  if (lead < 0x80) return {0, 0, 0};
+  if (lead >= 0xC2 && lead <= 0xDF) return {1, 0x80, 0xBF};
+  if (lead == 0xE0) return {2, 0xA0, 0xBF};
+  if (lead >= 0xE1 && lead <= 0xEF) return {2, 0x80, 0xBF};
+  if (lead == 0xF0) return {3, 0x90, 0xBF};
+  if (lead >= 0xF1 && lead <= 0xF3) return {3, 0x80, 0xBF};
+  if (lead == 0xF4) return {3, 0x80, 0x8F};
+  return {-1, 0, 0};
+}
+
+}  // namespace
+
+bool IsUTF8Stream(TStream& stream) {
+  const int64_t size = stream.GetSize();
+  if (size < 3) return false;
+  stream.SetPosition(0);
+  uint8_t head[3];
+  if (ReadUpTo(stream, head, 3) != 3) return false;
+  if (head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) return true;
+  stream.SetPosition(0);
+  const int64_t window = std::min(size, kDetectWindow);
+  std::vector<uint8_t> bytes(static_cast<size_t>(window));
+  // Bytes beyond those that arrived count as a short read.
+  const int64_t got = ReadUpTo(stream, bytes.data(), window);
+  int64_t i = 0;
+  while (i < got && bytes[i] < 0x80) ++i;
+  if (i == got) return false;  // pure ASCII (or the stream ended early)
+  while (i < window) {
+    if (i >= got) return false;
+    const SequenceRule rule = RuleOf(bytes[i]);
+    if (rule.Trail < 0) return false;
+    if (i + 1 + rule.Trail > window) {
+      // Cut by the end of the window, the rest of the sequence is not read; cut by the end of
+      // the stream, the sequence is incomplete.
+      return window < size;
+    }
+    if (i + 1 + rule.Trail > got) return false;
+    for (int k = 1; k <= rule.Trail; ++k) {
+      const uint8_t c = bytes[i + k];
+      const uint8_t low = k == 1 ? rule.FirstLow : 0x80;
+      const uint8_t high = k == 1 ? rule.FirstHigh : 0xBF;
+      if (c < low || c > high) return false;
+    }
+    i += 1 + rule.Trail;
+  }
+  return true;
+}
+
+TTextFileEncoding DetectStreamEncoding(TStream& stream) {
+  const int64_t size = stream.GetSize();
+  if (size < 1) return TTextFileEncoding::tfeAnsi;
+  if (size % 2 == 0) {
+    stream.SetPosition(0);
+    uint8_t head[2] = {0, 0};
+    ReadUpTo(stream, head, 2);
+    if (head[0] == 0xFF && head[1] == 0xFE) return TTextFileEncoding::tfeUtf16LE;
+    if (head[0] == 0xFE && head[1] == 0xFF) return TTextFileEncoding::tfeUtf16BE;
+    std::vector<uint8_t> rest(static_cast<size_t>(std::min(size - 2, kDetectWindow)));
+    const int64_t got = ReadUpTo(stream, rest.data(), static_cast<int64_t>(rest.size()));
+    if (std::find(rest.begin(), rest.begin() + got, 0) != rest.begin() + got) {
+      return TTextFileEncoding::tfeUtf16LE;
+    }
+  }
+  stream.SetPosition(0);
+  return IsUTF8Stream(stream) ? TTextFileEncoding::tfeUtf8 : TTextFileEncoding::tfeAnsi;
+}
+
+TTextFileEncoding DetectFileEncoding(WideStringView fileName) {
+  try {
+    FileHandle file = OpenForReading(fileName);
+    if (!file.Valid()) return TTextFileEncoding::tfeAnsi;
+    TReadOnlyFileStream stream(std::move(file));
+    return DetectStreamEncoding(stream);
+  } catch (...) {
+    return TTextFileEncoding::tfeAnsi;
+  }
+}
+
+// ----- text files -----------------------------------------------------------------------------
+
+WideString UTF16LEToWide(const void* units, int32_t count) {
+  if (units == nullptr || count <= 0) return {};
+  WideString text(static_cast<size_t>(count), u'\0');
+  std::memcpy(text.data(), units, text.size() * sizeof(WideChar));
+  if (text.size() >= 2 && text[0] == 0xFEFF) text.erase(0, 1);
+  return text;
+}
+
+WideString UTF16BEToWide(const void* units, int32_t count) {
+  if (units == nullptr || count <= 0) return {};
+  WideString text(static_cast<size_t>(count), u'\0');
+  std::memcpy(text.data(), units, text.size() * sizeof(WideChar));
+  if (text.size() >= 2 && text[0] == 0xFFFE) text.erase(0, 1);
+  return SwapWideByteOrder(text);
+}
+
+WideString UTF8BOMToWide(const void* bytes, int32_t count) {
+  if (bytes == nullptr || count <= 0) return {};
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  if (count > 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+    p += 3;
+    count -= 3;
+  }
+  if (StrictUtf8Profile()) return StrictUtf8ToWide(p, static_cast<size_t>(count));
+  // Never more units than bytes.
+  WideString text(static_cast<size_t>(count), u'\0');
+  int32_t length = 0;
+  UErrorCode err = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(text.data(), count, &length, reinterpret_cast<const char*>(p), count, 0xFFFD,
+                       nullptr, &err);
+  if (U_FAILURE(err)) return {};
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+bool LoadTextFileAs(WideStringView fileName, TTextFileEncoding encoding, WideString& text) {
+  text.clear();
+  std::string data;
+  if (!ReadWholeFile(fileName, data)) return false;
+  const auto size = static_cast<int32_t>(data.size());
+  switch (encoding) {
+    case TTextFileEncoding::tfeAnsi:
+      text = CodePageToWide(data.data(), size, GetSystemAnsiCodePage());
+      break;
+    case TTextFileEncoding::tfeUtf16LE:
+      text = UTF16LEToWide(data.data(), size / 2);
+      break;
+    case TTextFileEncoding::tfeUtf16BE:
+      text = UTF16BEToWide(data.data(), size / 2);
+      break;
+    case TTextFileEncoding::tfeUtf8:
+      text = UTF8BOMToWide(data.data(), size);
+      break;
+  }
+  return true;
+}
+
+bool LoadTextFile(WideStringView fileName, WideString& text) {
+  return LoadTextFileAs(fileName, DetectFileEncoding(fileName), text);
+}
+
+// ----- data files -----------------------------------------------------------------------------
+
+bool LoadFileBytes(WideStringView fileName, RawByteString& bytes, bool decrypt) {
+  std::string data;
+  if (!ReadWholeFile(fileName, data)) return false;
+  if (decrypt) {
+    try {
+      data = DecryptBytes(data);
+    } catch (...) {
+      const WideString message = DecodeFileErrorMessage(fileName);
+      if (ShowsDecodeErrorBox()) ShowError(message);
+      throw EDecodeFileError(message);
+    }
+  }
+  bytes = std::move(data);
+  return true;
+}
+
+bool LoadWideFile(WideStringView fileName, WideString& text, bool decrypt) {
+  std::string data;
+  if (!ReadWholeFile(fileName, data)) {
+    text.clear();
+    return false;
+  }
+  const size_t units = data.size() / sizeof(WideChar);
+  WideString result;
+  if (decrypt) {
+    try {
+      result = DecryptWideBuffer(data.data(), units);
+    } catch (...) {
+      throw EDecodeFileError(DecodeFileErrorMessage(fileName));
+    }
+  } else {
+    result.assign(units, u'\0');
+    std::memcpy(result.data(), data.data(), units * sizeof(WideChar));
+  }
+  text = std::move(result);
+  return true;
+}
+
+bool LoadUTF8File(WideStringView fileName, WideString& text, bool decrypt) {
+  RawByteString bytes;
+  if (!LoadFileBytes(fileName, bytes, decrypt)) return false;
+  text = UTF8ToWide(bytes);
+  return true;
+}
+
+bool SaveFileBytes(WideStringView fileName, std::string_view bytes, bool encrypt) {
+  if (encrypt) {
+    const RawByteString cipher = EncryptBytes(bytes);
+    return WriteWholeFile(fileName, cipher.data(), cipher.size());
+  }
+  return WriteWholeFile(fileName, bytes.data(), bytes.size());
+}
+
+bool SaveWideFile(WideStringView fileName, WideStringView text, bool encrypt) {
+  if (encrypt) {
+    const WideString cipher = EncryptWide(text);
+    return WriteWholeFile(fileName, cipher.data(), cipher.size() * sizeof(WideChar));
+  }
+  return WriteWholeFile(fileName, text.data(), text.size() * sizeof(WideChar));
+}
+
+bool SaveUTF8File(WideStringView fileName, WideStringView text, bool encrypt) {
+  return SaveFileBytes(fileName, WideToUTF8(text), encrypt);
+}
+
+}  // namespace qz

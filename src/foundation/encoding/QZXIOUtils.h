@@ -1,0 +1,78 @@
+// Whole-file reading and writing: text files in whatever encoding an editor left them, and the
+// data files the system shares with the main application, as bytes, UTF-16 or UTF-8, each with
+// optional encryption (see QZXCrypters.h).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/QZXBase.h"
+#include "base/QZXClasses.h"
+
+namespace qz {
+
+// ---------------------------------------------------------------------------------------------
+// Text files
+// ---------------------------------------------------------------------------------------------
+
+enum class TTextFileEncoding {
+  tfeAnsi,  // bytes in the system ANSI code page (GetSystemAnsiCodePage)
+  tfeUtf16LE,
+  tfeUtf16BE,
+  tfeUtf8,
+};
+
+// True for a stream that begins with the UTF-8 byte-order mark, or whose first 64 KiB hold a
+// non-ASCII byte and only well-formed UTF-8 sequences (a sequence cut by the end of the window
+// at the end of the window, but not at the end of the stream, counts as well-formed). Pure ASCII is
+// not UTF-8 here. Reads from the start of the stream; the position afterwards is not defined.
+bool IsUTF8Stream(TStream& stream);
+
+// A byte-order mark or zero bytes tell UTF-16 (in streams of even size only), else IsUTF8Stream
+// tells UTF-8, else the text is ANSI.
+TTextFileEncoding DetectStreamEncoding(TStream& stream);
+// tfeAnsi for a file that is missing or cannot be read.
+TTextFileEncoding DetectFileEncoding(WideStringView fileName);
+
+// Loads the whole file as text of the encoding: a leading byte-order mark is dropped (unless it
+// is all the file holds), ill-formed UTF-8 becomes U+FFFD. False, with empty Text, when the file
+// cannot be read; an empty file is empty text. Raises nothing.
+bool LoadTextFileAs(WideStringView fileName, TTextFileEncoding encoding, WideString& text);
+// LoadTextFileAs with the encoding that DetectFileEncoding finds.
+bool LoadTextFile(WideStringView fileName, WideString& text);
+
+// The decoders of LoadTextFileAs. Count is in UTF-16 units for the first two and in bytes for the
+// third; a Count of 0 or less gives empty text. The big-endian decoder swaps every unit.
+WideString UTF16LEToWide(const void* units, int32_t count);
+WideString UTF16BEToWide(const void* units, int32_t count);
+// Decodes standard UTF-8 (not the system's own form of UTF8ToWide): encoded surrogates are
+// ill-formed. In the x86 add-in and report-sender builds any ill-formed or truncated sequence,
+// and any four-byte sequence, makes the whole text empty instead.
+WideString UTF8BOMToWide(const void* bytes, int32_t count);
+
+// ---------------------------------------------------------------------------------------------
+// Data files
+// ---------------------------------------------------------------------------------------------
+
+// Raised when a data file does not decrypt. The message is "Config file broken:\r\n\r\n%s\r\n\r\n
+// you need to reinstall" (translated) with the file name as the caller gave it.
+QZ_DECLARE_EXCEPTION(EDecodeFileError, Exception);
+
+// The loaders answer false, raising nothing and leaving the output as it was, when the file
+// cannot be read; a file that does not decrypt raises EDecodeFileError and also leaves the output
+// as it was. An empty file is an empty plaintext. Files of 2 GiB and more are not read.
+bool LoadFileBytes(WideStringView fileName, RawByteString& bytes, bool decrypt);
+// The file holds UTF-16LE units (an odd last byte is ignored), no byte-order mark handling.
+bool LoadWideFile(WideStringView fileName, WideString& text, bool decrypt);
+// LoadFileBytes, then UTF8ToWide; a UTF-8 byte-order mark stays in the text.
+bool LoadUTF8File(WideStringView fileName, WideString& text, bool decrypt);
+
+// The savers write a new file beside the target, flush it and rename it over the target, so the
+// target is always either the old file or the whole new one. False when the file cannot be
+// written (the old file then stays as it was), also for a target that is read-only.
+bool SaveFileBytes(WideStringView fileName, std::string_view bytes, bool encrypt);
+bool SaveWideFile(WideStringView fileName, WideStringView text, bool encrypt);
+// SaveFileBytes of WideToUTF8(Text), without a byte-order mark.
+bool SaveUTF8File(WideStringView fileName, WideStringView text, bool encrypt);
+
+}  // namespace qz

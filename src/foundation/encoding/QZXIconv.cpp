@@ -1,0 +1,251 @@
+#include "foundation/encoding/QZXIconv.h"
+
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace qz {
+
+// ----- UTF-8 ----------------------------------------------------------------------------------
+
+RawByteString WideToUTF8(WideStringView text) {
+  RawByteString out(text.size() * 3, '\0');
+  size_t n = 0;
+  for (WideChar u : text) {
+    if (u < 0x80) {
+      out[n++] = static_cast<char>(u);
+    } else if (u < 0x800) {
+      out[n++] = static_cast<char>(0xC0 | (u >> 6));
+      out[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out[n++] = static_cast<char>(0xE0 | (u >> 12));
+      out[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  out.resize(n);
+  return out;
+}
+
+namespace {
+
+// Length of a sequence by its lead byte. 0x80..0xBF count as one byte of their own value.
+constexpr size_t SequenceLength(uint8_t lead) noexcept {
+  if (lead < 0xC0) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  if (lead < 0xF8) return 4;
+  if (lead < 0xFC) return 5;
+  return 6;
+}
+
+// What the marker bits of a sequence of each length add up to once its bytes are summed with a
+// shift of 6 between them; subtracting it leaves the payload bits (modulo 2^32).
+constexpr uint32_t kSequenceOffset[7] = {0, 0, 0x3080, 0xE2080, 0x3C82080, 0xFA082080, 0x82082080};
+
+}  // namespace
+
+WideString UTF8ToWide(std::string_view bytes) {
+  WideString out(bytes.size(), u'\0');
+  size_t n = 0;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t size = bytes.size();
+  size_t i = 0;
+  while (i < size) {
+    const size_t len = SequenceLength(p[i]);
+    if (len > size - i) {
+      // The input ends inside the sequence: nothing past the end is read.
+      out[n++] = 0xFFFD;
+      break;
+    }
+    uint32_t v = p[i];
+    for (size_t k = 1; k < len; ++k) v = (v << 6) + p[i + k];
+    v -= kSequenceOffset[len];
+    i += len;
+    if (v <= 0xFFFF) {
+      out[n++] = static_cast<WideChar>(v);
+    } else if (v <= 0x10FFFF) {
+      v -= 0x10000;
+      out[n++] = static_cast<WideChar>(0xD800 + (v >> 10));
+      out[n++] = static_cast<WideChar>(0xDC00 + (v & 0x3FF));
+    } else {
+      out[n++] = 0xFFFD;
+    }
+  }
+  out.resize(n);
+  return out;
+}
+
+// ----- byte order -----------------------------------------------------------------------------
+
+void SwapWideByteOrder(WideChar* units, size_t count) noexcept {
+  for (size_t i = 0; i < count; ++i) {
+    units[i] = static_cast<WideChar>((units[i] << 8) | (units[i] >> 8));
+  }
+}
+
+WideString& SwapWideByteOrder(WideString& text) noexcept {
+  SwapWideByteOrder(text.data(), text.size());
+  return text;
+}
+
+// ----- code pages -----------------------------------------------------------------------------
+
+namespace {
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const noexcept { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+// Windows code pages that ICU knows by a name other than "windows-N", "cpN" or "ibm-N".
+constexpr std::pair<int32_t, const char*> kCodePageNames[] = {
+    {65001, "UTF-8"},  {20932, "EUC-JP"}, {51932, "EUC-JP"},
+    {51936, "EUC-CN"}, {51949, "EUC-KR"}, {50220, "ISO-2022-JP"},
+    {52936, "HZ"},     {20866, "KOI8-R"}, {21866, "KOI8-U"},
+};
+
+ConverterPtr OpenConverter(const std::string& name) {
+  UErrorCode err = U_ZERO_ERROR;
+  ConverterPtr conv(ucnv_open(name.c_str(), &err));
+  return U_SUCCESS(err) ? std::move(conv) : nullptr;
+}
+
+// The ICU converter of a Windows code page, or none.
+ConverterPtr OpenCodePage(int32_t codePage) {
+  if (codePage >= 28591 && codePage <= 28605) {
+    return OpenConverter("iso-8859-" + std::to_string(codePage - 28590));
+  }
+  for (const auto& [number, name] : kCodePageNames) {
+    if (number == codePage) return OpenConverter(name);
+  }
+  const std::string n = std::to_string(codePage);
+  for (const char* prefix : {"windows-", "cp", "ibm-"}) {
+    if (ConverterPtr conv = OpenConverter(prefix + n)) return conv;
+  }
+  return nullptr;
+}
+
+WideString Utf16UnitsOf(const void* bytes, int32_t count) {
+  WideString out(static_cast<size_t>(count) / 2, u'\0');
+  std::memcpy(out.data(), bytes, out.size() * sizeof(WideChar));
+  return out;
+}
+
+}  // namespace
+
+WideString CodePageToWide(const void* bytes, int32_t count, int32_t codePage) {
+  if (bytes == nullptr || count <= 0) return {};
+  if (codePage == 1200) return Utf16UnitsOf(bytes, count);
+  if (codePage == 1201) {
+    WideString text = Utf16UnitsOf(bytes, count);
+    return SwapWideByteOrder(text);
+  }
+  ConverterPtr conv = OpenCodePage(codePage);
+  if (!conv) return {};
+  const char* src = static_cast<const char*>(bytes);
+  // No Windows code page yields more units than bytes; a converter that does is asked again.
+  WideString out(static_cast<size_t>(count), u'\0');
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t len =
+      ucnv_toUChars(conv.get(), out.data(), static_cast<int32_t>(out.size()), src, count, &err);
+  if (err == U_BUFFER_OVERFLOW_ERROR) {
+    out.assign(static_cast<size_t>(len), u'\0');
+    err = U_ZERO_ERROR;
+    len = ucnv_toUChars(conv.get(), out.data(), len, src, count, &err);
+  }
+  if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING) return {};
+  out.resize(static_cast<size_t>(std::max(len, 0)));
+  return out;
+}
+
+RawByteString WideToCodePage(WideStringView text, int32_t codePage) {
+  if (text.empty()) return {};
+  if (codePage == 1200 || codePage == 1201) {
+    RawByteString out(text.size() * 2, '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto hi = static_cast<char>(text[i] >> 8);
+      const auto lo = static_cast<char>(text[i] & 0xFF);
+      out[2 * i] = codePage == 1200 ? lo : hi;
+      out[2 * i + 1] = codePage == 1200 ? hi : lo;
+    }
+    return out;
+  }
+  ConverterPtr conv = OpenCodePage(codePage);
+  if (!conv) return {};
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_setSubstChars(conv.get(), "?", 1, &err);
+  err = U_ZERO_ERROR;
+  const auto units = static_cast<int32_t>(text.size());
+  RawByteString out(
+      static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(units, ucnv_getMaxCharSize(conv.get()))),
+      '\0');
+  const int32_t len = ucnv_fromUChars(conv.get(), out.data(), static_cast<int32_t>(out.size()),
+                                      text.data(), units, &err);
+  if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING) return {};
+  out.resize(static_cast<size_t>(std::max(len, 0)));
+  return out;
+}
+
+// ----- the system ANSI code page --------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kCodePageUnset = -1;
+std::atomic<int32_t> gAnsiCodePage{kCodePageUnset};
+
+std::string LowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+int32_t AnsiCodePageOfEnvironment() noexcept {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return AnsiCodePageOfLocale(value);
+  }
+  return 1252;
+}
+
+}  // namespace
+
+int32_t AnsiCodePageOfLocale(std::string_view localeName) noexcept {
+  // language[_territory][.codeset][@modifier]
+  std::string_view base = localeName.substr(0, localeName.find_first_of(".@"));
+  size_t sep = base.find_first_of("_-");
+  std::string language = LowerAscii(base.substr(0, sep));
+  std::string territory = sep == std::string_view::npos ? "" : LowerAscii(base.substr(sep + 1));
+  if (language == "zh") {
+    if (territory == "tw" || territory == "hk" || territory == "mo" || territory == "hant") {
+      return 950;
+    }
+    return 936;
+  }
+  if (language == "ja") return 932;
+  if (language == "ko") return 949;
+  return 1252;
+}
+
+int32_t GetSystemAnsiCodePage() noexcept {
+  int32_t cp = gAnsiCodePage.load();
+  if (cp == kCodePageUnset) {
+    cp = AnsiCodePageOfEnvironment();
+    int32_t expected = kCodePageUnset;
+    if (!gAnsiCodePage.compare_exchange_strong(expected, cp)) cp = expected;
+  }
+  return cp;
+}
+
+void SetSystemAnsiCodePage(int32_t codePage) noexcept { gAnsiCodePage.store(codePage); }
+
+void ResetSystemAnsiCodePage() noexcept { gAnsiCodePage.store(kCodePageUnset); }
+
+}  // namespace qz

@@ -1,0 +1,163 @@
+#include "foundation/encoding/QZXIconv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace qz {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(WideToUTF8Test, EachCodeUnitOnItsOwn) {
+  const std::vector<std::pair<WideString, RawByteString>> cases = {
+      {u"", ""},
+      {u"A\x7F", "A\x7F"},
+      {u"\x80\x7FF", "\xC2\x80\xDF\xBF"},
+      {u"\x800\xFFFF", "\xE0\xA0\x80\xEF\xBF\xBF"},
+      {u"\x4F60\x597D", "\xE4\xBD\xA0\xE5\xA5\xBD"},
+      {WideString(1, u'\0'), "\0"s},
+      // U+1F600 as a surrogate pair: two three-byte sequences, never F0 9F 98 80.
+      {u"\xD83D\xDE00", "\xED\xA0\xBD\xED\xB8\x80"},
+      // A lone surrogate is written like any other unit.
+      {u"\xDC00x", "\xED\xB0\x80x"},
+  };
+  for (const auto& [wide, utf8] : cases) {
+    EXPECT_EQ(WideToUTF8(wide), utf8);
+    EXPECT_EQ(UTF8ToWide(utf8), wide);
+  }
+}
+
+TEST(UTF8ToWideTest, LeadByteDecidesAndNothingIsValidated) {
+  const std::vector<std::pair<RawByteString, WideString>> cases = {
+      // A four-byte sequence becomes a surrogate pair.
+      {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+      {"\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
+      // Above U+10FFFF: U+FFFD.
+      {"\xF4\x90\x80\x80", u"\xFFFD"},
+      {"\xF8\x88\x80\x80\x80", u"\xFFFD"},
+      {"\xFC\x84\x80\x80\x80\x80", u"\xFFFD"},
+      // Stray continuation bytes stand for the unit of the same value.
+      {"\x80\xBF", u"\x80\xBF"},
+      // Continuation bytes are not checked: "C3 41" sums like a two-byte sequence.
+      {"\xC3\x41", WideString(1, static_cast<WideChar>(((0xC3 << 6) + 0x41 - 0x3080) & 0xFFFF))},
+      // Overlong forms decode to their value.
+      {"\xC0\x80", WideString(1, u'\0')},
+      {"\xE0\x81\x81", u"A"},
+      // A six-byte form of a small value wraps modulo 2^32 back to it.
+      {"\xFC\x80\x80\x80\x81\x81", u"A"},
+  };
+  for (const auto& [utf8, wide] : cases) EXPECT_EQ(UTF8ToWide(utf8), wide) << utf8;
+}
+
+TEST(UTF8ToWideTest, SequenceCutShortAtTheEndNeverReadsPastIt) {
+  // Each input is copied into a buffer of exactly its size, so a read past the end is caught by
+  // AddressSanitizer.
+  const std::vector<std::pair<RawByteString, WideString>> cases = {
+      {"a\xC3", u"a\xFFFD"},       {"a\xE4\xBD", u"a\xFFFD"},
+      {"\xF0\x9F\x98", u"\xFFFD"}, {"\xFC\x80\x80\x80\x80", u"\xFFFD"},
+      {"\xE4", u"\xFFFD"},
+  };
+  for (const auto& [utf8, wide] : cases) {
+    std::vector<char> exact(utf8.begin(), utf8.end());
+    EXPECT_EQ(UTF8ToWide(std::string_view(exact.data(), exact.size())), wide);
+  }
+}
+
+TEST(SwapWideByteOrderTest, SwapsTheWholeTextIncludingZeroUnits) {
+  WideString text(u"\x4100\0\x4200\x1234", 4);
+  SwapWideByteOrder(text);
+  EXPECT_EQ(text, WideString(u"A\0B\x3412", 4));
+  SwapWideByteOrder(text);
+  EXPECT_EQ(text, WideString(u"\x4100\0\x4200\x1234", 4));
+}
+
+TEST(CodePageToWideTest, Utf16CodePages) {
+  const char le[] = {'A', 0, 0, 0, 'B', 0, 'x'};  // odd last byte ignored
+  EXPECT_EQ(CodePageToWide(le, sizeof le, 1200), WideString(u"A\0B", 3));
+  const char be[] = {0, 'A', 0, 0, 0, 'B'};
+  // Big-endian text is swapped whole: the zero unit does not stop the swap.
+  EXPECT_EQ(CodePageToWide(be, sizeof be, 1201), WideString(u"A\0B", 3));
+  EXPECT_EQ(CodePageToWide(nullptr, 4, 1200), u"");
+  EXPECT_EQ(CodePageToWide(le, 0, 1200), u"");
+  EXPECT_EQ(CodePageToWide(le, -3, 1252), u"");
+}
+
+TEST(CodePageToWideTest, AnsiCodePagesThroughIcu) {
+  struct Case {
+    int32_t codePage;
+    RawByteString bytes;
+    WideString text;
+  };
+  const std::vector<Case> cases = {
+      // 0x81 has no character in 1252 and maps to U+0081 as Windows does.
+      {1252, "caf\xE9 \x80\x81\x9F", u"caf\xE9 \x20AC\x81\x178"},
+      {936, "\xC4\xE3\xBA\xC3", u"\x4F60\x597D"},
+      {950, "\xA7\x41\xA6\x6E", u"\x4F60\x597D"},
+      {932, "\x82\xA0\x83\x41\xB1", u"\x3042\x30A2\xFF71"},
+      {949, "\xC7\xD1\xB1\xDB", u"\xD55C\xAE00"},
+      {1251, "\xCF\xF0\xE8", u"\x41F\x440\x438"},
+      {28592, "\xA1", u"\x104"},
+      {65001, "\xE2\x82\xAC", u"\x20AC"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CodePageToWide(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.codePage),
+              c.text)
+        << c.codePage;
+  }
+  // A code page nobody knows converts to nothing, as the platform call fails.
+  EXPECT_EQ(CodePageToWide("abc", 3, 4242), u"");
+}
+
+TEST(AnsiCodePageTest, FollowsTheLocaleUnlessSet) {
+  const std::vector<std::pair<const char*, int32_t>> cases = {
+      {"zh_CN.UTF-8", 936}, {"zh_SG", 936},       {"zh", 936},          {"zh_TW.UTF-8", 950},
+      {"zh_HK", 950},       {"zh_MO.UTF-8", 950}, {"ja_JP.UTF-8", 932}, {"ko_KR.EUC-KR", 949},
+      {"de_DE@euro", 1252}, {"C", 1252},          {"POSIX", 1252},      {"", 1252},
+      {"en_US", 1252},
+  };
+  for (const auto& [locale, cp] : cases) EXPECT_EQ(AnsiCodePageOfLocale(locale), cp) << locale;
+
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved ? saved : "";
+  setenv("LC_ALL", "ja_JP.UTF-8", 1);
+  SetSystemAnsiCodePage(949);
+  EXPECT_EQ(GetSystemAnsiCodePage(), 949);
+  ResetSystemAnsiCodePage();
+  EXPECT_EQ(GetSystemAnsiCodePage(), 932);
+  if (saved) {
+    setenv("LC_ALL", savedValue.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+  SetSystemAnsiCodePage(1252);
+}
+
+TEST(WideToCodePageTest, CodePagesAndUnmappableCharacters) {
+  struct Case {
+    int32_t CodePage;
+    WideString Text;
+    RawByteString Bytes;
+  };
+  const std::vector<Case> cases = {
+      {1252, u"caf\xE9 \x20AC", "caf\xE9 \x80"},
+      {1252, u"\x4F60!", "?!"},  // the platform's default character
+      {936, u"\x4F60\x597D", "\xC4\xE3\xBA\xC3"},
+      {1200, u"A\x4F60", "A\0\x60\x4F"s},
+      {1201, u"A\x4F60", "\0A\x4F\x60"s},
+      {1252, u"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WideToCodePage(c.Text, c.CodePage), c.Bytes) << c.CodePage;
+    if (c.Bytes.find('?') == RawByteString::npos) {
+      EXPECT_EQ(CodePageToWide(c.Bytes.data(), static_cast<int32_t>(c.Bytes.size()), c.CodePage),
+                c.Text);
+    }
+  }
+  EXPECT_EQ(WideToCodePage(u"x", 99999), "");
+}
+
+}  // namespace
+}  // namespace qz

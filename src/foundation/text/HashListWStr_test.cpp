@@ -1,0 +1,88 @@
+#include "foundation/text/HashListWStr.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace qz {
+namespace {
+
+std::vector<WideString> Lines(const TWideStringList& list) {
+  std::vector<WideString> result;
+  for (int32_t i = 0; i < list.Count(); ++i) result.push_back(list.Strings(i));
+  return result;
+}
+
+TEST(HashedWideStringListTest, DuplicatesAnswerTheLastPosition) {
+  THashedWideStringList list;
+  list.SetText(u"a=1\r\nb\r\na=2");
+  EXPECT_EQ(list.IndexOfName(u"a"), 2);
+  EXPECT_EQ(list.IndexOfName(u"b"), -1);
+  EXPECT_EQ(list.Values(u"a"), u"2");
+
+  list.SetText(u"x\r\ny\r\nx");
+  EXPECT_EQ(list.IndexOf(u"x"), 2);
+  EXPECT_EQ(list.IndexOf(u"y"), 1);
+  EXPECT_EQ(list.IndexOf(u"z"), -1);
+}
+
+TEST(HashedWideStringListTest, LookupIgnoresCaseUnlessCaseSensitive) {
+  THashedWideStringList list(31);
+  list.Add(u"abc");
+  list.Add(u"Stra\u00DFe=1");
+  EXPECT_EQ(list.IndexOf(u"ABC"), 0);
+  EXPECT_EQ(list.IndexOfName(u"STRASSE"), 1);
+  EXPECT_EQ(list.IndexOfName(u"strasse"), 1);
+  list.SetCaseSensitive(true);
+  EXPECT_EQ(list.IndexOf(u"ABC"), -1);
+  EXPECT_EQ(list.IndexOf(u"abc"), 0);
+  EXPECT_EQ(list.IndexOfName(u"STRASSE"), -1);
+  list.SetCaseSensitive(false);
+  EXPECT_EQ(list.IndexOf(u"ABC"), 0);
+}
+
+TEST(HashedWideStringListTest, EveryChangeIsSeenByTheNextLookup) {
+  THashedWideStringList list(3);
+  list.SetText(u"a=1\r\nb=2\r\nc=3");
+  EXPECT_EQ(list.IndexOfName(u"c"), 2);
+  EXPECT_EQ(list.IndexOf(u"b=2"), 1);
+
+  list.Delete(0);
+  EXPECT_EQ(list.IndexOfName(u"c"), 1);
+  list.Insert(0, u"z=0");
+  EXPECT_EQ(list.IndexOfName(u"c"), 2);
+  EXPECT_EQ(list.IndexOf(u"z=0"), 0);
+  list.Put(0, u"y=0");
+  EXPECT_EQ(list.IndexOfName(u"z"), -1);
+  EXPECT_EQ(list.IndexOfName(u"y"), 0);
+  list.Move(0, 2);
+  EXPECT_EQ(list.IndexOfName(u"y"), 2);
+  list.SetValues(u"b", u"");
+  EXPECT_EQ(list.IndexOfName(u"b"), -1);
+  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"c=3", u"y=0"}));
+
+  // Inside an update, too: the maps are stale at every change, not only at EndUpdate.
+  list.BeginUpdate();
+  list.Add(u"w=9");
+  EXPECT_EQ(list.IndexOfName(u"w"), 2);
+  list.EndUpdate();
+  list.Clear();
+  EXPECT_EQ(list.IndexOf(u"c=3"), -1);
+}
+
+TEST(HashedWideStringListTest, SortedListStillHashes) {
+  THashedWideStringList list;
+  list.SetSorted(true);
+  for (const char16_t* s : {u"pear", u"apple", u"fig"}) list.Add(s);
+  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"apple", u"fig", u"pear"}));
+  EXPECT_EQ(list.IndexOf(u"PEAR"), 2);
+}
+
+TEST(HashedWideStringListTest, ZeroHashSizeFailsAtTheFirstLookup) {
+  THashedWideStringList list(0);
+  list.Add(u"a");
+  EXPECT_THROW(list.IndexOf(u"a"), EAssertionFailed);
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,129 @@
+#include "foundation/text/QZWideStrUtils.h"
+
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace qz {
+
+std::unique_ptr<WideChar[]> WideStrNew(const WideChar* Source) {
+  if (Source == nullptr) return nullptr;
+  const size_t len = std::char_traits<WideChar>::length(Source);
+  auto copy = std::make_unique<WideChar[]>(len + 1);
+  std::copy(Source, Source + len + 1, copy.get());
+  return copy;
+}
+
+namespace {
+
+constexpr WideChar kEmpty[1] = {0};
+
+inline WideChar FoldAsciiLower(WideChar c) noexcept {
+  return (c >= u'a' && c <= u'z') ? static_cast<WideChar>(c - (u'a' - u'A')) : c;
+}
+
+template <typename Fold>
+int BoundedCompare(const WideChar* S1, const WideChar* S2, size_t MaxLen, Fold fold) noexcept {
+  if (S1 == nullptr) S1 = kEmpty;
+  if (S2 == nullptr) S2 = kEmpty;
+  for (size_t i = 0; i < MaxLen; ++i) {
+    const int c1 = fold(S1[i]);
+    const int c2 = fold(S2[i]);
+    if (c1 != c2 || c1 == 0) return c1 - c2;
+  }
+  return 0;
+}
+
+// The root collator at the given strength, opened once per process.
+class RootCollator {
+ public:
+  explicit RootCollator(UCollationStrength strength) {
+    UErrorCode status = U_ZERO_ERROR;
+    FCollator = ucol_open("", &status);
+    if (U_FAILURE(status) || FCollator == nullptr) {
+      RaiseInternalError(u"The Unicode collation data cannot be opened");
+    }
+    ucol_setStrength(FCollator, strength);
+  }
+  ~RootCollator() { ucol_close(FCollator); }
+  RootCollator(const RootCollator&) = delete;
+  RootCollator& operator=(const RootCollator&) = delete;
+
+  int Compare(WideStringView a, WideStringView b) const {
+    switch (ucol_strcoll(FCollator, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                         static_cast<int32_t>(b.size()))) {
+      case UCOL_LESS:
+        return -1;
+      case UCOL_GREATER:
+        return 1;
+      default:
+        return 0;
+    }
+  }
+
+ private:
+  UCollator* FCollator = nullptr;
+};
+
+const RootCollator& CaseSensitiveCollator() {
+  static const RootCollator collator(UCOL_TERTIARY);
+  return collator;
+}
+
+const RootCollator& CaseInsensitiveCollator() {
+  static const RootCollator collator(UCOL_SECONDARY);
+  return collator;
+}
+
+using CaseMapper = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
+
+WideString MapCase(WideStringView S, CaseMapper mapper) {
+  if (S.empty()) return {};
+  WideString result(S.size(), u'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t len = mapper(result.data(), static_cast<int32_t>(result.size()), S.data(),
+                               static_cast<int32_t>(S.size()), "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      result.assign(static_cast<size_t>(len), u'\0');
+      continue;
+    }
+    if (U_FAILURE(status)) break;
+    result.resize(static_cast<size_t>(len));
+    return result;
+  }
+  // The case mapping of well-formed or ill-formed UTF-16 does not fail; keep the text if it does.
+  return WideString(S);
+}
+
+}  // namespace
+
+int WideStrLComp(const WideChar* S1, const WideChar* S2, size_t MaxLen) noexcept {
+  return BoundedCompare(S1, S2, MaxLen, [](WideChar c) { return c; });
+}
+
+int WideStrLIComp(const WideChar* S1, const WideChar* S2, size_t MaxLen) noexcept {
+  return BoundedCompare(S1, S2, MaxLen, FoldAsciiLower);
+}
+
+int WideCompareStr(WideStringView S1, WideStringView S2) {
+  if (S1 == S2) return 0;
+  const int result = CaseSensitiveCollator().Compare(S1, S2);
+  if (result != 0) return result;
+  return S1 < S2 ? -1 : 1;
+}
+
+int WideCompareText(WideStringView S1, WideStringView S2) {
+  if (S1 == S2) return 0;
+  return CaseInsensitiveCollator().Compare(S1, S2);
+}
+
+bool WideSameText(WideStringView S1, WideStringView S2) { return WideCompareText(S1, S2) == 0; }
+
+WideString WideUpperCase(WideStringView S) { return MapCase(S, u_strToUpper); }
+
+WideString WideLowerCase(WideStringView S) { return MapCase(S, u_strToLower); }
+
+}  // namespace qz

@@ -1,0 +1,58 @@
+#include "foundation/text/QZWideStrUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace qz {
+namespace {
+
+TEST(WideStrUtilsTest, WideStrNewCopiesWithTerminator) {
+  EXPECT_EQ(WideStrNew(nullptr), nullptr);
+  auto copy = WideStrNew(u"cmd /c");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(WideString(copy.get()), u"cmd /c");
+  EXPECT_EQ(copy[6], u'\0');
+  EXPECT_EQ(WideStrNew(u"")[0], u'\0');
+}
+
+TEST(WideStrUtilsTest, BoundedComparisonStopsAtMaxLenOrTerminator) {
+  EXPECT_EQ(WideStrLComp(u"QZ.Ref", u"QZ.R", 4), 0);
+  EXPECT_EQ(WideStrLComp(u"QZ.Ref", u"QZ.R", 5), u'e' - 0);
+  EXPECT_EQ(WideStrLComp(u"QZ.R", u"QZ.Ref", 5), 0 - u'e');
+  EXPECT_EQ(WideStrLComp(u"abc", u"abc", 100), 0);
+  EXPECT_EQ(WideStrLComp(u"abc", u"abd", 0), 0);
+  EXPECT_EQ(WideStrLComp(nullptr, u"", 3), 0);
+  // Units are compared as unsigned 16-bit values.
+  EXPECT_GT(WideStrLComp(u"\uFFFF", u"a", 1), 0);
+
+  EXPECT_EQ(WideStrLIComp(u"abc", u"ABC", 3), 0);
+  EXPECT_EQ(WideStrLIComp(u"a", u"b", 1), u'A' - u'B');
+  EXPECT_NE(WideStrLIComp(u"\u00E9", u"\u00C9", 1), 0);
+  // Only a-z fold, and they fold to upper case: "[" (after "Z") is above folded "a".
+  EXPECT_GT(WideStrLIComp(u"[", u"a", 1), 0);
+}
+
+TEST(WideStrUtilsTest, LocaleComparisonIgnoresCaseNotAccents) {
+  EXPECT_EQ(WideCompareText(u"Nature", u"NATURE"), 0);
+  EXPECT_TRUE(WideSameText(u"\u00C9t\u00E9", u"\u00E9T\u00C9"));
+  EXPECT_NE(WideCompareText(u"resume", u"r\u00E9sum\u00E9"), 0);
+  EXPECT_LT(WideCompareText(u"apple", u"Banana"), 0);
+  EXPECT_LT(WideCompareText(u"\u00E9clair", u"zebra"), 0);  // not code-unit order
+
+  EXPECT_NE(WideCompareStr(u"Nature", u"NATURE"), 0);
+  EXPECT_LT(WideCompareStr(u"apple", u"Banana"), 0);
+  EXPECT_EQ(WideCompareStr(u"x", u"x"), 0);
+  // Texts the collation cannot tell apart still differ.
+  const WideString a(u"a\u0001", 2);
+  EXPECT_NE(WideCompareStr(a, u"a"), 0);
+  EXPECT_EQ(WideCompareStr(a, u"a"), -WideCompareStr(u"a", a));
+}
+
+TEST(WideStrUtilsTest, CaseConversionIsFullUnicode) {
+  EXPECT_EQ(WideUpperCase(u"stra\u00DFe \u00E9t\u00E9"), u"STRASSE \u00C9T\u00C9");
+  EXPECT_EQ(WideLowerCase(u"\u0391BC"), u"\u03B1bc");
+  EXPECT_EQ(WideUpperCase(u""), u"");
+  EXPECT_EQ(WideUpperCase(u"\uFB03"), u"FFI");  // grows beyond the first buffer
+}
+
+}  // namespace
+}  // namespace qz

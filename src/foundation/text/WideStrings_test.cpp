@@ -1,0 +1,275 @@
+#include "foundation/text/WideStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qz {
+namespace {
+
+std::vector<WideString> Lines(const TWideStringList& list) {
+  std::vector<WideString> result;
+  for (int32_t i = 0; i < list.Count(); ++i) result.push_back(list.Strings(i));
+  return result;
+}
+
+// An object that records its own destruction, to see what an owning list frees.
+class TTracked : public TObject {
+ public:
+  explicit TTracked(int& freed) : FFreed(freed) {}
+  ~TTracked() override { ++FFreed; }
+
+ private:
+  int& FFreed;
+};
+
+TEST(WideStringListTest, AddInsertMoveDeleteKeepObjectsWithTheirLines) {
+  TWideStringList list;
+  TObject a, b, c;
+  EXPECT_EQ(list.AddObject(u"a", &a), 0);
+  EXPECT_EQ(list.AddObject(u"b", &b), 1);
+  list.InsertObject(0, u"c", &c);
+  list.Insert(3, u"d");
+  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"c", u"a", u"b", u"d"}));
+
+  list.Move(0, 3);
+  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"a", u"b", u"d", u"c"}));
+  EXPECT_EQ(list.Objects(3), &c);
+  list.Move(3, 1);
+  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"a", u"c", u"b", u"d"}));
+  EXPECT_EQ(list.Objects(1), &c);
+  EXPECT_EQ(list.IndexOfObject(&b), 2);
+
+  list.Delete(1);
+  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"a", u"b", u"d"}));
+  EXPECT_EQ(list.Objects(1), &b);
+  EXPECT_EQ(list.Objects(2), nullptr);
+}
+
+TEST(WideStringListTest, IndexOutOfBoundsRaisesListError) {
+  TWideStringList list;
+  list.Add(u"x");
+  EXPECT_THROW(list.Strings(1), EStringListError);
+  EXPECT_THROW(list.Strings(-1), EStringListError);
+  EXPECT_THROW(list.Delete(1), EStringListError);
+  EXPECT_THROW(list.Insert(2, u"y"), EStringListError);
+  EXPECT_THROW(list.Move(0, 1), EStringListError);
+  EXPECT_EQ(Lines(list), std::vector<WideString>{u"x"});
+  try {
+    list.Objects(5);
+    FAIL();
+  } catch (const EStringListError& e) {
+    EXPECT_EQ(e.Message(), u"List index out of bounds (5)");
+  }
+}
+
+TEST(WideStringListTest, NameValueAccessSplitsAtFirstEquals) {
+  TWideStringList list;
+  list.SetText(u"a=1\r\nplain\r\nb=x=y\r\nA=2\r\n=empty name");
+  EXPECT_EQ(list.Names(0), u"a");
+  EXPECT_EQ(list.Names(1), u"");
+  EXPECT_EQ(list.Names(2), u"b");
+  EXPECT_EQ(list.Names(4), u"");
+  EXPECT_EQ(list.ValueFromIndex(1), u"");
+  EXPECT_EQ(list.ValueFromIndex(2), u"x=y");
+  EXPECT_EQ(list.Values(u"b"), u"x=y");
+  // Not case-sensitive unless asked: the first of a and A answers.
+  EXPECT_EQ(list.IndexOfName(u"A"), 0);
+  EXPECT_EQ(list.IndexOfName(u"plain"), -1);
+  EXPECT_EQ(list.IndexOfName(u""), 4);
+  list.SetCaseSensitive(true);
+  EXPECT_EQ(list.IndexOfName(u"A"), 3);
+  EXPECT_EQ(list.Values(u"missing"), u"");
+}
+
+TEST(WideStringListTest, SetValuesAddsReplacesAndRemovesLines) {
+  TWideStringList list;
+  list.SetValues(u"k", u"v");
+  list.SetValues(u"other", u"1");
+  list.SetValues(u"K", u"w");
+  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"K=w", u"other=1"}));
+  list.SetValues(u"k", u"");
+  EXPECT_EQ(Lines(list), std::vector<WideString>{u"other=1"});
+  list.SetValues(u"absent", u"");
+  EXPECT_EQ(list.Count(), 1);
+  list.SetValueFromIndex(0, u"2");
+  EXPECT_EQ(list.Strings(0), u"other=2");
+
+  // A sorted list takes a new name at its sorted place.
+  TWideStringList sorted;
+  sorted.SetSorted(true);
+  sorted.SetValues(u"m", u"1");
+  sorted.SetValues(u"b", u"2");
+  EXPECT_EQ(Lines(sorted), (std::vector<WideString>{u"b=2", u"m=1"}));
+}
+
+TEST(WideStringListTest, TextJoinsWithCrLfAndSplitsAtAnyLineBreak) {
+  TWideStringList list;
+  list.SetText(u"one\r\ntwo\rthree\nfour\r\n\r\nsix\r\n");
+  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"one", u"two", u"three", u"four", u"", u"six"}));
+  EXPECT_EQ(list.Text(), u"one\r\ntwo\r\nthree\r\nfour\r\n\r\nsix\r\n");
+  list.SetText(u"");
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Text(), u"");
+  list.SetText(WideStringView(u"a\0b", 3));
+  EXPECT_EQ(list.Strings(0), WideString(u"a\0b", 3));
+}
+
+TEST(WideStringListTest, SortedListKeepsOrderAndAppliesDuplicateRule) {
+  TWideStringList list;
+  list.Add(u"pear");
+  list.Add(u"Apple");
+  list.Add(u"banana");
+  list.SetSorted(true);
+  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"Apple", u"banana", u"pear"}));
+
+  // dupIgnore (the default) answers the line already there.
+  EXPECT_EQ(list.Add(u"APPLE"), 0);
+  EXPECT_EQ(list.Count(), 3);
+  list.SetDuplicates(TDuplicates::dupError);
+  EXPECT_THROW(list.Add(u"Banana"), EStringListError);
+  list.SetDuplicates(TDuplicates::dupAccept);
+  list.Add(u"BANANA");
+  EXPECT_EQ(list.Count(), 4);
+  int32_t index = -1;
+  EXPECT_TRUE(list.Find(u"banana", index));
+  EXPECT_EQ(index, 1);  // the first of the equal lines
+  EXPECT_FALSE(list.Find(u"cherry", index));
+  EXPECT_EQ(index, 3);
+  EXPECT_EQ(list.IndexOf(u"PEAR"), 3);
+  EXPECT_EQ(list.IndexOf(u"cherry"), -1);
+
+  EXPECT_THROW(list.Insert(0, u"zzz"), EStringListError);
+  EXPECT_THROW(list.Put(0, u"zzz"), EStringListError);
+  EXPECT_THROW(list.Move(0, 1), EStringListError);
+  EXPECT_THROW(list.Exchange(0, 1), EStringListError);
+  EXPECT_EQ(list.Count(), 4);
+}
+
+TEST(WideStringListTest, ComparisonIsLocaleAwareAndSeesAccents) {
+  TWideStringList list;
+  list.SetSorted(true);
+  for (const char16_t* s : {u"zebra", u"\u00E9clair", u"eclair", u"Eclair", u"apple"}) list.Add(s);
+  // Case is ignored, accents are not: Eclair is a duplicate of eclair, éclair is not; éclair
+  // sorts beside e, not after z as its code unit would.
+  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"apple", u"eclair", u"\u00E9clair", u"zebra"}));
+
+  list.SetSorted(false);
+  list.SetCaseSensitive(true);
+  list.Add(u"Eclair");
+  EXPECT_EQ(list.IndexOf(u"Eclair"), 4);
+  EXPECT_EQ(list.IndexOf(u"ECLAIR"), -1);
+}
+
+TEST(WideStringListTest, SwitchingCaseSensitivityResortsASortedList) {
+  TWideStringList list;
+  list.SetCaseSensitive(true);
+  list.SetDuplicates(TDuplicates::dupAccept);
+  list.SetSorted(true);
+  for (const char16_t* s : {u"b", u"B", u"a", u"A"}) list.Add(s);
+  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"a", u"A", u"b", u"B"}));
+  list.SetCaseSensitive(false);
+  for (const char16_t* s : {u"a", u"A", u"b", u"B"})
+    EXPECT_GE(list.IndexOf(s), 0) << static_cast<int>(s[0]);
+}
+
+TEST(WideStringListTest, CustomSortIsStableAndComparesByPosition) {
+  TWideStringList list;
+  for (const char16_t* s : {u"bb", u"a", u"cc", u"d", u"ee"}) list.Add(s);
+  list.CustomSort([](TWideStringList& l, int32_t i, int32_t j) {
+    return static_cast<int>(l.Strings(i).size()) - static_cast<int>(l.Strings(j).size());
+  });
+  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"a", u"d", u"bb", u"cc", u"ee"}));
+}
+
+TEST(WideStringListTest, ChangeNotificationIsBatchedByUpdates) {
+  TWideStringList list;
+  std::vector<std::string> events;
+  list.OnChanging = [&] { events.push_back("changing"); };
+  list.OnChange = [&] { events.push_back("change"); };
+  list.Add(u"x");
+  EXPECT_EQ(events, (std::vector<std::string>{"changing", "change"}));
+
+  events.clear();
+  list.BeginUpdate();
+  list.BeginUpdate();
+  list.Add(u"y");
+  list.Delete(0);
+  list.EndUpdate();
+  EXPECT_EQ(events, std::vector<std::string>{"changing"});
+  list.EndUpdate();
+  EXPECT_EQ(events, (std::vector<std::string>{"changing", "change"}));
+
+  events.clear();
+  list.Clear();
+  list.Clear();  // nothing to clear: no notification
+  EXPECT_EQ(events, (std::vector<std::string>{"changing", "change"}));
+}
+
+TEST(WideStringListTest, OwningListFreesEveryObjectItLetsGo) {
+  int freed = 0;
+  {
+    TWideStringList list(true);
+    list.SetSorted(true);
+    list.AddObject(u"a", new TTracked(freed));
+    list.AddObject(u"b", new TTracked(freed));
+    list.AddObject(u"c", new TTracked(freed));
+    list.AddObject(u"A", new TTracked(freed));  // ignored duplicate: the list frees it
+    EXPECT_EQ(freed, 1);
+    list.Delete(0);
+    EXPECT_EQ(freed, 2);
+    list.PutObject(0, new TTracked(freed));
+    EXPECT_EQ(freed, 3);
+    list.SetDuplicates(TDuplicates::dupError);
+    EXPECT_THROW(list.AddObject(u"b", new TTracked(freed)), EStringListError);
+    EXPECT_EQ(freed, 4);
+  }
+  EXPECT_EQ(freed, 6);
+
+  int kept = 0;
+  TTracked object(kept);
+  {
+    TWideStringList list;
+    list.AddObject(u"a", &object);
+    list.Clear();
+  }
+  EXPECT_EQ(kept, 0);
+}
+
+TEST(WideStringListTest, AssignCopiesLinesAndObjects) {
+  TWideStringList source;
+  TObject o;
+  source.AddObject(u"one", &o);
+  source.Add(u"two");
+  TWideStringList target;
+  target.Add(u"old");
+  int changes = 0;
+  target.OnChange = [&] { ++changes; };
+  target.Assign(source);
+  EXPECT_EQ(Lines(target), (std::vector<WideString>{u"one", u"two"}));
+  EXPECT_EQ(target.Objects(0), &o);
+  EXPECT_EQ(changes, 1);
+}
+
+// A list with its own comparison: the hook every lookup and sort goes through.
+class TLengthList : public TWideStringList {
+ public:
+  int CompareStrings(const WideString& S1, const WideString& S2) override {
+    return static_cast<int>(S1.size()) - static_cast<int>(S2.size());
+  }
+};
+
+TEST(WideStringListTest, DerivedComparisonDrivesLookupAndSort) {
+  TLengthList list;
+  list.Add(u"ccc");
+  list.Add(u"a");
+  list.Add(u"bb=1");
+  EXPECT_EQ(list.IndexOf(u"x"), 1);
+  EXPECT_EQ(list.IndexOfName(u"zz"), 2);
+  list.SetSorted(true);
+  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"a", u"ccc", u"bb=1"}));
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,65 @@
+#include "foundation/text/znRegGroup.h"
+
+namespace qz {
+
+namespace {
+
+std::unique_ptr<TZnRegGroup>& Instance() {
+  static std::unique_ptr<TZnRegGroup> instance;
+  return instance;
+}
+
+}  // namespace
+
+bool TZnClass::InheritsFrom(const TZnClass* AClass) const noexcept {
+  for (const TZnClass* c = this; c != nullptr; c = c->FParent)
+    if (c == AClass) return true;
+  return false;
+}
+
+void TZnRegGroup::RegisterObjClass(TZnClassRef AClass) {
+  QZ_CHECK(AClass != nullptr);
+  if (GetObjClass(AClass->ClassName()) != nullptr)
+    throw EZnRegGroup(Format(Translate(u"A class named %s already exists"), {AClass->ClassName()}));
+  FClasses.push_back(AClass);
+}
+
+TZnClassRef TZnRegGroup::GetObjClass(WideStringView AClassName) const noexcept {
+  for (TZnClassRef c : FClasses)
+    if (SameText(c->ClassName(), AClassName)) return c;
+  return nullptr;
+}
+
+TZnClassRef TZnRegGroup::FindObjClass(WideStringView AClassName) const {
+  TZnClassRef c = GetObjClass(AClassName);
+  if (c == nullptr)
+    throw EZnRegGroup(Format(Translate(u"Class %s not found"), {WideString(AClassName)}));
+  return c;
+}
+
+void TZnRegGroup::GetSubObjClasses(WideStringView AParentClassName,
+                                   std::vector<TZnClassRef>& List) const {
+  List.clear();
+  TZnClassRef parent = GetObjClass(AParentClassName);
+  if (parent == nullptr) return;
+  for (TZnClassRef c : FClasses)
+    if (c != parent && c->InheritsFrom(parent)) List.push_back(c);
+}
+
+TZnRegGroup& ZnRegGroup() {
+  auto& instance = Instance();
+  if (!instance) instance = std::make_unique<TZnRegGroup>();
+  return *instance;
+}
+
+void FreeZnRegGroup() noexcept { Instance().reset(); }
+
+void RegisterObjClass(TZnClassRef AClass) { ZnRegGroup().RegisterObjClass(AClass); }
+
+TZnClassRef GetObjClass(WideStringView AClassName) { return ZnRegGroup().GetObjClass(AClassName); }
+
+void GetSubObjClasses(WideStringView AParentClassName, std::vector<TZnClassRef>& List) {
+  ZnRegGroup().GetSubObjClasses(AParentClassName, List);
+}
+
+}  // namespace qz
