@@ -124,7 +124,7 @@ def main():
     root = os.path.normpath(os.path.join(here, "..", ".."))
     source = sys.argv[1] if len(sys.argv) > 1 else "/work/shared/data/UnicodeData-5.0.0.txt"
     target = (sys.argv[2] if len(sys.argv) > 2
-              else os.path.join(root, "src", "foundation", "UnicodeInfoTable.inc"))
+              else os.path.join(root, "src", "foundation", "text", "UnicodeInfoTable.inc"))
     with open(source, "rb") as data:
         digest = hashlib.sha256(data.read()).hexdigest()
     records, first_level, blocks = build(read_records(source))
