@@ -14,6 +14,7 @@
 #include "foundation/config/QZXCustomConfigList.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "testsupport/ScratchFolders.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/text/WideStrings.h"
 #include "testsupport/PublishedKinds.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "foundation/addin/QZAddinConfigClasses.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, and only those that are missing.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libssl-dev libpugixml-dev libsqlite3-dev zlib1g-dev libjpeg-dev
   libcurl4-openssl-dev libarchive-dev libpcre2-dev

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Release build, then the furthest-built piece of the main road on the sample data.
+# Release build, then the furthest-built piece of the main road on the sample data. The build's
+# own output is shown only when the build fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh"
+. "$root/scripts/build-env.sh"
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DQZ_DATA_KEY=000102030405060708090A0B0C0D0E0F >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target qzdemo
+log="$build/build.log"
+mkdir -p "$build"
+echo "demo: building (Release)..."
+if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_TESTS=OFF \
+         -DQZ_BENCH=OFF -DQZ_DATA_KEY=000102030405060708090A0B0C0D0E0F &&
+       cmake --build "$build" --parallel "$(nproc)" --target qzdemo; } >"$log" 2>&1; then
+  cat "$log"
+  echo "demo: the build failed (log: $log)" >&2
+  exit 1
+fi
 "$build/src/demo/qzdemo" "$root/samples"

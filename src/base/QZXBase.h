@@ -9,13 +9,10 @@
 #include <string_view>
 #include <variant>
 
+#include "base/QZXTypes.h"
+
 namespace qz {
 
-using WideChar = char16_t;
-using WideString = std::u16string;
-using WideStringView = std::u16string_view;
-// Bytes as they stand in a file or on a wire (UTF-8, code-page text, binary).
-using RawByteString = std::string;
 
 // ---------------------------------------------------------------------------------------------
 // Exceptions

@@ -6,6 +6,7 @@
 #include "base/QZBuildProfile.h"
 #include "foundation/files/QZExceptionLog.h"
 #include "foundation/text/QZXDateTimeUtils.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 
@@ -1079,5 +1080,7 @@ void TReferences::SaveToXML(TXmlNode Node) const {
       ref->SaveToNode(XmlNodeAddChild(Node, u"Item"));
   }
 }
+
+void TReference::BeforeSaveToNode(TXmlNode) {}
 
 }  // namespace qz

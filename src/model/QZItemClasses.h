@@ -22,7 +22,7 @@
 #include "foundation/text/QZXDateTimeUtils.h"
 #include "foundation/xml/QZXPublished.h"
 #include "foundation/text/QZXUtils.h"
-#include "foundation/xml/QZXXml.h"
+#include "foundation/xml/QZXXmlFwd.h"
 #include "foundation/text/WideStrings.h"
 #include "foundation/text/znFastStream.h"
 #include "model/QZItemDetailStrings.h"
@@ -467,7 +467,7 @@ class TReference : public TCategorizedItem {
   // Hooks through which derived references carry their own values through the items XML; they
   // do nothing here.
   virtual void AfterLoadFromNode() {}
-  virtual void BeforeSaveToNode(TXmlNode Node) {}
+  virtual void BeforeSaveToNode(TXmlNode Node);
   virtual void SetExtraValue(const WideString& Name, const WideString& Value) {}
   virtual void GetExtraValues(TWideStringList& List) {}
 

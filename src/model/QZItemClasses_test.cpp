@@ -8,6 +8,7 @@
 #include "foundation/encoding/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
 #include "testsupport/FuzzCorpus.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 namespace {

@@ -5,6 +5,7 @@
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/text/kdFixedRecSort.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 
@@ -1029,5 +1030,8 @@ void ResetItemMetaDataManagers() {
   ManagerSlot().reset();
   ManagerSysSlot().reset();
 }
+
+void TMetaField::LoadFromXMLSys(TXmlNode) {}
+void TMetaField::LoadFromXMLUser(TXmlNode) {}
 
 }  // namespace qz

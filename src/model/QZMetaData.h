@@ -20,7 +20,7 @@
 #include "base/QZXBase.h"
 #include "base/QZXClasses.h"
 #include "foundation/xml/QZXPublished.h"
-#include "foundation/xml/QZXXml.h"
+#include "foundation/xml/QZXXmlFwd.h"
 
 namespace qz {
 
@@ -122,8 +122,8 @@ class TMetaField : public TPersistent, public TObject {
   // Whether the field belongs in the user file.
   virtual bool IsUserData() const = 0;
   // Read the field's attributes from the system or the user file (nothing here).
-  virtual void LoadFromXMLSys(TXmlNode Node) {}
-  virtual void LoadFromXMLUser(TXmlNode Node) {}
+  virtual void LoadFromXMLSys(TXmlNode Node);
+  virtual void LoadFromXMLUser(TXmlNode Node);
   // Write the field's attributes (here "Name" only).
   virtual void SaveToXMLSys(TXmlNode Node) const;
   virtual void SaveToXMLUser(TXmlNode Node) const;

@@ -4,6 +4,7 @@
 
 #include "foundation/encoding/QZXIOUtils.h"
 #include "model/ModelTestEnv_test.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 namespace {

@@ -16,7 +16,7 @@
 #include "base/QZXBase.h"
 #include "foundation/config/QZXCustomConfigList.h"
 #include "foundation/xml/QZXPublished.h"
-#include "foundation/xml/QZXXml.h"
+#include "foundation/xml/QZXXmlFwd.h"
 #include "model/QZStyleConsts.h"
 #include "model/QZStyleUpgrade.h"
 

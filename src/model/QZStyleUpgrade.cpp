@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/QZXBase.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 

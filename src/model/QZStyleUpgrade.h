@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "foundation/xml/QZXXml.h"
+#include "foundation/xml/QZXXmlFwd.h"
 
 namespace qz {
 

@@ -7,6 +7,7 @@
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 
@@ -340,5 +341,7 @@ TQZTermListManager& GetTermListManager(bool ALoad) {
 }
 
 void FreeTermListManager() { ManagerInstance().reset(); }
+
+void TQZTermList::LoadOptionsFromXML(TXmlNode) {}
 
 }  // namespace qz

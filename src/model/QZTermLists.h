@@ -20,7 +20,7 @@
 #include "base/QZXBase.h"
 #include "base/QZXClasses.h"
 #include "foundation/xml/QZXPublished.h"
-#include "foundation/xml/QZXXml.h"
+#include "foundation/xml/QZXXmlFwd.h"
 #include "foundation/text/WideStrings.h"
 #include "foundation/text/znRegGroup.h"
 
@@ -55,7 +55,7 @@ class TQZTermList : public std::enable_shared_from_this<TQZTermList> {
   virtual TQZTermListPtr ForDatabase(TObject* ADBManager);
   // The number of terms; loads them first.
   virtual int32_t GetTotalCount();
-  virtual void LoadOptionsFromXML(TXmlNode ANode) {}
+  virtual void LoadOptionsFromXML(TXmlNode ANode);
   // Base: adds the attribute "TermListType" with the class name.
   virtual void SaveOptionsToXML(TXmlNode ANode);
 

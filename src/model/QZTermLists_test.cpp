@@ -14,6 +14,7 @@
 #include "foundation/text/znRegGroup.h"
 #include "model/ModelTestEnv_test.h"
 #include "testsupport/FuzzCorpus.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 namespace {

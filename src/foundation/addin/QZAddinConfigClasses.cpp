@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/files/QZXCfgPathUtils.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 

@@ -14,6 +14,7 @@
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/ScratchFolders.h"
 #include "testsupport/TestSupport.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 namespace {

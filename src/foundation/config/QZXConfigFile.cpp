@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "foundation/files/QZXFileUtils.h"
+#include "foundation/text/QZXDateTimeUtils.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 

@@ -19,9 +19,8 @@
 #include <optional>
 
 #include "base/QZXBase.h"
-#include "foundation/text/QZXDateTimeUtils.h"
 #include "foundation/xml/QZXPublished.h"
-#include "foundation/xml/QZXXml.h"
+#include "foundation/xml/QZXXmlFwd.h"
 
 namespace qz {
 

@@ -9,6 +9,7 @@
 #include "foundation/encoding/QZXIOUtils.h"
 #include "testsupport/FixedClock.h"
 #include "testsupport/TestSupport.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 namespace {

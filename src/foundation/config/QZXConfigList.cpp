@@ -8,6 +8,8 @@
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/text/QZXDateTimeUtils.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 

@@ -23,8 +23,7 @@
 
 #include "base/QZXBase.h"
 #include "foundation/config/QZXConfigFile.h"
-#include "foundation/text/QZXDateTimeUtils.h"
-#include "foundation/xml/QZXXml.h"
+#include "foundation/xml/QZXXmlFwd.h"
 #include "foundation/text/WideStrings.h"
 
 namespace qz {

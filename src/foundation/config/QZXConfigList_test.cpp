@@ -13,6 +13,7 @@
 #include "testsupport/FixedClock.h"
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 namespace {

@@ -9,6 +9,7 @@
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/xml/QZXXmlUtils.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 

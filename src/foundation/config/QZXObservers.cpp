@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/files/QZXFileUtils.h"
+#include "foundation/text/QZXDateTimeUtils.h"
 
 namespace qz {
 

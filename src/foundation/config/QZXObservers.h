@@ -25,7 +25,6 @@
 
 #include "foundation/config/QZConsts.h"
 #include "base/QZXBase.h"
-#include "foundation/text/QZXDateTimeUtils.h"
 
 namespace qz {
 

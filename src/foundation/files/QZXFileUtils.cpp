@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/SystemFolders.h"
+#include "foundation/text/QZXDateTimeUtils.h"
 
 namespace qz {
 

@@ -14,7 +14,6 @@
 
 #include "base/QZXBase.h"
 #include "base/QZXClasses.h"
-#include "foundation/text/QZXDateTimeUtils.h"
 #include "foundation/text/WideStrings.h"
 #include "base/QZXSysPath.h"
 

@@ -5,6 +5,7 @@
 
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "foundation/text/QZXDateTimeUtils.h"
 
 namespace qz {
 

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "base/QZXBase.h"
-#include "foundation/text/QZXDateTimeUtils.h"
 #include "foundation/files/QZXSyncObjs.h"
 
 namespace qz {

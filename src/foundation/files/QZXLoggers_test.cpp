@@ -11,6 +11,7 @@
 
 #include "foundation/files/QZXFileUtils.h"
 #include "testsupport/TestSupport.h"
+#include "foundation/text/QZXDateTimeUtils.h"
 
 namespace qz {
 namespace {

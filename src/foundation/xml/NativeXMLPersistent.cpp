@@ -8,6 +8,7 @@
 #include "foundation/xml/NativeXMLUtils.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 

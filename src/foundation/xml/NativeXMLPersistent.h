@@ -15,6 +15,7 @@
 
 #include "base/QZXBase.h"
 #include "foundation/xml/QZXPublished.h"
+#include "foundation/xml/QZXXmlFwd.h"
 #include "foundation/xml/QZXXml.h"
 
 namespace qz {

@@ -16,6 +16,7 @@
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/PublishedKinds.h"
 #include "testsupport/TestSupport.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 namespace {

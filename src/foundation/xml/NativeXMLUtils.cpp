@@ -1,6 +1,8 @@
 #include "foundation/xml/NativeXMLUtils.h"
 
 #include "foundation/encoding/QZXIconv.h"
+#include "foundation/text/QZXDateTimeUtils.h"
+#include "foundation/xml/QZXXml.h"
 
 #include <charconv>
 #include <cmath>

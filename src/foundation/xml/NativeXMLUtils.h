@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "base/QZXBase.h"
-#include "foundation/text/QZXDateTimeUtils.h"
-#include "foundation/xml/QZXXml.h"
+#include "foundation/xml/QZXXmlFwd.h"
 
 namespace qz {
 

@@ -9,6 +9,8 @@
 
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/xml/QZXXmlUtils.h"
+#include "foundation/text/QZXDateTimeUtils.h"
+#include "foundation/xml/QZXXml.h"
 
 namespace qz {
 namespace {

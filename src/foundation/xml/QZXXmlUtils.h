@@ -3,7 +3,6 @@
 #pragma once
 
 #include "base/QZXBase.h"
-#include "foundation/text/QZXDateTimeUtils.h"
 
 namespace qz {
 
