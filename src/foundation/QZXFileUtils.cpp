@@ -20,6 +20,10 @@ namespace qz {
 
 namespace {
 
+// The folders the system makes hold per-user data (the system settings carry a mail password),
+// so they are the user's alone whatever the file-creation mask lets through.
+constexpr mode_t kPrivateFolderMode = 0700;
+
 constexpr WideStringView kSharingViolation =
     u"The process cannot access the file because it is being used by another process";
 
@@ -359,7 +363,7 @@ WideString GetSpecialFolderPath(int csidl) {
   std::string folder = platform::SystemFolders()->SpecialFolder(which);
   if (folder.empty()) return {};
   // The user's own folders are created private, as the desktop's rules ask.
-  ForceSysDirectories(folder, 0700);
+  ForceSysDirectories(folder, kPrivateFolderMode);
   return WideIncludeTrailingPathDelimiter(SysPathToWide(folder));
 }
 
@@ -495,7 +499,7 @@ bool WideDeleteFile(const WideString& s) {
 
 bool WideCreateDir(const WideString& s) {
   std::string path;
-  return ToSysPath(s, path) && mkdir(path.c_str(), 0777) == 0;
+  return ToSysPath(s, path) && mkdir(path.c_str(), kPrivateFolderMode) == 0;
 }
 
 bool WideForceDirectories(const WideString& s) {
@@ -616,7 +620,7 @@ bool CopySysFolderContents(const std::string& source, const std::string& dest) {
       // A link or file where the folder belongs is replaced, so nothing lands outside Dest.
       if (unlink(to.c_str()) != 0) return false;
     }
-    if (mkdir(to.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (mkdir(to.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) return false;
     if (!CopySysFolderContents(source + "/" + name, to)) return false;
   }
   for (const auto& name : files) {
