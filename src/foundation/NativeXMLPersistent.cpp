@@ -1,11 +1,13 @@
 #include "foundation/NativeXMLPersistent.h"
 
+#include <cerrno>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "foundation/NativeXMLUtils.h"
+#include "foundation/QZXFileUtils.h"
 #include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
 
@@ -308,7 +310,7 @@ void TNativeXMLWriter::SaveToFile(const TPersistent& instance, WideStringView fi
   WideString xml;
   SaveXML(instance, xml, format, output);
   if (!SaveUTF8File(fileName, xml, false)) {
-    RaisePersistent(u"Cannot create file \"%s\".", fileName);
+    throw ENativeXMLPersistent(FileCreateErrorMessage(fileName, errno));
   }
 }
 

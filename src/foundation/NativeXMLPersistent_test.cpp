@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/QZXDateTimeUtils.h"
+#include "foundation/QZXFileUtils.h"
 #include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
 #include "foundation/WideStrings.h"
@@ -442,8 +443,14 @@ TEST(PersistRoundTripTest, PlainFilesNameThemselvesInErrors) {
   }
   EXPECT_THROW(TNativeXMLReader::LoadFromFile(back, AsciiToWide(dir.Dir() + "none.xml")),
                ENativeXMLPersistent);
-  EXPECT_THROW(TNativeXMLWriter::SaveToFile(k, AsciiToWide(dir.Dir() + "no/dir.xml")),
-               ENativeXMLPersistent);
+  const WideString unwritable = AsciiToWide(dir.Dir() + "no/dir.xml");
+  try {
+    TNativeXMLWriter::SaveToFile(k, unwritable);
+    FAIL() << "no error";
+  } catch (const ENativeXMLPersistent& e) {
+    EXPECT_EQ(e.Message(),
+              u"Cannot create file \"" + unwritable + u"\". " + SysErrorMessage(ENOENT));
+  }
 }
 
 TEST(PersistRoundTripTest, CollectionAsTheInstance) {

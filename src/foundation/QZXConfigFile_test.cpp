@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "foundation/ConfigFilesTestEnv_test.h"
+#include "foundation/QZXFileUtils.h"
 #include "foundation/QZXIOUtils.h"
 #include "testsupport/FixedClock.h"
 #include "testsupport/TestSupport.h"
@@ -211,7 +213,9 @@ TEST_F(ConfigFileTest, SaveFailureKeepsTheName) {
     file.SaveToFile(target);
     FAIL();
   } catch (const EQZConfigFile& e) {
-    EXPECT_EQ(e.Message(), u"Save config file \"" + target + u"\" error");
+    // The cause follows, in the words of the operating system.
+    EXPECT_EQ(e.Message(),
+              u"Save config file \"" + target + u"\" error. " + SysErrorMessage(ENOENT));
   }
   EXPECT_EQ(file.Name(), u"kept");
   EXPECT_TRUE(file.FileIO.empty());
@@ -246,7 +250,9 @@ TEST_F(ConfigFileTest, SettersAssignAndEmptiness) {
 TEST(ConfigFileErrorsTest, Messages) {
   const std::vector<std::pair<std::function<void()>, WideString>> cases = {
       {[] { RaiseConfigFileError(u"text"); }, u"text"},
-      {[] { RaiseSaveConfigFileError(u"/a/b.qzs"); }, u"Save config file \"/a/b.qzs\" error"},
+      {[] { RaiseSaveConfigFileError(u"/a/b.qzs", 0); }, u"Save config file \"/a/b.qzs\" error"},
+      {[] { RaiseSaveConfigFileError(u"/a/b.qzs", EROFS); },
+       u"Save config file \"/a/b.qzs\" error. " + SysErrorMessage(EROFS)},
       {[] { RaiseDependedModuleError(u"T"); },
        u"The depended module of your config file \"T\" is not found, please contact us"},
   };

@@ -1,6 +1,7 @@
 #include "foundation/QZXConfigList.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -434,7 +435,7 @@ void TIndependentConfigList::LoadFromIndexText(WideStringView text, const WideSt
 
 void TIndependentConfigList::SaveToFile(const WideString& fileName) {
   FillIni();
-  if (!FIni.SaveToFile(fileName)) RaiseSaveConfigFileError(fileName);
+  if (!FIni.SaveToFile(fileName)) RaiseSaveConfigFileError(fileName, errno);
   AfterFileIO(fileName);
   AfterFileSaved(fileName);
 }

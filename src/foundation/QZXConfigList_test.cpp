@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/ConfigFilesTestEnv_test.h"
+#include "foundation/QZXFileUtils.h"
 #include "foundation/QZXIOUtils.h"
 #include "foundation/QZXIconv.h"
 #include "testsupport/FixedClock.h"
@@ -295,7 +297,8 @@ TEST_F(ConfigListTest, SaveFailureNamesTheFile) {
     list.SaveToFile(target);
     FAIL();
   } catch (const EQZConfigFile& e) {
-    EXPECT_EQ(e.Message(), u"Save config file \"" + target + u"\" error");
+    EXPECT_EQ(e.Message(),
+              u"Save config file \"" + target + u"\" error. " + SysErrorMessage(ENOENT));
   }
   EXPECT_TRUE(list.FileIO.empty());
 }

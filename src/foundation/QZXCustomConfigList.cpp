@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "foundation/Common.h"
 #include "foundation/NativeXMLUtils.h"
@@ -349,7 +350,7 @@ void TQZCustomConfigListData::WriteDocument() {
 
 void TQZCustomConfigListData::SaveToFile(const WideString& fileName) {
   WriteDocument();
-  if (!XmlSaveToFile(*FDocument, fileName, true)) RaiseSaveConfigFileError(fileName);
+  if (!XmlSaveToFile(*FDocument, fileName, true)) RaiseSaveConfigFileError(fileName, errno);
   FIsDirty = false;
 }
 

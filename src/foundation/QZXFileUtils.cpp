@@ -117,15 +117,21 @@ WideString SysErrorMessage(int error) {
   return SysPathToWide(text ? text : "");
 }
 
+WideString FileOpenErrorMessage(WideStringView fileName, int error) {
+  return Format(Translate(u"Cannot open file \"%s\". %s"),
+                {WideString(fileName), SysErrorMessage(error)});
+}
+
+WideString FileCreateErrorMessage(WideStringView fileName, int error) {
+  return Format(Translate(u"Cannot create file \"%s\". %s"),
+                {WideString(fileName), SysErrorMessage(error)});
+}
+
 TFileStream::TFileStream(const WideString& fileName, uint32_t mode, uint32_t rights) {
   int error = Open(fileName, mode, rights);
   if (error == 0) return;
-  const bool create = (mode & 0xFF00) == fmCreate;
-  const WideString text = Format(create ? Translate(u"Cannot create file \"%s\". %s")
-                                        : Translate(u"Cannot open file \"%s\". %s"),
-                                 {fileName, SysErrorMessage(error)});
-  if (create) throw EFCreateError(text);
-  throw EFOpenError(text);
+  if ((mode & 0xFF00) == fmCreate) throw EFCreateError(FileCreateErrorMessage(fileName, error));
+  throw EFOpenError(FileOpenErrorMessage(fileName, error));
 }
 
 TFileStream::~TFileStream() {

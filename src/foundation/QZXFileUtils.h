@@ -110,6 +110,11 @@ std::string WideToSysPath(WideStringView name);
 WideString SysPathToWide(std::string_view name);
 // The operating system's text for an error number (errno).
 WideString SysErrorMessage(int error);
+// The messages of a file that cannot be opened or created, naming the file and the operating
+// system's reason: "Cannot open file "%s". %s" and "Cannot create file "%s". %s" (translated).
+// The file streams raise them; so does whatever reads or writes a whole file and must raise.
+WideString FileOpenErrorMessage(WideStringView fileName, int error);
+WideString FileCreateErrorMessage(WideStringView fileName, int error);
 
 // ---------------------------------------------------------------------------------------------
 // Folders of the module and of the user (each ends with "/")
