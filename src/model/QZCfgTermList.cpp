@@ -79,11 +79,7 @@ void TCfgTermList::Save() {
     put(u'\n');
   }
   const WideString path = FileName();
-  if (!SaveFileBytes(path, bytes, false)) {
-    const int error = errno;
-    throw EFCreateError(
-        Format(Translate(u"Cannot create file \"%s\". %s"), {path, SysErrorMessage(error)}));
-  }
+  if (!SaveFileBytes(path, bytes, false)) throw EFCreateError(FileCreateErrorMessage(path, errno));
   FObserver->SetFileName(path);
   // The list must not reload what it just wrote.
   FObserver->UpdateWriteTime();

@@ -20,10 +20,9 @@ constexpr const char16_t* kAbbrevLabels[3] = {u"Abbreviation 1", u"Abbreviation 
       Format(Translate(u"Journal %s duplicated: %s"), {Translate(Label), Name}));
 }
 
+// Called at once after the failed save, which leaves its reason in errno.
 [[noreturn]] void RaiseCannotCreate(const WideString& FileName) {
-  const int error = errno;
-  throw EFCreateError(
-      Format(Translate(u"Cannot create file \"%s\". %s"), {FileName, SysErrorMessage(error)}));
+  throw EFCreateError(FileCreateErrorMessage(FileName, errno));
 }
 
 struct TAbbrevWord {

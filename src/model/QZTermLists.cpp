@@ -314,9 +314,7 @@ void TQZTermListManager::SaveToFile(const WideString& AFileName) {
   FXmlDoc = CreateXmlDocument(u"TermLists");
   SaveToXML(FXmlDoc->Root());
   if (!XmlSaveToFile(*FXmlDoc, AFileName, true)) {
-    const int error = errno;
-    throw EFCreateError(
-        Format(Translate(u"Cannot create file \"%s\". %s"), {AFileName, SysErrorMessage(error)}));
+    throw EFCreateError(FileCreateErrorMessage(AFileName, errno));
   }
 }
 

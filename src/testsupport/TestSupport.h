@@ -1,6 +1,8 @@
 // Helpers shared by the test and benchmark programs.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -20,6 +22,18 @@ class TempDir {
 
  private:
   std::filesystem::path FPath;
+};
+
+// The process's file-creation mask set for the object's life; the usual 022 unless told.
+class TScopedUmask {
+ public:
+  explicit TScopedUmask(mode_t mask = 022) : FSaved(::umask(mask)) {}
+  ~TScopedUmask() { ::umask(FSaved); }
+  TScopedUmask(const TScopedUmask&) = delete;
+  TScopedUmask& operator=(const TScopedUmask&) = delete;
+
+ private:
+  mode_t FSaved;
 };
 
 std::string ReadFileBytes(const std::filesystem::path& name);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -354,6 +356,26 @@ TEST_F(SettingsTest, SystemSettingsThatDoNotDecryptRaise) {
                        std::string(20, '\x01'));
   EXPECT_THROW(SysConfig(), EDecodeFileError);
   EXPECT_THROW(SysConfig(), EDecodeFileError);
+}
+
+// The system settings read their file as every settings object does: one that exists but cannot
+// be read raises the file error with its name and cause, and is tried again at the next call.
+TEST_F(SettingsTest, UnreadableSystemSettingsRaiseTheFileError) {
+  WideForceDirectories(GetConfigFolder());
+  const WideString file = GetConfigFileName(u"SysConfig.dat");
+  const fs::path path(WideToSysPath(file));
+  test::WriteFileBytes(path, "");
+  std::error_code ec;
+  fs::resize_file(path, (uintmax_t{1} << 32) + 16, ec);
+  if (ec) GTEST_SKIP() << "no sparse files here";
+  for (int i = 0; i < 2; ++i) {
+    try {
+      SysConfig();
+      FAIL() << "no exception";
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.Message(), u"Cannot open file \"" + file + u"\". " + SysErrorMessage(EFBIG));
+    }
+  }
 }
 
 TEST_F(SettingsTest, MailPasswordGoesOnlyBackWhereItCameFrom) {

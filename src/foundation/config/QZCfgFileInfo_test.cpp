@@ -142,9 +142,15 @@ TEST_F(CfgFileInfoTest, NamesThatWouldLeaveTheFolderAreRefused) {
 }
 
 TEST_F(CfgFileInfoTest, EnsurePathCreatesTheFolderOrFails) {
+  test::TScopedUmask mask(022);
   const TCfgFileInfoMatrix& theme = TCfgFileInfoMatrixTheme::Class();
   EXPECT_TRUE(theme.EnsurePathData());
   EXPECT_TRUE(fs::is_directory(dir.Path() / "data/Bibrix/Themes"));
+  // The product's data folder and the kind's folder inside it are the user's alone.
+  for (const char* folder : {"data/Bibrix", "data/Bibrix/Themes"}) {
+    EXPECT_EQ(fs::status(dir.Path() / folder).permissions() & fs::perms::all, fs::perms(0700))
+        << folder;
+  }
   EXPECT_TRUE(theme.EnsurePathData());
   // A file where the documents folder should be: the folder cannot be made.
   Touch("docs/Bibrix");

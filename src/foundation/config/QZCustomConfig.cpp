@@ -1,7 +1,9 @@
 #include "foundation/config/QZCustomConfig.h"
 
-#include "foundation/files/QZXFileUtils.h"
+#include <cerrno>
+
 #include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/files/QZXFileUtils.h"
 #include "foundation/xml/QZXXml.h"
 
 namespace qz {
@@ -76,7 +78,11 @@ void TQZCustomConfig::LoadFromFile(const WideString& fileName) {
   if (!WideFileExists(fileName)) return;
   TFlagScope loading(FLoading);
   WideString text;
-  QZ_CHECK(LoadUTF8File(fileName, text, true));
+  // A file that is there but cannot be read is a problem of the file, for the user to mend, not
+  // an internal error to report.
+  if (!LoadUTF8File(fileName, text, true)) {
+    throw EFOpenError(FileOpenErrorMessage(fileName, errno));
+  }
   std::unique_ptr<TNativeXml> doc = CreateXmlDocument(GetRootName());
   XmlLoadFromWideString(*doc, text);
   LoadFromNode(doc->Root());

@@ -18,8 +18,9 @@ class TQZCustomConfig : public TPersistent {
   TQZCustomConfig() = default;
 
   // Reads the file when it exists (LoadSuccess tells); a missing file changes nothing. An
-  // existing file that cannot be read is an internal error; one that does not decrypt raises
-  // EDecodeFileError after the error box.
+  // existing file that cannot be read raises EFOpenError naming the file and the reason, one
+  // that does not decrypt EDecodeFileError after the error box; either way the values stay as
+  // they were.
   virtual void LoadFromFile(const WideString& fileName);
   // LoadFromFile of FileName, else of DefaultFileName, else nothing.
   virtual void Load();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 
 #include "foundation/files/QZXFileUtils.h"
@@ -145,13 +147,42 @@ TEST_F(CustomConfigTest, BrokenFiles) {
   EXPECT_FALSE(c.Loading());
   EXPECT_NE(c.FileName(), bad);
 
-  // An existing file that cannot be read is an internal error.
+  // An existing file that cannot be read is a file error, not an internal one.
   if (geteuid() != 0) {
     const WideString locked = Write("locked.dat", u"<QZConfig/>");
     std::filesystem::permissions(dir.Path() / "locked.dat", std::filesystem::perms::none);
-    EXPECT_THROW(c.LoadFromFile(locked), EAssertionFailed);
+    EXPECT_THROW(c.LoadFromFile(locked), EFOpenError);
     EXPECT_FALSE(c.LoadSuccess());
   }
+}
+
+// A settings file that exists but cannot be read (here one of 2 GiB or more, which the file
+// layer refuses) is a problem of the file, told with its name and cause; the object keeps its
+// values and reports the load as failed.
+TEST_F(CustomConfigTest, UnreadableFileRaisesTheFileErrorAndKeepsTheValues) {
+  const WideString big = File("big.dat");
+  test::WriteFileBytes(dir.Path() / "big.dat", "");
+  std::error_code ec;
+  std::filesystem::resize_file(dir.Path() / "big.dat", (uintmax_t{1} << 32) + 16, ec);
+  if (ec) GTEST_SKIP() << "no sparse files here";
+  TTestConfig c;
+  c.Title = u"kept";
+  c.Count = 3;
+  c.SetFileName(u"before");
+  try {
+    c.LoadFromFile(big);
+    FAIL() << "no exception";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), u"Cannot open file \"" + big + u"\". " + SysErrorMessage(EFBIG));
+  }
+  EXPECT_FALSE(c.LoadSuccess());
+  EXPECT_FALSE(c.Loading());
+  EXPECT_EQ(c.Title, u"kept");
+  EXPECT_EQ(c.Count, 3);
+  EXPECT_EQ(c.FileName(), u"before");
+  c.SetFileName(big);
+  EXPECT_THROW(c.Load(), EFOpenError);
+  EXPECT_FALSE(c.LoadSuccess());
 }
 
 TEST_F(CustomConfigTest, LoadAndSaveUseTheRememberedOrDefaultName) {

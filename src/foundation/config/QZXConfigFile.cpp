@@ -1,5 +1,6 @@
 #include "foundation/config/QZXConfigFile.h"
 
+#include <cerrno>
 #include <exception>
 #include <vector>
 
@@ -25,8 +26,11 @@ void RaiseConfigContentError() {
   throw EQZConfigFile(Translate(u"Load config file content error"));
 }
 
-void RaiseSaveConfigFileError(const WideString& fileName) {
-  throw EQZConfigFile(Format(Translate(u"Save config file \"%s\" error"), {fileName}));
+void RaiseSaveConfigFileError(const WideString& fileName, int error) {
+  WideString message = Format(Translate(u"Save config file \"%s\" error"), {fileName});
+  // The reason in the operating system's words, as the file streams give it.
+  if (error != 0) message += u". " + SysErrorMessage(error);
+  throw EQZConfigFile(message);
 }
 
 void RaiseUpgradeError(const WideString& displayTitle) {
@@ -253,7 +257,7 @@ void TIndependentConfigFile::WriteRoot() {
 
 void TIndependentConfigFile::SaveToFile(const WideString& fileName) {
   WriteRoot();
-  if (!XmlSaveToFile(*FDocument, fileName, true)) RaiseSaveConfigFileError(fileName);
+  if (!XmlSaveToFile(*FDocument, fileName, true)) RaiseSaveConfigFileError(fileName, errno);
   SetNameFromFile(WideExtractFileBaseName(fileName));
   AfterFileIO(fileName);
   AfterFileSaved(fileName);

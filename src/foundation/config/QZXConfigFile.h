@@ -33,8 +33,9 @@ QZ_DECLARE_EXCEPTION(EQZConfigFile, Exception);
 [[noreturn]] void RaiseLoadConfigFileError(const WideString& fileName);
 // "Load config file content error".
 [[noreturn]] void RaiseConfigContentError();
-// "Save config file "%s" error" with the full file name.
-[[noreturn]] void RaiseSaveConfigFileError(const WideString& fileName);
+// "Save config file "%s" error" with the full file name, then ". " and the operating system's
+// text for Error (errno) unless it is 0.
+[[noreturn]] void RaiseSaveConfigFileError(const WideString& fileName, int error);
 // The older-format message with the file's display title.
 [[noreturn]] void RaiseUpgradeError(const WideString& displayTitle);
 // The depended-module message with the file's title.

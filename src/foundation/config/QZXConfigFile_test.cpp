@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "foundation/config/ConfigFilesTestEnv_test.h"
 #include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/files/QZXFileUtils.h"
 #include "testsupport/FixedClock.h"
 #include "testsupport/TestSupport.h"
 #include "foundation/xml/QZXXml.h"
@@ -212,7 +214,9 @@ TEST_F(ConfigFileTest, SaveFailureKeepsTheName) {
     file.SaveToFile(target);
     FAIL();
   } catch (const EQZConfigFile& e) {
-    EXPECT_EQ(e.Message(), u"Save config file \"" + target + u"\" error");
+    // The cause follows, in the words of the operating system.
+    EXPECT_EQ(e.Message(),
+              u"Save config file \"" + target + u"\" error. " + SysErrorMessage(ENOENT));
   }
   EXPECT_EQ(file.Name(), u"kept");
   EXPECT_TRUE(file.FileIO.empty());
@@ -247,7 +251,9 @@ TEST_F(ConfigFileTest, SettersAssignAndEmptiness) {
 TEST(ConfigFileErrorsTest, Messages) {
   const std::vector<std::pair<std::function<void()>, WideString>> cases = {
       {[] { RaiseConfigFileError(u"text"); }, u"text"},
-      {[] { RaiseSaveConfigFileError(u"/a/b.qzs"); }, u"Save config file \"/a/b.qzs\" error"},
+      {[] { RaiseSaveConfigFileError(u"/a/b.qzs", 0); }, u"Save config file \"/a/b.qzs\" error"},
+      {[] { RaiseSaveConfigFileError(u"/a/b.qzs", EROFS); },
+       u"Save config file \"/a/b.qzs\" error. " + SysErrorMessage(EROFS)},
       {[] { RaiseDependedModuleError(u"T"); },
        u"The depended module of your config file \"T\" is not found, please contact us"},
   };

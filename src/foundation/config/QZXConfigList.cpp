@@ -1,6 +1,7 @@
 #include "foundation/config/QZXConfigList.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -436,7 +437,7 @@ void TIndependentConfigList::LoadFromIndexText(WideStringView text, const WideSt
 
 void TIndependentConfigList::SaveToFile(const WideString& fileName) {
   FillIni();
-  if (!FIni.SaveToFile(fileName)) RaiseSaveConfigFileError(fileName);
+  if (!FIni.SaveToFile(fileName)) RaiseSaveConfigFileError(fileName, errno);
   AfterFileIO(fileName);
   AfterFileSaved(fileName);
 }

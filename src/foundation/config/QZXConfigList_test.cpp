@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "foundation/config/ConfigFilesTestEnv_test.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "foundation/files/QZXFileUtils.h"
 #include "testsupport/FixedClock.h"
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
@@ -296,7 +298,8 @@ TEST_F(ConfigListTest, SaveFailureNamesTheFile) {
     list.SaveToFile(target);
     FAIL();
   } catch (const EQZConfigFile& e) {
-    EXPECT_EQ(e.Message(), u"Save config file \"" + target + u"\" error");
+    EXPECT_EQ(e.Message(),
+              u"Save config file \"" + target + u"\" error. " + SysErrorMessage(ENOENT));
   }
   EXPECT_TRUE(list.FileIO.empty());
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "foundation/app/Common.h"
 #include "foundation/xml/NativeXMLUtils.h"
@@ -350,7 +351,7 @@ void TQZCustomConfigListData::WriteDocument() {
 
 void TQZCustomConfigListData::SaveToFile(const WideString& fileName) {
   WriteDocument();
-  if (!XmlSaveToFile(*FDocument, fileName, true)) RaiseSaveConfigFileError(fileName);
+  if (!XmlSaveToFile(*FDocument, fileName, true)) RaiseSaveConfigFileError(fileName, errno);
   FIsDirty = false;
 }
 

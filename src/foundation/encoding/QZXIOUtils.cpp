@@ -1,6 +1,8 @@
 #include "foundation/encoding/QZXIOUtils.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unicode/ustring.h>
 #include <unistd.h>
@@ -8,10 +10,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,15 +38,24 @@ namespace {
 // The file-system name, or false for a name that no file can have (empty, or holding U+0000,
 // which would cut the name short).
 bool SysPathOf(WideStringView name, std::string& path) {
-  if (name.empty() || name.find(u'\0') != WideStringView::npos) return false;
+  if (name.empty() || name.find(u'\0') != WideStringView::npos) {
+    errno = ENOENT;
+    return false;
+  }
   path = WideToSysPath(name);
   return true;
 }
 
+// A failure answers errno's reason to the caller; closing a handle on the way out must not
+// overwrite it.
 class FileHandle {
  public:
   explicit FileHandle(int fd = -1) noexcept : FFd(fd) {}
-  ~FileHandle() { Close(); }
+  ~FileHandle() {
+    const int error = errno;
+    Close();
+    errno = error;
+  }
   FileHandle(FileHandle&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
   FileHandle& operator=(FileHandle&& other) noexcept {
     if (this != &other) {
@@ -62,15 +79,25 @@ class FileHandle {
   int FFd;
 };
 
+// The reason given for a name that is there but is no regular file.
+int NotARegularFileError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : EPERM; }
+
 // Opens an existing regular file for reading; a folder, a pipe or a device is refused without
 // waiting on it.
-FileHandle OpenForReading(WideStringView fileName) {
-  std::string path;
-  if (!SysPathOf(fileName, path)) return FileHandle();
+FileHandle OpenForReading(const std::string& path) {
   FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat st {};
-  if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileHandle();
+  if (!file.Valid() || ::fstat(file.Get(), &st) != 0) return FileHandle();
+  if (!S_ISREG(st.st_mode)) {
+    errno = NotARegularFileError(st.st_mode);
+    return FileHandle();
+  }
   return file;
+}
+
+FileHandle OpenForReading(WideStringView fileName) {
+  std::string path;
+  return SysPathOf(fileName, path) ? OpenForReading(path) : FileHandle();
 }
 
 // Reads up to Count bytes, retrying interrupted and partial reads; answers the bytes read, or -1.
@@ -87,12 +114,223 @@ int64_t ReadFully(int fd, void* buffer, int64_t count) {
   return done;
 }
 
-// The whole content of a regular file. A file is read whole or not at all: one of 2 GiB or more
-// is refused, since its size does not fit the 32-bit count that every reader here works with.
-bool ReadWholeFile(WideStringView fileName, std::string& content) {
-  FileHandle file = OpenForReading(fileName);
+// ----- temporary files of a save ---------------------------------------------------------------
+
+// A save writes ".qzsave-" + 16 lowercase hexadecimal digits + ".tmp" beside its target: a name
+// of fixed length, so that every target name the file system allows can be saved, and one that
+// nothing else in a folder is likely to bear, since leftovers of that exact form are removed.
+constexpr std::string_view kTempPrefix = ".qzsave-";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr size_t kTempDigits = 16;
+
+bool IsSaveTempName(std::string_view name) {
+  if (name.size() != kTempPrefix.size() + kTempDigits + kTempSuffix.size() ||
+      !name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) {
+    return false;
+  }
+  const std::string_view digits = name.substr(kTempPrefix.size(), kTempDigits);
+  return std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::atomic<uint64_t> gTempCounter{0};
+
+std::string NewSaveTempName() {
+  static const uint64_t salt =
+      (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+  // The process id keeps two processes forked from one apart.
+  const uint64_t n = (gTempCounter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^ salt ^
+                     (static_cast<uint64_t>(::getpid()) << 40);
+  char digits[kTempDigits + 1];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(n));
+  return std::string(kTempPrefix) + digits + std::string(kTempSuffix);
+}
+
+// The folder of a file-system name, "." for a bare name.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Loading every file of a large folder (a folder of styles) must not search that folder once
+// per file: each folder is searched for leftovers at most once in this interval.
+constexpr std::chrono::seconds kSweepInterval{60};
+
+struct TSweepLog {
+  std::mutex Lock;
+  std::unordered_map<std::string, std::chrono::steady_clock::time_point> Last;
+};
+
+// Never freed, so that a save made while the process ends still finds it.
+TSweepLog& SweepLog() {
+  static TSweepLog* const log = new TSweepLog;
+  return *log;
+}
+
+bool SweepDue(const std::string& folder) {
+  TSweepLog& log = SweepLog();
+  const std::lock_guard<std::mutex> guard(log.Lock);
+  const auto now = std::chrono::steady_clock::now();
+  const auto [last, first] = log.Last.try_emplace(folder, now);
+  if (first) return true;
+  if (now - last->second < kSweepInterval) return false;
+  last->second = now;
+  return true;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// Removes the temporary files of saves that ended without finishing (a killed process): files of
+// ours with the temporary name that no writer holds locked. A writer takes its lock before it
+// writes a byte and keeps it until the file has its final name.
+void RemoveLeftoverTemps(const std::string& folder) {
+  const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  if (!dir) return;
+  const int dirFd = ::dirfd(dir.get());
+  const uid_t me = ::geteuid();
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (!IsSaveTempName(entry->d_name)) continue;
+    FileHandle temp(
+        ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat held {};
+    if (!temp.Valid() || ::fstat(temp.Get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+        held.st_uid != me || ::flock(temp.Get(), LOCK_EX | LOCK_NB) != 0) {
+      continue;
+    }
+    // Removed only while the name still is the file that was found free.
+    struct stat named {};
+    if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      ::unlinkat(dirFd, entry->d_name, 0);
+    }
+  }
+}
+
+void SweepLeftoverTemps(const std::string& folder) {
+  const int error = errno;
+  if (SweepDue(folder)) RemoveLeftoverTemps(folder);
+  errno = error;
+}
+
+// Creates a new temporary file in Folder, private from the start, and takes its lock before a
+// byte is written. A sweep may remove the file between its creation and the lock; the writer
+// then starts over under a new name.
+bool CreateLockedTemp(const std::string& folder, FileHandle& file, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = folder + "/" + NewSaveTempName();
+    FileHandle temp(
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!temp.Valid()) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    // Exactly 0600 whatever the file-creation mask; a file system without modes (a FAT stick
+    // in portable mode) refuses the change, and the save goes on.
+    static_cast<void>(::fchmod(temp.Get(), 0600));
+    int locked;
+    do {
+      locked = ::flock(temp.Get(), LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    // Held by a sweep, which removes it. Where the file system has no locks at all, no sweep
+    // can take the file either.
+    if (locked != 0 && errno == EWOULDBLOCK) continue;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(temp.Get(), &held) != 0 || ::lstat(name.c_str(), &named) != 0 ||
+        held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+      continue;  // swept before the lock was had
+    }
+    file = std::move(temp);
+    return true;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+// Writes the file whole or not at all: a new file beside the target is written, flushed to disk
+// and renamed over the target. A symbolic link in place of the target is written through, as an
+// in-place write would. A target that exists but may not be written is left alone. Saved files
+// are the user's alone (0600), an older file of wider mode included. False with errno telling
+// why.
+bool WriteWholeFile(WideStringView fileName, const void* data, size_t size) {
+  std::string sysPath;
+  if (!SysPathOf(fileName, sysPath)) return false;
+  std::filesystem::path target = sysPath;
+  if (!target.has_filename()) {
+    errno = EISDIR;
+    return false;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_symlink(target, ec)) {
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  SweepLeftoverTemps(folder);
   struct stat st {};
-  if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || st.st_size > INT32_MAX) return false;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      errno = NotARegularFileError(st.st_mode);
+      return false;
+    }
+    // A read-only file stays read-only, whoever the caller is.
+    if ((st.st_mode & 0222) == 0) {
+      errno = EACCES;
+      return false;
+    }
+    if (::access(target.c_str(), W_OK) != 0) return false;
+  } else if (errno != ENOENT) {
+    return false;
+  }
+
+  FileHandle temp;
+  std::string tempName;
+  if (!CreateLockedTemp(folder, temp, tempName)) return false;
+  bool ok = true;
+  const auto* p = static_cast<const char*>(data);
+  for (size_t done = 0; ok && done < size;) {
+    const ssize_t n = ::write(temp.Get(), p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      ok = false;
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
+  // Renamed while still locked: until it has its final name, no sweep may take it.
+  ok = ok && ::fsync(temp.Get()) == 0;
+  ok = ok && ::rename(tempName.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    const int error = errno;
+    ::unlink(tempName.c_str());
+    errno = error;
+    return false;
+  }
+  temp.Close();
+  // Make the rename itself durable; a failure here no longer endangers the old or new content.
+  FileHandle folderHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folderHandle.Valid()) ::fsync(folderHandle.Get());
+  return true;
+}
+
+// The whole content of a regular file. A file is read whole or not at all: one of 2 GiB or more
+// is refused (EFBIG), since its size does not fit the 32-bit count that every reader here works
+// with. A load, like a save, clears the folder of the leftovers of killed saves.
+bool ReadWholeFile(WideStringView fileName, std::string& content) {
+  std::string path;
+  if (!SysPathOf(fileName, path)) return false;
+  SweepLeftoverTemps(FolderOf(path));
+  FileHandle file = OpenForReading(path);
+  struct stat st {};
+  if (!file.Valid() || ::fstat(file.Get(), &st) != 0) return false;
+  if (st.st_size > INT32_MAX) {
+    errno = EFBIG;
+    return false;
+  }
   std::string data(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), '\0');
   const int64_t n = ReadFully(file.Get(), data.data(), static_cast<int64_t>(data.size()));
   if (n < 0) return false;
@@ -123,77 +361,6 @@ class TReadOnlyFileStream : public TStream {
  private:
   FileHandle FFile;
 };
-
-std::atomic<uint64_t> gTempCounter{0};
-
-std::string TempNameBeside(const std::filesystem::path& target) {
-  static const uint64_t salt = std::random_device{}();
-  const uint64_t n = gTempCounter.fetch_add(1) ^ salt ^ (static_cast<uint64_t>(::getpid()) << 32);
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(n));
-  std::string name = ".";
-  name += target.filename().string();
-  name += suffix;
-  return (target.parent_path() / name).string();
-}
-
-// Writes the file whole or not at all: a new file beside the target is written, flushed to disk
-// and renamed over the target. A symbolic link in place of the target is written through, as an
-// in-place write would. A target that exists but may not be written is left alone.
-bool WriteWholeFile(WideStringView fileName, const void* data, size_t size) {
-  std::string sysPath;
-  if (!SysPathOf(fileName, sysPath)) return false;
-  std::filesystem::path target = sysPath;
-  if (!target.has_filename()) return false;
-  std::error_code ec;
-  if (std::filesystem::is_symlink(target, ec)) {
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  struct stat st {};
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  // A read-only file stays read-only, whoever the caller is.
-  if (exists &&
-      (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) {
-    return false;
-  }
-
-  std::string tempName;
-  FileHandle temp;
-  for (int attempt = 0; attempt < 100 && !temp.Valid(); ++attempt) {
-    tempName = TempNameBeside(target);
-    temp = FileHandle(::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                             exists ? 0600 : 0666));
-    if (!temp.Valid() && errno != EEXIST) return false;
-  }
-  if (!temp.Valid()) return false;
-
-  // The new file keeps the permissions of the old one; failing that, it keeps its own.
-  if (exists) static_cast<void>(::fchmod(temp.Get(), st.st_mode & 07777));
-  bool ok = true;
-  const auto* p = static_cast<const char*>(data);
-  for (size_t done = 0; ok && done < size;) {
-    const ssize_t n = ::write(temp.Get(), p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-    } else {
-      done += static_cast<size_t>(n);
-    }
-  }
-  ok = ok && ::fsync(temp.Get()) == 0;
-  ok = temp.Close() && ok;
-  ok = ok && ::rename(tempName.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tempName.c_str());
-    return false;
-  }
-  // Make the rename itself durable; a failure here no longer endangers the old or new content.
-  FileHandle folder(::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.Valid()) ::fsync(folder.Get());
-  return true;
-}
 
 // ----- decoding -------------------------------------------------------------------------------
 
@@ -471,6 +638,12 @@ bool SaveWideFile(WideStringView fileName, WideStringView text, bool encrypt) {
 
 bool SaveUTF8File(WideStringView fileName, WideStringView text, bool encrypt) {
   return SaveFileBytes(fileName, WideToUTF8(text), encrypt);
+}
+
+void ResetSaveTempSweeps() {
+  TSweepLog& log = SweepLog();
+  const std::lock_guard<std::mutex> guard(log.Lock);
+  log.Last.clear();
 }
 
 }  // namespace qz

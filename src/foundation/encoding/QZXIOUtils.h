@@ -59,8 +59,9 @@ WideString UTF8BOMToWide(const void* bytes, int32_t count);
 QZ_DECLARE_EXCEPTION(EDecodeFileError, Exception);
 
 // The loaders answer false, raising nothing and leaving the output as it was, when the file
-// cannot be read; a file that does not decrypt raises EDecodeFileError and also leaves the output
-// as it was. An empty file is an empty plaintext. Files of 2 GiB and more are not read.
+// cannot be read, with errno telling why; a file that does not decrypt raises EDecodeFileError
+// and also leaves the output as it was. An empty file is an empty plaintext. Files of 2 GiB and
+// more are not read (EFBIG).
 bool LoadFileBytes(WideStringView fileName, RawByteString& bytes, bool decrypt);
 // The file holds UTF-16LE units (an odd last byte is ignored), no byte-order mark handling.
 bool LoadWideFile(WideStringView fileName, WideString& text, bool decrypt);
@@ -69,10 +70,21 @@ bool LoadUTF8File(WideStringView fileName, WideString& text, bool decrypt);
 
 // The savers write a new file beside the target, flush it and rename it over the target, so the
 // target is always either the old file or the whole new one. False when the file cannot be
-// written (the old file then stays as it was), also for a target that is read-only.
+// written (the old file then stays as it was), also for a target that is read-only, with errno
+// telling why (EACCES for a read-only target). The file is saved readable and writable by its
+// owner alone (0600), whatever mode an older file had; the temporary file is so from its start.
+//
+// The temporary file is named ".qzsave-" + 16 hexadecimal digits + ".tmp" and stays locked
+// (flock) by its writer until it has the target's name. A save or load clears its folder of such
+// files that nobody holds, the leftovers of saves that were killed; each folder at most once a
+// minute, so that loading every file of a folder stays linear.
 bool SaveFileBytes(WideStringView fileName, std::string_view bytes, bool encrypt);
 bool SaveWideFile(WideStringView fileName, WideStringView text, bool encrypt);
 // SaveFileBytes of WideToUTF8(Text), without a byte-order mark.
 bool SaveUTF8File(WideStringView fileName, WideStringView text, bool encrypt);
+
+// Forgets which folders were cleared of leftovers lately, so that the next save or load in any
+// folder clears it again (tests only).
+void ResetSaveTempSweeps();
 
 }  // namespace qz

@@ -1,13 +1,20 @@
 #include "foundation/encoding/QZXIOUtils.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/QZBuildProfile.h"
@@ -198,7 +205,9 @@ TEST_F(IOUtilsTest, FilesOfTwoGigabytesAndMoreAreNotRead) {
   WideString text = u"stale";
   RawByteString bytes = "stale";
   EXPECT_FALSE(LoadTextFile(NameOf("big.dat"), text));
+  errno = 0;
   EXPECT_FALSE(LoadFileBytes(NameOf("big.dat"), bytes, false));
+  EXPECT_EQ(errno, EFBIG);  // the cause a caller reports
   EXPECT_EQ(bytes, "stale");
 }
 
@@ -334,18 +343,220 @@ TEST_F(IOUtilsTest, LoadersOfMissingFilesAnswerFalse) {
   EXPECT_FALSE(LoadWideFile(NameOf("missing.dat"), text, true));
 }
 
-TEST_F(IOUtilsTest, SaveReplacesTheFileWholeAndKeepsItsPermissions) {
-  const WideString name = Write("keep.dat", "old content");
-  fs::permissions(PathOf("keep.dat"), fs::perms(0640));
-  ASSERT_TRUE(SaveUTF8File(name, u"new", false));
-  EXPECT_EQ(test::ReadFileBytes(PathOf("keep.dat")), "new");
-  EXPECT_EQ(fs::status(PathOf("keep.dat")).permissions() & fs::perms::all, fs::perms(0640));
-  EXPECT_EQ(Entries(), std::vector<std::string>{"keep.dat"});  // no temporary file left
+// A loader that answers false leaves errno telling why, so that a caller can say it.
+TEST_F(IOUtilsTest, FailedLoadsLeaveTheCauseInErrno) {
+  fs::create_directory(PathOf("folder"));
+  Write("file", "x");
+  struct Case {
+    const char* what;
+    WideString name;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"missing", NameOf("missing.dat"), ENOENT},
+      {"a folder", NameOf("folder"), EISDIR},
+      {"below a file", NameOf("file/x.dat"), ENOTDIR},
+      {"a name holding U+0000", NameOf("file") + WideString(1, u'\0'), ENOENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawByteString bytes;
+    WideString text;
+    errno = 0;
+    EXPECT_FALSE(LoadFileBytes(c.name, bytes, true));
+    EXPECT_EQ(errno, c.error);
+    errno = 0;
+    EXPECT_FALSE(LoadWideFile(c.name, text, true));
+    EXPECT_EQ(errno, c.error);
+  }
+}
+
+// Saved files hold per-user settings (the system settings carry the mail password): whatever the
+// file-creation mask, a save leaves a file that only its owner may read, and narrows an older
+// file that others could read.
+TEST_F(IOUtilsTest, SaveReplacesTheFileWholeAndMakesItPrivate) {
+  test::TScopedUmask mask(022);
+  struct Case {
+    const char* what;
+    int mode;  // of the file before the save, -1 for none
+  };
+  const std::vector<Case> cases = {
+      {"a new file", -1},        {"readable by all", 0644}, {"readable by the group", 0640},
+      {"writable by all", 0666}, {"already private", 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WideString name = NameOf("keep.dat");
+    fs::remove(PathOf("keep.dat"));
+    if (c.mode >= 0) {
+      Write("keep.dat", "old content");
+      fs::permissions(PathOf("keep.dat"), fs::perms(c.mode));
+    }
+    ASSERT_TRUE(SaveUTF8File(name, u"new", false));
+    EXPECT_EQ(test::ReadFileBytes(PathOf("keep.dat")), "new");
+    EXPECT_EQ(fs::status(PathOf("keep.dat")).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"keep.dat"});  // no temporary file left
+  }
   // A non-ASCII name.
   ASSERT_TRUE(SaveUTF8File(NameOf("\xE6\xB5\x8B.dat"), u"x", true));
   WideString text;
   ASSERT_TRUE(LoadUTF8File(NameOf("\xE6\xB5\x8B.dat"), text, true));
   EXPECT_EQ(text, u"x");
+}
+
+// A file name is legal up to 255 bytes; the temporary file beside it must fit the same limit.
+TEST_F(IOUtilsTest, NamesUpToTheFileSystemLimitSave) {
+  std::string cjk;
+  for (int i = 0; i < 77; ++i) cjk += "\xE5\xAD\x97";
+  const std::vector<std::string> names = {
+      std::string(230, 'n') + ".dat",  // 234 bytes
+      cjk + ".qzs",                    // 235 bytes
+      std::string(251, 'n') + ".dat",  // 255 bytes
+  };
+  for (const auto& file : names) {
+    SCOPED_TRACE(file.size());
+    ASSERT_TRUE(SaveUTF8File(NameOf(file), u"long", true));
+    ASSERT_TRUE(SaveUTF8File(NameOf(file), u"longer", true));  // over an existing file
+    WideString text;
+    ASSERT_TRUE(LoadUTF8File(NameOf(file), text, true));
+    EXPECT_EQ(text, u"longer");
+    EXPECT_EQ(Entries(), std::vector<std::string>{file});
+    fs::remove(PathOf(file));
+  }
+}
+
+// While a save writes, its temporary file is private and locked by the writer, so that a sweep
+// for the leftovers of killed saves can never take a file that is still being written.
+TEST_F(IOUtilsTest, TemporaryFilesArePrivateAndLockedWhileWritten) {
+  test::TScopedUmask mask(022);
+  const std::string folder = FDir.Path().string();
+  const std::string content(4 << 20, 'b');
+  std::atomic<bool> done{false};
+  std::atomic<int> seen{0}, readable{0}, unlocked{0};
+  std::thread prober([&] {
+    while (!done) {
+      DIR* dir = opendir(folder.c_str());
+      if (dir == nullptr) continue;
+      while (dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || name == "big.dat") continue;
+        const std::string path = folder + "/" + name;
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0) {
+          ++seen;
+          if ((st.st_mode & 077) != 0) ++readable;
+          // Content on disk under the temporary name that nobody holds: a sweep would take it.
+          struct stat now {};
+          if (st.st_size > 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+              lstat(path.c_str(), &now) == 0 && now.st_ino == st.st_ino) {
+            ++unlocked;
+          }
+        }
+        close(fd);
+      }
+      closedir(dir);
+    }
+  });
+  for (int i = 0; i < 200 && seen < 20; ++i) {
+    ASSERT_TRUE(SaveFileBytes(NameOf("big.dat"), content, false));
+  }
+  done = true;
+  prober.join();
+  EXPECT_GT(seen, 0) << "no temporary file seen: the test proves nothing here";
+  EXPECT_EQ(readable, 0);
+  EXPECT_EQ(unlocked, 0);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"big.dat"});
+}
+
+// Sweeps in other threads or processes never take a save's file away: every save succeeds and
+// nothing is left behind.
+TEST_F(IOUtilsTest, SavesSucceedWhileOthersSweepTheFolder) {
+  ASSERT_TRUE(SaveFileBytes(NameOf("read.dat"), "r", true));
+  std::atomic<bool> done{false};
+  std::thread sweeper([&] {
+    RawByteString bytes;
+    while (!done) {
+      ResetSaveTempSweeps();
+      EXPECT_TRUE(LoadFileBytes(NameOf("read.dat"), bytes, true));
+    }
+  });
+  std::vector<std::thread> savers;
+  std::atomic<int> failed{0};
+  for (int t = 0; t < 2; ++t) {
+    savers.emplace_back([&, t] {
+      const WideString name = NameOf("saved" + std::to_string(t) + ".dat");
+      for (int i = 0; i < 300; ++i) {
+        if (!SaveFileBytes(name, std::string(1000 + i, 's'), true)) ++failed;
+      }
+    });
+  }
+  for (auto& saver : savers) saver.join();
+  done = true;
+  sweeper.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"read.dat", "saved0.dat", "saved1.dat"}));
+}
+
+// A save killed half-way leaves its temporary file behind. The next save or load in that folder
+// removes such leftovers, but not a temporary file that its writer still holds, and nothing that
+// merely looks like one.
+TEST_F(IOUtilsTest, LeftoverTemporariesGoWithTheNextSaveOrLoad) {
+  const std::string stale = ".qzsave-0123456789abcdef.tmp";
+  const std::string held = ".qzsave-fedcba9876543210.tmp";
+  const std::vector<std::string> others = {
+      ".qzsave-0123456789ABCDEF.tmp",       ".qzsave-0123456789abcde.tmp",
+      ".qzsave-0123456789abcdef0.tmp",      ".qzsave-0123456789abcdef.tmpx",
+      "qzsave-0123456789abcdef.tmp",        ".qzsave_0123456789abcdef.tmp",
+      ".settings.dat.0123456789abcdef.tmp", "settings.dat",
+  };
+  struct Case {
+    const char* what;
+    std::function<bool(const WideString&)> run;
+  };
+  const std::vector<Case> cases = {
+      {"save", [](const WideString& name) { return SaveUTF8File(name, u"new", true); }},
+      {"load",
+       [](const WideString& name) {
+         WideString text;
+         return LoadUTF8File(name, text, true);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = PathOf(c.what);
+    fs::create_directory(folder);
+    const WideString target = UTF8ToWide((folder / "settings.dat").string());
+    ASSERT_TRUE(SaveUTF8File(target, u"old", true));
+    ResetSaveTempSweeps();
+    test::WriteFileBytes(folder / stale, "partial");
+    test::WriteFileBytes(folder / held, "partial");
+    for (const auto& name : others) {
+      if (!fs::exists(folder / name)) test::WriteFileBytes(folder / name, "keep");
+    }
+    fs::create_directory(folder / ".qzsave-1111111111111111.tmp");
+    fs::create_symlink(folder / "settings.dat", folder / ".qzsave-2222222222222222.tmp");
+    const int lock = open((folder / held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+    ASSERT_TRUE(c.run(target));
+    EXPECT_FALSE(fs::exists(folder / stale));
+    EXPECT_TRUE(fs::exists(folder / held));
+    for (const auto& name : others) EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_TRUE(fs::is_directory(folder / ".qzsave-1111111111111111.tmp"));
+    EXPECT_TRUE(fs::is_symlink(folder / ".qzsave-2222222222222222.tmp"));
+    WideString text;
+    ASSERT_TRUE(LoadUTF8File(target, text, true));  // what the link points at is untouched
+    EXPECT_EQ(text, c.what == std::string("save") ? u"new" : u"old");
+
+    // Once its writer is gone, the held one goes too.
+    close(lock);
+    ResetSaveTempSweeps();
+    ASSERT_TRUE(c.run(target));
+    EXPECT_FALSE(fs::exists(folder / held));
+  }
 }
 
 TEST_F(IOUtilsTest, SaveWritesThroughASymbolicLink) {
@@ -356,18 +567,32 @@ TEST_F(IOUtilsTest, SaveWritesThroughASymbolicLink) {
   EXPECT_EQ(test::ReadFileBytes(PathOf("real.dat")), "new");
 }
 
+// A failed save answers false and leaves errno telling why, so that a caller can say it.
 TEST_F(IOUtilsTest, FailedSaveLeavesTheOldFileAndAnswersFalse) {
-  // Read-only file.
   const WideString readOnly = Write("ro.dat", "old");
   fs::permissions(PathOf("ro.dat"), fs::perms(0444));
-  EXPECT_FALSE(SaveUTF8File(readOnly, u"new", true));
-  EXPECT_EQ(test::ReadFileBytes(PathOf("ro.dat")), "old");
-  // A folder in the way, a missing folder.
   fs::create_directory(PathOf("folder"));
-  EXPECT_FALSE(SaveFileBytes(NameOf("folder"), "x", false));
-  EXPECT_FALSE(SaveFileBytes(NameOf("none/x.dat"), "x", false));
-  // A name holding U+0000 names no file: it is not cut short to "cut".
-  EXPECT_FALSE(SaveFileBytes(NameOf("cut") + WideString(1, u'\0') + u".dat", "x", false));
+  struct Case {
+    const char* what;
+    WideString name;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"a read-only file", readOnly, EACCES},
+      {"a folder in the way", NameOf("folder"), EISDIR},
+      {"a missing folder", NameOf("none/x.dat"), ENOENT},
+      {"a file in place of the folder", NameOf("ro.dat/x.dat"), ENOTDIR},
+      {"a name too long for the file system", NameOf(std::string(256, 'n')), ENAMETOOLONG},
+      // A name holding U+0000 names no file: it is not cut short to "cut".
+      {"a name holding U+0000", NameOf("cut") + WideString(1, u'\0') + u".dat", ENOENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    errno = 0;
+    EXPECT_FALSE(SaveUTF8File(c.name, u"new", true));
+    EXPECT_EQ(errno, c.error);
+  }
+  EXPECT_EQ(test::ReadFileBytes(PathOf("ro.dat")), "old");
   EXPECT_FALSE(fs::exists(PathOf("cut")));
 
   // A write that fails half-way (the file-size limit stands in for a full disk).
@@ -378,10 +603,13 @@ TEST_F(IOUtilsTest, FailedSaveLeavesTheOldFileAndAnswersFalse) {
   struct rlimit small = saved;
   small.rlim_cur = 1000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  errno = 0;
   const bool saved1 = SaveFileBytes(name, std::string(5000, 'n'), true);
+  const int error = errno;
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, previous);
   EXPECT_FALSE(saved1);
+  EXPECT_EQ(error, EFBIG);
   EXPECT_EQ(test::ReadFileBytes(PathOf("full.dat")), "old content");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"folder", "full.dat", "ro.dat"}));
 }

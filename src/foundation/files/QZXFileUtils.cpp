@@ -21,6 +21,10 @@ namespace qz {
 
 namespace {
 
+// The folders the system makes hold per-user data (the system settings carry a mail password),
+// so they are the user's alone whatever the file-creation mask lets through.
+constexpr mode_t kPrivateFolderMode = 0700;
+
 constexpr WideStringView kSharingViolation =
     u"The process cannot access the file because it is being used by another process";
 
@@ -114,15 +118,21 @@ WideString SysErrorMessage(int error) {
   return SysPathToWide(text ? text : "");
 }
 
+WideString FileOpenErrorMessage(WideStringView fileName, int error) {
+  return Format(Translate(u"Cannot open file \"%s\". %s"),
+                {WideString(fileName), SysErrorMessage(error)});
+}
+
+WideString FileCreateErrorMessage(WideStringView fileName, int error) {
+  return Format(Translate(u"Cannot create file \"%s\". %s"),
+                {WideString(fileName), SysErrorMessage(error)});
+}
+
 TFileStream::TFileStream(const WideString& fileName, uint32_t mode, uint32_t rights) {
   int error = Open(fileName, mode, rights);
   if (error == 0) return;
-  const bool create = (mode & 0xFF00) == fmCreate;
-  const WideString text = Format(create ? Translate(u"Cannot create file \"%s\". %s")
-                                        : Translate(u"Cannot open file \"%s\". %s"),
-                                 {fileName, SysErrorMessage(error)});
-  if (create) throw EFCreateError(text);
-  throw EFOpenError(text);
+  if ((mode & 0xFF00) == fmCreate) throw EFCreateError(FileCreateErrorMessage(fileName, error));
+  throw EFOpenError(FileOpenErrorMessage(fileName, error));
 }
 
 TFileStream::~TFileStream() {
@@ -295,7 +305,7 @@ WideString GetSpecialFolderPath(int csidl) {
   std::string folder = platform::SystemFolders()->SpecialFolder(which);
   if (folder.empty()) return {};
   // The user's own folders are created private, as the desktop's rules ask.
-  ForceSysDirectories(folder, 0700);
+  ForceSysDirectories(folder, kPrivateFolderMode);
   return WideIncludeTrailingPathDelimiter(SysPathToWide(folder));
 }
 
@@ -431,7 +441,7 @@ bool WideDeleteFile(const WideString& s) {
 
 bool WideCreateDir(const WideString& s) {
   std::string path;
-  return ToSysPath(s, path) && mkdir(path.c_str(), 0777) == 0;
+  return ToSysPath(s, path) && mkdir(path.c_str(), kPrivateFolderMode) == 0;
 }
 
 bool WideForceDirectories(const WideString& s) {
@@ -552,7 +562,7 @@ bool CopySysFolderContents(const std::string& source, const std::string& dest) {
       // A link or file where the folder belongs is replaced, so nothing lands outside Dest.
       if (unlink(to.c_str()) != 0) return false;
     }
-    if (mkdir(to.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (mkdir(to.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) return false;
     if (!CopySysFolderContents(source + "/" + name, to)) return false;
   }
   for (const auto& name : files) {

@@ -105,6 +105,11 @@ class TSilentWideFileStream : public TFileStream {
 
 // The operating system's text for an error number (errno).
 WideString SysErrorMessage(int error);
+// The messages of a file that cannot be opened or created, naming the file and the operating
+// system's reason: "Cannot open file "%s". %s" and "Cannot create file "%s". %s" (translated).
+// The file streams raise them; so does whatever reads or writes a whole file and must raise.
+WideString FileOpenErrorMessage(WideStringView fileName, int error);
+WideString FileCreateErrorMessage(WideStringView fileName, int error);
 
 // ---------------------------------------------------------------------------------------------
 // Folders of the module and of the user (each ends with "/")
@@ -147,6 +152,8 @@ bool WideFileExists(const WideString& s);        // a file that is not a folder 
 bool WideFileExistsByFind(const WideString& s);  // a match of a name or mask that is no folder
 bool WideDirectoryExists(const WideString& s);   // links followed
 bool WideDeleteFile(const WideString& s);
+// Folders are created for the user alone (0700): the system makes them only for its per-user
+// data. A folder that exists keeps its mode.
 bool WideCreateDir(const WideString& s);
 // Creates S and every missing parent; an empty S raises EInOutError "Unable to create
 // directory". Answers whether the folder exists afterwards.
@@ -187,7 +194,8 @@ bool WideListSubFolders(const WideString& folder, TWideStringList& list, bool fu
 bool WideListFiles(const WideString& folder, const WideString& mask, TWideStringList& list,
                    bool fullPath);
 // Copies Source's sub-folders recursively and then its files into Dest (created when missing),
-// overwriting files; false at the first failure. Symbolic links inside Source are copied as
+// overwriting files; false at the first failure. The folders it creates are private (0700), as
+// WideCreateDir makes them. Symbolic links inside Source are copied as
 // links and never followed; links inside Dest are replaced, never written through.
 bool WideCopyFolder(const WideString& source, const WideString& dest);
 // Deletes S with everything in it; true when S does not exist afterwards. Symbolic links are

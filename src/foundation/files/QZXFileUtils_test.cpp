@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,41 @@ TEST_F(FilesTest, ForceDirectories) {
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.Message(), u"Unable to create directory");
   }
+}
+
+// The folders the system makes hold per-user data (settings with a mail password among them):
+// whatever the file-creation mask, nobody else may look inside them.
+TEST_F(FilesTest, FoldersAreCreatedPrivate) {
+  test::TScopedUmask mask(022);
+  Put("src/sub/f.txt", "x");
+  fs::create_directory(P("open"));
+  fs::permissions(P("open"), fs::perms(0755));
+  struct Case {
+    const char* what;
+    std::function<bool()> make;
+    std::vector<std::string> created;
+  };
+  const std::vector<Case> cases = {
+      {"one folder", [&] { return WideCreateDir(W("one")); }, {"one"}},
+      {"every missing level",
+       [&] { return WideForceDirectories(W("a/b/c/")); },
+       {"a", "a/b", "a/b/c"}},
+      {"below a folder that exists",
+       [&] { return WideForceDirectories(W("open/new")); },
+       {"open/new"}},
+      {"a copied tree",
+       [&] { return WideCopyFolder(W("src"), W("copy/dst")); },
+       {"copy", "copy/dst", "copy/dst/sub"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.make());
+    for (const auto& folder : c.created) {
+      EXPECT_EQ(fs::status(P(folder)).permissions() & fs::perms::all, fs::perms(0700)) << folder;
+    }
+  }
+  // A folder the system did not make keeps the mode its owner gave it.
+  EXPECT_EQ(fs::status(P("open")).permissions() & fs::perms::all, fs::perms(0755));
 }
 
 TEST_F(FilesTest, FileWriteTimeIsLocalWithMilliseconds) {

@@ -1,13 +1,15 @@
 #include "foundation/xml/NativeXMLPersistent.h"
 
+#include <cerrno>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "foundation/xml/NativeXMLUtils.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "foundation/files/QZXFileUtils.h"
+#include "foundation/xml/NativeXMLUtils.h"
 #include "foundation/xml/QZXXml.h"
 
 namespace qz {
@@ -309,7 +311,7 @@ void TNativeXMLWriter::SaveToFile(const TPersistent& instance, WideStringView fi
   WideString xml;
   SaveXML(instance, xml, format, output);
   if (!SaveUTF8File(fileName, xml, false)) {
-    RaisePersistent(u"Cannot create file \"%s\".", fileName);
+    throw ENativeXMLPersistent(FileCreateErrorMessage(fileName, errno));
   }
 }
 

@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "foundation/text/QZXDateTimeUtils.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "foundation/files/QZXFileUtils.h"
+#include "foundation/text/QZXDateTimeUtils.h"
 #include "foundation/text/WideStrings.h"
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/PublishedKinds.h"
@@ -443,8 +444,14 @@ TEST(PersistRoundTripTest, PlainFilesNameThemselvesInErrors) {
   }
   EXPECT_THROW(TNativeXMLReader::LoadFromFile(back, AsciiToWide(dir.Dir() + "none.xml")),
                ENativeXMLPersistent);
-  EXPECT_THROW(TNativeXMLWriter::SaveToFile(k, AsciiToWide(dir.Dir() + "no/dir.xml")),
-               ENativeXMLPersistent);
+  const WideString unwritable = AsciiToWide(dir.Dir() + "no/dir.xml");
+  try {
+    TNativeXMLWriter::SaveToFile(k, unwritable);
+    FAIL() << "no error";
+  } catch (const ENativeXMLPersistent& e) {
+    EXPECT_EQ(e.Message(),
+              u"Cannot create file \"" + unwritable + u"\". " + SysErrorMessage(ENOENT));
+  }
 }
 
 TEST(PersistRoundTripTest, CollectionAsTheInstance) {

@@ -165,7 +165,8 @@ bool XmlLoadFromFile(TNativeXml& doc, WideStringView fileName, bool decrypt);
 // The document's text without XML declaration: a declaration standing first is removed from the
 // document for good.
 WideString XmlSaveToWideString(TNativeXml& doc);
-// Writes XmlSaveToWideString(doc) as a (encrypted) UTF-8 file; false when it cannot be written.
+// Writes XmlSaveToWideString(doc) as a (encrypted) UTF-8 file; false when it cannot be written,
+// with errno telling why (see SaveFileBytes).
 bool XmlSaveToFile(TNativeXml& doc, WideStringView fileName, bool encrypt);
 
 // ---------------------------------------------------------------------------------------------
