@@ -76,7 +76,7 @@ const TFmtRefGroupList& TFmtRefGroup::GroupsOfRefs() {
 
 TFmtRefGroups::~TFmtRefGroups() { Clear(); }
 
-void TFmtRefGroups::Release(TFmtRefGroup* AItem) const noexcept {
+void TFmtRefGroups::FreeIfOwned(TFmtRefGroup* AItem) const noexcept {
   if (FOwned) delete AItem;
 }
 
@@ -110,7 +110,7 @@ void TFmtRefGroups::Delete(int32_t Index) {
   if (Index < 0 || Index >= Count()) GroupIndexError(Index);
   TFmtRefGroup* group = FList[static_cast<size_t>(Index)];
   FList.erase(FList.begin() + Index);
-  Release(group);
+  FreeIfOwned(group);
 }
 
 void TFmtRefGroups::Delete(const TFmtRefGroup* AItem) {
@@ -121,7 +121,7 @@ void TFmtRefGroups::Delete(const TFmtRefGroup* AItem) {
 void TFmtRefGroups::Clear() {
   std::vector<TFmtRefGroup*> groups;
   groups.swap(FList);
-  for (TFmtRefGroup* group : groups) Release(group);
+  for (TFmtRefGroup* group : groups) FreeIfOwned(group);
 }
 
 int32_t TFmtRefGroups::IndexOf(const TFmtRefGroup* AItem) const {

@@ -164,7 +164,7 @@ class TFmtRefGroups {
 
  private:
   void InsertItem(TFmtRefGroup* AItem, int32_t Index, bool HandedOver);
-  void Release(TFmtRefGroup* AItem) const noexcept;
+  void FreeIfOwned(TFmtRefGroup* AItem) const noexcept;
 
   std::vector<TFmtRefGroup*> FList;
   bool FOwned;
