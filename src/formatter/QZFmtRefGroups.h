@@ -1,0 +1,173 @@
+// Citation groups: one group for each citation or multi-reference citation unit of a document,
+// held in output order in a group list, and the groups XML in which documents store a
+// citation's groups.
+//
+// Groups XML, children of the element the caller passes, one per group that holds references:
+//   "Group"                 the group
+//   "Group"/"Prefix"        the group's prefix, only when not empty
+//   "Group"/"Suffix"        the group's suffix, only when not empty
+//   "Group"/"References"    the group's references in the items XML ("References", one "Item"
+//                           per reference), or whatever the caller's callback writes
+// Texts are kept exactly as they are, blanks included (" and ", "; ", " ").
+//
+// Ownership: a group holds one reference count on each of its references, so a reference never
+// goes while a group lists it; references are shared between the caller's pool and any number of
+// groups (AddItemPtr), never copied. A reference's Groups list points back at the groups that
+// hold it; a group that puts a reference in with AddReference, or reads it from the groups XML,
+// adds itself there, and a group takes itself out of the Groups of every reference it still
+// holds when its references are cleared and when it goes, so no back link outlives its group.
+// A caller that takes a reference out of a group by other means removes the back link itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "formatter/QZFmtReferences.h"
+#include "base/QZXBase.h"
+#include "base/QZXClasses.h"
+#include "foundation/text/QZXUtils.h"
+#include "foundation/xml/QZXXml.h"
+
+namespace qz {
+
+class TM3Array;
+
+class TFmtRefGroup {
+ public:
+  // Index -1, no references.
+  TFmtRefGroup();
+  ~TFmtRefGroup();
+  TFmtRefGroup(const TFmtRefGroup&) = delete;
+  TFmtRefGroup& operator=(const TFmtRefGroup&) = delete;
+
+  // A new empty group, as the constructor makes it.
+  static std::unique_ptr<TFmtRefGroup> New();
+
+  // Appends a reference (shared, see AddItemPtr) and adds the group to its Groups.
+  TFmtReference* AddReference(TFmtReference* ARef);
+  // Empties the reference list and takes the group out of the Groups of those references.
+  void ClearReferences();
+  // The groups that hold every reference of this group (itself included when the back links
+  // are kept), in the order of the first reference's Groups; empty without references. The
+  // list belongs to the group and changes at the next call.
+  const TFmtRefGroupList& GroupsOfRefs();
+
+  // The bibliography number of the group.
+  int32_t BibNum() const noexcept { return FBibNum; }
+  void SetBibNum(int32_t Value) noexcept { FBibNum = Value; }
+  // The caller's citation object that the group belongs to; not owned.
+  TObject* Citation() const noexcept { return FCitation; }
+  void SetCitation(TObject* Value) noexcept { FCitation = Value; }
+  // The position in the caller's group list; -1 after creation.
+  int32_t Index() const noexcept { return FIndex; }
+  void SetIndex(int32_t Value) noexcept { FIndex = Value; }
+  // The group repeats MirrorMain (not owned) and takes its number; MirrorMain must be set for
+  // every mirror before numbering.
+  bool IsMirror() const noexcept { return FIsMirror; }
+  void SetIsMirror(bool Value) noexcept { FIsMirror = Value; }
+  TFmtRefGroup* MirrorMain() const noexcept { return FMirrorMain; }
+  void SetMirrorMain(TFmtRefGroup* Value) noexcept { FMirrorMain = Value; }
+  // The page on which the citation stands (per-page numbering).
+  int32_t PageNumber() const noexcept { return FPageNumber; }
+  void SetPageNumber(int32_t Value) noexcept { FPageNumber = Value; }
+  const WideString& Prefix() const noexcept { return FPrefix; }
+  void SetPrefix(const WideString& Value) { FPrefix = Value; }
+  const WideString& Suffix() const noexcept { return FSuffix; }
+  void SetSuffix(const WideString& Value) { FSuffix = Value; }
+  // The group's references in output order, with the ID index switched on.
+  TFmtReferences& References() noexcept { return FReferences; }
+  const TFmtReferences& References() const noexcept { return FReferences; }
+
+ private:
+  friend class TFmtRefGroups;
+
+  // Adds the group to the Groups of each of its references that does not list it yet.
+  void LinkReferences();
+  void UnlinkReferences() noexcept;
+
+  int32_t FBibNum = 0;
+  TObject* FCitation = nullptr;
+  TFmtRefGroupList FGroupsOfRefs;
+  int32_t FIndex = -1;
+  bool FIsMirror = false;
+  TFmtRefGroup* FMirrorMain = nullptr;
+  int32_t FPageNumber = 0;
+  WideString FPrefix;
+  TFmtReferences FReferences{true, true};
+  WideString FSuffix;
+};
+
+// Group callbacks of the groups XML. Data is what the caller of LoadXML or SaveXML passed.
+// Saving lends the group; the callback writes its references into the "Group" element.
+using TFmtRefGroupSaveLoadEvent =
+    std::function<void(TFmtRefGroup& Group, TXmlNode Node, TObject* Data)>;
+// Loading hands the new group (prefix and suffix read) over with its "Group" element: the
+// callback reads its references, decides where the group goes and owns it from then on.
+using TFmtRefGroupLoadEvent =
+    std::function<void(std::unique_ptr<TFmtRefGroup> Group, TXmlNode Node, TObject* Data)>;
+
+// Groups in output order. An owned list frees its groups when they leave it; a plain one only
+// points at groups that others keep.
+class TFmtRefGroups {
+ public:
+  explicit TFmtRefGroups(bool AOwned) : FOwned(AOwned) {}
+  ~TFmtRefGroups();
+  TFmtRefGroups(const TFmtRefGroups&) = delete;
+  TFmtRefGroups& operator=(const TFmtRefGroups&) = delete;
+
+  // Appends and answers the group: an owned list takes a group handed over, a plain list one
+  // that others keep (the other form fails the internal check).
+  TFmtRefGroup* Add(std::unique_ptr<TFmtRefGroup> AItem);
+  TFmtRefGroup* Add(TFmtRefGroup* AItem);
+  // Inserts at Index (0..Count) and answers the group; as Add.
+  TFmtRefGroup* Insert(std::unique_ptr<TFmtRefGroup> AItem, int32_t Index);
+  TFmtRefGroup* Insert(TFmtRefGroup* AItem, int32_t Index);
+  // Removes a group (freed when owned); a position outside the list raises EListError, a group
+  // not in the list is passed over.
+  void Delete(int32_t Index);
+  void Delete(const TFmtRefGroup* AItem);
+  void Clear();
+  int32_t IndexOf(const TFmtRefGroup* AItem) const;
+  int32_t Count() const noexcept { return static_cast<int32_t>(FList.size()); }
+  // A position outside the list raises EListError.
+  TFmtRefGroup* Items(int32_t Index) const;
+  bool Owned() const noexcept { return FOwned; }
+  const std::vector<TFmtRefGroup*>& List() const noexcept { return FList; }
+  auto begin() const noexcept { return FList.begin(); }
+  auto end() const noexcept { return FList.end(); }
+
+  // ClearReferences of every group.
+  void ClearReferences();
+  // The first reference with this UID, the groups searched in order; nullptr when none.
+  TFmtReference* FindReference(const TGUID& UID) const;
+  // The references of all groups; a reference in two groups counts twice.
+  int32_t RefCount() const;
+
+  // Reads every child element of ANode as a group (its name is not checked): "Prefix" and
+  // "Suffix" children give the texts; then OnGroup takes the group over, or, without OnGroup,
+  // the group reads its "References" child and is appended, which only an owned list can do
+  // (a plain one fails the internal check). A group whose references fail to read goes before
+  // the error passes on; the groups read before it stay.
+  void LoadXML(TXmlNode ANode, const TFmtRefGroupLoadEvent& OnGroup = {}, TObject* Data = nullptr);
+  // Writes one "Group" child of ANode per group that holds references: "Prefix" and "Suffix"
+  // when not empty, then OnGroup's content or, without it, the group's references.
+  void SaveXML(TXmlNode ANode, const TFmtRefGroupSaveLoadEvent& OnGroup = {},
+               TObject* Data = nullptr) const;
+
+  // Takes the order of Results, the list's groups sorted. An owned list puts the i-th group of
+  // Results at position i and sets its Index to i; Results that do not hold exactly the list's
+  // groups fail the internal check and change nothing. A plain list is refilled in that order,
+  // the Index values unchanged.
+  void ApplySortResults(const TM3Array& Results);
+
+ private:
+  void InsertItem(TFmtRefGroup* AItem, int32_t Index, bool HandedOver);
+  void FreeIfOwned(TFmtRefGroup* AItem) const noexcept;
+
+  std::vector<TFmtRefGroup*> FList;
+  bool FOwned;
+};
+
+}  // namespace qz

@@ -1,0 +1,492 @@
+#include "formatter/QZFmtRefGroups.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/text/kdFixedRecSort.h"
+#include "model/ModelTestEnv_test.h"
+#include "model/QZPinyin.h"
+#include "testsupport/FuzzCorpus.h"
+
+namespace qz {
+namespace {
+
+WideString UidText(int N) { return Format(u"{%.8X-0000-0000-0000-000000000000}", {N}); }
+
+class FmtRefGroupsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::FillStandardMetaData(*GetItemMetaDataManager());
+    ASSERT_TRUE(SaveUTF8File(FEnv.ConfigFileW("UnicodeMap.dat"),
+                             u"738B (wang2)\r\n5C0F (xiao3)\r\n660E (ming2)\r\n", true));
+    FreePinyinTranslator();
+  }
+  void TearDown() override { FreePinyinTranslator(); }
+
+  // A reference of the pool, numbered N (ID and UID).
+  TFmtReference* NewRef(int N, const WideString& Author = u"Berg, Jan") {
+    auto ref = MakeItem<TFmtReference>();
+    ref->SetID(N);
+    ref->SetUID(WideStringToGUID(UidText(N)));
+    ref->SetTitle(u"Title " + IntToStr(N));
+    ref->SetAuthor(Author);
+    ref->SetYear(2000 + N);
+    FPool.AddItem(ref);
+    return ref.get();
+  }
+  // A group of the given pool references, added to Groups (which owns it).
+  TFmtRefGroup* NewGroup(TFmtRefGroups& Groups, std::initializer_list<TFmtReference*> Refs,
+                         const WideString& Prefix = {}, const WideString& Suffix = {}) {
+    TFmtRefGroup* group = Groups.Add(TFmtRefGroup::New());
+    group->SetPrefix(Prefix);
+    group->SetSuffix(Suffix);
+    for (TFmtReference* ref : Refs) group->AddReference(ref);
+    return group;
+  }
+  // The groups XML of a list, under a root element "Citation", as documents store it.
+  static WideString SaveText(const TFmtRefGroups& Groups) {
+    auto doc = CreateXmlDocument(u"Citation");
+    Groups.SaveXML(doc->Root());
+    return XmlSaveToWideString(*doc);
+  }
+  static void LoadText(TFmtRefGroups& Groups, const WideString& Xml) {
+    TNativeXml doc;
+    XmlLoadFromWideString(doc, Xml);
+    Groups.LoadXML(doc.Root());
+  }
+
+  test::ModelEnv FEnv;
+  TFmtReferences FPool{true, true};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Groups XML
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(FmtRefGroupsTest, GroupsXmlIsWrittenExactly) {
+  TFmtRefGroups groups(true);
+  TFmtReference* r1 = NewRef(1);
+  r1->SetCitOmitYear(true);
+  NewGroup(groups, {r1}, u"", u"; ");
+  NewGroup(groups, {}, u"skipped", u"skipped");
+  NewGroup(groups, {r1}, u" and ");
+  const WideString item =
+      u"<Item><ID>1</ID><UID>{00000001-0000-0000-0000-000000000000}</UID><Title>Title 1</Title>"
+      u"<Template>Generic</Template><Star>0</Star><Tag>0</Tag><Author>Berg, Jan</Author>"
+      u"<Year>2001</Year><Details/><Extra><CitOmitYear>1</CitOmitYear></Extra></Item>";
+  EXPECT_EQ(SaveText(groups), u"<Citation><Group><Suffix>; </Suffix><References>" + item +
+                                  u"</References></Group><Group><Prefix> and </Prefix>"
+                                  u"<References>" +
+                                  item + u"</References></Group></Citation>");
+}
+
+TEST_F(FmtRefGroupsTest, GroupsXmlReadsBackEqualBlanksIncluded) {
+  TFmtRefGroups groups(true);
+  TFmtReference* r1 = NewRef(1);
+  TFmtReference* r2 = NewRef(2, u"王小明");
+  TFmtReference* r3 = NewRef(3, u"\"Team, The\"");
+  r1->SetCitPrefix(u" and ");
+  r1->SetCitSuffix(u"; ");
+  r1->SetCitPages(u" ");
+  r2->SetDBUID(u"db 2");
+  r2->SetCitOmitAuthors(true);
+  r3->SetValues(u"_journal", u" ");
+  r3->SetValues(u"_pages", u"12 -\r\n15");
+  NewGroup(groups, {r1, r2}, u" ", u"; ");
+  NewGroup(groups, {r3}, u"see <also> & ", u" \t");
+  NewGroup(groups, {r2}, u"\r\n");
+  const WideString xml = SaveText(groups);
+
+  TFmtRefGroups loaded(true);
+  LoadText(loaded, xml);
+  ASSERT_EQ(loaded.Count(), 3);
+  for (int32_t g = 0; g < 3; ++g) {
+    SCOPED_TRACE(g);
+    const TFmtRefGroup& a = *groups.Items(g);
+    const TFmtRefGroup& b = *loaded.Items(g);
+    EXPECT_EQ(b.Prefix(), a.Prefix());
+    EXPECT_EQ(b.Suffix(), a.Suffix());
+    ASSERT_EQ(b.References().Count(), a.References().Count());
+    for (int32_t i = 0; i < a.References().Count(); ++i) {
+      const TFmtReference& x = *a.References().Items(i);
+      TFmtReference& y = *b.References().Items(i);
+      EXPECT_EQ(y.UID(), x.UID());
+      EXPECT_EQ(y.Author(), x.Author());
+      EXPECT_EQ(y.DBUID(), x.DBUID());
+      EXPECT_EQ(y.CitOmitAuthors(), x.CitOmitAuthors());
+      EXPECT_EQ(y.CitPages(), x.CitPages());
+      EXPECT_EQ(y.CitPrefix(), x.CitPrefix());
+      EXPECT_EQ(y.CitSuffix(), x.CitSuffix());
+    }
+  }
+  EXPECT_EQ(loaded.Items(1)->References().Items(0)->GetValues(u"_journal"), u" ");
+  EXPECT_EQ(loaded.Items(1)->References().Items(0)->GetValues(u"_pages"), u"12 -\r\n15");
+  // Reading translated the CJK author (each group read its own copy); writing again keeps
+  // everything else byte for byte.
+  for (TFmtReference* r2 :
+       {loaded.Items(0)->References().Items(1), loaded.Items(2)->References().Items(0)}) {
+    EXPECT_EQ(r2->GetValues(u"_translated_author"), u"Wang, Xiaoming");
+    r2->SetValues(u"_translated_author", u"");
+  }
+  EXPECT_EQ(SaveText(loaded), xml);
+}
+
+TEST_F(FmtRefGroupsTest, ReadingTakesChildrenAsGroupsWhateverTheirNames) {
+  const WideString item = u"<Item><ID>4</ID><UID>" + UidText(4) +
+                          u"</UID><Title/><Template/><Star/><Tag/><Author/><Year/><Details/>"
+                          u"<Extra/></Item>";
+  TFmtRefGroups groups(true);
+  LoadText(groups, u"<Citation SecTmpl=\"1\"><Group><References>" + item +
+                       u"</References></Group>"
+                       u"<G><suffix>s</suffix><PREFIX>p</PREFIX><References/></G>"
+                       u"<Group><Prefix/><references>" +
+                       item + u"</references></Group><Group><Other>" + item +
+                       u"</Other></Group></Citation>");
+  ASSERT_EQ(groups.Count(), 4);
+  EXPECT_EQ(groups.Items(0)->References().Count(), 1);
+  EXPECT_EQ(groups.Items(0)->Prefix(), u"");
+  // Prefix and suffix are found without regard to letter case, in any order.
+  EXPECT_EQ(groups.Items(1)->Prefix(), u"p");
+  EXPECT_EQ(groups.Items(1)->Suffix(), u"s");
+  EXPECT_EQ(groups.Items(1)->References().Count(), 0);
+  // The references element itself must be named "References".
+  EXPECT_EQ(groups.Items(2)->References().Count(), 0);
+  EXPECT_EQ(groups.Items(3)->References().Count(), 0);
+  for (const TFmtRefGroup* g : groups) EXPECT_EQ(g->Index(), -1);
+  // Groups without references are not written back.
+  TFmtRefGroups again(true);
+  LoadText(again, SaveText(groups));
+  EXPECT_EQ(again.Count(), 1);
+}
+
+TEST_F(FmtRefGroupsTest, CallbacksReadAndWriteTheReferences) {
+  TFmtRefGroups groups(true);
+  NewGroup(groups, {NewRef(1), NewRef(2)}, u"p ");
+  NewGroup(groups, {}, u"none");
+  NewGroup(groups, {NewRef(3)}, u"", u" s");
+  TObject data;
+
+  // Saving: the callback writes what stands in the "Group" element after prefix and suffix.
+  auto doc = CreateXmlDocument(u"Citation");
+  std::vector<TFmtRefGroup*> saved;
+  groups.SaveXML(
+      doc->Root(),
+      [&](TFmtRefGroup& Group, TXmlNode Node, TObject* Data) {
+        EXPECT_EQ(Data, &data);
+        EXPECT_EQ(XmlNodeGetName(Node), u"Group");
+        saved.push_back(&Group);
+        TXmlNode refs = XmlNodeAddChild(Node, u"");
+        Group.References().SaveToXML(refs);
+      },
+      &data);
+  EXPECT_EQ(saved, (std::vector<TFmtRefGroup*>{groups.Items(0), groups.Items(2)}));
+  const WideString xml = XmlSaveToWideString(*doc);
+  EXPECT_EQ(xml, SaveText(groups));
+
+  // Loading: the callback owns each group; the list itself takes none.
+  TFmtRefGroups target(true);
+  TFmtRefGroups plain(false);
+  TNativeXml read;
+  XmlLoadFromWideString(read, xml);
+  std::vector<WideString> nodeNames;
+  plain.LoadXML(
+      read.Root(),
+      [&](std::unique_ptr<TFmtRefGroup> Group, TXmlNode Node, TObject* Data) {
+        EXPECT_EQ(Data, &data);
+        nodeNames.push_back(XmlNodeGetName(Node.FirstElement()));
+        Group->References().LoadFromXML(XmlNodeFindChild(Node, u"References"));
+        target.Add(std::move(Group));
+      },
+      &data);
+  EXPECT_EQ(plain.Count(), 0);
+  ASSERT_EQ(target.Count(), 2);
+  EXPECT_EQ(nodeNames, (std::vector<WideString>{u"Prefix", u"Suffix"}));
+  EXPECT_EQ(target.Items(0)->Prefix(), u"p ");
+  EXPECT_EQ(target.Items(1)->Suffix(), u" s");
+  EXPECT_EQ(target.RefCount(), 3);
+
+  // A callback that leaves the group frees it.
+  TFmtRefGroups none(true);
+  none.LoadXML(read.Root(), [](std::unique_ptr<TFmtRefGroup>, TXmlNode, TObject*) {});
+  EXPECT_EQ(none.Count(), 0);
+}
+
+TEST_F(FmtRefGroupsTest, AFailingGroupGoesAndTheGroupsBeforeStay) {
+  struct Case {
+    const char* What;
+    WideString Item;
+    bool Internal;
+  };
+  const WideString nine = u"<Item><ID>9</ID><UID>" + UidText(9) +
+                          u"</UID><Title/><Template/><Star/><Tag/><Author/><Year/><Details/>"
+                          u"</Item>";
+  const WideString badUid =
+      u"<Item><ID>9</ID><UID>9</UID><Title/><Template/><Star/><Tag/><Author/><Year/><Details/>"
+      u"<Extra/></Item>";
+  const Case cases[] = {{"nine children", nine, true}, {"no GUID", badUid, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TFmtRefGroups groups(true);
+    NewGroup(groups, {NewRef(1)});
+    const WideString good = SaveText(groups);
+    const WideString xml =
+        good.substr(0, good.size() - 11) + u"<Group><Prefix>x</Prefix><References>" +
+        good.substr(good.find(u"<Item>"), good.find(u"</References>") - good.find(u"<Item>")) +
+        c.Item + u"</References></Group><Group/></Citation>";
+    TFmtRefGroups loaded(true);
+    if (c.Internal) {
+      EXPECT_THROW(LoadText(loaded, xml), EAssertionFailed);
+    } else {
+      EXPECT_THROW(LoadText(loaded, xml), EConvertError);
+    }
+    ASSERT_EQ(loaded.Count(), 1);
+    EXPECT_EQ(loaded.Items(0)->Prefix(), u"");
+    EXPECT_EQ(loaded.Items(0)->References().Count(), 1);
+  }
+}
+
+TEST_F(FmtRefGroupsTest, APlainListCannotReadGroupsOfItsOwnMaking) {
+  TFmtRefGroups plain(false);
+  EXPECT_THROW(LoadText(plain, u"<Citation><Group/></Citation>"), EAssertionFailed);
+  EXPECT_EQ(plain.Count(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Counting, finding and the groups of shared references
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(FmtRefGroupsTest, RefCountAndFindReference) {
+  TFmtReference* r1 = NewRef(1);
+  TFmtReference* r2 = NewRef(2);
+  TFmtReference* r3 = NewRef(3);
+  NewRef(4);
+  TFmtRefGroups groups(true);
+  EXPECT_EQ(groups.RefCount(), 0);
+  NewGroup(groups, {r1});
+  NewGroup(groups, {r2, r1, r3});
+  EXPECT_EQ(groups.RefCount(), 4);
+  struct Case {
+    int N;
+    TFmtReference* Found;
+  };
+  const Case cases[] = {{1, r1}, {2, r2}, {3, r3}, {4, nullptr}, {5, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.N);
+    EXPECT_EQ(groups.FindReference(WideStringToGUID(UidText(c.N))), c.Found);
+  }
+  groups.ClearReferences();
+  EXPECT_EQ(groups.RefCount(), 0);
+  EXPECT_EQ(groups.FindReference(WideStringToGUID(UidText(1))), nullptr);
+  EXPECT_EQ(groups.Count(), 2);
+}
+
+TEST_F(FmtRefGroupsTest, GroupsOfRefs) {
+  TFmtReference* r1 = NewRef(1);
+  TFmtReference* r2 = NewRef(2);
+  TFmtReference* r3 = NewRef(3);
+  TFmtRefGroups groups(true);
+  TFmtRefGroup* a = NewGroup(groups, {r1, r2});
+  TFmtRefGroup* b = NewGroup(groups, {r2, r1});
+  TFmtRefGroup* c = NewGroup(groups, {r1});
+  TFmtRefGroup* d = NewGroup(groups, {r3});
+  TFmtRefGroup* e = NewGroup(groups, {r2, r3});
+  TFmtRefGroup* empty = NewGroup(groups, {});
+  struct Case {
+    const char* What;
+    TFmtRefGroup* Group;
+    TFmtRefGroupList Expected;
+  };
+  const Case cases[] = {
+      {"shared pair", a, {a, b}},
+      {"same pair, other order", b, {a, b}},
+      {"single reference: its groups", c, {a, b, c}},
+      {"single, shared with another", d, {d, e}},
+      {"nothing in common", e, {e}},
+      {"no references", empty, {}},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.What);
+    EXPECT_EQ(t.Group->GroupsOfRefs(), t.Expected);
+  }
+  // References that share no group at all (back links kept by hand).
+  TFmtRefGroup loose;
+  loose.References().AddItemPtr(r1);
+  loose.References().AddItemPtr(r3);
+  EXPECT_TRUE(loose.GroupsOfRefs().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Back links and ownership
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(FmtRefGroupsTest, GroupsKeepTheBackLinksOfTheirReferences) {
+  TFmtReference* r1 = NewRef(1);
+  TFmtReference* r2 = NewRef(2);
+  TFmtRefGroups groups(true);
+  TFmtRefGroup* a = NewGroup(groups, {r1, r2});
+  TFmtRefGroup* b = NewGroup(groups, {r1});
+  b->AddReference(r1);  // twice in the list, once in the back links
+  EXPECT_EQ(r1->Groups(), (TFmtRefGroupList{a, b}));
+  EXPECT_EQ(r2->Groups(), (TFmtRefGroupList{a}));
+
+  a->ClearReferences();
+  EXPECT_EQ(r1->Groups(), (TFmtRefGroupList{b}));
+  EXPECT_TRUE(r2->Groups().empty());
+  groups.Delete(b);
+  EXPECT_EQ(groups.Count(), 1);
+  EXPECT_TRUE(r1->Groups().empty());
+
+  // Groups read from the groups XML link their references too, and unlink them when they go.
+  TFmtRefGroups other(true);
+  NewGroup(other, {r1, r2});
+  NewGroup(other, {r2});
+  TFmtRefGroups loaded(true);
+  LoadText(loaded, SaveText(other));
+  TFmtReference* l2 = loaded.Items(0)->References().Items(1);
+  EXPECT_EQ(l2->Groups(), (TFmtRefGroupList{loaded.Items(0)}));
+  EXPECT_EQ(loaded.Items(0)->GroupsOfRefs(), (TFmtRefGroupList{loaded.Items(0)}));
+  auto keep = TItemPtr<TFmtReference>(l2);
+  loaded.Clear();
+  EXPECT_TRUE(keep->Groups().empty());
+}
+
+TEST_F(FmtRefGroupsTest, AGroupKeepsItsReferencesAlive) {
+  TFmtRefGroups groups(true);
+  TFmtRefGroup* group = NewGroup(groups, {NewRef(1)});
+  TFmtReference* ref = group->References().Items(0);
+  EXPECT_EQ(ref->RefCount(), 2);
+  FPool.Clear();
+  // The pool is gone; the group still holds the reference and its back link.
+  EXPECT_EQ(ref->RefCount(), 1);
+  EXPECT_EQ(ref->Groups(), (TFmtRefGroupList{group}));
+  EXPECT_EQ(groups.FindReference(WideStringToGUID(UidText(1))), ref);
+  groups.Clear();  // frees the group and with it the last hold on the reference
+}
+
+TEST_F(FmtRefGroupsTest, ListOperationsAndOwnership) {
+  TFmtRefGroups owned(true);
+  TFmtRefGroup* a = owned.Add(TFmtRefGroup::New());
+  TFmtRefGroup* c = owned.Add(TFmtRefGroup::New());
+  TFmtRefGroup* b = owned.Insert(TFmtRefGroup::New(), 1);
+  EXPECT_EQ(owned.List(), (std::vector<TFmtRefGroup*>{a, b, c}));
+  EXPECT_EQ(owned.IndexOf(c), 2);
+  EXPECT_EQ(owned.IndexOf(nullptr), -1);
+
+  TFmtRefGroups plain(false);
+  plain.Add(c);
+  plain.Insert(a, 0);
+  EXPECT_EQ(plain.List(), (std::vector<TFmtRefGroup*>{a, c}));
+  plain.Delete(a);
+  plain.Clear();  // frees nothing: the owned list still holds a and c
+  EXPECT_EQ(owned.Items(0), a);
+
+  struct Case {
+    const char* What;
+    std::function<void()> Call;
+  };
+  TFmtRefGroup stack;
+  const Case internal[] = {
+      {"owned list given a group it would not own", [&] { owned.Add(&stack); }},
+      {"plain list handed a group", [&] { plain.Add(TFmtRefGroup::New()); }},
+      {"no group", [&] { plain.Add(static_cast<TFmtRefGroup*>(nullptr)); }},
+  };
+  for (const Case& t : internal) {
+    SCOPED_TRACE(t.What);
+    EXPECT_THROW(t.Call(), EAssertionFailed);
+  }
+  const Case range[] = {
+      {"insert past the end", [&] { owned.Insert(TFmtRefGroup::New(), 4); }},
+      {"delete past the end", [&] { owned.Delete(3); }},
+      {"negative index", [&] { owned.Items(-1); }},
+  };
+  for (const Case& t : range) {
+    SCOPED_TRACE(t.What);
+    EXPECT_THROW(t.Call(), EListError);
+  }
+  EXPECT_EQ(owned.Count(), 3);
+  owned.Delete(&stack);  // not in the list: nothing
+  owned.Delete(1);
+  EXPECT_EQ(owned.List(), (std::vector<TFmtRefGroup*>{a, c}));
+}
+
+TEST_F(FmtRefGroupsTest, ApplySortResults) {
+  TFmtRefGroups owned(true);
+  TFmtRefGroup* a = owned.Add(TFmtRefGroup::New());
+  TFmtRefGroup* b = owned.Add(TFmtRefGroup::New());
+  TFmtRefGroup* c = owned.Add(TFmtRefGroup::New());
+  TFmtRefGroups plain(false);
+  plain.Add(a);
+  TM3Array sorted;
+  for (TFmtRefGroup* g : {c, a, b}) sorted.Add(g);
+
+  plain.ApplySortResults(sorted);
+  EXPECT_EQ(plain.List(), (std::vector<TFmtRefGroup*>{c, a, b}));
+  EXPECT_EQ(a->Index(), -1);
+
+  owned.ApplySortResults(sorted);
+  EXPECT_EQ(owned.List(), (std::vector<TFmtRefGroup*>{c, a, b}));
+  EXPECT_EQ(c->Index(), 0);
+  EXPECT_EQ(a->Index(), 1);
+  EXPECT_EQ(b->Index(), 2);
+
+  TFmtRefGroup stranger;
+  struct Case {
+    const char* What;
+    std::vector<TFmtRefGroup*> Results;
+  };
+  const Case cases[] = {
+      {"one missing", {a, b}},
+      {"one twice", {a, b, b}},
+      {"a stranger", {a, b, &stranger}},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.What);
+    TM3Array results;
+    for (TFmtRefGroup* g : t.Results) results.Add(g);
+    EXPECT_THROW(owned.ApplySortResults(results), EAssertionFailed);
+    EXPECT_EQ(owned.List(), (std::vector<TFmtRefGroup*>{c, a, b}));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fuzz seeds
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(FmtRefGroupsTest, FuzzCorpusMatchesTheWriter) {
+  std::vector<test::FuzzSeed> seeds;
+  auto add = [&](const std::string& Name, const TFmtRefGroups& Groups) {
+    seeds.emplace_back(Name, WideToUTF8(SaveText(Groups)));
+  };
+  TFmtReference* r1 = NewRef(1);
+  TFmtReference* r2 = NewRef(2, u"王小明; Smith, John");
+  TFmtReference* r3 = NewRef(3, u"\"Team, The\"");
+  r1->SetCitPrefix(u" and ");
+  r1->SetCitSuffix(u"; ");
+  r1->SetCitPages(u"12-15");
+  r1->SetCitOmitYear(true);
+  r2->SetDBUID(u"db");
+  r2->SetCitOmitAuthors(true);
+  r2->SetValues(u"_translated_author", u"Wang, Xiaoming;Smith, John");
+  r3->SetValues(u"_journal", u"J");
+  r3->SetValues(u"_pub_date", u"1000000");
+
+  TFmtRefGroups one(true);
+  NewGroup(one, {r1});
+  add("one_group.xml", one);
+  TFmtRefGroups several(true);
+  NewGroup(several, {r1, r2}, u" ", u"; ");
+  NewGroup(several, {r3}, u"see ", u"");
+  NewGroup(several, {r2, r1}, u"", u" \r\n");
+  add("several_groups_with_blanks.xml", several);
+  TFmtRefGroups none(true);
+  NewGroup(none, {});
+  add("no_group.xml", none);
+  test::CheckFuzzCorpus("GroupsXmlFuzz", seeds);
+}
+
+}  // namespace
+}  // namespace qz
