@@ -1,6 +1,7 @@
 #include "formatter/QZRtfMarkup.h"
 
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -79,17 +80,35 @@ struct THit {
   int Index;
 };
 
+// The next "[" or "<" from Pos on, or the text's size.
+size_t NextTagStart(std::string_view Text, size_t Pos) {
+  // Documents run to megabytes with hardly a tag in them: memchr outruns a loop by far.
+  const char* begin = Text.data() + Pos;
+  const size_t count = Text.size() - Pos;
+  const void* bracket = std::memchr(begin, '[', count);
+  const void* angle =
+      std::memchr(begin, '<', bracket ? static_cast<const char*>(bracket) - begin : count);
+  const void* first = angle ? angle : bracket;
+  return first ? static_cast<size_t>(static_cast<const char*>(first) - Text.data()) : Text.size();
+}
+
+size_t NextTagStart(WideStringView Text, size_t Pos) {
+  while (Pos < Text.size() && Text[Pos] != u'[' && Text[Pos] != u'<') ++Pos;
+  return Pos;
+}
+
 template <class CharT>
 std::vector<THit> FindTags(std::basic_string_view<CharT> Text) {
   std::vector<THit> hits;
-  for (size_t p = 0; p + 3 <= Text.size(); ++p) {
-    const uint32_t c = Unit(Text[p]);
-    if (c != '[' && c != '<') continue;
+  for (size_t p = NextTagStart(Text, 0); p + 3 <= Text.size(); p = NextTagStart(Text, p)) {
     size_t len = 0;
     const int index = TagAt(Text, p, len);
-    if (index < 0) continue;
+    if (index < 0) {
+      ++p;
+      continue;
+    }
     hits.push_back({p, len, index});
-    p += len - 1;  // no tag starts inside another: tags hold no "[" or "<" after the first
+    p += len;  // no tag starts inside another: tags hold no "[" or "<" after the first
   }
   return hits;
 }
@@ -202,19 +221,41 @@ void AppendRtfChars(RawByteString& Out, WideStringView Text) {
   }
 }
 
+void AppendRtfText(RawByteString& Out, WideStringView Text, bool ConvertMarkup) {
+  const size_t start = Out.size();
+  AppendRtfChars(Out, Text);
+  const std::string_view encoded = std::string_view(Out).substr(start);
+  const std::vector<THit> hits = FindTags(encoded);
+  if (hits.empty()) return;
+  RawByteString rewritten = Rewrite(encoded, hits, ConvertMarkup);
+  Out.resize(start);
+  Out += rewritten;
+}
+
 RawByteString EncodeRtfText(WideStringView Text, bool ConvertMarkup) {
   RawByteString encoded;
   encoded.reserve(Text.size() + 16);
-  AppendRtfChars(encoded, Text);
-  const std::vector<THit> hits = FindTags<char>(encoded);
-  if (hits.empty()) return encoded;
-  return Rewrite<char>(encoded, hits, ConvertMarkup);
+  AppendRtfText(encoded, Text, ConvertMarkup);
+  return encoded;
 }
 
 RawByteString RepairRtfMarkup(std::string_view Text) {
   const std::vector<THit> hits = FindTags(Text);
   if (hits.empty()) return RawByteString(Text);
   return Rewrite(Text, hits, false);
+}
+
+void RepairRtfMarkupInPlace(RawByteString& Text) {
+  const std::vector<THit> hits = FindTags(std::string_view(Text));
+  if (!hits.empty()) Text = Rewrite(std::string_view(Text), hits, false);
+}
+
+bool HasRtfMarkup(WideStringView Text) {
+  for (size_t p = NextTagStart(Text, 0); p + 3 <= Text.size(); p = NextTagStart(Text, p + 1)) {
+    size_t len = 0;
+    if (TagAt(Text, p, len) >= 0) return true;
+  }
+  return false;
 }
 
 WideString RepairRtfMarkup(WideStringView Text) {

@@ -42,11 +42,17 @@ void AppendRtfChars(RawByteString& Out, WideStringView Text);
 // The text as RTF: its characters encoded, its markup repaired, and with ConvertMarkup its
 // markup turned into RTF groups. The result holds only 7-bit bytes.
 RawByteString EncodeRtfText(WideStringView Text, bool ConvertMarkup);
+// The same, appended to Out.
+void AppendRtfText(RawByteString& Out, WideStringView Text, bool ConvertMarkup);
 
 // The markup of the text repaired; characters that are not tags stay as they are. Repairing
 // repaired text changes nothing.
 RawByteString RepairRtfMarkup(std::string_view Text);
 WideString RepairRtfMarkup(WideStringView Text);
+// Repairs the text where it stands; a text without tags is not copied.
+void RepairRtfMarkupInPlace(RawByteString& Text);
+// Whether any markup tag stands in the text.
+bool HasRtfMarkup(WideStringView Text);
 
 // Follows the markup of repaired text: OpenTags holds the indexes of the tags open before the
 // text (outermost first) and afterwards those open after it.

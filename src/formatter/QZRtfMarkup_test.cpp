@@ -4,9 +4,11 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/QZXIconv.h"
+#include "testsupport/FuzzCorpus.h"
 #include "testsupport/RtfTokenizer.h"
 
 namespace qz {
@@ -126,6 +128,25 @@ TEST(RtfMarkupTest, CharacterTableCoversEveryByte) {
     ASSERT_FALSE(entry.empty());
     for (const char b : entry) EXPECT_LT(static_cast<unsigned char>(b), 0x80);
   }
+}
+
+// The seeds of fuzz/corpus/RtfMarkupFuzz are texts as formatters hand them to the producer, as
+// UTF-16LE. With QZ_WRITE_FUZZ_SEEDS set this test rewrites them.
+TEST(RtfMarkupTest, FuzzSeedsAreFormattedTexts) {
+  const std::pair<const char*, const char16_t*> texts[] = {
+      {"worked-example", u"Smith J. Nature\u4E2D\u6587 text"},
+      {"marked-title", u"On [i]Escherichia coli[/i] in H[sub]2[/sub]O at 10[sup]3[/sup] K"},
+      {"angle-tags", u"<b>Bold</b> <u>under</u> <k>struck</k> <sup>1</sup>"},
+      {"crossed", u"[b]a[i]b[/b]c[/i] [/u]x<SUB>y"},
+      {"mixed-scripts", u"[b]\u57FA\u4E8E[i]Nature[/i]\u7684\u7814\u7A76[/b]\uFF0C2024"},
+      {"escapes", u"{\\}\ttab\r\nline\n\rcaf\u00E9 \u007F\u0001end"},
+      {"not-tags", u"[1-3,5] <x> [bb] [/sup <b [[b]b]"},
+  };
+  std::vector<test::FuzzSeed> seeds;
+  for (const auto& [name, text] : texts) {
+    seeds.emplace_back(std::string(name) + ".bin", test::Utf16LEBytes(text));
+  }
+  test::CheckFuzzCorpus("RtfMarkupFuzz", seeds);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "formatter/QZRtfProducer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,8 +59,12 @@ constexpr bool IsLocalChar(WideChar c) { return c > 0x02AF; }
 
 // Readers take 32-bit parameters; lengths from style files, computed in 64 bits, saturate.
 void AppendWord(RawByteString& Out, std::string_view Word, int64_t Value) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits,
+                                 std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX))
+                       .ptr;
   Out += Word;
-  Out += std::to_string(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
+  Out.append(digits, end);
 }
 
 // A font name written as it is, but for the characters that would end or break the group.
@@ -75,9 +80,9 @@ RawByteString EscapedFontName(WideStringView Name) {
 // The document's bytes as text: the body is 7-bit; only font names written without escapes and
 // bookmark names may carry more, in the system's UTF-8.
 WideString DocumentText(std::string_view Bytes) {
-  for (const char c : Bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return UTF8ToWide(Bytes);
-  }
+  unsigned char high = 0;
+  for (const char c : Bytes) high |= static_cast<unsigned char>(c);
+  if (high >= 0x80) return UTF8ToWide(Bytes);
   return WideString(Bytes.begin(), Bytes.end());
 }
 
@@ -180,19 +185,21 @@ void TQZRtfProducer::WriteText(const WideString& AText, const TQZStyleFont* AFon
   if (AFont != nullptr && AFont->PlainName() && FUseDefaultFont && !FDefaultFontNameLocal.empty()) {
     // Each run is a group of its own, so a tag open where a run ends is closed there; the next
     // run opens it again.
-    const WideString text = RepairRtfMarkup(AText);
+    const bool marked = HasRtfMarkup(AText);
+    const WideString repaired = marked ? RepairRtfMarkup(WideStringView(AText)) : WideString();
+    const WideStringView text = marked ? WideStringView(repaired) : WideStringView(AText);
     std::vector<int> open;
     size_t start = 0;
     for (size_t i = 1; i <= text.size(); ++i) {
       if (i < text.size() && IsLocalChar(text[i]) == IsLocalChar(text[i - 1])) continue;
-      const WideStringView run = WideStringView(text).substr(start, i - start);
+      const WideStringView run = text.substr(start, i - start);
       const bool local = IsLocalChar(text[start]);
       if (open.empty()) {
         WriteRun(run, AFont, local);
       } else {
         WriteRun(RtfMarkupOpeners(open) + WideString(run), AFont, local);
       }
-      TrackRtfMarkup(run, open);
+      if (marked) TrackRtfMarkup(run, open);
       start = i;
     }
   } else {
@@ -202,7 +209,8 @@ void TQZRtfProducer::WriteText(const WideString& AText, const TQZStyleFont* AFon
 }
 
 void TQZRtfProducer::WriteRun(WideStringView AText, const TQZStyleFont* AFont, bool Local) {
-  RawByteString run = "{";
+  RawByteString& run = FRun;
+  run.assign(1, '{');
   if (AFont != nullptr) {
     int32_t font = -1;
     if (!AFont->PlainName()) {
@@ -229,18 +237,18 @@ void TQZRtfProducer::WriteRun(WideStringView AText, const TQZStyleFont* AFont, b
     }
     if (run.size() > 1) run += ' ';
   }
-  run += EncodeRtfText(AText, true);
+  AppendRtfText(run, AText, true);
   run += '}';
   FBuffer.WriteAnsiString(run);
 }
 
 int32_t TQZRtfProducer::FontIndex(const WideString& AName) {
   if (AName.empty()) return -1;
-  if (FLastFontIndex >= 0 && AName == FLastFontName) return FLastFontIndex;
+  const auto known = FFontIndexes.find(AName);
+  if (known != FFontIndexes.end()) return known->second;
   int32_t index = FFonts.IndexOf(AName);
   if (index < 0) index = FFonts.Add(AName);
-  FLastFontName = AName;
-  FLastFontIndex = index;
+  FFontIndexes.emplace(AName, index);
   return index;
 }
 
@@ -293,7 +301,8 @@ WideString TQZRtfProducer::GetResult() {
   }
   doc += '}';
   if (FUseDefaultColor) doc += '}';
-  return DocumentText(RepairRtfMarkup(doc));
+  RepairRtfMarkupInPlace(doc);
+  return DocumentText(doc);
 }
 
 // ----- TQZRtfProducerEx ------------------------------------------------------------------------

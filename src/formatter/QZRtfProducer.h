@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "formatter/QZCustomProducer.h"
@@ -65,7 +66,7 @@ class TQZRtfProducer : public TQZCustomProducer {
 
   TFastStringStream& Buffer() { return FBuffer; }
   TColorList& Colors() { return FColors; }
-  TWideStringList& Fonts() { return FFonts; }
+  const TWideStringList& Fonts() const { return FFonts; }
   // Every text WriteText received since Clear, as received.
   const WideString& PureText() const { return FPureText; }
   const RawByteString& BookmarkName() const { return FBookmarkName; }
@@ -122,9 +123,10 @@ class TQZRtfProducer : public TQZCustomProducer {
   bool FUseColor = true;
   bool FUseDefaultColor = false;
   bool FUseDefaultFont = false;
-  // Runs mostly repeat the font before them; this spares the table lookup.
-  WideString FLastFontName;
-  int32_t FLastFontIndex = -1;
+  // The numbers of the names as runs spelled them, sparing the table's comparison by locale.
+  std::unordered_map<WideString, int32_t> FFontIndexes;
+  // The run being written; kept to reuse its storage.
+  RawByteString FRun;
 };
 
 // The RTF producer that marks text with bookmarks; one bookmark is open at a time.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -55,6 +56,17 @@ void SetNamed(TQZStyleFont& font, const WideString& name, int32_t size) {
   font.SetPlainName(false);
   font.SetSize(size);
   font.SetPlainSize(false);
+}
+
+// Numbers the faces in order, as runs in them would, and starts a new document; the colour
+// black becomes colour 1.
+void NumberFaces(TQZRtfProducer& producer, std::initializer_list<const char16_t*> faces) {
+  for (const char16_t* face : faces) {
+    TQZStyleFont font;
+    SetNamed(font, face, 20);
+    producer.WriteText(u"", &font);
+  }
+  producer.Clear();
 }
 
 // A producer configured as the add-in configures it for a footnote, fed the runs of the
@@ -268,9 +280,7 @@ TEST_F(RtfProducerTest, WritesRunsWithTheirFontWords) {
     TQZRtfProducer producer;
     producer.SetDefaultFontName(u"Times New Roman");
     producer.SetDefaultFontSizeRTF(22);
-    producer.Fonts().Add(u"Times New Roman");
-    producer.Fonts().Add(u"Arial");
-    producer.Colors().Add(0);
+    NumberFaces(producer, {u"Times New Roman", u"Arial"});
     producer.SetUseDefaultFont(c.UseDefaultFont);
     producer.SetUseColor(c.UseColor);
     TQZStyleFont font;
@@ -336,8 +346,7 @@ TEST_F(RtfProducerTest, MarkupCarriesAcrossScriptRuns) {
     producer.SetDefaultFontName(u"Times New Roman");
     producer.SetDefaultFontNameLocal(u"宋体");
     producer.SetDefaultFontSizeRTF(20);
-    producer.Fonts().Add(u"Times New Roman");
-    producer.Fonts().Add(u"宋体");
+    NumberFaces(producer, {u"Times New Roman", u"宋体"});
     producer.WriteText(c.Text, &plain);
     std::string body = Body(producer);
     for (size_t p; (p = body.find("\\fs20")) != std::string::npos;) body.erase(p, 5);
