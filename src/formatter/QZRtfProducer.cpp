@@ -67,14 +67,15 @@ void AppendWord(RawByteString& Out, std::string_view Word, int64_t Value) {
   Out.append(digits, end);
 }
 
-// A font name written as it is, but for the characters that would end or break the group.
+// A font name written as it is, but for the characters that would end or break the group, and
+// with its markup balanced like that of any text.
 RawByteString EscapedFontName(WideStringView Name) {
   WideString escaped;
   for (const WideChar c : Name) {
     if (c == u'\\' || c == u'{' || c == u'}') escaped += u'\\';
     escaped += c;
   }
-  return WideToUTF8(escaped);
+  return RepairRtfMarkup(std::string_view(WideToUTF8(escaped)));
 }
 
 // The document's bytes as text: the body is 7-bit; only font names written without escapes and

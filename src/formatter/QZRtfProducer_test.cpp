@@ -410,6 +410,17 @@ TEST_F(RtfProducerTest, FontNamesAreAlwaysEscaped) {
   EXPECT_NE(result.find(u"\\fprq2 A\\{b\\}\\\\c;}{\\f1\\fnil\\fcharset134\\fprq2 宋体;}"),
             WideString::npos)
       << U8(result);
+
+  // Markup in a name stays inside the name's entry either way.
+  for (const bool encode : {true, false}) {
+    SCOPED_TRACE(encode);
+    TQZRtfProducer marked;
+    marked.SetEncodeFontNames(encode);
+    TQZStyleFont font;
+    SetNamed(font, u"[b]Bold}", 20);
+    marked.WriteText(u"x", &font);
+    EXPECT_NE(Document(marked).find("\\fprq2 [b]Bold\\}</B>;}}"), std::string::npos);
+  }
 }
 
 TEST_F(RtfProducerTest, ClearKeepsTheTablesAndNumbering) {
@@ -512,6 +523,41 @@ TEST_F(RtfProducerTest, ProducerKindsMakeTheirProducers) {
   producer->BookmarkBegin("b");
   producer->BookmarkEnd();
   EXPECT_EQ(producer->Position(), 26);
+}
+
+// The strict reader the checks above stand on refuses what a word processor might read
+// differently.
+TEST(RtfTokenizerTest, RefusesMalformedRtf) {
+  const struct {
+    const char* Why;
+    std::string Rtf;
+    const char* Error;
+  } cases[] = {
+      {"sound", "{\\rtf1\\ansi{\\f0\\fs-20 a\\'e9\\{b\\}{\\u20013 ?}}\r\n\\par\\pard }", ""},
+      {"group left open", "{\\rtf1 {a}", "group left open"},
+      {"closer without group", "{\\rtf1 }}", "closing brace without a group"},
+      {"byte above 127", "{\\rtf1 caf\xC3\xA9}", "byte above 127"},
+      {"control byte", "{\\rtf1 a\tb}", "control byte in text"},
+      {"upper case word", "{\\rtf1 \\Par}", "unknown control symbol"},
+      {"upper case inside word", "{\\rtf1 \\paR}", "upper case in control word"},
+      {"unknown symbol", "{\\rtf1 \\#}", "unknown control symbol"},
+      {"hex escape cut short", "{\\rtf1 \\'4}", "\\' without two hex digits"},
+      {"minus without digits", "{\\rtf1 \\fi-x}", "minus sign without digits"},
+      {"parameter too large", "{\\rtf1 \\li2147483648}", "parameter outside 32 bits"},
+      {"parameter too small", "{\\rtf1 \\fi-2147483649}", "parameter outside 32 bits"},
+      {"word too long", "{\\rtf1 \\" + std::string(33, 'a') + "}",
+       "control word longer than 32 letters"},
+      {"backslash at the end", "{\\rtf1 }\\", "backslash at the end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Why);
+    EXPECT_EQ(test::CheckRtfFragment(c.Rtf), c.Error);
+  }
+  EXPECT_EQ(test::CheckRtfFragment("\\fi-2147483648 x"), "");
+  EXPECT_EQ(test::CheckRtfDocument("{\\rtf1 a}\r\n"), "");
+  EXPECT_EQ(test::CheckRtfDocument("{\\rtf1 a}{b}"), "text after the document's group");
+  EXPECT_EQ(test::CheckRtfDocument("{\\ansi a}"), "document does not start with {\\rtf");
+  EXPECT_EQ(test::CheckRtfDocument(test::RtfBytes(u"{\\rtf1 \u4E2D}")), "byte above 127");
 }
 
 TEST(ColorListTest, KeepsColoursInOrder) {
