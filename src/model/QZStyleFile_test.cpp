@@ -464,6 +464,28 @@ TEST_F(StyleFileTest, OlderFilesLoadUpgradedAndAreSavedBackCurrent) {
   }
 }
 
+// A reference to no character in an older file reads as U+FFFD and costs nothing after it, in
+// the description and in the definition: the file written back after the upgrade keeps the
+// rest of the title and loads again.
+TEST_F(StyleFileTest, AReferenceToNoCharacterSurvivesTheWriteBackOfAnUpgrade) {
+  const WideString file = UserFile("Ref.qzs");
+  WritePlain(file,
+             "<Style PropFormat=\"node\"><Desc Title=\"Old &#99999999; style\" Version=\"212\"/>"
+             "<Def><PageSeparator>&#0;-&#xD800;</PageSeparator><Layers><o><LangID>L&#x110000;"
+             "</LangID><References><Layout><Para><LineSpacingSetValue>15</LineSpacingSetValue>"
+             "</Para></Layout></References></o></Layers></Def></Style>");
+  TStyleConfigFile style;
+  style.LoadFromFile(file);
+  EXPECT_EQ(style.Title(), u"Old \uFFFD style");
+  EXPECT_TRUE(Contains(Plain(file), "Version=\"213\""));
+  TStyleConfigFile again;
+  ASSERT_NO_THROW(again.LoadFromFile(file));
+  EXPECT_EQ(again.Title(), u"Old \uFFFD style");
+  EXPECT_EQ(again.PageSeparator(), u"\uFFFD-\uFFFD");
+  EXPECT_EQ(again.DefaultLayer().LangID(), u"L\uFFFD");
+  EXPECT_EQ(again.DefaultLayer().References().Layout().Para().LineSpacingSetValue(), 1500);
+}
+
 TEST_F(StyleFileTest, AVersionWithoutConversionLoadsAsItIsAndKeepsItsVersion) {
   const WideString file = UserFile("Odd.qzs");
   WritePlain(file, StyleFileText(205,
