@@ -61,10 +61,8 @@ class TElementIndex {
       FChildrenIndexed = true;
     }
     if (attributes && element.AttributeCount() >= kScanBelow) {
-      int i = 0;
-      for (pugi::xml_attribute a = element.Handle().first_attribute(); a;
-           a = a.next_attribute(), ++i) {
-        FAttributes.emplace(Folded(a.name()), i);
+      for (pugi::xml_attribute a = element.Handle().first_attribute(); a; a = a.next_attribute()) {
+        FAttributes.emplace(Folded(a.name()), a);
       }
       FAttributesIndexed = true;
     }
@@ -82,17 +80,18 @@ class TElementIndex {
     return {};
   }
 
-  int Attribute(WideStringView name) const {
+  // The attribute itself, not its position: reaching a position walks the attributes before it.
+  // Property names are identifiers, so ASCII.
+  pugi::xml_attribute Attribute(WideStringView name) const {
     if (!FAttributesIndexed) {
-      int32_t index = -1;
-      XmlNodeFindAttribute(FElement, name, index);
-      return index;
+      for (pugi::xml_attribute a = FElement.Handle().first_attribute(); a; a = a.next_attribute()) {
+        if (SameAsciiName(a.name(), name)) return a;
+      }
+      return {};
     }
     auto it = FAttributes.find(Folded(WideToUTF8(name)));
-    return it != FAttributes.end() ? it->second : -1;
+    return it != FAttributes.end() ? it->second : pugi::xml_attribute();
   }
-
-  TXmlNode Element() const { return FElement; }
 
  private:
   static std::string Folded(std::string_view name) {
@@ -134,7 +133,7 @@ class TElementIndex {
   bool FAscii = true;
   // emplace keeps the first of equal names, as the lookups find the first.
   std::unordered_map<std::string, TXmlNode> FChildren;
-  std::unordered_map<std::string, int> FAttributes;
+  std::unordered_map<std::string, pugi::xml_attribute> FAttributes;
   bool FChildrenIndexed = false;
   bool FAttributesIndexed = false;
 };
@@ -421,8 +420,8 @@ void TNativeXMLReader::DoReadStrings(const TPropInfo& prop, void* list, TXmlNode
     if (!value.empty()) ops.Put(list, i, UTF8ToWide(value));
   };
   if (FPropsFormat == pfAttributes) {
-    for (int a = 0, n = node.AttributeCount(); a < n; ++a) {
-      take(node.AttributeName(a), node.AttributeValue(a));
+    for (pugi::xml_attribute a = node.Handle().first_attribute(); a; a = a.next_attribute()) {
+      take(a.name(), a.value());
     }
   } else {
     for (TXmlNode child = node.FirstElement(); child; child = child.NextElement()) {
@@ -434,9 +433,9 @@ void TNativeXMLReader::DoReadStrings(const TPropInfo& prop, void* list, TXmlNode
 bool TNativeXMLReader::ReadIndexedValue(const TElementIndex& index, WideStringView name,
                                         WideString& value) const {
   if (FPropsFormat == pfAttributes) {
-    const int i = index.Attribute(name);
-    if (i < 0) return false;
-    value = UTF8ToWide(index.Element().AttributeValue(i));
+    const pugi::xml_attribute a = index.Attribute(name);
+    if (!a) return false;
+    value = UTF8ToWide(a.value());
     return true;
   }
   const TXmlNode child = index.Child(name);
