@@ -387,13 +387,17 @@ void TNativeXMLReader::DoReadCollection(TCollection& collection, TXmlNode node) 
     for (TXmlNode child = node.FirstElement(); child; child = child.NextElement()) {
       if (!XmlNodeIsElement(child, kItemElement)) continue;
       if (!scratch) scratch = collection.NewItem();
+      ItemMade(*scratch);
       DoRead(*scratch, child, false);
     }
     return;
   }
   collection.Clear();
   for (TXmlNode child = node.FirstElement(); child; child = child.NextElement()) {
-    if (XmlNodeIsElement(child, kItemElement)) DoRead(collection.AddItem(), child, false);
+    if (!XmlNodeIsElement(child, kItemElement)) continue;
+    TCollectionItem& item = collection.AddItem();
+    ItemMade(item);
+    DoRead(item, child, false);
   }
 }
 
