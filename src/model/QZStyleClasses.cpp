@@ -884,6 +884,22 @@ TStyleConfigFile::TStyleConfigFile()
 
 TStyleConfigFile::~TStyleConfigFile() = default;
 
+namespace {
+
+// The reader of a style's definition. An item that it makes (a layer, a template, a field, a
+// dependence) starts from the values a file without the item's elements yields, as the style
+// itself does, not from its creation values: otherwise a value that was cleared, and so left out
+// of the file, would come back as the creation value (the author lists' "(" and ",... ").
+class TStyleDefReader : public TNativeXMLReader {
+ public:
+  using TNativeXMLReader::TNativeXMLReader;
+
+ protected:
+  void ItemMade(TCollectionItem& item) override { ResetPersistent(&item); }
+};
+
+}  // namespace
+
 void TStyleConfigFile::ReadDef(TXmlNode node) {
   struct TLoadingScope {
     TStyleConfigFile& Style;
@@ -894,7 +910,7 @@ void TStyleConfigFile::ReadDef(TXmlNode node) {
     ~TLoadingScope() { Style.FLoadingStyle = Saved; }
   } scope(*this);
   ResetPersistent(this);
-  TNativeXMLReader reader(GetDocPropsFormat(node));
+  TStyleDefReader reader(GetDocPropsFormat(node));
   reader.Read(*this, node, false);
 }
 
