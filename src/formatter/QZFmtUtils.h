@@ -225,8 +225,8 @@ void EvaluateTemplateFields(TFmtReference& Ref, TQZStyleTemplateFields& Fields, 
 // Cuts the literal text of a field list, once, into automatic fields that depend on the data
 // field before or after them, and applies the markup of the text: "*" a space that does not
 // break, "|" an invisible break, text between grave accents taken literally (two in a row stand
-// for one), singular "^" plural. A list prepared before (it holds an automatic field with a
-// dependence) is left as it is.
+// for one), singular "^" plural. A list prepared before (it holds an automatic field) is left
+// as it is.
 void PrepareTemplateFields(TQZStyleTemplateFields& Fields);
 // PrepareTemplateFields of every template.
 void PrepareTemplates(TQZStyleTemplates& Templates);

@@ -11,6 +11,7 @@
 #include "foundation/QZXXml.h"
 #include "model/ModelTestEnv_test.h"
 #include "testsupport/FixedClock.h"
+#include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -702,6 +703,46 @@ TEST(RunMerging, MergeTable) {
     EXPECT_EQ(MergeBufferedRun(buffer, c.NewText), c.Dropped);
     EXPECT_EQ(buffer, c.Kept);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fuzz seeds
+// ---------------------------------------------------------------------------------------------
+
+// A field as the template-fields fuzz target reads it: kind, dependence ("-" for none, else
+// the condition plus six times the position plus one), text.
+WideString Piece(WideChar Kind, const WideString& Text, int32_t Item = -2,
+                 TSCDependentCondition Condition = scdcVisible) {
+  const WideChar dependence = Item < -1 ? u'-' : static_cast<WideChar>(Condition + 6 * (Item + 1));
+  return WideString(1, Kind) + dependence + Text;
+}
+
+TEST(TemplatePreparation, FuzzSeedsAreTheTemplatesOfTheseTests) {
+  const std::vector<std::pair<std::string, std::vector<WideString>>> templates = {
+      {"author-year",
+       {Piece(u'F', u"author"), Piece(u'T', u" ("), Piece(u'F', u"year"), Piece(u'T', u"). "),
+        Piece(u'F', u"title"), Piece(u'T', u". ")}},
+      {"editor", {Piece(u'F', u"editor"), Piece(u'T', u"*(ed.). "), Piece(u'F', u"title")}},
+      {"plural", {Piece(u'F', u"year"), Piece(u'T', u", p.^pp.*"), Piece(u'F', u"_pages")}},
+      {"quotes",
+       {Piece(u'F', u"author"), Piece(u'T', u"`a"), Piece(u'T', u"x", 0), Piece(u'T', u"b` |``"),
+        Piece(u'F', u"title")}},
+      {"conditional",
+       {Piece(u'F', u"author"), Piece(u'T', u", "), Piece(u'T', u"(", 3, scdcNotEmpty),
+        Piece(u'F', u"issue"), Piece(u'T', u")", 3, scdcNotEmpty), Piece(u'T', u": "),
+        Piece(u'S', u"", 0), Piece(u'C', u"")}},
+      {"numbered",
+       {Piece(u'T', u"["), Piece(u'B', u""), Piece(u'T', u"]"), Piece(u'S', u""), Piece(u'P', u""),
+        Piece(u'T', u"`*`")}},
+      {"circle", {Piece(u'T', u"a", 1), Piece(u'T', u"b", 0, scdcInvisible)}},
+  };
+  std::vector<test::FuzzSeed> seeds;
+  for (const auto& [name, pieces] : templates) {
+    WideString text;
+    for (const WideString& piece : pieces) text += (text.empty() ? u"" : u"\v") + piece;
+    seeds.emplace_back(name, test::Utf16LEBytes(text));
+  }
+  test::CheckFuzzCorpus("TemplateFieldsFuzz", seeds);
 }
 
 }  // namespace

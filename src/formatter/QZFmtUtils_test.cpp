@@ -10,6 +10,7 @@
 #include "foundation/QZXClasses.h"
 #include "foundation/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/FuzzCorpus.h"
 
 namespace qz {
 namespace {
@@ -607,6 +608,50 @@ TEST_F(NumberRunsTest, ItemsWhosePositionsDoNotFitAreRefusedUnchanged) {
     EXPECT_EQ(items.Count(), 2);
     EXPECT_EQ(Layout(items.Items(0)), "'['#']' 0/1/2");
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fuzz seeds
+// ---------------------------------------------------------------------------------------------
+
+// A citation as the page-range fuzz target reads it: the interval, then one code unit per item,
+// plain numbers (bit 0 clear, the number in bits 1-5) or members (bit 0 set, the group in bits
+// 1-3, the member in bits 4-7), the template in bits 8-15.
+WideChar PlainUnit(int32_t Number, int32_t Template = 0) {
+  return static_cast<WideChar>(((Number - 1) << 1) | (Template << 8));
+}
+WideChar MemberUnit(int32_t Group, int32_t Member, int32_t Template = 0) {
+  return static_cast<WideChar>(1 | (Group << 1) | ((Member - 1) << 4) | (Template << 8));
+}
+
+TEST(PageRanges, FuzzSeedsAreOurOwnPageTextsAndCitations) {
+  std::vector<test::FuzzSeed> seeds;
+  const TFmtPages pages = ParsePageRanges(u"12-15, 18; S3a-S7a, 123-5, 1234-56");
+  seeds.emplace_back("full", test::Utf16LEBytes(FormatPageRanges(pages, scpnFull, u"-", u", ")));
+  seeds.emplace_back("abbreviated",
+                     test::Utf16LEBytes(FormatPageRanges(pages, scpnAbbrevLast2, u"-", u", ")));
+  for (const auto& [name, text] : std::vector<std::pair<std::string, WideString>>{
+           {"separators", u"1,,2;;3,"},
+           {"letters-only", u"xi-xv"},
+           {"cjk", u"第3-5页"},
+           {"overflow", u"99999999999-2147483648, 2147483647-999999999, 3000000000-5"},
+           {"reversed", u"128-15, 45-12"}}) {
+    seeds.emplace_back(name, test::Utf16LEBytes(text));
+  }
+  const std::vector<std::pair<std::string, WideString>> citations = {
+      {"citation-worked-example", {0, PlainUnit(1), PlainUnit(2), PlainUnit(3), PlainUnit(5)}},
+      {"citation-interval-3", {2, PlainUnit(1), PlainUnit(2), PlainUnit(3), PlainUnit(5)}},
+      {"citation-members", {0, MemberUnit(2, 1), MemberUnit(2, 3), PlainUnit(7)}},
+      {"citation-whole-group",
+       {0, PlainUnit(1), MemberUnit(1, 1), MemberUnit(1, 2), MemberUnit(2, 1), MemberUnit(2, 2),
+        MemberUnit(2, 3)}},
+      {"citation-mirrors", {1, MemberUnit(3, 1), MemberUnit(4, 1), MemberUnit(5, 1)}},
+      {"citation-templates",
+       {0, PlainUnit(1, 1), PlainUnit(2, 2), PlainUnit(3, 3), PlainUnit(4, 4), PlainUnit(5, 5),
+        PlainUnit(6, 6), MemberUnit(3, 2, 5), MemberUnit(3, 3)}},
+  };
+  for (const auto& [name, units] : citations) seeds.emplace_back(name, test::Utf16LEBytes(units));
+  test::CheckFuzzCorpus("PageRangeFuzz", seeds);
 }
 
 }  // namespace
