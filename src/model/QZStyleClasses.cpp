@@ -648,6 +648,9 @@ void TQZStyleCitation::Assign(const TPersistent& source) {
   FSecondarySuffix->Assign(*other->FSecondarySuffix);
   FSecondTemplatesEnabled = other->FSecondTemplatesEnabled;
   FSecondaryYearFormat = other->FSecondaryYearFormat;
+  // Not stored, but part of what a copy formats with (year letters take the citation colour).
+  FColor = other->FColor;
+  FSecondaryColor = other->FSecondaryColor;
 }
 
 TQZStyleTemplates& TQZStyleCitation::CurrentTemplates(bool useSecondTemplates) const {

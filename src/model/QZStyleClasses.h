@@ -712,6 +712,7 @@ class TQZStyleCitation : public TQZStyleCustomLists {
 
  public:
   explicit TQZStyleCitation(TQZStyleFormat* format = nullptr);
+  // Every published property, and the colours last set (Color, SecondaryColor).
   void Assign(const TPersistent& source) override;
 
   // Writing scstByAppearance stores scstByBibliography.
