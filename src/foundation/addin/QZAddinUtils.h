@@ -43,5 +43,8 @@ bool ParseCommandFieldName(WideStringView text, TQZAddinCommand& cmd, WideString
 
 // Whether the add-in runs inside WPS Office: only the x86 build asks the host program's name.
 bool IsWPSHost();
+// Whether a host program's file name (with or without its folder) names WPS Office: its name,
+// upper-cased, is "WPS.EXE".
+bool IsWPSHostProgram(WideStringView programFile);
 
 }  // namespace qz
