@@ -26,6 +26,8 @@ TOleFieldType GetFieldTypeOfCode(WideStringView code);
 bool IsFormatFieldCode(WideStringView code);
 // The braced GUID text of an add-in field code; empty when the code is none.
 WideString GetFieldIDOfCode(WideStringView code);
+// The same under the name the add-ins' word-processor routines use.
+inline WideString GetGUIDOfFieldCode(WideStringView code) { return GetFieldIDOfCode(code); }
 
 // The name of the bookmark around a reference's bibliography entry: "_qzb" and the GUID's text
 // without braces, each "-" turned into "_" (40 characters).
