@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/QZXSysPath.h"
+#include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
 
 namespace platform {
@@ -126,6 +127,27 @@ TEST_F(FileRegistryTest, AFileThatIsNoRegistryIsKeptAndRefusesChanges) {
   TFileRegistry r(FileName());
   EXPECT_TRUE(r.Readable());
   EXPECT_EQ(r.ReadValue(HKEY_CURRENT_USER, u"X", u"N"), TRegValue::DWord(0xFFFFFFFF));
+}
+
+// The seeds of the registry-file fuzz target are written by the file's writer.
+TEST(RegistryFileSeeds, TheCorpusHoldsWhatTheWriterWrites) {
+  TRegistryStore addin;
+  const WideString key = u"Software\\Microsoft\\Office\\Word\\Addins\\QZWordAddin2Win64.WordAddIn2";
+  addin.CreateKey(HKEY_CURRENT_USER, key);
+  addin.WriteValue(HKEY_CURRENT_USER, key, u"FriendlyName",
+                   TRegValue::String(u"Bibrix3 Word Addin"));
+  addin.WriteValue(HKEY_CURRENT_USER, key, u"LoadBehavior", TRegValue::DWord(3));
+  addin.CreateKey(HKEY_CLASSES_ROOT, u"Word.Application\\CurVer");
+  addin.WriteValue(HKEY_CLASSES_ROOT, u"Word.Application\\CurVer", u"",
+                   TRegValue::String(u"Word.Application.16"));
+  TRegistryStore text;
+  text.CreateKey(HKEY_LOCAL_MACHINE, u"Software\\Q");
+  text.WriteValue(HKEY_LOCAL_MACHINE, u"Software\\Q", u"Odd \"name\"",
+                  TRegValue::String(u"<&>\r\n\x01 \u6587"));
+  qz::test::CheckFuzzCorpus("RegistryFileFuzz",
+                            {{"empty.xml", TFileRegistry::StoreToXml(TRegistryStore())},
+                             {"addin.xml", TFileRegistry::StoreToXml(addin)},
+                             {"text.xml", TFileRegistry::StoreToXml(text)}});
 }
 
 }  // namespace
