@@ -308,6 +308,13 @@ int TQZStyleTemplateFields::IndexOfField(WideStringView text, TSCFieldType field
   return -1;
 }
 
+int TQZStyleTemplateFields::IndexOfFieldType(TSCFieldType fieldType) const {
+  for (int i = 0; i < Count(); ++i) {
+    if (Items(i).FieldType() == fieldType) return i;
+  }
+  return -1;
+}
+
 QZ_PUBLISH(TQZStyleTemplate, QZ_PROP(Fields, FFields), QZ_PROP(TypeName, FTypeName));
 
 void TQZStyleTemplate::Assign(const TPersistent& source) {

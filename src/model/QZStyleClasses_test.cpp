@@ -234,6 +234,12 @@ TEST(TemplateFields, IndexOfFieldGetItemAndSiblings) {
   EXPECT_EQ(fields.IndexOfField(u"Author", scftField), 2);
   EXPECT_EQ(fields.IndexOfField(u"author", scftField), 0);
   EXPECT_EQ(fields.IndexOfField(u"author", scftText), -1);
+  EXPECT_EQ(fields.IndexOfFieldType(scftField), 0);
+  EXPECT_EQ(fields.IndexOfFieldType(scftText), 1);
+  EXPECT_EQ(fields.IndexOfFieldType(scftBibNum), -1);
+  add(scftBibNum, u"[");
+  EXPECT_EQ(fields.IndexOfFieldType(scftBibNum), 3);  // whatever its text
+  fields.Delete(3);
   EXPECT_EQ(fields.GetItem(-1), nullptr);
   EXPECT_EQ(fields.GetItem(3), nullptr);
   EXPECT_EQ(fields.GetItem(0)->NextSibling(), fields.GetItem(1));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/QZBuildProfile.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "platform/PlatformServices.h"
@@ -74,7 +75,7 @@ int ShowInformationEx(WideStringView Text, uint32_t Flags, HWND Owner) {
 }
 
 bool AskYesNo(WideStringView Text, int DefaultNo, HWND Owner) {
-  return ShowMessageBox(Text, Translate(u"Information"),
+  return ShowMessageBox(Text, Translate(IsX86Profile() ? u"Question" : u"Information"),
                         MB_YESNO | MB_ICONQUESTION | DefaultNoFlag(DefaultNo), Owner) == IDYES;
 }
 

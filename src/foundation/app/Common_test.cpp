@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "base/QZBuildProfile.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "platform/PlatformServices.h"
 
@@ -74,6 +75,26 @@ TEST_F(CommonTest, MessageBoxesCaptionsFlagsAndAnswers) {
     EXPECT_EQ(Mem.MessageBoxes.Calls[0].Caption, c.Caption) << i;
     EXPECT_EQ(Mem.MessageBoxes.Calls[0].Flags, c.Flags) << i;
   }
+}
+
+TEST_F(CommonTest, TheX86AddinAsksUnderTheCaptionQuestion) {
+  const TBuildProfile saved = GetBuildProfile();
+  const std::pair<TBuildProfile, const char16_t*> cases[] = {
+      {TBuildProfile::bpWordAddinX64, u"Information"},
+      {TBuildProfile::bpWordAddinX86, u"Question"},
+      {TBuildProfile::bpWebHost, u"Information"},
+  };
+  for (const auto& [profile, caption] : cases) {
+    SCOPED_TRACE(static_cast<int>(profile));
+    SetBuildProfile(profile);
+    Mem.MessageBoxes.Calls.clear();
+    AskYesNo(u"T", 0);
+    AskYesNoCancel(u"T", 0);
+    ASSERT_EQ(Mem.MessageBoxes.Calls.size(), 2u);
+    EXPECT_EQ(Mem.MessageBoxes.Calls[0].Caption, caption);
+    EXPECT_EQ(Mem.MessageBoxes.Calls[1].Caption, u"Information");  // only the Yes/No question
+  }
+  SetBuildProfile(saved);
 }
 
 TEST_F(CommonTest, ConfirmWarningWithoutAskingShowsNothing) {

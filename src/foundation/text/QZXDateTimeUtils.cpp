@@ -44,15 +44,6 @@ void CivilFromDays(int64_t z, int32_t& year, int32_t& month, int32_t& day) noexc
   day = static_cast<int32_t>(d);
 }
 
-// Round to nearest, halves to the even neighbour, whatever the floating-point mode.
-double RoundHalfEven(double x) noexcept {
-  double r = std::floor(x);
-  double diff = x - r;
-  if (diff > 0.5) return r + 1.0;
-  if (diff < 0.5) return r;
-  return std::fmod(r, 2.0) == 0.0 ? r : r + 1.0;
-}
-
 // The value as whole days (truncated toward zero) and milliseconds of the day, after rounding
 // the whole value to the millisecond. False outside the calendar's range.
 bool SplitDateTime(TDateTime value, int64_t& days, int64_t& msOfDay) noexcept {
