@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/QZProcessObject.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
@@ -208,34 +209,12 @@ int32_t TNameParticles::GreedyIndexOf(std::span<const WideString> Value, int32_t
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-
-std::unique_ptr<TNameTitles>& NameTitlesInstance() {
-  static std::unique_ptr<TNameTitles> instance;
-  return instance;
-}
-
-std::unique_ptr<TNameParticles>& NameParticlesInstance() {
-  static std::unique_ptr<TNameParticles> instance;
-  return instance;
-}
-
+constinit TProcessObject<TNameTitles> gNameTitles(&TCfgTermList::Create<TNameTitles>);
+constinit TProcessObject<TNameParticles> gNameParticles(&TCfgTermList::Create<TNameParticles>);
 }  // namespace
 
-TNameTitles& GetNameTitles() {
-  auto& instance = NameTitlesInstance();
-  if (!instance) instance = TCfgTermList::Create<TNameTitles>();
-  return *instance;
-}
+TNameTitles& GetNameTitles() { return gNameTitles.Get(); }
 
-TNameParticles& GetNameParticles() {
-  auto& instance = NameParticlesInstance();
-  if (!instance) instance = TCfgTermList::Create<TNameParticles>();
-  return *instance;
-}
-
-void FreeNameTermLists() {
-  NameTitlesInstance().reset();
-  NameParticlesInstance().reset();
-}
+TNameParticles& GetNameParticles() { return gNameParticles.Get(); }
 
 }  // namespace qz

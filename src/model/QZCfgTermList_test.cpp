@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/QZProcessObject.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/text/WideStrings.h"
@@ -75,7 +76,7 @@ TEST(CfgTermList, LoadsEveryEncodingAndSortsTheLines) {
     EXPECT_TRUE(titles.Sorted());
     EXPECT_EQ(Terms(titles), sorted);
     EXPECT_EQ(titles.MaxLen(), 5);
-    ResetSystemAnsiCodePage();
+    ResetProcessObjects();
   }
 }
 
@@ -178,7 +179,7 @@ TEST(CfgTermList, SaveWritesUtf16WithMarkAndReadsBackTheSameTerms) {
   EXPECT_EQ(test::ReadFileBytes(env.ConfigFile("NameTitleList.dat")),
             Utf16LE(u"Dr.\r\nProf.\r\nSir\r\n王\r\n", true));
   const std::vector<WideString> before = Terms(titles);
-  FreeNameTermLists();
+  ResetProcessObjects();
   EXPECT_EQ(Terms(GetNameTitles()), before);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/QZProcessObject.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
@@ -392,24 +393,14 @@ bool TJournalManagerCombined::GetUserJournal(const WideString& AJnlName) const {
 }
 
 namespace {
-
-std::unique_ptr<TJournalManagerCombined>& JournalManagerInstance() {
-  static std::unique_ptr<TJournalManagerCombined> instance;
-  return instance;
-}
-
+// Kept once loaded: a load that raises keeps nothing.
+constinit TProcessObject<TJournalManagerCombined> gJournalManager([] {
+  auto manager = std::make_unique<TJournalManagerCombined>();
+  manager->Load();
+  return manager;
+});
 }  // namespace
 
-TJournalManagerCombined& GetJournalManager() {
-  auto& instance = JournalManagerInstance();
-  if (!instance) {
-    auto manager = std::make_unique<TJournalManagerCombined>();
-    manager->Load();
-    instance = std::move(manager);
-  }
-  return *instance;
-}
-
-void FreeJournalManager() { JournalManagerInstance().reset(); }
+TJournalManagerCombined& GetJournalManager() { return gJournalManager.Get(); }
 
 }  // namespace qz

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/QZProcessObject.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/config/QZXObservers.h"
@@ -175,7 +176,6 @@ TEST(JournalList, AnAbbreviationReadTwiceBelongsToTheLaterJournal) {
 
 class JournalFilesTest : public testing::Test {
  protected:
-  void TearDown() override { FreeJournalManager(); }
   test::ModelEnv FEnv;
 };
 
@@ -234,7 +234,7 @@ TEST_F(JournalFilesTest, TheUserListWinsOverTheSystemList) {
 
   journals.AddJournal(TJournalItem::Create(nullptr, u"Science"));
   journals.Save();
-  FreeJournalManager();
+  ResetProcessObjects();
   EXPECT_EQ(GetJournalManager().JournalManagerUser().Count(), 2);
   GetJournalManager().DeleteJournal(
       GetJournalManager().JournalManagerUser().GetJournalByFullName(u"Science").get());
@@ -281,7 +281,7 @@ TEST_F(JournalFilesTest, AReloadNeverFreesAJournalACallerHolds) {
   journals.JournalManagerSys().Save();
   CfgFileObservers().NotifyAll(nullptr);
   EXPECT_EQ(journals.GetJournalByAnyName(u"Cell"), cell);
-  FreeJournalManager();
+  ResetProcessObjects();
   EXPECT_EQ(cell->FullName(), u"Cell");
 }
 

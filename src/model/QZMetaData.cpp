@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/QZProcessObject.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/text/kdFixedRecSort.h"
@@ -987,47 +988,28 @@ TItemMetaDataManagerClass ItemMetaDataManagerClass = &CreateItemMetaDataManager;
 
 namespace {
 
-std::unique_ptr<TItemMetaDataManager>& ManagerSlot() {
-  static std::unique_ptr<TItemMetaDataManager> manager;
-  return manager;
-}
-
 std::unique_ptr<TItemMetaDataManager> MakeManager() {
   std::unique_ptr<TItemMetaDataManager> manager;
   if (ItemMetaDataManagerClass != nullptr) manager = ItemMetaDataManagerClass();
   return manager ? std::move(manager) : CreateItemMetaDataManager();
 }
 
-std::unique_ptr<TItemMetaDataManager>& ManagerSysSlot() {
-  static std::unique_ptr<TItemMetaDataManager> manager;
-  return manager;
-}
+// Loaded after they are kept: a load that raises leaves the manager as far as it got.
+constinit TProcessObject<TItemMetaDataManager> gManager(&MakeManager,
+                                                        [](TItemMetaDataManager& manager) {
+                                                          manager.Load();
+                                                        });
+constinit TProcessObject<TItemMetaDataManager> gManagerSys(&MakeManager,
+                                                           [](TItemMetaDataManager& manager) {
+                                                             manager.LoadFileSys();
+                                                           });
 
 }  // namespace
 
-TItemMetaDataManager* GetItemMetaDataManager() {
-  auto& slot = ManagerSlot();
-  if (!slot) {
-    slot = MakeManager();
-    slot->Load();
-  }
-  return slot.get();
-}
+TItemMetaDataManager* GetItemMetaDataManager() { return &gManager.Get(); }
 
-TItemMetaDataManager* GetItemMetaDataManagerSys() {
-  auto& slot = ManagerSysSlot();
-  if (!slot) {
-    slot = MakeManager();
-    slot->LoadFileSys();
-  }
-  return slot.get();
-}
+TItemMetaDataManager* GetItemMetaDataManagerSys() { return &gManagerSys.Get(); }
 
 TMetaTemplates* GetReferenceTemplates() { return GetItemMetaDataManager()->GetTemplates(itRef); }
-
-void ResetItemMetaDataManagers() {
-  ManagerSlot().reset();
-  ManagerSysSlot().reset();
-}
 
 }  // namespace qz

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/QZProcessObject.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "model/ModelTestEnv_test.h"
 
@@ -589,7 +590,7 @@ TEST_F(MetaDataFiles, SavedFilesReadBackToTheSameData) {
   // A fresh start reads both files back to the same data.
   const std::vector<WideString> articleFields = FieldNames(*article);
   const std::vector<WideString> genericFields = FieldNames(*tmpls.FindTemplate(u"Generic"));
-  ResetItemMetaDataManagers();
+  ResetProcessObjects();
   TItemMetaDataManager* again = GetItemMetaDataManager();
   TMetaTemplates& tmpls2 = *again->GetTemplates(itRef);
   TMetaTemplate* article2 = tmpls2.FindTemplate(u"Journal Article");

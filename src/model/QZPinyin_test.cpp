@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/QZProcessObject.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
@@ -57,10 +58,9 @@ const WideString kTable =
 class PinyinTest : public testing::Test {
  protected:
   void SetUp() override { WriteTable(kTable); }
-  void TearDown() override { FreePinyinTranslator(); }
   void WriteTable(WideStringView text) {
     ASSERT_TRUE(SaveUTF8File(FEnv.ConfigFileW("UnicodeMap.dat"), text, true));
-    FreePinyinTranslator();
+    ResetProcessObjects();
   }
   test::ModelEnv FEnv;
 };
@@ -144,7 +144,7 @@ TEST_F(PinyinTest, TranslatesTheCJKNamesOfAList) {
 
 TEST_F(PinyinTest, AMissingTableRaisesAndIsTriedAgain) {
   std::filesystem::remove(FEnv.ConfigFile("UnicodeMap.dat"));
-  FreePinyinTranslator();
+  ResetProcessObjects();
   // A list without CJK names does not need the table.
   EXPECT_EQ(TranslateNamesToPinyin(u"Smith, John"), u"");
   try {
@@ -160,7 +160,7 @@ TEST_F(PinyinTest, AMissingTableRaisesAndIsTriedAgain) {
 
 TEST_F(PinyinTest, ATableThatDoesNotDecryptLetsItsErrorThrough) {
   FEnv.WriteConfigBytes("UnicodeMap.dat", WideToUTF8(kTable));
-  FreePinyinTranslator();
+  ResetProcessObjects();
   EXPECT_THROW(GetPinyinTranslator(), EDecodeFileError);
   EXPECT_THROW(TranslateNamesToPinyin(u"王小明"), EDecodeFileError);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/QZProcessObject.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
@@ -324,21 +325,13 @@ void TQZTermListManager::RegisterTermListClass(const TQZTermListClass& AClass) {
 }
 
 namespace {
-
-std::unique_ptr<TQZTermListManager>& ManagerInstance() {
-  static std::unique_ptr<TQZTermListManager> instance;
-  return instance;
-}
-
+constinit TProcessObject<TQZTermListManager> gTermListManager;
 }  // namespace
 
 TQZTermListManager& GetTermListManager(bool ALoad) {
-  auto& instance = ManagerInstance();
-  if (!instance) instance = std::make_unique<TQZTermListManager>();
-  if (ALoad && !instance->Loaded()) instance->Load();
-  return *instance;
+  TQZTermListManager& manager = gTermListManager.Get();
+  if (ALoad && !manager.Loaded()) manager.Load();
+  return manager;
 }
-
-void FreeTermListManager() { ManagerInstance().reset(); }
 
 }  // namespace qz

@@ -172,14 +172,6 @@ TEST(TermList, ASortedListStopsAfterTheMatchingRun) {
 
 class TermListManagerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    FreeZnRegGroup();
-    FreeTermListManager();
-  }
-  void TearDown() override {
-    FreeTermListManager();
-    FreeZnRegGroup();
-  }
   test::ModelEnv FEnv;
 };
 

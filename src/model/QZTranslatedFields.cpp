@@ -1,5 +1,6 @@
 #include "model/QZTranslatedFields.h"
 
+#include "base/QZProcessObject.h"
 #include "foundation/files/QZExceptionLog.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
@@ -73,20 +74,9 @@ bool TQZTranslatedFieldsMap::IsTranslatedField(const WideString& AFieldName) con
 }
 
 namespace {
-
-std::unique_ptr<TQZTranslatedFieldsMap>& MapInstance() {
-  static std::unique_ptr<TQZTranslatedFieldsMap> instance;
-  return instance;
-}
-
+constinit TProcessObject<TQZTranslatedFieldsMap> gTranslatedFieldsMap;
 }  // namespace
 
-TQZTranslatedFieldsMap& GetTranslatedFieldsMap() {
-  auto& instance = MapInstance();
-  if (!instance) instance = std::make_unique<TQZTranslatedFieldsMap>();
-  return *instance;
-}
-
-void FreeTranslatedFieldsMap() { MapInstance().reset(); }
+TQZTranslatedFieldsMap& GetTranslatedFieldsMap() { return gTranslatedFieldsMap.Get(); }
 
 }  // namespace qz

@@ -12,8 +12,6 @@ namespace {
 
 class TranslatedFieldsTest : public testing::Test {
  protected:
-  void SetUp() override { FreeTranslatedFieldsMap(); }
-  void TearDown() override { FreeTranslatedFieldsMap(); }
   test::ModelEnv FEnv;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/QZProcessObject.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 
 namespace qz {
@@ -104,15 +105,19 @@ std::vector<WideString> CommaTextToList(WideStringView text) {
 
 // ----- process-wide objects ---------------------------------------------------------------------
 
-std::unique_ptr<TQZConfigSys>& SysConfigSlot() {
-  static std::unique_ptr<TQZConfigSys> slot;
-  return slot;
-}
+// Only a loaded object is kept: after a failure the next call reads the file again instead of
+// handing out settings that were never read.
+constinit TProcessObject<TQZConfigSys> gSysConfig([] {
+  auto config = std::make_unique<TQZConfigSys>();
+  config->Load();
+  if (!config->LoadSuccess()) {
+    throw Exception(Format(Translate(u"Config file broken:\r\n\r\n%s\r\n\r\nyou need to reinstall"),
+                           {config->DefaultFileName()}));
+  }
+  return config;
+});
 
-std::unique_ptr<TQZConfigAddinUser>& AddinUserConfigSlot() {
-  static std::unique_ptr<TQZConfigAddinUser> slot;
-  return slot;
-}
+constinit TProcessObject<TQZConfigAddinUser> gAddinUserConfig;
 
 }  // namespace
 
@@ -183,22 +188,7 @@ void TQZConfigSys::BeforeSave() {
   TQZCustomConfig::BeforeSave();
 }
 
-TQZConfigSys& SysConfig() {
-  std::unique_ptr<TQZConfigSys>& slot = SysConfigSlot();
-  if (slot) return *slot;
-  // Only a loaded object is kept: after a failure the next call reads the file again instead of
-  // handing out settings that were never read.
-  auto config = std::make_unique<TQZConfigSys>();
-  config->Load();
-  if (!config->LoadSuccess()) {
-    throw Exception(Format(Translate(u"Config file broken:\r\n\r\n%s\r\n\r\nyou need to reinstall"),
-                           {config->DefaultFileName()}));
-  }
-  slot = std::move(config);
-  return *slot;
-}
-
-void ResetSysConfig() { SysConfigSlot().reset(); }
+TQZConfigSys& SysConfig() { return gSysConfig.Get(); }
 
 // ----- hot keys -------------------------------------------------------------------------------
 
@@ -315,12 +305,6 @@ void TQZConfigAddinUser::SaveToNode(TXmlNode node) {
   }
 }
 
-TQZConfigAddinUser& AddinUserConfig() {
-  std::unique_ptr<TQZConfigAddinUser>& slot = AddinUserConfigSlot();
-  if (!slot) slot = std::make_unique<TQZConfigAddinUser>();
-  return *slot;
-}
-
-void ResetAddinUserConfig() { AddinUserConfigSlot().reset(); }
+TQZConfigAddinUser& AddinUserConfig() { return gAddinUserConfig.Get(); }
 
 }  // namespace qz

@@ -23,15 +23,6 @@ namespace fs = std::filesystem;
 // The per-user folders in a scratch folder, and fresh process-wide settings objects.
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetSysConfig();
-    ResetAddinUserConfig();
-  }
-  void TearDown() override {
-    ResetSysConfig();
-    ResetAddinUserConfig();
-  }
-
   WideString File(const std::string& name) const { return SysPathToWide(dir.Dir() + name); }
   WideString Write(const WideString& file, WideStringView xml) const {
     WideForceDirectories(WideExtractFilePath(file));

@@ -313,27 +313,7 @@ WideString TTranslationInstance::dgettext(WideStringView Domain, WideStringView 
 
 // ----- process-wide pack ----------------------------------------------------------------------
 
-namespace {
-std::mutex gInstanceLock;
-std::unique_ptr<TTranslationInstance> gInstance;
-}  // namespace
-
-TTranslationInstance& GetTextInstance() {
-  {
-    std::lock_guard<std::mutex> guard(gInstanceLock);
-    if (gInstance) return *gInstance;
-  }
-  // Made outside the lock: whatever the making translates must not wait for it.
-  auto made = std::make_unique<TTranslationInstance>();
-  std::lock_guard<std::mutex> guard(gInstanceLock);
-  if (!gInstance) gInstance = std::move(made);
-  return *gInstance;
-}
-
-void ResetTextInstance() {
-  std::lock_guard<std::mutex> guard(gInstanceLock);
-  gInstance.reset();
-}
+constinit TProcessObject<TTranslationInstance> ProcessTextInstance;
 
 WideString LanguageFromEnvironment() {
   for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {

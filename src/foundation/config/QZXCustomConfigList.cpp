@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/QZProcessObject.h"
 #include "foundation/app/Common.h"
 #include "foundation/xml/NativeXMLUtils.h"
 #include "foundation/text/QZWideStrUtils.h"
@@ -31,9 +32,8 @@ struct TKindInstances {
 
 struct TInstanceTable {
   std::array<TKindInstances, ConfigFileTypeCount> Rows;
-  ~TInstanceTable() { Free(); }
   // Kind by kind: the per-user data, then the system list, then the user list.
-  void Free() {
+  ~TInstanceTable() {
     for (TKindInstances& row : Rows) {
       row.Data.reset();
       row.Sys.reset();
@@ -42,22 +42,17 @@ struct TInstanceTable {
   }
 };
 
-TInstanceTable& Instances() {
-  static TInstanceTable table;
-  return table;
-}
+constinit TProcessObject<TInstanceTable> gInstances;
 
 TKindInstances& RowOf(const TQZConfigListClass& cls) {
   const int kind = cls.FileClass.CfgFileType;
   QZ_CHECK(kind >= 0 && kind < ConfigFileTypeCount);
-  return Instances().Rows[kind];
+  return gInstances.Get().Rows[kind];
 }
 
 }  // namespace
 
 void SetGlobalAtomLookup(TGlobalAtomLookup lookup) noexcept { GAtomLookup = lookup; }
-
-void FreeConfigListInstances() { Instances().Free(); }
 
 // ---------------------------------------------------------------------------------------------
 // TQZCustomConfigFile

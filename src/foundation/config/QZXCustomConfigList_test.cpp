@@ -16,6 +16,7 @@
 #include "platform/SystemFolders.h"
 #include "testsupport/FixedClock.h"
 #include "testsupport/FuzzCorpus.h"
+#include "testsupport/ScratchFolders.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -56,20 +57,8 @@ class TTestThemeList : public TQZConfigListClassOps<TTestThemeList, TTestThemeFi
 class ProductConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto folders = std::make_shared<platform::TFixedSystemFolders>();
-    folders->FModuleFileName = Dir.Dir() + "bin/module";
-    folders->FAppData = Dir.Dir() + "appdata";
-    folders->FDocuments = Dir.Dir() + "docs";
-    platform::SetSystemFolders(folders);
-    ResetRoamingMode();
     std::filesystem::create_directories(SysPath());
     std::filesystem::create_directories(UserPath());
-  }
-  void TearDown() override {
-    FreeConfigListInstances();
-    FreeCfgFileObservers();
-    platform::SetSystemFolders(nullptr);
-    ResetRoamingMode();
   }
 
   std::string SysPath() { return Dir.Dir() + "appdata/Bibrix/Styles/"; }
@@ -93,7 +82,11 @@ class ProductConfigTest : public ::testing::Test {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   }
 
-  test::TempDir Dir;
+  test::TScratchFolders Dir{{.Module = "bin/module",
+                             .ModuleIsLibrary = false,
+                             .AppData = "appdata",
+                             .Documents = "docs",
+                             .Temp = ""}};
   test::TFixedClock Clock{2024, 3, 5, 14, 7, 9};
 };
 
@@ -288,7 +281,7 @@ TEST_F(ProductConfigTest, PerUserDataFile) {
             u"Favorite=\"1\" LastUse=\"2024-03-05T14:07:09.000\"/></QZConfigData>");
 
   // Read back by a fresh process-wide set.
-  FreeConfigListInstances();
+  ResetProcessObjects();
   EXPECT_EQ(TTestStyleList::FindByNameAll(u"chicago")->LastUse(),
             EncodeDateTime(2024, 3, 5, 14, 7, 9, 0));
   EXPECT_TRUE(TTestStyleList::FindByNameAll(u"CHICAGO")->Favorite());

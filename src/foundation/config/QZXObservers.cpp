@@ -2,20 +2,17 @@
 
 #include <algorithm>
 
+#include "base/QZProcessObject.h"
 #include "foundation/files/QZXFileUtils.h"
 
 namespace qz {
 
 namespace {
 
-TQZCfgFileObservers* GRegistry = nullptr;
+constinit TProcessObject<TQZCfgFileObservers> gRegistry;
 
 // The registry if it exists; watchers that unregister must not create one.
-TQZCfgFileObservers* ExistingRegistry() { return GRegistry; }
-
-struct TRegistryFinaliser {
-  ~TRegistryFinaliser() { FreeCfgFileObservers(); }
-} GRegistryFinaliser;
+TQZCfgFileObservers* ExistingRegistry() { return gRegistry.Find(); }
 
 // The last-write time of a file; 0 when there is no such file.
 TDateTime WriteTimeOf(const WideString& fileName) {
@@ -253,15 +250,6 @@ void TQZCfgFileObservers::NotifyAll(void* sender) {
   Notify(sender);
 }
 
-TQZCfgFileObservers& CfgFileObservers() {
-  if (GRegistry == nullptr) GRegistry = new TQZCfgFileObservers();
-  return *GRegistry;
-}
-
-void FreeCfgFileObservers() {
-  TQZCfgFileObservers* registry = GRegistry;
-  GRegistry = nullptr;
-  delete registry;
-}
+TQZCfgFileObservers& CfgFileObservers() { return gRegistry.Get(); }
 
 }  // namespace qz

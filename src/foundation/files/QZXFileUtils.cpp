@@ -267,15 +267,15 @@ void TSilentWideFileStream::SetSize(int64_t size) {
 // ----- folders of the module and of the user --------------------------------------------------
 
 WideString GetThisModuleFileName() {
-  return SysPathToWide(platform::SystemFolders()->ModuleFileName());
+  return SysPathToWide(platform::SystemFolders().ModuleFileName());
 }
 
 WideString GetThisModuleFolder() { return WideExtractFilePath(GetThisModuleFileName()); }
 
-bool ThisModuleIsLibrary() { return platform::SystemFolders()->ModuleIsLibrary(); }
+bool ThisModuleIsLibrary() { return platform::SystemFolders().ModuleIsLibrary(); }
 
 WideString GetTempFolder() {
-  std::string folder = platform::SystemFolders()->PrivateTempFolder();
+  std::string folder = platform::SystemFolders().PrivateTempFolder();
   return folder.empty() ? WideString() : WideIncludeTrailingPathDelimiter(SysPathToWide(folder));
 }
 
@@ -291,7 +291,7 @@ WideString GetSpecialFolderPath(int csidl) {
     default:
       return {};
   }
-  std::string folder = platform::SystemFolders()->SpecialFolder(which);
+  std::string folder = platform::SystemFolders().SpecialFolder(which);
   if (folder.empty()) return {};
   // The user's own folders are created private, as the desktop's rules ask.
   ForceSysDirectories(folder, 0700);

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -317,17 +318,19 @@ TEST_F(FilesTest, DeleteFolderNeverFollowsLinks) {
 class SpecialFoldersTest : public FilesTest {
  protected:
   void SetUp() override {
-    folders = std::make_shared<platform::TFixedSystemFolders>();
+    auto fixed = std::make_unique<platform::TFixedSystemFolders>();
+    folders = fixed.get();
     folders->FModuleFileName = dir.Dir() + "bin/libQZWordAddin2.so";
     folders->FModuleIsLibrary = true;
     folders->FAppData = dir.Dir() + "home/.config";
     folders->FDocuments = dir.Dir() + "home/Documents";
     folders->FTemp = dir.Dir() + "run";
-    platform::SetSystemFolders(folders);
+    lent.emplace(platform::ProcessSystemFolders, std::move(fixed));
   }
-  void TearDown() override { platform::SetSystemFolders(nullptr); }
+  void TearDown() override { lent.reset(); }
 
-  std::shared_ptr<platform::TFixedSystemFolders> folders;
+  platform::TFixedSystemFolders* folders = nullptr;
+  std::optional<TScopedProcessObject<platform::ISystemFolders>> lent;
 };
 
 TEST_F(SpecialFoldersTest, FoldersEndWithSlashAndAreCreated) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/QZProcessObject.h"
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
 
@@ -355,7 +356,7 @@ TEST(StrToDateTimeDefTest, DateAndTimeOrDefault) {
 class LongTextTest : public testing::Test {
  protected:
   void SetUp() override { SetDateFormatSettings(TDateFormatSettings{}); }
-  void TearDown() override { ResetDateFormatSettings(); }
+  void TearDown() override { ResetProcessObjects(); }
 };
 
 TEST_F(LongTextTest, LongTextsFollowTheSettings) {

@@ -1,13 +1,12 @@
 #include "foundation/text/znRegGroup.h"
 
+#include "base/QZProcessObject.h"
+
 namespace qz {
 
 namespace {
 
-std::unique_ptr<TZnRegGroup>& Instance() {
-  static std::unique_ptr<TZnRegGroup> instance;
-  return instance;
-}
+constinit TProcessObject<TZnRegGroup> gRegGroup;
 
 }  // namespace
 
@@ -46,13 +45,7 @@ void TZnRegGroup::GetSubObjClasses(WideStringView AParentClassName,
     if (c != parent && c->InheritsFrom(parent)) List.push_back(c);
 }
 
-TZnRegGroup& ZnRegGroup() {
-  auto& instance = Instance();
-  if (!instance) instance = std::make_unique<TZnRegGroup>();
-  return *instance;
-}
-
-void FreeZnRegGroup() noexcept { Instance().reset(); }
+TZnRegGroup& ZnRegGroup() { return gRegGroup.Get(); }
 
 void RegisterObjClass(TZnClassRef AClass) { ZnRegGroup().RegisterObjClass(AClass); }
 

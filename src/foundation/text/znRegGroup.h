@@ -110,10 +110,8 @@ class TZnRegGroup {
   std::vector<TZnClassRef> FClasses;
 };
 
-// The process-wide registry, created on first use.
+// The process-wide registry, created on first use (a process object).
 TZnRegGroup& ZnRegGroup();
-// Frees the process-wide registry (at module stop; tests start afresh with it).
-void FreeZnRegGroup() noexcept;
 
 // The process-wide registry's operations. Callers that may register twice ask GetObjClass first.
 void RegisterObjClass(TZnClassRef AClass);

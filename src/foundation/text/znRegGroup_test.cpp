@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/QZProcessObject.h"
+
 namespace qz {
 namespace {
 
@@ -129,7 +131,7 @@ TEST(ZnRegGroupTest, ObjectsAreCreatedFromTheClassFoundByName) {
 }
 
 TEST(ZnRegGroupTest, ProcessWideRegistryIsCreatedOnFirstUseAndFreedAtStop) {
-  FreeZnRegGroup();
+  ResetProcessObjects();
   EXPECT_EQ(GetObjClass(u"TFrameList"), nullptr);
   if (GetObjClass(u"TFrameList") == nullptr) RegisterObjClass(&FrameListClass());
   RegisterObjClass(&FrameDetailClass());
@@ -138,9 +140,9 @@ TEST(ZnRegGroupTest, ProcessWideRegistryIsCreatedOnFirstUseAndFreedAtStop) {
   std::vector<TZnClassRef> subs;
   GetSubObjClasses(u"TFrameList", subs);
   EXPECT_EQ(subs, std::vector<TZnClassRef>{&FrameDetailClass()});
-  FreeZnRegGroup();
+  ResetProcessObjects();
   EXPECT_EQ(GetObjClass(u"TFrameList"), nullptr);
-  FreeZnRegGroup();
+  ResetProcessObjects();
 }
 
 }  // namespace
