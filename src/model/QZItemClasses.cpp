@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/QZBuildProfile.h"
+#include "base/QZScopeGuard.h"
 #include "foundation/files/QZExceptionLog.h"
 #include "foundation/text/QZXDateTimeUtils.h"
 
@@ -379,26 +380,20 @@ void TCategorizedItem::SetDetails(const TWideStringList* Value) {
   SetState(isLoading);
   FDetails->BeginUpdate();
   // Whatever happens, the update ends, the state comes back and the split lists are rebuilt.
-  auto finish = [&] {
+  auto finish = OnScopeExit([&] {
     FDetails->EndUpdate();
     SetState(oldState);
     MPFieldsChanged(AllMPFieldTypes, -1, false);
-  };
-  try {
-    CollectMPFieldNames();
-    FDetails->Clear();
-    if (Value != nullptr) {
-      FDetails->SetCapacity(Value->GetCapacity());
-      for (int32_t i = 0; i < Value->Count(); ++i) {
-        FDetails->AddObject(Value->Strings(i), Value->Objects(i));
-      }
-      CollectMPFieldNames();
+  });
+  CollectMPFieldNames();
+  FDetails->Clear();
+  if (Value != nullptr) {
+    FDetails->SetCapacity(Value->GetCapacity());
+    for (int32_t i = 0; i < Value->Count(); ++i) {
+      FDetails->AddObject(Value->Strings(i), Value->Objects(i));
     }
-  } catch (...) {
-    finish();
-    throw;
+    CollectMPFieldNames();
   }
-  finish();
 }
 
 void TCategorizedItem::DetailChanged(int32_t Index, bool Deleted) {
@@ -767,6 +762,7 @@ void TReference::MPFieldsChanged(TMPFieldTypes FieldTypes, int32_t Index, bool D
 void TReference::RebuildMPList(TMPFieldType FieldType, int32_t Index, bool Deleted) {
   TWideStringList& list = *GetMPList(FieldType);
   list.BeginUpdate();
+  auto endUpdate = OnScopeExit([&list] { list.EndUpdate(); });
   list.Clear();
   if (FieldType == ftName) {
     SplitWideTextQuoted(FAuthor, &list,
@@ -785,7 +781,6 @@ void TReference::RebuildMPList(TMPFieldType FieldType, int32_t Index, bool Delet
       }
     }
   }
-  list.EndUpdate();
 }
 
 void TReference::SetAuthor(const WideString& Value) {
@@ -1056,12 +1051,9 @@ void TReferences::ReadChildren(TXmlNode Node) {
   for (TXmlNode child = Node.FirstElement(); child; child = child.NextElement()) {
     TItemPtr<TReference> item = CreateItem();
     AppendItem(item.get(), false);
-    try {
-      item->LoadFromNode(child);
-    } catch (...) {
-      Delete(Count() - 1);
-      throw;
-    }
+    auto drop = OnScopeExit([this] { Delete(Count() - 1); });
+    item->LoadFromNode(child);
+    drop.Release();
     HashItem(item.get());
   }
 }

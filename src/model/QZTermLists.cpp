@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "base/QZProcessObject.h"
+#include "base/QZScopeGuard.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
@@ -179,10 +180,10 @@ WideString TQZTermList::GetLookupedItems(int32_t AIndex) {
 void TQZTermList::SaveItems(TWideStringList& AList) {
   LoadItems();
   AList.BeginUpdate();
+  auto endUpdate = OnScopeExit([&AList] { AList.EndUpdate(); });
   AList.Clear();
   const int32_t count = GetTotalCount();
   for (int32_t i = 0; i < count; ++i) AList.Add(GetItemText(i));
-  AList.EndUpdate();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/text/znRegGroup.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/FuzzCorpus.h"
 
 namespace qz {
@@ -123,6 +124,17 @@ TEST(TermList, TermsImagesAndUndefinedIndexes) {
   EXPECT_EQ(null->FieldName(), u"");
   EXPECT_EQ(null->GetItems(0), u"<Undefined Term 0>");
   EXPECT_EQ(null->GetImages(0), -1);
+}
+
+TEST(TermList, SavingIntoAListThatRefusesATermEndsItsUpdate) {
+  auto list = std::make_shared<TTestTermList>(itRef, u"greek");
+  list->SetTerms(u"Alpha|ALPHA", false);
+  TWideStringList saved;
+  saved.SetSorted(true);
+  saved.SetDuplicates(TDuplicates::dupError);
+  EXPECT_RAISES_MESSAGE(list->SaveItems(saved), EStringListError,
+                        u"String list does not allow duplicates");
+  EXPECT_EQ(saved.UpdateCount(), 0);
 }
 
 TEST(TermList, LookupsNarrowAsTheUserTypes) {

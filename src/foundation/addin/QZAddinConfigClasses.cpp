@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/QZProcessObject.h"
+#include "base/QZScopeGuard.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 
 namespace qz {
@@ -159,13 +160,8 @@ void TQZConfigSys::SaveToFile(const WideString& fileName) {
   // settings' own file when the main application's side writes it.
   FWritePass =
       fileName == DefaultFileName() || (!FPassSourceFile.empty() && fileName == FPassSourceFile);
-  try {
-    TQZCustomConfig::SaveToFile(fileName);
-  } catch (...) {
-    FWritePass = false;
-    throw;
-  }
-  FWritePass = false;
+  auto saved = OnScopeExit([this] { FWritePass = false; });
+  TQZCustomConfig::SaveToFile(fileName);
 }
 
 void TQZConfigSys::AfterLoad() {

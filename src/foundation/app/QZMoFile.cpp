@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/QZBuildProfile.h"
+#include "base/QZScopeGuard.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "platform/PlatformServices.h"
@@ -284,13 +285,8 @@ TTranslationInstance::TDomain* TTranslationInstance::EnsureOpen(const WideString
   // A text translated while this domain's catalogue is being opened stays as it is.
   if (domain.Opening) return nullptr;
   domain.Opening = true;
-  try {
-    OpenDomain(Name, domain);
-  } catch (...) {
-    domain.Opening = false;
-    throw;
-  }
-  domain.Opening = false;
+  auto opened = OnScopeExit([&domain] { domain.Opening = false; });
+  OpenDomain(Name, domain);
   return &domain;
 }
 

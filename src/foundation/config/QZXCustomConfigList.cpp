@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/QZProcessObject.h"
+#include "base/QZScopeGuard.h"
 #include "foundation/app/Common.h"
 #include "foundation/xml/NativeXMLUtils.h"
 #include "foundation/text/QZWideStrUtils.h"
@@ -419,10 +420,8 @@ void TQZCustomConfigList::Load() {
     return;
   }
   // A scan decrypts every file of the folder: the user sees the hourglass meanwhile.
-  struct TWaitCursor {
-    platform::TCursor Previous = BeginWaitCursor();
-    ~TWaitCursor() { EndWaitCursor(Previous); }
-  } wait;
+  const platform::TCursor previous = BeginWaitCursor();
+  auto restore = OnScopeExit([previous] { EndWaitCursor(previous); });
   RefreshCache();
 }
 

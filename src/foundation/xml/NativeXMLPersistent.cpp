@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/QZScopeGuard.h"
 #include "foundation/xml/NativeXMLUtils.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
@@ -328,17 +329,14 @@ void TNativeXMLReader::Checked(Step step) {
     return;
   }
   FInside = true;
-  try {
-    FChecking = true;
-    step();
-    FChecking = false;
-    step();
-  } catch (...) {
+  auto outside = OnScopeExit([this] {
     FInside = false;
     FChecking = false;
-    throw;
-  }
-  FInside = false;
+  });
+  FChecking = true;
+  step();
+  FChecking = false;
+  step();
 }
 
 void TNativeXMLReader::Read(TPersistent& instance, TXmlNode root, bool readRoot) {

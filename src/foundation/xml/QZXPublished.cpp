@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/QZScopeGuard.h"
+
 namespace qz {
 
 // ----- enumerations and sets -------------------------------------------------------------------
@@ -88,8 +90,8 @@ const TStringListOps TWideStringListOps::Ops = {
     [](void* list, int count) {
       TWideStringList& l = List(list);
       l.BeginUpdate();
+      auto endUpdate = OnScopeExit([&l] { l.EndUpdate(); });
       for (int i = 0; i < count; ++i) l.Add(WideString());
-      l.EndUpdate();
     },
     [](void* list, int index, WideString value) { List(list).Put(index, value); },
 };

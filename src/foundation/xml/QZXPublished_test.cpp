@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "testsupport/ExpectRaises.h"
+
 namespace qz {
 namespace {
 
@@ -258,6 +260,15 @@ TEST(ClassInfoTest, MarkerIsTruncatedToTheSizeOfTheValue) {
   EXPECT_EQ(k.FCount, kNoDefault);
   k.FHotkey = 65535;
   EXPECT_EQ(info.Find(u"Hotkey")->GetOrd(k), 65535);
+}
+
+TEST(StringListPropertyTest, AListThatRefusesTheEmptyLinesStillEndsItsUpdate) {
+  TWideStringList list;
+  list.SetSorted(true);
+  list.SetDuplicates(TDuplicates::dupError);
+  EXPECT_RAISES_MESSAGE(TStringListTraits<TWideStringList>::Ops.AddEmpty(&list, 2),
+                        EStringListError, u"String list does not allow duplicates");
+  EXPECT_EQ(list.UpdateCount(), 0);
 }
 
 TEST(PersistentTest, AssignBetweenUnrelatedClassesRaises) {
