@@ -80,11 +80,7 @@ void TCfgTermList::Save() {
     put(u'\n');
   }
   const WideString path = FileName();
-  if (!SaveFileBytes(path, bytes, false)) {
-    const int error = errno;
-    throw EFCreateError(
-        Format(Translate(u"Cannot create file \"%s\". %s"), {path, SysErrorMessage(error)}));
-  }
+  if (!SaveFileBytes(path, bytes, false)) RaiseFileCreateError(path, errno);
   FObserver->SetFileName(path);
   // The list must not reload what it just wrote.
   FObserver->UpdateWriteTime();
@@ -108,9 +104,7 @@ bool TCfgTermList::Add(const WideString& Value) {
 }
 
 void TCfgTermList::CheckIndex(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) {
-    throw EStringListError(Format(Translate(u"List index out of bounds (%d)"), {Index}));
-  }
+  CheckListIndex<EStringListError>(Index, Count());
 }
 
 void TCfgTermList::Delete(int32_t Index) {

@@ -10,6 +10,7 @@
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/text/WideStrings.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/ExpectRaises.h"
 
 namespace qz {
 namespace {
@@ -102,8 +103,9 @@ TEST(CfgTermList, CaseDuplicatesSurviveLoadingButAddRefusesThem) {
   EXPECT_EQ(titles.IndexOf(u"Professor"), -1);
 
   EXPECT_EQ(titles.GetItems(-1), u"");
-  EXPECT_THROW(titles.GetItems(titles.Count()), EStringListError);
-  EXPECT_THROW(titles.Delete(titles.Count()), EStringListError);
+  ASSERT_EQ(titles.Count(), 5);
+  EXPECT_RAISES_MESSAGE(titles.GetItems(5), EStringListError, u"List index out of bounds (5)");
+  EXPECT_RAISES_MESSAGE(titles.Delete(5), EStringListError, u"List index out of bounds (5)");
 }
 
 TEST(CfgTermList, AnUnloadedListAppendsAndSearchesInOrder) {

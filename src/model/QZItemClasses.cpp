@@ -21,10 +21,6 @@ QZ_PUBLISH(TReferences);
 
 namespace {
 
-[[noreturn]] void ListIndexError(int32_t Index) {
-  throw EListError(Format(Translate(u"List index out of bounds (%d)"), {Index}));
-}
-
 // The number of children an item element must have.
 constexpr int kItemChildCount = 10;
 
@@ -204,7 +200,7 @@ TQZRelationItem* TQZRelationItems::Add(const TItemPtr<TQZItem>& Item) {
 }
 
 void TQZRelationItems::Delete(int32_t Index, bool AddToDeleted) {
-  if (Index < 0 || Index >= Count()) ListIndexError(Index);
+  CheckListIndex(Index, Count());
   const TQZRelationItem& entry = *FItemsValid[static_cast<size_t>(Index)];
   if (entry.State() != rsNew && AddToDeleted) {
     auto copy = std::make_unique<TQZRelationItem>(this, entry.QZItem());
@@ -258,12 +254,12 @@ void TQZRelationItems::CopyList(const TEntries& Source, TEntries& Target) {
 }
 
 TQZRelationItem* TQZRelationItems::GetItems(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) ListIndexError(Index);
+  CheckListIndex(Index, Count());
   return FItemsValid[static_cast<size_t>(Index)].get();
 }
 
 TQZRelationItem* TQZRelationItems::GetItemsDeleted(int32_t Index) const {
-  if (Index < 0 || Index >= DeletedCount()) ListIndexError(Index);
+  CheckListIndex(Index, DeletedCount());
   return FItemsDeleted[static_cast<size_t>(Index)].get();
 }
 
@@ -982,14 +978,14 @@ int32_t TCategorizedItems::IndexOf(const TCategorizedItem* Item) const {
 }
 
 TCategorizedItem* TCategorizedItems::GetItems(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) ListIndexError(Index);
+  CheckListIndex(Index, Count());
   return FItems[static_cast<size_t>(Index)];
 }
 
 void TCategorizedItems::Move(int32_t CurIndex, int32_t NewIndex) {
   if (CurIndex == NewIndex) return;
-  if (CurIndex < 0 || CurIndex >= Count()) ListIndexError(CurIndex);
-  if (NewIndex < 0 || NewIndex >= Count()) ListIndexError(NewIndex);
+  CheckListIndex(CurIndex, Count());
+  CheckListIndex(NewIndex, Count());
   TCategorizedItem* item = FItems[static_cast<size_t>(CurIndex)];
   FItems.erase(FItems.begin() + CurIndex);
   FItems.insert(FItems.begin() + NewIndex, item);

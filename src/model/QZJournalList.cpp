@@ -21,12 +21,6 @@ constexpr const char16_t* kAbbrevLabels[3] = {u"Abbreviation 1", u"Abbreviation 
       Format(Translate(u"Journal %s duplicated: %s"), {Translate(Label), Name}));
 }
 
-[[noreturn]] void RaiseCannotCreate(const WideString& FileName) {
-  const int error = errno;
-  throw EFCreateError(
-      Format(Translate(u"Cannot create file \"%s\". %s"), {FileName, SysErrorMessage(error)}));
-}
-
 struct TAbbrevWord {
   WideString Text;
   WideChar Mark;  // "-" when a hyphen ended the word, else "."
@@ -264,9 +258,7 @@ TJournalItemPtr TJournalManager::GetJournalByFullName(const WideString& AFullNam
 
 TJournalItemPtr TJournalManager::GetJournalFromIndex(int32_t Index) const {
   if (Index < 0) return GetNullJournal();
-  if (Index >= Count()) {
-    throw EListError(Format(Translate(u"List index out of bounds (%d)"), {Index}));
-  }
+  CheckListIndex(Index, Count());
   return FJournals[static_cast<size_t>(Index)];
 }
 
@@ -340,7 +332,7 @@ void TJournalManager::LoadFromFile(const WideString& AFileName) {
 void TJournalManager::Reload() { LoadFromFile(FObserver->FileName()); }
 
 void TJournalManager::SaveToFile(const WideString& AFileName) {
-  if (!SaveUTF8File(AFileName, SaveToText(), true)) RaiseCannotCreate(AFileName);
+  if (!SaveUTF8File(AFileName, SaveToText(), true)) RaiseFileCreateError(AFileName, errno);
   FObserver->SetFileName(AFileName);
   FObserver->UpdateWriteTime();
   FFileName = AFileName;
@@ -354,7 +346,7 @@ void TJournalManager::Save() {
 }
 
 void TJournalManager::ExportToFile(const WideString& AFileName) const {
-  if (!SaveUTF8File(AFileName, SaveToText(), true)) RaiseCannotCreate(AFileName);
+  if (!SaveUTF8File(AFileName, SaveToText(), true)) RaiseFileCreateError(AFileName, errno);
 }
 
 // ---------------------------------------------------------------------------------------------

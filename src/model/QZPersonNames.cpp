@@ -481,11 +481,7 @@ TPersonName* TPersonNames::Add() {
 
 void TPersonNames::Clear() { FNames.clear(); }
 
-void TPersonNames::CheckIndex(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) {
-    throw EListError(Format(Translate(u"List index out of bounds (%d)"), {Index}));
-  }
-}
+void TPersonNames::CheckIndex(int32_t Index) const { CheckListIndex(Index, Count()); }
 
 void TPersonNames::Delete(int32_t Index) {
   CheckIndex(Index);

@@ -51,9 +51,10 @@ WideString ToPinyin(const WideString& Text, bool FirstUpper, bool SplitBySpace, 
 
 TQZPinyinTranslator::TQZPinyinTranslator() {
   const WideString path = GetConfigFolder() + u"UnicodeMap.dat";
-  if (!WideFileExists(path)) throw EPinyinMapError(Translate(u"Pinyin map file missed!"));
   WideString text;
-  if (!LoadUTF8File(path, text, true)) throw EPinyinMapError(Translate(u"Pinyin map file missed!"));
+  if (!WideFileExists(path) || !LoadUTF8File(path, text, true)) {
+    throw EPinyinMapError(Translate(u"Pinyin map file missed!"));
+  }
   LoadFromText(text);
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/ExpectRaises.h"
 
 namespace qz {
 namespace {
@@ -147,13 +148,10 @@ TEST_F(PinyinTest, AMissingTableRaisesAndIsTriedAgain) {
   ResetProcessObjects();
   // A list without CJK names does not need the table.
   EXPECT_EQ(TranslateNamesToPinyin(u"Smith, John"), u"");
-  try {
-    TranslateNamesToPinyin(u"王小明");
-    FAIL() << "no error";
-  } catch (const EPinyinMapError& e) {
-    EXPECT_EQ(e.Message(), u"Pinyin map file missed!");
-  }
-  EXPECT_THROW(StringToPinyin(u"王", true, false), EPinyinMapError);
+  EXPECT_RAISES_MESSAGE(TranslateNamesToPinyin(u"王小明"), EPinyinMapError,
+                        u"Pinyin map file missed!");
+  EXPECT_RAISES_MESSAGE(StringToPinyin(u"王", true, false), EPinyinMapError,
+                        u"Pinyin map file missed!");
   WriteTable(kTable);
   EXPECT_EQ(TranslateNamesToPinyin(u"王小明"), u"Wang, Xiaoming");
 }
@@ -161,7 +159,9 @@ TEST_F(PinyinTest, AMissingTableRaisesAndIsTriedAgain) {
 TEST_F(PinyinTest, ATableThatDoesNotDecryptLetsItsErrorThrough) {
   FEnv.WriteConfigBytes("UnicodeMap.dat", WideToUTF8(kTable));
   ResetProcessObjects();
-  EXPECT_THROW(GetPinyinTranslator(), EDecodeFileError);
+  EXPECT_RAISES_MESSAGE(GetPinyinTranslator(), EDecodeFileError,
+                        u"Config file broken:\r\n\r\n" + FEnv.ConfigFileW("UnicodeMap.dat") +
+                            u"\r\n\r\nyou need to reinstall");
   EXPECT_THROW(TranslateNamesToPinyin(u"王小明"), EDecodeFileError);
 }
 

@@ -171,9 +171,7 @@ int32_t TQZTermList::LookupedCount() {
 
 WideString TQZTermList::GetLookupedItems(int32_t AIndex) {
   LoadItems();
-  if (AIndex < 0 || AIndex >= static_cast<int32_t>(FResults.size())) {
-    throw EListError(Format(Translate(u"List index out of bounds (%d)"), {AIndex}));
-  }
+  CheckListIndex(AIndex, static_cast<int64_t>(FResults.size()));
   return GetItemText(FResults[static_cast<size_t>(AIndex)].Index);
 }
 
@@ -314,11 +312,7 @@ void TQZTermListManager::Save() { SaveToFile(GetConfigFolder() + WideString(kFil
 void TQZTermListManager::SaveToFile(const WideString& AFileName) {
   FXmlDoc = CreateXmlDocument(u"TermLists");
   SaveToXML(FXmlDoc->Root());
-  if (!XmlSaveToFile(*FXmlDoc, AFileName, true)) {
-    const int error = errno;
-    throw EFCreateError(
-        Format(Translate(u"Cannot create file \"%s\". %s"), {AFileName, SysErrorMessage(error)}));
-  }
+  if (!XmlSaveToFile(*FXmlDoc, AFileName, true)) RaiseFileCreateError(AFileName, errno);
 }
 
 void TQZTermListManager::RegisterTermListClass(const TQZTermListClass& AClass) {

@@ -116,7 +116,7 @@ TEST(TermList, TermsImagesAndUndefinedIndexes) {
   saved.Add(u"old");
   list->SaveItems(saved);
   EXPECT_EQ(saved.Text(), u"Alpha\r\nalphabet\r\nBeta\r\nGamma alpha\r\n");
-  EXPECT_THROW(list->GetLookupedItems(4), EListError);
+  EXPECT_RAISES_MESSAGE(list->GetLookupedItems(4), EListError, u"List index out of bounds (4)");
 
   const TQZTermListPtr& null = GetNullTermList();
   EXPECT_EQ(null->TotalCount(), 0);
@@ -258,7 +258,9 @@ TEST_F(TermListManagerTest, AFileWithAnotherRootLoadsNothing) {
   manager.LoadFromFile(FEnv.ConfigFileW("missing.dat"));
 
   FEnv.WriteConfigBytes("broken.dat", "<TermLists>");
-  EXPECT_THROW(manager.LoadFromFile(FEnv.ConfigFileW("broken.dat")), EDecodeFileError);
+  EXPECT_RAISES_MESSAGE(manager.LoadFromFile(FEnv.ConfigFileW("broken.dat")), EDecodeFileError,
+                        u"Config file broken:\r\n\r\n" + FEnv.ConfigFileW("broken.dat") +
+                            u"\r\n\r\nyou need to reinstall");
 }
 
 // A field name that is no well-formed UTF-8 would be written back as another name, one that

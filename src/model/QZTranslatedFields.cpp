@@ -41,8 +41,7 @@ TQZTranslatedFieldsMap::TQZTranslatedFieldsMap() {
     LogExceptionText(Format(
         Translate(u"%s cannot be written; the built-in translated fields are used"), {path}));
   } else if (!LoadWideFile(path, text, true)) {
-    throw EDecodeFileError(Format(
-        Translate(u"Config file broken:\r\n\r\n%s\r\n\r\nyou need to reinstall"), {kFileName}));
+    RaiseConfigFileBroken(kFileName);
   }
   for (WideChar& c : text) {
     if (c == u',') c = u'=';

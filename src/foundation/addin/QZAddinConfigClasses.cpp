@@ -4,6 +4,7 @@
 
 #include "base/QZProcessObject.h"
 #include "base/QZScopeGuard.h"
+#include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 
 namespace qz {
@@ -111,10 +112,7 @@ std::vector<WideString> CommaTextToList(WideStringView text) {
 constinit TProcessObject<TQZConfigSys> gSysConfig([] {
   auto config = std::make_unique<TQZConfigSys>();
   config->Load();
-  if (!config->LoadSuccess()) {
-    throw Exception(Format(Translate(u"Config file broken:\r\n\r\n%s\r\n\r\nyou need to reinstall"),
-                           {config->DefaultFileName()}));
-  }
+  if (!config->LoadSuccess()) RaiseConfigFileBroken<Exception>(config->DefaultFileName());
   return config;
 });
 

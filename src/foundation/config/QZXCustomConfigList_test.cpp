@@ -14,6 +14,7 @@
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "platform/SystemFolders.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/FixedClock.h"
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/ScratchFolders.h"
@@ -151,13 +152,9 @@ TEST_F(ProductConfigTest, DependedModule) {
   file.EnsureDependedModuleExists();  // nothing to depend on
   file.SetTitle(u"Net");
   file.SetDependedModule(u"Pdf");
-  try {
-    file.EnsureDependedModuleExists();
-    FAIL();
-  } catch (const EQZConfigFile& e) {
-    EXPECT_EQ(e.Message(),
-              u"The depended module of your config file \"Net\" is not found, please contact us");
-  }
+  EXPECT_RAISES_MESSAGE(
+      file.EnsureDependedModuleExists(), EQZConfigFile,
+      u"The depended module of your config file \"Net\" is not found, please contact us");
   SetGlobalAtomLookup([](WideStringView atom) { return atom == u"Bibrix_Module_Pdf"; });
   file.EnsureDependedModuleExists();
   SetGlobalAtomLookup(nullptr);
@@ -316,12 +313,8 @@ TEST_F(ProductConfigTest, ReadingPerUserData) {
   EXPECT_EQ(held->UsedCount(), 2);
   EXPECT_EQ(held->Owner(), nullptr);
 
-  try {
-    data.LoadFromText(u"<Other/>", u"/x/user.dat");
-    FAIL();
-  } catch (const EQZConfigFile& e) {
-    EXPECT_EQ(e.Message(), u"Load config file \"/x/user.dat\" error");
-  }
+  EXPECT_RAISES_MESSAGE(data.LoadFromText(u"<Other/>", u"/x/user.dat"), EQZConfigFile,
+                        u"Load config file \"/x/user.dat\" error");
   EXPECT_THROW(data.LoadFromText(u"<QZConfigData>", u"f"), Exception);
 
   // A missing file leaves the data empty; Save without owner does nothing.

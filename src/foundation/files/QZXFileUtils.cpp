@@ -113,15 +113,17 @@ WideString SysErrorMessage(int error) {
   return SysPathToWide(text ? text : "");
 }
 
+void RaiseFileCreateError(WideStringView fileName, int error) {
+  throw EFCreateError(
+      Format(Translate(u"Cannot create file \"%s\". %s"), {fileName, SysErrorMessage(error)}));
+}
+
 TFileStream::TFileStream(const WideString& fileName, uint32_t mode, uint32_t rights) {
   int error = Open(fileName, mode, rights);
   if (error == 0) return;
-  const bool create = (mode & 0xFF00) == fmCreate;
-  const WideString text = Format(create ? Translate(u"Cannot create file \"%s\". %s")
-                                        : Translate(u"Cannot open file \"%s\". %s"),
-                                 {fileName, SysErrorMessage(error)});
-  if (create) throw EFCreateError(text);
-  throw EFOpenError(text);
+  if ((mode & 0xFF00) == fmCreate) RaiseFileCreateError(fileName, error);
+  throw EFOpenError(
+      Format(Translate(u"Cannot open file \"%s\". %s"), {fileName, SysErrorMessage(error)}));
 }
 
 TFileStream::~TFileStream() {

@@ -106,6 +106,9 @@ class TSilentWideFileStream : public TFileStream {
 
 // The operating system's text for an error number (errno).
 WideString SysErrorMessage(int error);
+// Raises EFCreateError "Cannot create file "%s". %s" (translated) with the file name and the
+// text of the error number.
+[[noreturn]] void RaiseFileCreateError(WideStringView fileName, int error);
 
 // ---------------------------------------------------------------------------------------------
 // Folders of the module and of the user (each ends with "/")

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/SystemFolders.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -129,12 +131,7 @@ TEST_F(FilesTest, ForceDirectories) {
   EXPECT_TRUE(WideForceDirectories(W("a/b/c")));  // exists already
   Put("file", "x");
   EXPECT_FALSE(WideForceDirectories(W("file/sub")));
-  try {
-    WideForceDirectories(u"");
-    FAIL() << "no exception";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Message(), u"Unable to create directory");
-  }
+  EXPECT_RAISES_MESSAGE(WideForceDirectories(u""), EInOutError, u"Unable to create directory");
 }
 
 TEST_F(FilesTest, FileWriteTimeIsLocalWithMilliseconds) {
@@ -176,7 +173,9 @@ TEST_F(FilesTest, StreamsReadWriteAndRaise) {
   } catch (const EFOpenError& e) {
     EXPECT_EQ(e.Message().rfind(u"Cannot open file \"" + W("missing.bin") + u"\". ", 0), 0u);
   }
-  EXPECT_THROW(TWideFileStream(W("nofolder/x"), fmCreate), EFCreateError);
+  EXPECT_RAISES_MESSAGE(
+      TWideFileStream(W("nofolder/x"), fmCreate), EFCreateError,
+      u"Cannot create file \"" + W("nofolder/x") + u"\". " + SysErrorMessage(ENOENT));
   EXPECT_THROW(TWideFileStream(SysPathToWide(dir.Dir()), fmOpenRead), EFOpenError);
 }
 

@@ -26,12 +26,8 @@ TWideStringList::~TWideStringList() {
   }
 }
 
-void TWideStringList::ListIndexError(int32_t Index) {
-  throw EStringListError(Format(Translate(u"List index out of bounds (%d)"), {Index}));
-}
-
 void TWideStringList::CheckIndex(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) ListIndexError(Index);
+  CheckListIndex<EStringListError>(Index, Count());
 }
 
 void TWideStringList::FreeObject(TObject* AObject) const {
@@ -113,7 +109,7 @@ void TWideStringList::Insert(int32_t Index, const WideString& S) {
 
 void TWideStringList::InsertObject(int32_t Index, const WideString& S, TObject* AObject) {
   if (FSorted) SortedListError();
-  if (Index < 0 || Index > Count()) ListIndexError(Index);
+  CheckListIndex<EStringListError>(Index, Count() + 1);
   InsertItem(Index, S, AObject);
 }
 

@@ -10,6 +10,10 @@ constinit TProcessObject<TZnRegGroup> gRegGroup;
 
 }  // namespace
 
+void RaiseCannotCreateClass(WideStringView className) {
+  throw EZnRegGroup(Format(u"Class %s cannot be created", {className}));
+}
+
 bool TZnClass::InheritsFrom(const TZnClass* AClass) const noexcept {
   for (const TZnClass* c = this; c != nullptr; c = c->FParent)
     if (c == AClass) return true;

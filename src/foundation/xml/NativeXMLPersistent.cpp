@@ -475,9 +475,7 @@ void TNativeXMLReader::DoReadProperty(TPersistent& instance, const TPropInfo& pr
         }
         case TPropKind::pkEnumeration:
           v = prop.Enum->Ordinal(s);
-          if (v < 0) {
-            throw EPropertyConvertError(Format(Translate(u"Invalid property element: %s"), {s}));
-          }
+          if (v < 0) RaiseInvalidPropertyElement(s);
           break;
         default:
           v = static_cast<int32_t>(StringToSet(*prop.Enum, s));

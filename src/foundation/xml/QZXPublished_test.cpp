@@ -150,12 +150,8 @@ TEST(PublishedEnumTest, SetTextRoundTripsAndRejectsUnknownElements) {
   EXPECT_EQ(StringToSet(info, u"[ pfb , pfC ]"), 0b110u);
   EXPECT_EQ(StringToSet(info, u"pfB"), 0b010u);
   EXPECT_EQ(StringToSet(info, u"[]"), 0u);
-  try {
-    StringToSet(info, u"[pfA,pfX]");
-    FAIL() << "no error";
-  } catch (const EPropertyConvertError& e) {
-    EXPECT_EQ(e.Message(), u"Invalid property element: pfX");
-  }
+  EXPECT_RAISES_MESSAGE(StringToSet(info, u"[pfA,pfX]"), EPropertyConvertError,
+                        u"Invalid property element: pfX");
 }
 
 TEST(ClassInfoTest, BaseFirstAndRepublishedPropertyKeepsItsPlace) {
@@ -274,12 +270,8 @@ TEST(StringListPropertyTest, AListThatRefusesTheEmptyLinesStillEndsItsUpdate) {
 TEST(PersistentTest, AssignBetweenUnrelatedClassesRaises) {
   TPubFormat a;
   TPubItems items;
-  try {
-    a.Assign(items);
-    FAIL() << "no error";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), u"Cannot assign a TPubItems to a TPubFormat");
-  }
+  EXPECT_RAISES_MESSAGE(a.Assign(items), EConvertError,
+                        u"Cannot assign a TPubItems to a TPubFormat");
 }
 
 TEST(CollectionTest, ItemsKnowTheirCollectionAndPosition) {
@@ -307,13 +299,8 @@ TEST(CollectionTest, ItemsKnowTheirCollectionAndPosition) {
 
   items.Delete(1);
   EXPECT_EQ(items.Count(), 2);
-  try {
-    items.GetItem(2);
-    FAIL() << "no error";
-  } catch (const EListError& e) {
-    EXPECT_EQ(e.Message(), u"List index out of bounds (2)");
-  }
-  EXPECT_THROW(items.Insert(5), EListError);
+  EXPECT_RAISES_MESSAGE(items.GetItem(2), EListError, u"List index out of bounds (2)");
+  EXPECT_RAISES_MESSAGE(items.Insert(5), EListError, u"List index out of bounds (5)");
   items.Clear();
   EXPECT_EQ(items.Count(), 0);
 }
