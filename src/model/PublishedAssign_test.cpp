@@ -23,16 +23,17 @@ WideString SavedStyleFile(TPersistent& object) {
   return text;
 }
 
+// Every description value of the file, each a text of its own.
 void Describe(TPersistent& object) {
   auto& style = dynamic_cast<TStyleConfigFile&>(object);
-  style.SetCategory(u"Category");
-  style.SetCreator(u"Creator");
-  style.SetData(u"Data");
-  style.SetDependedModule(u"Module");
-  style.SetMemo(u"Memo");
-  style.SetSource(u"Source");
-  style.SetSubject(u"Subject");
-  style.SetTitle(u"Title");
+  using TSetter = void (TIndependentConfigFile::*)(const WideString&);
+  int n = 0;
+  for (TSetter set : {&TIndependentConfigFile::SetCategory, &TIndependentConfigFile::SetCreator,
+                      &TIndependentConfigFile::SetData, &TIndependentConfigFile::SetDependedModule,
+                      &TIndependentConfigFile::SetMemo, &TIndependentConfigFile::SetSource,
+                      &TIndependentConfigFile::SetSubject, &TIndependentConfigFile::SetTitle}) {
+    (style.*set)(u"Description " + IntToStr(++n));
+  }
 }
 
 std::vector<test::TAssignCase> Cases() {
