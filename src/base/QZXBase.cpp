@@ -486,19 +486,21 @@ bool TryStrToInt64(WideStringView s, int64_t& value) noexcept {
                       value);
 }
 
+namespace {
+[[noreturn]] void RaiseNotAnInteger(WideStringView s) {
+  throw EConvertError(Format(u"'%s' is not a valid integer value", {s}));
+}
+}  // namespace
+
 int32_t StrToInt(WideStringView s) {
   int32_t v;
-  if (!TryStrToInt(s, v)) {
-    throw EConvertError(Format(u"'%s' is not a valid integer value", {WideString(s)}));
-  }
+  if (!TryStrToInt(s, v)) RaiseNotAnInteger(s);
   return v;
 }
 
 int64_t StrToInt64(WideStringView s) {
   int64_t v;
-  if (!TryStrToInt64(s, v)) {
-    throw EConvertError(Format(u"'%s' is not a valid integer value", {WideString(s)}));
-  }
+  if (!TryStrToInt64(s, v)) RaiseNotAnInteger(s);
   return v;
 }
 

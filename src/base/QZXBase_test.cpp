@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ExpectRaises.h"
+
 namespace qz {
 namespace {
 
@@ -80,12 +82,7 @@ TEST(IntegerTest, ValCompatibleParsing) {
   EXPECT_EQ(StrToInt64(u"9223372036854775807"), std::numeric_limits<int64_t>::max());
   EXPECT_EQ(StrToIntDef(u"zz", 5), 5);
   EXPECT_EQ(IntToHex(0xAB, 4), u"00AB");
-  try {
-    StrToInt(u"abc");
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), u"'abc' is not a valid integer value");
-  }
+  EXPECT_RAISES_MESSAGE(StrToInt(u"abc"), EConvertError, u"'abc' is not a valid integer value");
 }
 
 TEST(FloatTest, TextToFloatAndHalfEvenRounding) {
@@ -138,18 +135,10 @@ TEST(ExceptionTest, NotifierHearsEveryRaiseButAborts) {
 }
 
 TEST(ExceptionTest, InternalErrorMessages) {
-  try {
-    QZ_CHECK(1 + 1 == 3);
-    FAIL();
-  } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(e.Message(), u"Internal error, please contact us: Assertion failure");
-  }
-  try {
-    QZ_CHECK_MSG(false, u"Index out of range");
-    FAIL();
-  } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(e.Message(), u"Internal error, please contact us: Index out of range");
-  }
+  EXPECT_RAISES_MESSAGE(QZ_CHECK(1 + 1 == 3), EAssertionFailed,
+                        u"Internal error, please contact us: Assertion failure");
+  EXPECT_RAISES_MESSAGE(QZ_CHECK_MSG(false, u"Index out of range"), EAssertionFailed,
+                        u"Internal error, please contact us: Index out of range");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "formatter/QZRtfProducer.h"
 
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -23,17 +25,17 @@ class RtfProducerTest : public testing::Test {
  protected:
   void SetUp() override {
     SetSystemAnsiCodePage(936);
-    auto table = std::make_shared<TFontCharsetTable>();
+    auto table = std::make_unique<TFontCharsetTable>();
     table->Add(u"Times New Roman", 0);
     table->Add(u"Arial", 0);
     table->Add(u"Symbol", 2);
     table->Add(u"宋体", 134);
-    FCharsets = table;
-    FPreviousCharsets = SetFontCharsetMap(table);
+    FCharsets = table.get();
+    FLentCharsets.emplace(ProcessFontCharsetMap, std::move(table));
   }
   void TearDown() override {
-    SetFontCharsetMap(std::move(FPreviousCharsets));
-    ResetSystemAnsiCodePage();
+    FLentCharsets.reset();
+    ResetProcessObjects();
     SetBuildProfile(TBuildProfile::bpWordAddinX64);
   }
 
@@ -46,8 +48,8 @@ class RtfProducerTest : public testing::Test {
     return bytes;
   }
 
-  std::shared_ptr<TFontCharsetTable> FCharsets;
-  std::shared_ptr<IFontCharsetMap> FPreviousCharsets;
+  TFontCharsetTable* FCharsets = nullptr;
+  std::optional<TScopedProcessObject<IFontCharsetMap>> FLentCharsets;
 };
 
 // A font of its own name and size.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/ExpectRaises.h"
+
 namespace qz {
 namespace {
 
@@ -209,7 +211,7 @@ TEST_F(TemplatesTest, GetItemByTypeName) {
   EXPECT_EQ(&templates.GetItemByTypeName(u"Unknown"), &templates.GetItem(0));
   EXPECT_EQ(&templates.GetItemByTypeName(u"STRA\u00DFE"), &templates.GetItem(2));
   EXPECT_EQ(&templates.GetItemByTypeName(u"Journal"), &templates.GetItem(0));  // length counts
-  EXPECT_THROW(templates.GetItem(3), EListError);
+  EXPECT_RAISES_MESSAGE(templates.GetItem(3), EListError, u"List index out of bounds (3)");
 }
 
 TEST_F(TemplatesTest, AdjustOrderMovesFirstGeneric) {

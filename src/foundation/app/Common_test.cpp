@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/QZBuildProfile.h"
+#include "base/QZProcessObject.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "platform/PlatformServices.h"
 
@@ -351,7 +352,7 @@ TEST_F(CommonTest, CopyTextToClipboardAnsiAndUnicode) {
   SetSystemAnsiCodePage(1252);
   ASSERT_TRUE(CopyTextToClipboard(u"a\x4F60\xE9"));
   EXPECT_EQ(Mem.Clipboard.GetData(CF_TEXT), TClipboardData({'a', '?', 0xE9, 0}));
-  ResetSystemAnsiCodePage();
+  ResetProcessObjects();
   Mem.Clipboard.LockedOpens = 1;
   EXPECT_FALSE(CopyTextToClipboard(u"x"));  // no waiting for a busy clipboard here
   EXPECT_TRUE(Mem.Sleep.Pauses.empty());

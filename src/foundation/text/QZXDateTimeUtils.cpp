@@ -11,6 +11,8 @@
 #include <limits>
 #include <memory>
 
+#include "base/QZProcessObject.h"
+
 namespace qz {
 
 namespace {
@@ -545,11 +547,6 @@ WideString IcuPattern(icu::DateFormat* format) {
   return ConvertIcuPattern(pattern);
 }
 
-std::unique_ptr<TDateFormatSettings>& ProcessSettings() {
-  static std::unique_ptr<TDateFormatSettings> settings;
-  return settings;
-}
-
 }  // namespace
 
 TDateFormatSettings LocaleDateFormatSettings(const char* localeName) {
@@ -594,17 +591,17 @@ TDateFormatSettings LocaleDateFormatSettings(const char* localeName) {
   return fs;
 }
 
-const TDateFormatSettings& DateFormatSettings() {
-  auto& settings = ProcessSettings();
-  if (!settings) settings = std::make_unique<TDateFormatSettings>(LocaleDateFormatSettings());
-  return *settings;
-}
+namespace {
+constinit TProcessObject<TDateFormatSettings> gDateFormatSettings([] {
+  return std::make_unique<TDateFormatSettings>(LocaleDateFormatSettings());
+});
+}  // namespace
+
+const TDateFormatSettings& DateFormatSettings() { return gDateFormatSettings.Get(); }
 
 void SetDateFormatSettings(const TDateFormatSettings& settings) {
-  ProcessSettings() = std::make_unique<TDateFormatSettings>(settings);
+  gDateFormatSettings.Set(std::make_unique<TDateFormatSettings>(settings));
 }
-
-void ResetDateFormatSettings() { ProcessSettings().reset(); }
 
 namespace {
 
