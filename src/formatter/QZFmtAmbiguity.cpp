@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <span>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -53,6 +54,25 @@ struct TRun {
   void Next() noexcept { Items = Items.subspan(1); }
 };
 
+// What the detection compares of one reference, read once: references are large objects
+// spread over memory, and the buckets below are built from these rows alone.
+struct TKeyRow {
+  uint64_t SameKey = 0;  // year, name count and each name's hashes: equal for the same authors
+  uint64_t FineKey = 0;  // the surname hashes of the names compared for alike lists
+  int32_t Year = 0;      // 0 when the citation shows no year
+  int32_t Entries = 0;   // formatted entries
+  int32_t Shown = 0;     // names shown
+  bool Literal = false;  // a literal name among the compared ones
+};
+
+// The detection. It gives the marks of walking every pair (A, B) of the list in order, but
+// visits only pairs that can do something:
+// - pairs of the same citation (same year and authors) fall into classes; titles are set for
+//   every member of a class of two or more, and letters go through a class split by title,
+//   so each A only visits its partners still without a letter;
+// - pairs of different authors need the same year, entries and names shown, and equal surname
+//   hashes over the compared names (a literal name compares with anything), so each A visits
+//   its bucket; these pairs run the rules one by one, since their marks depend on the order.
 class TAmbiguityRun {
  public:
   TAmbiguityRun(std::vector<TFmtReference*> Refs, const TQZStyleAmbiguousSetting& S)
@@ -65,6 +85,7 @@ class TAmbiguityRun {
         FIncDepth(AmbNameDepth(S.IncludeNameInitials())) {}
 
   bool Execute() {
+    ReadKeys();
     BuildSameClasses();
     BuildTitleClasses();
     if (FS.CheckAuthor) BuildDiffBuckets();
@@ -74,169 +95,198 @@ class TAmbiguityRun {
   }
 
  private:
-  int32_t Count() const noexcept { return static_cast<int32_t>(FRefs.size()); }
-  int32_t YearKey(int32_t r) const noexcept { return FS.CheckYear ? FRefs[r]->Year() : 0; }
-  const TPersonNames& NamesOf(int32_t r) const { return FRefs[r]->AuthorNames().Names(); }
+  using TIndexes = std::vector<int32_t>;
 
-  // References whose pairs are "the same citation": equal years (with CheckYear) and, with
-  // CheckAuthor, the same parsed authors. Sameness of names is an equivalence, so each
-  // reference joins the first class whose representative it equals; the hash only narrows
-  // the search.
-  void BuildSameClasses() {
-    FSameClass.assign(FRefs.size(), kNone);
-    std::unordered_map<uint64_t, std::vector<int32_t>> buckets;  // key -> class representatives
-    std::vector<int32_t> representative;
+  int32_t Count() const noexcept { return static_cast<int32_t>(FRefs.size()); }
+  TFmtReference& Ref(int32_t r) const noexcept { return *FRefs[static_cast<size_t>(r)]; }
+  const TKeyRow& Row(int32_t r) const noexcept { return FRows[static_cast<size_t>(r)]; }
+  const TPersonNames& NamesOf(int32_t r) const { return Ref(r).AuthorNames().Names(); }
+
+  // The positions 0..N-1 ordered by a key of each (ties by position). The keys are sorted as
+  // values, which keeps the sort inside the processor's caches.
+  template <class TKeyOf>
+  TIndexes Sorted(TKeyOf KeyOf) const {
+    using TKey = decltype(KeyOf(0));
+    std::vector<std::pair<TKey, int32_t>> keyed;
+    keyed.reserve(FRefs.size());
+    for (int32_t r = 0; r < Count(); ++r) keyed.emplace_back(KeyOf(r), r);
+    std::sort(keyed.begin(), keyed.end());
+    TIndexes order;
+    order.reserve(keyed.size());
+    for (const auto& k : keyed) order.push_back(k.second);
+    return order;
+  }
+
+  void ReadKeys() {
+    FRows.resize(FRefs.size());
     for (int32_t r = 0; r < Count(); ++r) {
-      uint64_t key = Mix(0, static_cast<uint32_t>(YearKey(r)));
-      if (FS.CheckAuthor) {
-        const TPersonNames& names = NamesOf(r);
-        key = Mix(key, static_cast<uint64_t>(names.Count()));
-        for (int32_t k = 0; k < names.Count(); ++k) {
-          const TPersonName& name = names.Names(k);
-          key = Mix(key, (static_cast<uint64_t>(name.HashSurname()) << 32) | name.HashGivenNames());
-          key = Mix(key, static_cast<uint64_t>(name.GivenNameCount()));
+      TKeyRow& row = FRows[static_cast<size_t>(r)];
+      row.Year = FS.CheckYear ? Ref(r).Year() : 0;
+      row.SameKey = static_cast<uint32_t>(row.Year);
+      // Without authors in the citation only the year counts.
+      if (!FS.CheckAuthor) continue;
+      const TFmtPersonNames& fmt = Ref(r).AuthorNames();
+      const TPersonNames& names = fmt.Names();
+      row.Entries = static_cast<int32_t>(fmt.NamesFmt().size());
+      row.Shown = ShownNames(fmt);
+      row.SameKey = Mix(row.SameKey, static_cast<uint64_t>(names.Count()));
+      // The names that TPersonNames::Like compares: the first `Shown`, or all of a shorter
+      // list (which then matches only a list of its own length).
+      const bool shorter = row.Shown > 0 && names.Count() < row.Shown;
+      const int32_t compared = row.Shown <= 0 ? 0 : std::min(row.Shown, names.Count());
+      row.FineKey = Mix(shorter ? 1 : 0, shorter ? static_cast<uint64_t>(names.Count()) : 0);
+      for (int32_t k = 0; k < names.Count(); ++k) {
+        const TPersonName& name = names.Names(k);
+        row.SameKey = Mix(row.SameKey, (static_cast<uint64_t>(name.HashSurname()) << 32) |
+                                           (name.HashGivenNames() ^
+                                            static_cast<uint32_t>(name.GivenNameCount())));
+        if (k < compared) {
+          row.Literal = row.Literal || name.IsReserved();
+          row.FineKey = Mix(row.FineKey, name.HashSurname());
         }
       }
-      std::vector<int32_t>& classes = buckets[key];
-      for (int32_t c : classes) {
-        const int32_t rep = representative[static_cast<size_t>(c)];
-        if (YearKey(rep) == YearKey(r) && (!FS.CheckAuthor || NamesOf(rep).SameTo(NamesOf(r)))) {
-          FSameClass[static_cast<size_t>(r)] = c;
+      if (row.Literal) row.FineKey = 0;
+    }
+  }
+
+  // References whose pairs are "the same citation": equal years (with CheckYear) and, with
+  // CheckAuthor, the same parsed authors. Sameness of names is an equivalence, so within a run
+  // of equal keys each reference joins the first class whose representative it equals.
+  void BuildSameClasses() {
+    const TIndexes order = Sorted([this](int32_t r) { return Row(r).SameKey; });
+    FSameClass.assign(FRefs.size(), kNone);
+    TIndexes representatives;  // of the classes of the current run of keys
+    for (size_t k = 0; k < order.size(); ++k) {
+      const int32_t r = order[k];
+      if (k == 0 || Row(order[k - 1]).SameKey != Row(r).SameKey) representatives.clear();
+      for (int32_t rep : representatives) {
+        if (Row(rep).Year == Row(r).Year && (!FS.CheckAuthor || NamesOf(rep).SameTo(NamesOf(r)))) {
+          FSameClass[static_cast<size_t>(r)] = FSameClass[static_cast<size_t>(rep)];
           break;
         }
       }
       if (FSameClass[static_cast<size_t>(r)] == kNone) {
-        const auto c = static_cast<int32_t>(representative.size());
-        representative.push_back(r);
-        classes.push_back(c);
-        FSameClass[static_cast<size_t>(r)] = c;
+        FSameClass[static_cast<size_t>(r)] = static_cast<int32_t>(FClassSize.size());
+        FClassSize.push_back(0);
+        representatives.push_back(r);
       }
+      ++FClassSize[static_cast<size_t>(FSameClass[static_cast<size_t>(r)])];
     }
-    FClassSize.assign(representative.size(), 0);
-    for (int32_t c : FSameClass) ++FClassSize[static_cast<size_t>(c)];
+  }
+
+  int32_t ClassSizeOf(int32_t r) const noexcept {
+    return FClassSize[static_cast<size_t>(FSameClass[static_cast<size_t>(r)])];
   }
 
   // Every pair of one class compares titles (each of its references takes its title, once)
   // and goes on to letters only when the titles are equal: a class splits into title classes.
-  // The members of each title class are kept in list order, as slots followed by an end slot,
-  // with a link to the next member still without a letter.
+  // The members of each title class are laid out as slots in list order, followed by an end
+  // slot, each linked to the next slot still without a letter.
   void BuildTitleClasses() {
     const bool titles = FS.AddTitle() != scaatAsIs;
-    std::vector<std::unordered_map<WideString, int32_t>> byTitle(FClassSize.size());
-    std::vector<std::vector<int32_t>> members;
-    std::vector<int32_t> titleClass(FRefs.size(), kNone);
+    TIndexes members;
     for (int32_t r = 0; r < Count(); ++r) {
-      const auto c = static_cast<size_t>(FSameClass[static_cast<size_t>(r)]);
-      if (FClassSize[c] < 2) continue;
-      if (titles || FLetters) FTreated = true;
-      WideString title;
-      if (titles) {
-        title = TitleFor(*FRefs[static_cast<size_t>(r)], FS.AddTitle());
-        FRefs[static_cast<size_t>(r)]->SetAmbTitle(title);
-      }
-      auto [it, added] = byTitle[c].try_emplace(std::move(title), 0);
-      if (added) {
-        it->second = static_cast<int32_t>(members.size());
-        members.emplace_back();
-      }
-      titleClass[static_cast<size_t>(r)] = it->second;
-      members[static_cast<size_t>(it->second)].push_back(r);
+      if (ClassSizeOf(r) < 2) continue;
+      members.push_back(r);
+      if (titles) Ref(r).SetAmbTitle(TitleFor(Ref(r), FS.AddTitle()));
     }
+    if (!members.empty() && (titles || FLetters)) FTreated = true;
     if (!FLetters) return;
-    FSlot.assign(FRefs.size(), kNone);
-    for (const std::vector<int32_t>& m : members) {
-      for (int32_t r : m) {
-        FSlot[static_cast<size_t>(r)] = static_cast<int32_t>(FSlotRef.size());
-        FSlotRef.push_back(r);
+    const auto sameTitle = [&](int32_t a, int32_t b) {
+      return FSameClass[static_cast<size_t>(a)] == FSameClass[static_cast<size_t>(b)] &&
+             (!titles || Ref(a).AmbTitle() == Ref(b).AmbTitle());
+    };
+    std::sort(members.begin(), members.end(), [&](int32_t a, int32_t b) {
+      const int32_t ca = FSameClass[static_cast<size_t>(a)];
+      const int32_t cb = FSameClass[static_cast<size_t>(b)];
+      if (ca != cb) return ca < cb;
+      if (titles) {
+        const int order = Ref(a).AmbTitle().compare(Ref(b).AmbTitle());
+        if (order != 0) return order < 0;
       }
-      FSlotRef.push_back(kNone);
+      return a < b;
+    });
+    FSlot.assign(FRefs.size(), kNone);
+    FSlotRef.reserve(2 * members.size());
+    for (size_t k = 0; k < members.size(); ++k) {
+      if (k > 0 && !sameTitle(members[k - 1], members[k])) FSlotRef.push_back(kNone);
+      FSlot[static_cast<size_t>(members[k])] = static_cast<int32_t>(FSlotRef.size());
+      FSlotRef.push_back(members[k]);
     }
+    FSlotRef.push_back(kNone);
     FSlotNext.resize(FSlotRef.size());
     for (size_t s = 0; s < FSlotNext.size(); ++s) FSlotNext[s] = static_cast<int32_t>(s);
   }
 
-  // Pairs of different authors need as many formatted entries, as many names shown and the
-  // shown names alike, which needs equal surname hashes name by name, except where a literal
-  // name meets a parsed one: a reference whose compared names hold a literal name is checked
-  // against every reference of its coarse bucket.
+  // Buckets of references that may read alike though their authors differ. A bucket ("coarse")
+  // holds equal years, entries and names shown, in list order; within it, the references
+  // without a literal name fall into runs of equal surname hashes ("fine"), and those with one
+  // stand in a run of their own ("wild"), which every reference of the bucket visits.
   void BuildDiffBuckets() {
-    struct TCoarseKey {
-      int32_t Year;
-      size_t Entries;
-      int32_t Shown;
-      bool operator==(const TCoarseKey&) const = default;
+    const auto coarseOf = [this](int32_t r) {
+      return std::tuple(Row(r).Year, Row(r).Entries, Row(r).Shown);
     };
-    struct TCoarseHash {
-      size_t operator()(const TCoarseKey& k) const noexcept {
-        return Mix(Mix(static_cast<uint32_t>(k.Year), k.Entries), static_cast<uint32_t>(k.Shown));
+    const auto sameCoarse = [&](int32_t a, int32_t b) { return coarseOf(a) == coarseOf(b); };
+    FCoarse = Sorted(coarseOf);
+    FFine = Sorted([this](int32_t r) {
+      return std::tuple(Row(r).Year, Row(r).Entries, Row(r).Shown, Row(r).Literal, Row(r).FineKey);
+    });
+    FCoarseRange.resize(FRefs.size());
+    FFineRange.resize(FRefs.size());
+    FWildRange.resize(FRefs.size());
+    for (size_t b = 0; b < FCoarse.size();) {
+      size_t e = b + 1;
+      while (e < FCoarse.size() && sameCoarse(FCoarse[b], FCoarse[e])) ++e;
+      for (size_t k = b; k < e; ++k) {
+        FCoarseRange[static_cast<size_t>(FCoarse[k])] = {static_cast<int32_t>(k + 1),
+                                                         static_cast<int32_t>(e)};
       }
-    };
-    std::unordered_map<TCoarseKey, int32_t, TCoarseHash> coarseIds;
-    std::vector<std::unordered_map<uint64_t, int32_t>> fineIds;
-    FShown.resize(FRefs.size());
-    FCoarse.resize(FRefs.size());
-    FFine.resize(FRefs.size());
-    FFinePos.resize(FRefs.size());
-    FCoarsePos.resize(FRefs.size());
-    for (int32_t r = 0; r < Count(); ++r) {
-      const auto ru = static_cast<size_t>(r);
-      const TFmtPersonNames& fmt = FRefs[ru]->AuthorNames();
-      const int32_t shown = ShownNames(fmt);
-      FShown[ru] = shown;
-      auto [it, added] =
-          coarseIds.try_emplace(TCoarseKey{YearKey(r), fmt.NamesFmt().size(), shown}, 0);
-      if (added) {
-        it->second = static_cast<int32_t>(FCoarseMembers.size());
-        FCoarseMembers.emplace_back();
-        FCoarseWild.emplace_back();
-        fineIds.emplace_back();
+      b = e;
+    }
+    for (size_t b = 0; b < FFine.size();) {
+      // One coarse bucket: its fine runs, then its wild run.
+      size_t e = b + 1;
+      while (e < FFine.size() && sameCoarse(FFine[b], FFine[e])) ++e;
+      size_t wild = e;
+      while (wild > b && Row(FFine[wild - 1]).Literal) --wild;
+      for (size_t k = b; k < e; ++k) {
+        FWildRange[static_cast<size_t>(FFine[k])] = {static_cast<int32_t>(wild),
+                                                     static_cast<int32_t>(e)};
       }
-      const int32_t coarse = it->second;
-      FCoarse[ru] = coarse;
-      FCoarsePos[ru] = static_cast<int32_t>(FCoarseMembers[static_cast<size_t>(coarse)].size());
-      FCoarseMembers[static_cast<size_t>(coarse)].push_back(r);
-
-      // The names that TPersonNames::Like compares: the first `shown`, or all of a shorter
-      // list (which then matches only a list of its own length).
-      const TPersonNames& names = fmt.Names();
-      const bool shorter = shown > 0 && names.Count() < shown;
-      const int32_t compared = shown <= 0 ? 0 : std::min(shown, names.Count());
-      uint64_t fine = Mix(shorter ? 1 : 0, shorter ? static_cast<uint64_t>(names.Count()) : 0);
-      bool literal = false;
-      for (int32_t k = 0; k < compared && !literal; ++k) {
-        literal = names.Names(k).IsReserved();
-        fine = Mix(fine, names.Names(k).HashSurname());
+      for (size_t f = b; f < wild;) {
+        size_t g = f + 1;
+        while (g < wild && Row(FFine[g]).FineKey == Row(FFine[f]).FineKey) ++g;
+        for (size_t k = f; k < g; ++k) {
+          FFineRange[static_cast<size_t>(FFine[k])] = {static_cast<int32_t>(k + 1),
+                                                       static_cast<int32_t>(g)};
+        }
+        f = g;
       }
-      if (literal) {
-        FFine[ru] = kNone;
-        FCoarseWild[static_cast<size_t>(coarse)].push_back(r);
-        continue;
-      }
-      auto [fit, fadded] = fineIds[static_cast<size_t>(coarse)].try_emplace(fine, 0);
-      if (fadded) {
-        fit->second = static_cast<int32_t>(FFineMembers.size());
-        FFineMembers.emplace_back();
-      }
-      FFine[ru] = fit->second;
-      FFinePos[ru] = static_cast<int32_t>(FFineMembers[static_cast<size_t>(fit->second)].size());
-      FFineMembers[static_cast<size_t>(fit->second)].push_back(r);
+      b = e;
     }
   }
 
   // The first slot from S on whose reference has no letter yet (an end slot at the latest).
   int32_t FindOpenSlot(int32_t S) {
     int32_t root = S;
-    while (FSlotNext[static_cast<size_t>(root)] != root)
+    while (FSlotNext[static_cast<size_t>(root)] != root) {
       root = FSlotNext[static_cast<size_t>(root)];
+    }
     while (FSlotNext[static_cast<size_t>(S)] != root) {
       S = std::exchange(FSlotNext[static_cast<size_t>(S)], root);
     }
     return root;
   }
 
+  // The reference of a slot; INT32_MAX for none or an end slot.
+  int32_t SlotReference(int32_t Slot) const noexcept {
+    if (Slot == kNone) return INT32_MAX;
+    const int32_t r = FSlotRef[static_cast<size_t>(Slot)];
+    return r == kNone ? INT32_MAX : r;
+  }
+
   void GiveLetter(int32_t r, int32_t& Counter) {
-    TFmtReference& ref = *FRefs[static_cast<size_t>(r)];
-    if (ref.AmbYearLetter() == 0) ref.SetAmbYearLetter(Counter++);
+    if (Ref(r).AmbYearLetter() == 0) Ref(r).SetAmbYearLetter(Counter++);
     if (!FSlot.empty() && FSlot[static_cast<size_t>(r)] != kNone) {
       const int32_t s = FSlot[static_cast<size_t>(r)];
       FSlotNext[static_cast<size_t>(s)] = s + 1;
@@ -255,6 +305,11 @@ class TAmbiguityRun {
     }
   }
 
+  TRun RunOf(const TIndexes& Order, std::pair<int32_t, int32_t> Range) const {
+    return {std::span<const int32_t>(Order).subspan(
+        static_cast<size_t>(Range.first), static_cast<size_t>(Range.second - Range.first))};
+  }
+
   // The pairs of A = reference i with the references after it, in list order: those of its
   // title class (letters only; the first of them also gives A its letter) merged with those
   // of different authors that may read alike.
@@ -269,15 +324,13 @@ class TAmbiguityRun {
     TRun a;
     TRun b;
     if (FS.CheckAuthor) {
-      const auto& coarse = FCoarseMembers[static_cast<size_t>(FCoarse[iu])];
-      if (FFine[iu] == kNone) {
-        a.Items = std::span<const int32_t>(coarse).subspan(static_cast<size_t>(FCoarsePos[iu]) + 1);
+      if (Row(i).Literal) {
+        a = RunOf(FCoarse, FCoarseRange[iu]);
       } else {
-        const auto& fine = FFineMembers[static_cast<size_t>(FFine[iu])];
-        a.Items = std::span<const int32_t>(fine).subspan(static_cast<size_t>(FFinePos[iu]) + 1);
-        const auto& wild = FCoarseWild[static_cast<size_t>(FCoarse[iu])];
-        b.Items =
-            std::span<const int32_t>(std::upper_bound(wild.begin(), wild.end(), i), wild.end());
+        a = RunOf(FFine, FFineRange[iu]);
+        b = RunOf(FFine, FWildRange[iu]);
+        b.Items = b.Items.subspan(static_cast<size_t>(
+            std::upper_bound(b.Items.begin(), b.Items.end(), i) - b.Items.begin()));
       }
     }
     for (;;) {
@@ -298,19 +351,12 @@ class TAmbiguityRun {
     }
   }
 
-  // The reference of a slot; INT32_MAX for none or an end slot.
-  int32_t SlotReference(int32_t Slot) const noexcept {
-    if (Slot == kNone) return INT32_MAX;
-    const int32_t r = FSlotRef[static_cast<size_t>(Slot)];
-    return r == kNone ? INT32_MAX : r;
-  }
-
   void DifferentAuthors(int32_t a, int32_t b, int32_t& Counter) {
-    TFmtReference& A = *FRefs[static_cast<size_t>(a)];
-    TFmtReference& B = *FRefs[static_cast<size_t>(b)];
+    TFmtReference& A = Ref(a);
+    TFmtReference& B = Ref(b);
     const TPersonNames& an = A.AuthorNames().Names();
     const TPersonNames& bn = B.AuthorNames().Names();
-    const int32_t n = FShown[static_cast<size_t>(a)];
+    const int32_t n = Row(a).Shown;
     if (!an.Like(bn, n, FCurDepth)) return;
 
     if (FInitials && (A.AmbAddInitial() == 0 || B.AmbAddInitial() == 0) &&
@@ -371,20 +417,19 @@ class TAmbiguityRun {
   bool FRemovedInitials = false;
   int32_t FInitialsCounter = 1;
 
-  std::vector<int32_t> FSameClass;
-  std::vector<int32_t> FClassSize;
-  std::vector<int32_t> FSlot;
-  std::vector<int32_t> FSlotRef;
-  std::vector<int32_t> FSlotNext;
+  std::vector<TKeyRow> FRows;
+  TIndexes FSameClass;
+  TIndexes FClassSize;
+  TIndexes FSlot;
+  TIndexes FSlotRef;
+  TIndexes FSlotNext;
 
-  std::vector<int32_t> FShown;
-  std::vector<int32_t> FCoarse;
-  std::vector<int32_t> FCoarsePos;
-  std::vector<int32_t> FFine;
-  std::vector<int32_t> FFinePos;
-  std::vector<std::vector<int32_t>> FCoarseMembers;
-  std::vector<std::vector<int32_t>> FCoarseWild;
-  std::vector<std::vector<int32_t>> FFineMembers;
+  // Positions in bucket order, and per reference the part after it of its bucket's runs.
+  TIndexes FCoarse;
+  TIndexes FFine;
+  std::vector<std::pair<int32_t, int32_t>> FCoarseRange;
+  std::vector<std::pair<int32_t, int32_t>> FFineRange;
+  std::vector<std::pair<int32_t, int32_t>> FWildRange;
 };
 
 }  // namespace
