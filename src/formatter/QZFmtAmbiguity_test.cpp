@@ -274,6 +274,17 @@ TEST_F(AmbiguityTest, NothingIsMarkedWithoutPairsOrResolutions) {
   }
 }
 
+// A plain reference in the list (not a formatted one) has no marks and is passed over.
+TEST_F(AmbiguityTest, ItemsOfAnotherClassArePassedOver) {
+  Add(u"Smith, J", 2001);
+  FRefs.AddItem(MakeItem<TReference>());
+  Add(u"Smith, J", 2001);
+  EXPECT_TRUE(FindAmbiguities(FRefs, FSetting));
+  EXPECT_EQ(FRefs.Items(0)->AmbYearLetter(), 1);
+  EXPECT_EQ(FRefs.Items(1), nullptr);
+  EXPECT_EQ(FRefs.Items(2)->AmbYearLetter(), 2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Marks hold for every citation
 // ---------------------------------------------------------------------------------------------
