@@ -9,11 +9,12 @@
 #include "foundation/config/QZXObservers.h"
 #include "model/ModelTestEnv_test.h"
 #include "base/QZProcessObject.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
 
-std::string U8(WideStringView s) { return WideToUTF8(s); }
+using test::U8;
 
 // A scratch configuration folder and a fresh list on both ends.
 class CasePrefsEnv {

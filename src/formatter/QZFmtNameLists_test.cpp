@@ -10,11 +10,12 @@
 #include "formatter/QZFmtReferences.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
 
-std::string U8(WideStringView s) { return WideToUTF8(s); }
+using test::U8;
 
 // The entries of a formatted list as one text, separators in brackets: "A[, ]B[ & ]C".
 WideString Shown(const TFmtNameList& List) {

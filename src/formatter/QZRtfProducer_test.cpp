@@ -13,11 +13,12 @@
 #include "base/QZBuildProfile.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "testsupport/RtfTokenizer.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
 
-std::string U8(WideStringView s) { return WideToUTF8(s); }
+using test::U8;
 
 // Pins what the document takes from the machine: the ANSI code page 936, and the character sets
 // of the faces the tests use.

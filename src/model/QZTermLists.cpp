@@ -16,7 +16,7 @@ namespace qz {
 namespace {
 
 constexpr WideStringView kTermListType = u"TermListType";
-constexpr WideStringView kFileName = u"TermLists.dat";
+constexpr WideStringView kTermListsFile = u"TermLists.dat";
 
 // Holds a list among the objects of a hashed string list, which frees its holders.
 class TTermListHolder : public TObject {
@@ -254,7 +254,7 @@ TQZTermListPtr TQZTermListManager::GetTermListsEx(TQZCateItemType AItemType,
 }
 
 void TQZTermListManager::Load() {
-  LoadFromFile(GetConfigFolder() + WideString(kFileName));
+  LoadFromFile(GetConfigFolder() + WideString(kTermListsFile));
   FLoaded = true;
 }
 
@@ -308,7 +308,7 @@ void TQZTermListManager::SaveToXML(TXmlNode ARoot) {
   }
 }
 
-void TQZTermListManager::Save() { SaveToFile(GetConfigFolder() + WideString(kFileName)); }
+void TQZTermListManager::Save() { SaveToFile(GetConfigFolder() + WideString(kTermListsFile)); }
 
 void TQZTermListManager::SaveToFile(const WideString& AFileName) {
   FXmlDoc = CreateXmlDocument(u"TermLists");

@@ -11,7 +11,7 @@ namespace qz {
 
 namespace {
 
-constexpr WideStringView kFileName = u"TranslatedFieldsDef.dat";
+constexpr WideStringView kTranslatedFieldsFile = u"TranslatedFieldsDef.dat";
 
 }  // namespace
 
@@ -32,7 +32,7 @@ bool TQZTranslatedFieldsMap::DoWriteTranslatedFieldsConfigFile(const WideString&
 }
 
 TQZTranslatedFieldsMap::TQZTranslatedFieldsMap() {
-  const WideString path = GetConfigFolder() + WideString(kFileName);
+  const WideString path = GetConfigFolder() + WideString(kTranslatedFieldsFile);
   WideString text;
   if (!WideFileExists(path) && !DoWriteTranslatedFieldsConfigFile(path)) {
     // Without a writable configuration folder the pairs still hold; only the file is missing.
@@ -41,7 +41,7 @@ TQZTranslatedFieldsMap::TQZTranslatedFieldsMap() {
     LogExceptionText(Format(
         Translate(u"%s cannot be written; the built-in translated fields are used"), {path}));
   } else if (!LoadWideFile(path, text, true)) {
-    RaiseConfigFileBroken(kFileName);
+    RaiseConfigFileBroken(kTranslatedFieldsFile);
   }
   for (WideChar& c : text) {
     if (c == u',') c = u'=';

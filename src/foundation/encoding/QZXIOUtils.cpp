@@ -179,7 +179,7 @@ bool SweepDue(const std::string& folder) {
   return true;
 }
 
-struct DirCloser {
+struct TempDirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
@@ -187,7 +187,7 @@ struct DirCloser {
 // ours with the temporary name that no writer holds locked. A writer takes its lock before it
 // writes a byte and keeps it until the file has its final name.
 void RemoveLeftoverTemps(const std::string& folder) {
-  const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  const std::unique_ptr<DIR, TempDirCloser> dir(::opendir(folder.c_str()));
   if (!dir) return;
   const int dirFd = ::dirfd(dir.get());
   const uid_t me = ::geteuid();

@@ -129,9 +129,7 @@ TEST_F(ExceptionLogTest, WithoutPrivateTemporaryFolderNothingIsWritten) {
   EXPECT_THROW(throw EWarning(u"lost"), EWarning);
 }
 
-bool DiedAbnormally(int status) {
-  return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
-}
+using test::DiedAbnormally;
 
 // The fault entry of a process that died: time stamp, "OS Exception: " line, stack, separator.
 void ExpectFaultEntry(const std::string& entry, const std::string& description) {

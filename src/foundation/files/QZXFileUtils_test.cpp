@@ -280,7 +280,7 @@ TEST_F(FilesTest, CopyFile) {
 }
 
 // The lines of a list, sorted: a folder's order is the file system's.
-std::vector<WideString> Lines(const TWideStringList& list) {
+std::vector<WideString> SortedLines(const TWideStringList& list) {
   std::vector<WideString> lines;
   for (int32_t i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
   std::sort(lines.begin(), lines.end());
@@ -296,18 +296,18 @@ TEST_F(FilesTest, ListFoldersAndFiles) {
   TWideStringList list;
   list.Add(u"kept");  // the functions append
   EXPECT_TRUE(WideListSubFolders(W("top"), list, false));
-  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"kept", u"sub1"}));
+  EXPECT_EQ(SortedLines(list), (std::vector<WideString>{u"kept", u"sub1"}));
   list.Clear();
   EXPECT_TRUE(WideListSubFolders(W("top/"), list, true));
-  EXPECT_EQ(Lines(list), std::vector<WideString>{W("top/sub1")});
+  EXPECT_EQ(SortedLines(list), std::vector<WideString>{W("top/sub1")});
   EXPECT_FALSE(WideListSubFolders(W("nothere"), list, false));
 
   list.Clear();
   EXPECT_TRUE(WideListFiles(W("top"), u"*.*", list, false));
-  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"a.txt", u"b.dat"}));
+  EXPECT_EQ(SortedLines(list), (std::vector<WideString>{u"a.txt", u"b.dat"}));
   list.Clear();
   EXPECT_TRUE(WideListFiles(W("top"), u"*.txt", list, true));
-  EXPECT_EQ(Lines(list), std::vector<WideString>{W("top/a.txt")});
+  EXPECT_EQ(SortedLines(list), std::vector<WideString>{W("top/a.txt")});
   EXPECT_FALSE(WideListFiles(W("top"), u"?.none", list, false));
 }
 

@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "testsupport/ExpectRaises.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
 
-std::vector<WideString> Lines(const TWideStringList& list) {
-  std::vector<WideString> result;
-  for (int32_t i = 0; i < list.Count(); ++i) result.push_back(list.Strings(i));
-  return result;
-}
+using test::Lines;
 
 // An object that records its own destruction, to see what an owning list frees.
 class TTracked : public TObject {
