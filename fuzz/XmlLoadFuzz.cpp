@@ -1,6 +1,6 @@
 // XML documents come from files and from the main application. The input is taken as UTF-8
 // bytes, read as the layer reads a decrypted file, and parsed; a document that loads is walked
-// with the element helpers and must save to a text that loads again to the same text.
+// with the element helpers and must save to a text that loads again and saves to the same text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,13 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Walk(doc.Root(), 0);
+  // What was read saves to a text that reads back to itself: names are written as they were
+  // read, values escaped, and a reference to no character was read as U+FFFD.
   const WideString saved = XmlSaveToWideString(doc);
   TNativeXml again;
   try {
     XmlLoadFromWideString(again, saved);
   } catch (const EXmlParseError&) {
-    // Names are written as they were read; only a name that is no XML name fails here.
-    return 0;
+    std::abort();
   }
   if (XmlSaveToWideString(again) != saved) std::abort();
   return 0;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/QZScopeGuard.h"
 #include "foundation/app/Common.h"
 #include "foundation/xml/NativeXMLPersistent.h"
 #include "model/QZTypInfoUtils.h"
@@ -304,6 +305,13 @@ int TQZStyleTemplateFields::IndexOfField(WideStringView text, TSCFieldType field
   for (int i = 0; i < Count(); ++i) {
     const TQZStyleTemplateField& field = Items(i);
     if (field.FieldType() == fieldType && field.Text() == text) return i;
+  }
+  return -1;
+}
+
+int TQZStyleTemplateFields::IndexOfFieldType(TSCFieldType fieldType) const {
+  for (int i = 0; i < Count(); ++i) {
+    if (Items(i).FieldType() == fieldType) return i;
   }
   return -1;
 }
@@ -648,6 +656,9 @@ void TQZStyleCitation::Assign(const TPersistent& source) {
   FSecondarySuffix->Assign(*other->FSecondarySuffix);
   FSecondTemplatesEnabled = other->FSecondTemplatesEnabled;
   FSecondaryYearFormat = other->FSecondaryYearFormat;
+  // Not stored, but part of what a copy formats with (year letters take the citation colour).
+  FColor = other->FColor;
+  FSecondaryColor = other->FSecondaryColor;
 }
 
 TQZStyleTemplates& TQZStyleCitation::CurrentTemplates(bool useSecondTemplates) const {
@@ -884,17 +895,28 @@ TStyleConfigFile::TStyleConfigFile()
 
 TStyleConfigFile::~TStyleConfigFile() = default;
 
+namespace {
+
+// The reader of a style's definition. An item that it makes (a layer, a template, a field, a
+// dependence) starts from the values a file without the item's elements yields, as the style
+// itself does, not from its creation values: otherwise a value that was cleared, and so left out
+// of the file, would come back as the creation value (the author lists' "(" and ",... ").
+class TStyleDefReader : public TNativeXMLReader {
+ public:
+  using TNativeXMLReader::TNativeXMLReader;
+
+ protected:
+  void ItemMade(TCollectionItem& item) override { ResetPersistent(&item); }
+};
+
+}  // namespace
+
 void TStyleConfigFile::ReadDef(TXmlNode node) {
-  struct TLoadingScope {
-    TStyleConfigFile& Style;
-    bool Saved;
-    explicit TLoadingScope(TStyleConfigFile& s) : Style(s), Saved(s.FLoadingStyle) {
-      s.FLoadingStyle = true;
-    }
-    ~TLoadingScope() { Style.FLoadingStyle = Saved; }
-  } scope(*this);
+  const bool wasLoading = FLoadingStyle;
+  FLoadingStyle = true;
+  auto loaded = OnScopeExit([this, wasLoading] { FLoadingStyle = wasLoading; });
   ResetPersistent(this);
-  TNativeXMLReader reader(GetDocPropsFormat(node));
+  TStyleDefReader reader(GetDocPropsFormat(node));
   reader.Read(*this, node, false);
 }
 

@@ -146,6 +146,35 @@ TEST(StyleDef, MissingElementsLoadTheDeclaredDefaults) {
   EXPECT_EQ(style.DefaultLayer().LangID(), u"Default");
 }
 
+// A layer whose element holds no author-list elements: every author list of it has the values a
+// file without them yields, not the creation values "(", ")" and ",... ".
+TEST(StyleDef, ItemsMadeWhileReadingTakeTheLoadDefaults) {
+  TStyleConfigFile style;
+  ReadDefText(style, Wrap("<Layers><o><References><Citation><Templates><o><Fields><o>"
+                          "<Dependences><o/></Dependences></o></Fields></o></Templates></Citation>"
+                          "</References></o></Layers>"));
+  ASSERT_EQ(style.Layers().Count(), 1);
+  TQZStyleLayer& layer = *style.Layers().GetItem(0);
+  const TQZStyleAuthorLists* const lists[] = {
+      &layer.References().Bibliography().AuthorLists(),
+      &layer.References().Bibliography().EditorLists(),
+      &layer.References().Citation().AuthorLists(),
+      &layer.Comments().Bibliography().AuthorLists(),
+      &layer.Comments().Bibliography().EditorLists(),
+  };
+  for (const TQZStyleAuthorLists* l : lists) {
+    EXPECT_EQ(l->TranslatedBefore(), u"");
+    EXPECT_EQ(l->TranslatedAfter(), u"");
+    EXPECT_EQ(l->KeepLastAuthor().TextInserted(), u"");
+    EXPECT_EQ(l->KeepLastAuthor().NumberGEAuthors(), 8);
+  }
+  const TQZStyleTemplateField& field =
+      layer.References().Citation().Templates().GetItem(0).Fields().Items(0);
+  EXPECT_EQ(field.FieldType(), scftText);
+  EXPECT_TRUE(field.Font().PlainName());
+  EXPECT_EQ(field.Dependences().Items(0).DependedItem(), -1);
+}
+
 TEST(StyleDef, BadValuesRaise) {
   TStyleConfigFile style;
   EXPECT_ANY_THROW(ReadDefText(style, Wrap("<AnonymousWorks>scawNothing</AnonymousWorks>")));
@@ -351,11 +380,6 @@ TEST(StyleUpgrade, MalformedOldDefinitionsRaise) {
 
 class StyleFileTest : public ::testing::Test {
  protected:
-  ~StyleFileTest() override {
-    FreeConfigListInstances();
-    FreeCfgFileObservers();
-  }
-
   // A file in the user's style folder.
   WideString UserFile(const std::string& name) {
     const WideString folder = CfgFileInfoMatrices.at(cftStyle)->PathUser();
@@ -464,6 +488,28 @@ TEST_F(StyleFileTest, OlderFilesLoadUpgradedAndAreSavedBackCurrent) {
   }
 }
 
+// A reference to no character in an older file reads as U+FFFD and costs nothing after it, in
+// the description and in the definition: the file written back after the upgrade keeps the
+// rest of the title and loads again.
+TEST_F(StyleFileTest, AReferenceToNoCharacterSurvivesTheWriteBackOfAnUpgrade) {
+  const WideString file = UserFile("Ref.qzs");
+  WritePlain(file,
+             "<Style PropFormat=\"node\"><Desc Title=\"Old &#99999999; style\" Version=\"212\"/>"
+             "<Def><PageSeparator>&#0;-&#xD800;</PageSeparator><Layers><o><LangID>L&#x110000;"
+             "</LangID><References><Layout><Para><LineSpacingSetValue>15</LineSpacingSetValue>"
+             "</Para></Layout></References></o></Layers></Def></Style>");
+  TStyleConfigFile style;
+  style.LoadFromFile(file);
+  EXPECT_EQ(style.Title(), u"Old \uFFFD style");
+  EXPECT_TRUE(Contains(Plain(file), "Version=\"213\""));
+  TStyleConfigFile again;
+  ASSERT_NO_THROW(again.LoadFromFile(file));
+  EXPECT_EQ(again.Title(), u"Old \uFFFD style");
+  EXPECT_EQ(again.PageSeparator(), u"\uFFFD-\uFFFD");
+  EXPECT_EQ(again.DefaultLayer().LangID(), u"L\uFFFD");
+  EXPECT_EQ(again.DefaultLayer().References().Layout().Para().LineSpacingSetValue(), 1500);
+}
+
 TEST_F(StyleFileTest, AVersionWithoutConversionLoadsAsItIsAndKeepsItsVersion) {
   const WideString file = UserFile("Odd.qzs");
   WritePlain(file, StyleFileText(205,
@@ -498,6 +544,81 @@ TEST_F(StyleFileTest, AFileThatFailsToLoadIsNotWrittenBack) {
     TStyleConfigFile style;
     EXPECT_THROW(style.LoadFromFile(file), Exception);
     EXPECT_EQ(Plain(file), c.Text);
+  }
+}
+
+// Objects that the reader creates (layers, templates, template fields, dependences) start from
+// what a file without their elements yields, not from their creation values: a value cleared or
+// changed before the save is what comes back, and the style saves again to the same bytes.
+TEST_F(StyleFileTest, SavedLoadedAndSavedAgainGivesTheSameBytes) {
+  using Change = void (*)(TStyleConfigFile&);
+  struct Case {
+    const char* Name;
+    Change Apply;
+  };
+  auto authors = [](TStyleConfigFile& s, int layer) -> TQZStyleAuthorLists& {
+    return s.Layers().GetItem(layer)->References().Bibliography().AuthorLists();
+  };
+  static decltype(authors) Authors = authors;
+  const Case cases[] = {
+      {"as filled", [](TStyleConfigFile&) {}},
+      {"keep-last-author text cleared",
+       [](TStyleConfigFile& s) { Authors(s, 0).KeepLastAuthor().SetTextInserted(u""); }},
+      {"translated texts cleared",
+       [](TStyleConfigFile& s) {
+         Authors(s, 0).SetTranslatedBefore(u"");
+         Authors(s, 0).SetTranslatedAfter(u"");
+       }},
+      {"every author list of the second layer cleared",
+       [](TStyleConfigFile& s) {
+         TQZStyleLayer& layer = *s.Layers().GetItem(1);
+         for (TQZStyleFormat* format : {static_cast<TQZStyleFormat*>(&layer.References()),
+                                        static_cast<TQZStyleFormat*>(&layer.Comments())}) {
+           for (TQZStyleAuthorLists* lists :
+                {&format->Bibliography().AuthorLists(), &format->Bibliography().EditorLists()}) {
+             lists->SetTranslatedBefore(u"");
+             lists->SetTranslatedAfter(u"");
+             lists->KeepLastAuthor().SetTextInserted(u"");
+           }
+         }
+         TQZStyleAuthorLists& cit = layer.References().Citation().AuthorLists();
+         cit.SetTranslatedBefore(u"");
+         cit.SetTranslatedAfter(u"");
+         cit.KeepLastAuthor().SetTextInserted(u"");
+       }},
+      {"changed values",
+       [](TStyleConfigFile& s) {
+         Authors(s, 0).SetTranslatedBefore(u"[");
+         Authors(s, 0).KeepLastAuthor().SetTextInserted(u" ... ");
+         Authors(s, 0).KeepLastAuthor().SetNumberGEAuthors(3);
+       }},
+      {"templates, fields and dependences at their defaults",
+       [](TStyleConfigFile& s) {
+         TQZStyleCitation& cit = s.Layers().GetItem(1)->References().Citation();
+         TQZStyleTemplate& t = cit.SecondaryTemplates().Add();
+         t.Fields().Add();
+         TQZStyleTemplateField& f = t.Fields().Add();
+         f.SetText(u"author");
+         f.Dependences().Add();
+         f.Font().SetPlainSize(false);
+         cit.Templates().Add();
+         s.Layers().GetItem(0)->References().Bibliography().PrefixFields().Add();
+       }},
+      {"a layer left at its creation values", [](TStyleConfigFile& s) { s.Layers().Add(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStyleConfigFile style;
+    FillStyle(style);
+    c.Apply(style);
+    WideString first;
+    style.SaveToString(first, u"Round");
+    TStyleConfigFile loaded;
+    loaded.LoadFromString(first, u"Round");
+    EXPECT_EQ(DefText(loaded), DefText(style));
+    WideString second;
+    loaded.SaveToString(second, u"Round");
+    EXPECT_EQ(second, first);
   }
 }
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "base/QZProcessObject.h"
+
 namespace platform {
 
 enum class TSpecialFolder {
@@ -77,10 +79,10 @@ class TFixedSystemFolders : public ISystemFolders {
   std::string PrivateTempFolder() override { return FTemp; }
 };
 
-// The process-wide folders service: TLinuxSystemFolders until a test installs another;
-// SetSystemFolders(nullptr) goes back to it.
-std::shared_ptr<ISystemFolders> SystemFolders();
-void SetSystemFolders(std::shared_ptr<ISystemFolders> folders);
+// The process-wide folders service: TLinuxSystemFolders, made on first use. Tests lend their own
+// with qz::TScopedProcessObject (see TScratchFolders of the test support).
+extern constinit qz::TProcessObject<ISystemFolders> ProcessSystemFolders;
+inline ISystemFolders& SystemFolders() { return ProcessSystemFolders.Get(); }
 
 // Makes Name a private folder: creates it (mode 0700, missing parents 0700) when missing, and
 // answers true only when it then is a real folder (not a link) owned by this user that no one

@@ -200,8 +200,18 @@ void TIndependentConfigList::SetItems(int index, TIndependentConfigItemPtr item)
   QZ_CHECK(item != nullptr);
   TIndependentConfigItemPtr& slot = FItems.at(index);
   if (slot != item) Detach(slot);
+  const auto oldName = FNameMap.find(NameKey(slot->Name()));
+  if (oldName != FNameMap.end() && oldName->second == index) FNameMap.erase(oldName);
   slot = std::move(item);
   slot->FOwner = this;
+  // Names are one item each: another item of the new name leaves the list.
+  WideString key = NameKey(slot->Name());
+  const auto other = FNameMap.find(key);
+  if (other != FNameMap.end()) {
+    if (other->second < index) --index;
+    Remove(other);
+  }
+  FNameMap.emplace(std::move(key), index);
 }
 
 TIndependentConfigItemPtr TIndependentConfigList::Add(TIndependentConfigItemPtr item) {
@@ -242,15 +252,19 @@ void TIndependentConfigList::Delete(const TIndependentConfigItem& item) {
 void TIndependentConfigList::Delete(const WideString& name) {
   const auto found = FNameMap.find(NameKey(name));
   if (found == FNameMap.end()) return;
-  const int position = found->second;
-  FNameMap.erase(found);
-  Detach(FItems.at(position));
-  FItems.erase(FItems.begin() + position);
-  for (auto& entry : FNameMap) {
-    if (entry.second > position) --entry.second;
-  }
+  Remove(found);
   FIsDirty = true;
   QZ_CHECK(FNameMap.size() == FItems.size());
+}
+
+void TIndependentConfigList::Remove(TNameMap::iterator entry) {
+  const int position = entry->second;
+  FNameMap.erase(entry);
+  Detach(FItems.at(position));
+  FItems.erase(FItems.begin() + position);
+  for (auto& other : FNameMap) {
+    if (other.second > position) --other.second;
+  }
 }
 
 void TIndependentConfigList::Clear() {
@@ -292,6 +306,28 @@ void TIndependentConfigList::GetCategories(TWideStringList* list) const {
   for (const auto& item : FItems) list->Add(item->Category());
 }
 
+namespace {
+
+// The description element of a document that is the quick read's fragment: the document must be
+// one empty element named "Desc" and nothing else.
+TXmlNode FragmentDesc(const TNativeXml& document) {
+  const TXmlNode root = document.Root();
+  if (!root || root.NextElement() || !XmlNodeIsElement(root, u"Desc") || root.FirstElement()) {
+    return {};
+  }
+  return root;
+}
+
+// The description element of a whole configuration file: the first element in its root, named
+// "Desc" and empty.
+TXmlNode FileDesc(const TNativeXml& document) {
+  const TXmlNode desc = document.Root().FirstElement();
+  if (!desc || !XmlNodeIsElement(desc, u"Desc") || desc.FirstElement()) return {};
+  return desc;
+}
+
+}  // namespace
+
 TIndependentConfigItemPtr TIndependentConfigList::LoadFileDescText(WideStringView text,
                                                                    const WideString& name,
                                                                    TNativeXml& document) {
@@ -301,22 +337,24 @@ TIndependentConfigItemPtr TIndependentConfigList::LoadFileDescText(WideStringVie
   if (start == WideStringView::npos || end == WideStringView::npos || start >= end) {
     return nullptr;
   }
+  TXmlNode desc;
   try {
     XmlLoadFromWideString(document, WideString(text.substr(start, end + 2 - start)));
-  } catch (const Exception&) {
-    return nullptr;  // an unreadable description gives no item; the scan goes on
+    desc = FragmentDesc(document);
+  } catch (const EXmlParseError&) {
+    // Files written before ">" was escaped in attribute values may hold "/>" inside a value of
+    // the description, where the fragment then ends: such a file's description is read from the
+    // whole file.
+    try {
+      XmlLoadFromWideString(document, text);
+      desc = FileDesc(document);
+    } catch (const EXmlParseError&) {
+      return nullptr;  // an unreadable description gives no item; the scan goes on
+    }
   }
-  // The fragment must be the description alone: one empty element named "Desc".
-  int elements = 0;
-  for (int i = 0; i < document.RootNodeCount(); ++i) {
-    if (document.RootNodes(i).ElementType() == xeNormal) ++elements;
-  }
-  TXmlNode root = document.Root();
-  if (elements != 1 || !root || !XmlNodeIsElement(root, u"Desc") || root.NodeCount() != 0) {
-    return nullptr;
-  }
+  if (!desc) return nullptr;
   TIndependentConfigItemPtr item = New();
-  item->ReadFromXml(root);
+  item->ReadFromXml(desc);
   item->SetName(name);
   return item;
 }

@@ -137,8 +137,9 @@ class TIndependentConfigList : public TPersistent {
   void SetIsDirty(bool value) { FIsDirty = value; }
   int Count() const { return static_cast<int>(FItems.size()); }
   const TIndependentConfigItemPtr& Items(int index) const { return FItems.at(index); }
-  // Puts another item at a position; the item there leaves the list. The name map is not
-  // updated (call AfterSort when names changed).
+  // Puts another item at a position; the item there leaves the list and the name lookup finds
+  // the new one. Another item of the same name, letter case aside, leaves the list too (the
+  // positions after it move up by one).
   void SetItems(int index, TIndependentConfigItemPtr item);
 
   // Appends the item (an item of the same name, letter case aside, is replaced in its place),
@@ -165,7 +166,9 @@ class TIndependentConfigList : public TPersistent {
   void GetCategories(TWideStringList* list) const;
 
   // The quick description read of one file: none when the file cannot be read or has no
-  // readable "Desc" first in it; EDecodeFileError when it does not decrypt.
+  // readable "Desc" first in it; EDecodeFileError when it does not decrypt. The description is
+  // parsed alone up to the first "/>"; when that text does not parse (a file written before ">"
+  // was escaped in attribute values may hold "/>" inside one), from the whole file.
   TIndependentConfigItemPtr LoadFileDesc(const WideString& fileName, TNativeXml& document);
   // The same on the decrypted text of a file named name.
   TIndependentConfigItemPtr LoadFileDescText(WideStringView text, const WideString& name,
@@ -200,12 +203,16 @@ class TIndependentConfigList : public TPersistent {
   void LoadFiles(const std::vector<WideString>& fileNames);
 
  private:
+  // Lower-cased name to position.
+  using TNameMap = std::unordered_map<WideString, int>;
+
   void FillIni();
   void Detach(const TIndependentConfigItemPtr& item);
+  // Takes the item of the map entry out of the list and the map; later positions move up.
+  void Remove(TNameMap::iterator entry);
 
   bool FIsDirty = false;
-  // Lower-cased name to position.
-  std::unordered_map<WideString, int> FNameMap;
+  TNameMap FNameMap;
   TQZConfigListMemIni FIni;
   std::vector<TIndependentConfigItemPtr> FItems;
 };

@@ -12,6 +12,7 @@
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/QZXFileUtils.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/FixedClock.h"
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
@@ -163,12 +164,7 @@ TEST_F(ConfigListTest, OlderXmlIndexIsReadAndRewritten) {
   // parse error; an undecryptable index is the broken-file error.
   WritePlain("other.dat", u"<ThemeList/>");
   const WideString loadError = u"Load config file \"" + File("other.dat") + u"\" error";
-  try {
-    list.LoadFromFile(File("other.dat"));
-    FAIL();
-  } catch (const EQZConfigFile& e) {
-    EXPECT_EQ(e.Message(), loadError);
-  }
+  EXPECT_RAISES_MESSAGE(list.LoadFromFile(File("other.dat")), EQZConfigFile, loadError);
   EXPECT_THROW(list.LoadFromFile(File("missing.dat")), EQZConfigFile);
   WritePlain("garbage.dat", u"Name=a");
   EXPECT_THROW(list.LoadFromFile(File("garbage.dat")), Exception);
@@ -211,6 +207,30 @@ TEST_F(ConfigListTest, FolderScan) {
   list.Add(list.New());
   list.LoadFolder(File("none/"), u".qzs");
   EXPECT_EQ(list.Count(), 0);
+}
+
+// A title or memo holding "/>" keeps its file in the list: written now, the value holds "&gt;";
+// written before, the quick read of the description does not parse and the whole file's
+// description is read instead. A file that is broken as a whole still gives no item.
+TEST_F(ConfigListTest, DescriptionsHoldingTheEndOfAnElementStayListed) {
+  {
+    TStyleLikeFile file;
+    file.SetTitle(u"a/>b");
+    file.SetMemo(u"line<br/>line");
+    file.SaveToFile(File("new.qzs"));
+  }
+  EXPECT_EQ(Plain("new.qzs").find(u"/>b"), WideString::npos);
+  WritePlain(
+      "old.qzs",
+      u"<Style><Desc Memo=\"line&lt;br/>line\" Title=\"x/>y\" Version=\"212\"/><Def/></Style>");
+  WritePlain("broken.qzs", u"<Style><Desc Title=\"x/>y\" Version=\"212\"/><Def></Style>");
+  WritePlain("second.qzs", u"<Style><Def/><Desc Title=\"x/>y\"/></Style>");
+  TTestList list;
+  list.LoadFolder(Folder(), u".qzs");
+  ASSERT_EQ(Names(list), (std::vector<WideString>{u"new", u"old"}));
+  EXPECT_EQ(list.Items(0)->Title(), u"a/>b");
+  EXPECT_EQ(list.Items(1)->Title(), u"x/>y");
+  EXPECT_EQ(list.Items(1)->Version(), 212);
 }
 
 TEST_F(ConfigListTest, NamesDifferingInCaseAreOneItem) {
@@ -291,16 +311,49 @@ TEST_F(ConfigListTest, AddDeleteFindAndOwnership) {
   EXPECT_THROW(copy.GetCategories(nullptr), EAssertionFailed);
 }
 
+// Putting an item at a position keeps the name lookup in step: the new name finds it, the old
+// name finds nothing, and an item elsewhere of the new name leaves the list, as names are one
+// item each.
+TEST_F(ConfigListTest, ReplacingAnItemByPositionKeepsTheNameLookup) {
+  TTestList list;
+  auto named = [&list](const char16_t* name) {
+    auto item = list.New();
+    item->SetName(name);
+    return item;
+  };
+  for (const char16_t* name : {u"a", u"b", u"d"}) list.Add(named(name));
+  const TIndependentConfigItemPtr old = list.Items(0);
+  const TIndependentConfigItemPtr c = named(u"c");
+  list.SetItems(0, c);
+  EXPECT_EQ(list.FindByName(u"C"), c);
+  EXPECT_EQ(list.FindByName(u"a"), nullptr);
+  EXPECT_EQ(old->Owner(), nullptr);
+  EXPECT_EQ(list.FindByName(u"b"), list.Items(1));
+
+  // The same item again, and an item of its own name, change nothing else.
+  list.SetItems(0, c);
+  const TIndependentConfigItemPtr c2 = named(u"C");
+  list.SetItems(0, c2);
+  EXPECT_EQ(Names(list), (std::vector<WideString>{u"C", u"b", u"d"}));
+  EXPECT_EQ(list.FindByName(u"c"), c2);
+
+  // A name that another position holds: that item goes, the others keep their lookups.
+  const TIndependentConfigItemPtr d2 = named(u"D");
+  list.SetItems(0, d2);
+  EXPECT_EQ(Names(list), (std::vector<WideString>{u"D", u"b"}));
+  EXPECT_EQ(list.FindByName(u"d"), d2);
+  EXPECT_EQ(list.FindByName(u"b"), list.Items(1));
+  EXPECT_EQ(list.FindByName(u"c"), nullptr);
+  list.Delete(u"b");
+  list.Delete(u"d");
+  EXPECT_EQ(list.Count(), 0);
+}
+
 TEST_F(ConfigListTest, SaveFailureNamesTheFile) {
   TTestList list;
   const WideString target = File("missing/index.dat");
-  try {
-    list.SaveToFile(target);
-    FAIL();
-  } catch (const EQZConfigFile& e) {
-    EXPECT_EQ(e.Message(),
-              u"Save config file \"" + target + u"\" error. " + SysErrorMessage(ENOENT));
-  }
+  EXPECT_RAISES_MESSAGE(list.SaveToFile(target), EQZConfigFile,
+                        u"Save config file \"" + target + u"\" error. " + SysErrorMessage(ENOENT));
   EXPECT_TRUE(list.FileIO.empty());
 }
 

@@ -401,12 +401,12 @@ bool ShowsDecodeErrorBox() {
   return profile == TBuildProfile::bpWordAddinX64 || profile == TBuildProfile::bpExportTool;
 }
 
-WideString DecodeFileErrorMessage(WideStringView fileName) {
+}  // namespace
+
+WideString ConfigFileBrokenMessage(WideStringView fileName) {
   return Format(Translate(u"Config file broken:\r\n\r\n%s\r\n\r\nyou need to reinstall"),
                 {fileName});
 }
-
-}  // namespace
 
 // ----- encoding detection ---------------------------------------------------------------------
 
@@ -582,9 +582,8 @@ bool LoadFileBytes(WideStringView fileName, RawByteString& bytes, bool decrypt) 
     try {
       data = DecryptBytes(data);
     } catch (...) {
-      const WideString message = DecodeFileErrorMessage(fileName);
-      if (ShowsDecodeErrorBox()) ShowError(message);
-      throw EDecodeFileError(message);
+      if (ShowsDecodeErrorBox()) ShowError(ConfigFileBrokenMessage(fileName));
+      RaiseConfigFileBroken(fileName);
     }
   }
   bytes = std::move(data);
@@ -603,7 +602,7 @@ bool LoadWideFile(WideStringView fileName, WideString& text, bool decrypt) {
     try {
       result = DecryptWideBuffer(data.data(), units);
     } catch (...) {
-      throw EDecodeFileError(DecodeFileErrorMessage(fileName));
+      RaiseConfigFileBroken(fileName);
     }
   } else {
     result.assign(units, u'\0');

@@ -43,11 +43,10 @@ bool TryWideToCodePage(WideStringView text, int32_t codePage, RawByteString& byt
 
 // The "system ANSI code page", in which text files without a recognisable encoding are read.
 // Unless set, it follows the user's locale (LC_ALL, LC_CTYPE, LANG): 936 for mainland Chinese,
-// 950 for Taiwan, Hong Kong and Macao, 932 for Japanese, 949 for Korean, else 1252.
+// 950 for Taiwan, Hong Kong and Macao, 932 for Japanese, 949 for Korean, else 1252. A process
+// object: ResetProcessObjects() forgets a code page that was set, and the locale counts again.
 int32_t GetSystemAnsiCodePage() noexcept;
 void SetSystemAnsiCodePage(int32_t codePage) noexcept;
-// Forgets a code page that was set: the next GetSystemAnsiCodePage follows the locale again.
-void ResetSystemAnsiCodePage() noexcept;
 // The ANSI code page of a POSIX locale name such as "zh_TW.UTF-8".
 int32_t AnsiCodePageOfLocale(std::string_view localeName) noexcept;
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/QZProcessObject.h"
+
 namespace qz {
 namespace {
 
@@ -126,7 +128,7 @@ TEST(AnsiCodePageTest, FollowsTheLocaleUnlessSet) {
   setenv("LC_ALL", "ja_JP.UTF-8", 1);
   SetSystemAnsiCodePage(949);
   EXPECT_EQ(GetSystemAnsiCodePage(), 949);
-  ResetSystemAnsiCodePage();
+  ResetProcessObjects();
   EXPECT_EQ(GetSystemAnsiCodePage(), 932);
   if (saved) {
     setenv("LC_ALL", savedValue.c_str(), 1);

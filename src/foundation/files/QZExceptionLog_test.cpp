@@ -120,9 +120,9 @@ TEST_F(ExceptionLogTest, StopEndsLoggingAndForgetsTheName) {
 
 TEST_F(ExceptionLogTest, WithoutPrivateTemporaryFolderNothingIsWritten) {
   ExceptionLogStop();
-  auto folders = std::make_shared<platform::TFixedSystemFolders>();
-  folders->FModuleFileName = dir.Dir() + "bin/prog";
-  platform::SetSystemFolders(folders);
+  dir.Folders().FModuleFileName = dir.Dir() + "bin/prog";
+  dir.Folders().FModuleIsLibrary = false;
+  dir.Folders().FTemp.clear();
   ExceptionLogStart();
   EXPECT_EQ(GetExceptionLogFileName(), u"");
   EXPECT_NO_THROW(LogExceptionText(u"lost"));

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/QZScopeGuard.h"
+#include "foundation/xml/NativeXMLUtils.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/QZXFileUtils.h"
@@ -64,10 +66,8 @@ class TElementIndex {
       FChildrenIndexed = true;
     }
     if (attributes && element.AttributeCount() >= kScanBelow) {
-      int i = 0;
-      for (pugi::xml_attribute a = element.Handle().first_attribute(); a;
-           a = a.next_attribute(), ++i) {
-        FAttributes.emplace(Folded(a.name()), i);
+      for (pugi::xml_attribute a = element.Handle().first_attribute(); a; a = a.next_attribute()) {
+        FAttributes.emplace(Folded(a.name()), a);
       }
       FAttributesIndexed = true;
     }
@@ -85,17 +85,18 @@ class TElementIndex {
     return {};
   }
 
-  int Attribute(WideStringView name) const {
+  // The attribute itself, not its position: reaching a position walks the attributes before it.
+  // Property names are identifiers, so ASCII.
+  pugi::xml_attribute Attribute(WideStringView name) const {
     if (!FAttributesIndexed) {
-      int32_t index = -1;
-      XmlNodeFindAttribute(FElement, name, index);
-      return index;
+      for (pugi::xml_attribute a = FElement.Handle().first_attribute(); a; a = a.next_attribute()) {
+        if (SameAsciiName(a.name(), name)) return a;
+      }
+      return {};
     }
     auto it = FAttributes.find(Folded(WideToUTF8(name)));
-    return it != FAttributes.end() ? it->second : -1;
+    return it != FAttributes.end() ? it->second : pugi::xml_attribute();
   }
-
-  TXmlNode Element() const { return FElement; }
 
  private:
   static std::string Folded(std::string_view name) {
@@ -137,7 +138,7 @@ class TElementIndex {
   bool FAscii = true;
   // emplace keeps the first of equal names, as the lookups find the first.
   std::unordered_map<std::string, TXmlNode> FChildren;
-  std::unordered_map<std::string, int> FAttributes;
+  std::unordered_map<std::string, pugi::xml_attribute> FAttributes;
   bool FChildrenIndexed = false;
   bool FAttributesIndexed = false;
 };
@@ -331,17 +332,14 @@ void TNativeXMLReader::Checked(Step step) {
     return;
   }
   FInside = true;
-  try {
-    FChecking = true;
-    step();
-    FChecking = false;
-    step();
-  } catch (...) {
+  auto outside = OnScopeExit([this] {
     FInside = false;
     FChecking = false;
-    throw;
-  }
-  FInside = false;
+  });
+  FChecking = true;
+  step();
+  FChecking = false;
+  step();
 }
 
 void TNativeXMLReader::Read(TPersistent& instance, TXmlNode root, bool readRoot) {
@@ -391,13 +389,17 @@ void TNativeXMLReader::DoReadCollection(TCollection& collection, TXmlNode node) 
     for (TXmlNode child = node.FirstElement(); child; child = child.NextElement()) {
       if (!XmlNodeIsElement(child, kItemElement)) continue;
       if (!scratch) scratch = collection.NewItem();
+      ItemMade(*scratch);
       DoRead(*scratch, child, false);
     }
     return;
   }
   collection.Clear();
   for (TXmlNode child = node.FirstElement(); child; child = child.NextElement()) {
-    if (XmlNodeIsElement(child, kItemElement)) DoRead(collection.AddItem(), child, false);
+    if (!XmlNodeIsElement(child, kItemElement)) continue;
+    TCollectionItem& item = collection.AddItem();
+    ItemMade(item);
+    DoRead(item, child, false);
   }
 }
 
@@ -424,8 +426,8 @@ void TNativeXMLReader::DoReadStrings(const TPropInfo& prop, void* list, TXmlNode
     if (!value.empty()) ops.Put(list, i, UTF8ToWide(value));
   };
   if (FPropsFormat == pfAttributes) {
-    for (int a = 0, n = node.AttributeCount(); a < n; ++a) {
-      take(node.AttributeName(a), node.AttributeValue(a));
+    for (pugi::xml_attribute a = node.Handle().first_attribute(); a; a = a.next_attribute()) {
+      take(a.name(), a.value());
     }
   } else {
     for (TXmlNode child = node.FirstElement(); child; child = child.NextElement()) {
@@ -437,9 +439,9 @@ void TNativeXMLReader::DoReadStrings(const TPropInfo& prop, void* list, TXmlNode
 bool TNativeXMLReader::ReadIndexedValue(const TElementIndex& index, WideStringView name,
                                         WideString& value) const {
   if (FPropsFormat == pfAttributes) {
-    const int i = index.Attribute(name);
-    if (i < 0) return false;
-    value = UTF8ToWide(index.Element().AttributeValue(i));
+    const pugi::xml_attribute a = index.Attribute(name);
+    if (!a) return false;
+    value = UTF8ToWide(a.value());
     return true;
   }
   const TXmlNode child = index.Child(name);
@@ -480,9 +482,7 @@ void TNativeXMLReader::DoReadProperty(TPersistent& instance, const TPropInfo& pr
         }
         case TPropKind::pkEnumeration:
           v = prop.Enum->Ordinal(s);
-          if (v < 0) {
-            throw EPropertyConvertError(Format(Translate(u"Invalid property element: %s"), {s}));
-          }
+          if (v < 0) RaiseInvalidPropertyElement(s);
           break;
         default:
           v = static_cast<int32_t>(StringToSet(*prop.Enum, s));

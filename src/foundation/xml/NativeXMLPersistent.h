@@ -105,6 +105,13 @@ class TNativeXMLReader {
   static void LoadFromFile(TPersistent& instance, WideStringView fileName);
   static void LoadXML(TPersistent& instance, WideStringView xml);
 
+ protected:
+  // An item that the reader has just made for a collection, before its element is read. Where
+  // the item's element leaves out the element of a nested object, that object keeps the values
+  // it was made with; a reader whose format yields other values there (the declared defaults)
+  // sets the item to them here. This reader leaves the item as it was made.
+  virtual void ItemMade(TCollectionItem& item) {}
+
  private:
   template <class Step>
   void Checked(Step step);

@@ -19,9 +19,11 @@ namespace {
 // as they are (no end-of-line or attribute white-space normalisation), so a carriage return and
 // line feed inside a value come back as they went in. Comments and processing instructions are
 // dropped unless the document keeps them; a document type declaration is skipped without
-// expanding anything it declares.
-constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes |
-                                   pugi::parse_ws_pcdata_single | pugi::parse_declaration;
+// expanding anything it declares. References are decoded by the parser (kEscapeOptions) or, where
+// it would decode one wrongly, afterwards (DecodeReferences).
+constexpr unsigned kParseOptions =
+    pugi::parse_cdata | pugi::parse_ws_pcdata_single | pugi::parse_declaration;
+constexpr unsigned kEscapeOptions = pugi::parse_escapes;
 constexpr unsigned kCommentOptions = pugi::parse_comments | pugi::parse_pi;
 
 std::string ZeroTerminated(std::string_view s) { return std::string(s); }
@@ -196,6 +198,191 @@ RawByteString FromBinHex(std::string_view text) {
     }
   }
   if (high >= 0) return {};
+  return out;
+}
+
+// ----- references ----------------------------------------------------------------------------
+//
+// The parser writes a reference to no character (NUL, a surrogate, a number beyond U+10FFFF or
+// beyond 32 bits) as bytes that end the value early or that the system's UTF-8 reader takes
+// together with what follows; such a reference must read as U+FFFD. And it keeps a blank written
+// as a reference as a text beside other nodes, where the same blank written out is layout and
+// would be dropped when read again. A document holding either is parsed raw and its references
+// decoded here, as the parser decodes them otherwise: the five predefined entities and the
+// references "&#<decimal>;" and "&#x<hexadecimal>;" (a lower-case x); any other text that begins
+// with "&" stays as written.
+
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+constexpr uint32_t kLastCharacter = 0x10FFFF;
+constexpr uint32_t kNoCharacter = 0xFFFFFFFF;
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The length of the reference that text (which begins with "&") begins with, and its character
+// (kNoCharacter for a reference to none); 0 when the text begins with no reference.
+std::size_t MatchReference(std::string_view text, uint32_t& character) noexcept {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}};
+  for (const auto& [entity, c] : kEntities) {
+    if (text.starts_with(entity)) {
+      character = static_cast<unsigned char>(c);
+      return entity.size();
+    }
+  }
+  if (text.size() < 3 || text[1] != '#') return 0;
+  const bool hex = text[2] == 'x';
+  const std::size_t first = hex ? 3 : 2;
+  std::size_t i = first;
+  uint32_t value = 0;
+  while (i < text.size()) {
+    const int digit =
+        hex ? HexValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    if (digit < 0) break;
+    // Past the last character the value only has to stay past it.
+    if (value <= kLastCharacter) value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+    ++i;
+  }
+  if (i == first || i == text.size() || text[i] != ';') return 0;
+  const bool noCharacter =
+      value == 0 || value > kLastCharacter || (value >= 0xD800 && value <= 0xDFFF);
+  character = noCharacter ? kNoCharacter : value;
+  return i + 1;
+}
+
+// Whether the parser would read a reference of the text wrongly (see above). Any "&#" counts, in
+// a comment or CDATA section too: that costs only the slower reading.
+bool NeedsOwnReferenceDecoding(std::string_view text) {
+  for (std::size_t amp = text.find("&#"); amp != std::string_view::npos;
+       amp = text.find("&#", amp + 2)) {
+    uint32_t c = 0;
+    if (MatchReference(text.substr(amp), c) == 0) continue;
+    if (c == kNoCharacter || c == ' ' || c == '\t' || c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
+
+// The raw text with its references decoded into out; false (out untouched) when there are none.
+bool DecodeReferences(std::string_view raw, std::string& out) {
+  std::size_t amp = raw.find('&');
+  if (amp == std::string_view::npos) return false;
+  out.clear();
+  std::size_t done = 0;
+  while (amp != std::string_view::npos) {
+    uint32_t character = 0;
+    const std::size_t length = MatchReference(raw.substr(amp), character);
+    if (length == 0) {
+      amp = raw.find('&', amp + 1);
+      continue;
+    }
+    out.append(raw.substr(done, amp - done));
+    AppendUtf8(out, character == kNoCharacter ? kReplacementCharacter : character);
+    done = amp + length;
+    amp = raw.find('&', done);
+  }
+  out.append(raw.substr(done));
+  return true;
+}
+
+// Every attribute value and every text of the document, in document order and without recursion
+// (documents may nest deeply). CDATA, comments and processing instructions hold no references.
+// A text that references make blank is layout like any blank text beside other nodes, and goes.
+void DecodeReferences(pugi::xml_document& doc) {
+  std::string decoded;
+  pugi::xml_node node = doc.first_child();
+  while (node) {
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+      if (DecodeReferences(a.value(), decoded)) a.set_value(decoded.data(), decoded.size());
+    }
+    pugi::xml_node next = node.first_child();
+    if (!next) {
+      next = node;
+      while (next && !next.next_sibling()) next = next.parent();
+      if (next) next = next.next_sibling();
+    }
+    if (node.type() == pugi::node_pcdata && DecodeReferences(node.value(), decoded)) {
+      const bool blank = decoded.find_first_not_of(" \t\r\n") == std::string::npos;
+      if (blank && (node.previous_sibling() || node.next_sibling())) {
+        node.parent().remove_child(node);
+      } else {
+        node.set_value(decoded.data(), decoded.size());
+      }
+    }
+    node = next;
+  }
+}
+
+// ----- ">" in attribute values -----------------------------------------------------------------
+//
+// The serialiser leaves ">" in attribute values as it is. Written as "&gt;", a value never holds
+// "/>", by which the configuration lists find the end of a file's description without parsing
+// the file.
+
+// The serialiser's text with every ">" inside an attribute value written "&gt;". In that text
+// "<" always begins markup (texts and values have it escaped) and values stand in double quotes
+// (a double quote inside one is escaped); comments, CDATA sections, processing instructions and
+// a document type are passed over to their ends; in a start tag or the XML declaration, a ">"
+// between quotes belongs to a value.
+std::string EscapeGreaterThanInAttributes(std::string text) {
+  std::string out;
+  std::size_t copied = 0;
+  auto escape = [&](std::size_t at) {
+    out.append(text, copied, at - copied);
+    out += "&gt;";
+    copied = at + 1;
+  };
+  auto after = [&](std::size_t from, std::string_view end) {
+    const std::size_t found = text.find(end, from);
+    return found == std::string::npos ? found : found + end.size();
+  };
+  std::size_t i = 0;
+  while (i < text.size() && (i = text.find('<', i)) != std::string::npos) {
+    const std::string_view rest = std::string_view(text).substr(i);
+    const bool declaration = rest.size() > 5 && rest.starts_with("<?") &&
+                             SameNameAZ(rest.substr(2, 3), "xml") &&
+                             (rest[5] == ' ' || rest[5] == '?');
+    if (rest.starts_with("<!--")) {
+      i = after(i + 4, "-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      i = after(i + 9, "]]>");
+    } else if (rest.starts_with("<?") && !declaration) {
+      i = after(i + 2, "?>");
+    } else if (rest.starts_with("<!")) {
+      i = after(i + 2, ">");
+    } else {
+      // A tag: the next ">" ends it unless a value, which starts with a quote before that ">",
+      // holds it.
+      ++i;
+      std::size_t gt = text.find('>', i);
+      while (gt != std::string::npos) {
+        const std::size_t quote = std::string_view(text).substr(i, gt - i).find('"');
+        if (quote == std::string_view::npos) break;
+        const std::size_t open = i + quote;
+        const std::size_t close = text.find('"', open + 1);
+        const std::size_t end = close == std::string::npos ? text.size() : close;
+        for (; gt < end; gt = text.find('>', gt + 1)) escape(gt);
+        i = end + 1;
+      }
+      i = gt == std::string::npos ? gt : gt + 1;
+    }
+  }
+  if (copied == 0) return text;
+  out.append(text, copied);
   return out;
 }
 
@@ -395,9 +582,11 @@ void TNativeXml::ReadFromBuffer(std::string&& utf8) {
   auto doc = std::make_unique<pugi::xml_document>();
   auto buffer = std::make_unique<std::string>(std::move(utf8));
   const bool blankInput = IsBlankText(*buffer);
-  const pugi::xml_parse_result result = doc->load_buffer_inplace(
-      buffer->data(), buffer->size(), kParseOptions | (KeepComments ? kCommentOptions : 0u),
-      pugi::encoding_utf8);
+  const bool ownDecoding = NeedsOwnReferenceDecoding(*buffer);
+  const unsigned options =
+      kParseOptions | (KeepComments ? kCommentOptions : 0u) | (ownDecoding ? 0u : kEscapeOptions);
+  const pugi::xml_parse_result result =
+      doc->load_buffer_inplace(buffer->data(), buffer->size(), options, pugi::encoding_utf8);
   // Only a text of blanks may hold no element; XML without a root element is malformed.
   const bool blank = result.status == pugi::status_no_document_element && blankInput;
   if (!result && !blank) {
@@ -405,6 +594,7 @@ void TNativeXml::ReadFromBuffer(std::string&& utf8) {
         Format(Translate(u"XML parse error at byte %d: %s"),
                {static_cast<long long>(result.offset), AsciiToWide(result.description())}));
   }
+  if (ownDecoding) DecodeReferences(*doc);
   FDoc = std::move(doc);
   FBuffer = std::move(buffer);
 }
@@ -419,7 +609,7 @@ std::string TNativeXml::WriteToString() const {
   const unsigned flags = pugi::format_no_declaration |
                          (XmlFormat == xfReadable ? pugi::format_indent : pugi::format_raw);
   FDoc->save(w, "  ", flags, pugi::encoding_utf8);
-  return std::move(w.out);
+  return EscapeGreaterThanInAttributes(std::move(w.out));
 }
 
 // ----- documents -------------------------------------------------------------------------------

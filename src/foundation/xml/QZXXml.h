@@ -6,9 +6,11 @@
 // What goes in comes back out: names, values, attribute order and child order survive a save
 // and a load, and so do values of blanks only, carriage returns and line feeds inside values,
 // and characters that need escaping. Documents are written compact (no line breaks or
-// indentation), as UTF-8 without byte-order mark; the helpers write no XML declaration. Only
-// the predefined entities and character references are decoded: a document type declaration
-// is skipped and no entity it declares, internal or external, is ever expanded.
+// indentation), as UTF-8 without byte-order mark; the helpers write no XML declaration. ">" in
+// an attribute value is written "&gt;", so no value holds "/>". Only the predefined entities and
+// character references are decoded: a document type declaration is skipped and no entity it
+// declares, internal or external, is ever expanded. A reference to no character (NUL, a
+// surrogate, beyond U+10FFFF) reads as U+FFFD, and what follows it is kept.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -81,6 +82,31 @@ TEST(XmlDocumentTest, SavedTextIsCompactUtf8WithoutDeclarationOrMark) {
   EXPECT_EQ(doc->RootNodeCount(), 1);
 }
 
+// ">" in an attribute value is written "&gt;", so that "/>" never stands inside a value (the
+// configuration lists find the end of a file's description by it); comments, CDATA sections and
+// processing instructions keep what they hold.
+TEST(XmlDocumentTest, GreaterThanInAttributeValuesIsEscaped) {
+  auto doc = CreateXmlDocument(u"R");
+  XmlNodeAddAttribute(doc->Root(), u"Title", u"a/>b>c");
+  XmlNodeAddAttribute(doc->Root(), u"Memo", u"line<br/>line 'q' \"d\"");
+  XmlNodeSetValue(XmlNodeAddChild(doc->Root(), u"T"), u"x/>y");
+  EXPECT_EQ(Plain(doc),
+            "<R Title=\"a/&gt;b&gt;c\" Memo=\"line&lt;br/&gt;line 'q' &quot;d&quot;\">"
+            "<T>x/&gt;y</T></R>");
+  doc->XmlFormat = xfReadable;
+  EXPECT_EQ(Plain(doc).find("/>b"), std::string::npos);
+
+  TNativeXml kept;
+  kept.KeepComments = true;
+  const WideString text =
+      u"<!-- a=\"1>2\" --><R a=\"1&gt;2\"><?pi b=\"3>4\"?><![CDATA[ c=\"5>6\" ]]><S d='7&gt;8'/>"
+      u"</R>";
+  XmlLoadFromWideString(kept, text);
+  EXPECT_EQ(XmlSaveToWideString(kept),
+            u"<!-- a=\"1>2\" --><R a=\"1&gt;2\"><?pi b=\"3>4\"?><![CDATA[ c=\"5>6\" ]]>"
+            u"<S d=\"7&gt;8\"/></R>");
+}
+
 TEST(XmlDocumentTest, ReadableLayoutKeepsValuesOfBlanks) {
   auto doc = CreateXmlDocument(u"Root");
   XmlNodeSetValue(XmlNodeAddChild(doc->Root(), u"Sep"), u" ");
@@ -140,6 +166,74 @@ TEST(XmlDocumentTest, EntitiesOfADocumentTypeAreNeverExpanded) {
   EXPECT_EQ(XmlNodeGetAttribute(doc.Root(), u"v"), u"&b;");
 }
 
+// A character reference to something that is no character (NUL, a surrogate, beyond U+10FFFF,
+// or a number too long for any register) reads as U+FFFD, in text and in attributes alike, and
+// nothing after it is lost; references to characters, and texts that only look like references,
+// read as before. What the document saves then loads again to the same text.
+TEST(XmlDocumentTest, ReferencesToNoCharacterReadAsReplacementCharacters) {
+  struct Case {
+    const char* Reference;
+    WideString Value;
+  };
+  const Case cases[] = {
+      {"&#99999999;", u"\uFFFD"},
+      {"&#0;", u"\uFFFD"},
+      {"&#x0;", u"\uFFFD"},
+      {"&#00000;", u"\uFFFD"},
+      {"&#xD800;", u"\uFFFD"},
+      {"&#xdfff;", u"\uFFFD"},
+      {"&#55296;", u"\uFFFD"},
+      {"&#x110000;", u"\uFFFD"},
+      {"&#x410000;", u"\uFFFD"},     // not U+10000 by an overflowing lead byte
+      {"&#4294967361;", u"\uFFFD"},  // not "A" by a 32-bit wrap
+      {"&#x100000041;", u"\uFFFD"},
+      {"&#99999999999999999999999;", u"\uFFFD"},
+      {"&#x10FFFF;", u"\U0010FFFF"},
+      {"&#xD7FF;&#xE000;", u"\uD7FF\uE000"},
+      {"&#1;&#65;&#x4e2D;&#x1F600;",
+       u"\x01"
+       u"A\u4E2D\U0001F600"},
+      {"&lt;&gt;&amp;&apos;&quot;", u"<>&'\""},
+      {"&#;&#x;&#X41;&#12a;&#x1g;&unknown;&amp", u"&#;&#x;&#X41;&#12a;&#x1g;&unknown;&amp"},
+      {"&#1&#65;", u"&#1A"},
+      // The same beside a reference to no character, which the layer decodes itself.
+      {"&#0;&#1;&#65;&#x4e2D;&#x1F600;&lt;&gt;&amp;&apos;&quot;&#;&#x;&#X41;&#12a;&#x1g;"
+       "&unknown;&#1&#65;&amp",
+       u"\uFFFD\x01"
+       u"A\u4E2D\U0001F600<>&'\"&#;&#x;&#X41;&#12a;&#x1g;&unknown;&#1A&amp"},
+      {"&#32;&#9;", u" \t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Reference);
+    const std::string ref = c.Reference;
+    TNativeXml doc;
+    XmlLoadFromWideString(doc,
+                          UTF8ToWide("<r a=\"x" + ref + "y\" b=\"after\">x" + ref + "y<c/></r>"));
+    TXmlNode r = doc.Root();
+    EXPECT_EQ(XmlNodeGetAttribute(r, u"a"), u"x" + c.Value + u"y");
+    EXPECT_EQ(XmlNodeGetAttribute(r, u"b"), u"after");
+    EXPECT_EQ(XmlNodeGetValue(r), u"x" + c.Value + u"y");
+    EXPECT_TRUE(XmlNodeFindChild(r, u"c"));
+
+    const WideString saved = XmlSaveToWideString(doc);
+    TNativeXml again;
+    ASSERT_NO_THROW(XmlLoadFromWideString(again, saved)) << WideToUTF8(saved);
+    EXPECT_EQ(XmlNodeGetAttribute(again.Root(), u"a"), u"x" + c.Value + u"y");
+    EXPECT_EQ(XmlNodeGetValue(again.Root()), u"x" + c.Value + u"y");
+    EXPECT_EQ(XmlSaveToWideString(again), saved);
+  }
+  // Inside CDATA a reference is text; in a comment it is kept as written.
+  TNativeXml doc;
+  doc.KeepComments = true;
+  XmlLoadFromWideString(doc, u"<r><!--&#0;--><![CDATA[&#0;&#99999999;]]></r>");
+  EXPECT_EQ(XmlNodeGetValue(doc.Root()), u"&#0;&#99999999;");
+  EXPECT_EQ(XmlSaveToWideString(doc), u"<r><!--&#0;--><![CDATA[&#0;&#99999999;]]></r>");
+  // Blanks written as references are blanks: beside other nodes they are layout, as they would
+  // be when written out and read again; alone in an element they are its value.
+  XmlLoadFromWideString(doc, u"<r>&#10;<c>&#32;&#9;</c>&#13;&#10; <d/></r>");
+  EXPECT_EQ(XmlSaveToWideString(doc), u"<r><c> \t</c><d/></r>");
+}
+
 TEST(XmlDocumentTest, MalformedTextRaisesAndLeavesTheDocument) {
   auto doc = CreateXmlDocument(u"Keep");
   const std::vector<WideString> bad = {u"<a><b></a>", u"<a", u"<a x=1/>", u"<a></a><", u"&x;"};
@@ -167,7 +261,9 @@ TEST(XmlDocumentTest, FileErrors) {
 
   const WideString garbled = Path(dir, "garbled.dat");
   test::WriteFileBytes(dir.Path() / "garbled.dat", std::string(17, 'x'));
-  EXPECT_THROW(XmlLoadFromFile(*doc, garbled, true), EDecodeFileError);
+  EXPECT_RAISES_MESSAGE(
+      XmlLoadFromFile(*doc, garbled, true), EDecodeFileError,
+      u"Config file broken:\r\n\r\n" + garbled + u"\r\n\r\nyou need to reinstall");
   EXPECT_EQ(XmlNodeGetName(doc->Root()), u"Keep");
 
   EXPECT_FALSE(XmlSaveToFile(*doc, Path(dir, "no/such/folder.dat"), true));

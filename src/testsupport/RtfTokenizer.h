@@ -1,0 +1,175 @@
+// A strict reader of RTF for tests and fuzz targets: it splits RTF into groups, control words,
+// control symbols and text, and refuses what a word processor might read differently:
+//  - any byte above 127, and control bytes other than CR and LF (which RTF ignores);
+//  - a control word whose name is not 1 to 32 lower-case letters, whose parameter is a "-"
+//    without digits or lies outside 32 bits;
+//  - a control symbol other than \\ \{ \} \~ \- \_ \: \| \* \'hh and a backslash before CR or LF,
+//    and a backslash at the end;
+//  - a "}" without its "{", and a "{" left open at the end.
+// A document must besides be one group that starts with "{\rtf" and has nothing after it but
+// line breaks. Header only, so that fuzz targets need no test library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz::test {
+
+struct TRtfToken {
+  enum TKind { GroupOpen, GroupClose, ControlWord, ControlSymbol, Text };
+  TKind Kind;
+  // The word's name, the symbol's character (with the two hex digits of \'), or the text.
+  std::string Value;
+  std::optional<int32_t> Param;
+  size_t Offset;
+};
+
+struct TRtfTokens {
+  std::vector<TRtfToken> Tokens;
+  // Empty when the RTF is well formed; else what is wrong, at ErrorOffset.
+  std::string Error;
+  size_t ErrorOffset = 0;
+  bool Ok() const { return Error.empty(); }
+};
+
+inline TRtfTokens TokenizeRtf(std::string_view Rtf) {
+  TRtfTokens r;
+  auto fail = [&r](std::string message, size_t offset) {
+    r.Error = std::move(message);
+    r.ErrorOffset = offset;
+    return r;
+  };
+  auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  auto isHex = [&](char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  int depth = 0;
+  size_t i = 0;
+  const size_t n = Rtf.size();
+  while (i < n) {
+    const char c = Rtf[i];
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80) return fail("byte above 127", i);
+    if (c == '\r' || c == '\n') {
+      ++i;
+      continue;
+    }
+    if (u < 0x20) return fail("control byte in text", i);
+    if (c == '{') {
+      ++depth;
+      r.Tokens.push_back({TRtfToken::GroupOpen, "{", std::nullopt, i++});
+      continue;
+    }
+    if (c == '}') {
+      if (--depth < 0) return fail("closing brace without a group", i);
+      r.Tokens.push_back({TRtfToken::GroupClose, "}", std::nullopt, i++});
+      continue;
+    }
+    if (c != '\\') {
+      const size_t start = i;
+      while (i < n && Rtf[i] != '\\' && Rtf[i] != '{' && Rtf[i] != '}' && Rtf[i] != '\r' &&
+             Rtf[i] != '\n' && static_cast<unsigned char>(Rtf[i]) >= 0x20 &&
+             static_cast<unsigned char>(Rtf[i]) < 0x80) {
+        ++i;
+      }
+      r.Tokens.push_back(
+          {TRtfToken::Text, std::string(Rtf.substr(start, i - start)), std::nullopt, start});
+      continue;
+    }
+    const size_t start = i++;
+    if (i >= n) return fail("backslash at the end", start);
+    if (isLower(Rtf[i])) {
+      const size_t nameStart = i;
+      while (i < n && isLower(Rtf[i])) ++i;
+      if (i - nameStart > 32) return fail("control word longer than 32 letters", start);
+      if (i < n && Rtf[i] >= 'A' && Rtf[i] <= 'Z') return fail("upper case in control word", i);
+      TRtfToken word{TRtfToken::ControlWord, std::string(Rtf.substr(nameStart, i - nameStart)),
+                     std::nullopt, start};
+      const bool negative = i < n && Rtf[i] == '-';
+      if (negative) {
+        ++i;
+        if (i >= n || !isDigit(Rtf[i])) return fail("minus sign without digits", i);
+      }
+      if (i < n && isDigit(Rtf[i])) {
+        int64_t value = 0;
+        while (i < n && isDigit(Rtf[i])) {
+          value = value * 10 + (Rtf[i] - '0');
+          if (value > 2147483648LL) return fail("parameter outside 32 bits", start);
+          ++i;
+        }
+        if (negative) value = -value;
+        if (value > 2147483647LL) return fail("parameter outside 32 bits", start);
+        word.Param = static_cast<int32_t>(value);
+      }
+      if (i < n && Rtf[i] == ' ') ++i;  // the delimiter belongs to the word
+      r.Tokens.push_back(std::move(word));
+      continue;
+    }
+    const char s = Rtf[i];
+    if (s == '\'') {
+      if (i + 2 >= n || !isHex(Rtf[i + 1]) || !isHex(Rtf[i + 2])) {
+        return fail("\\' without two hex digits", start);
+      }
+      r.Tokens.push_back(
+          {TRtfToken::ControlSymbol, std::string(Rtf.substr(i, 3)), std::nullopt, start});
+      i += 3;
+      continue;
+    }
+    switch (s) {
+      case '\\':
+      case '{':
+      case '}':
+      case '~':
+      case '-':
+      case '_':
+      case ':':
+      case '|':
+      case '*':
+      case '\r':
+      case '\n':
+        r.Tokens.push_back({TRtfToken::ControlSymbol, std::string(1, s), std::nullopt, start});
+        ++i;
+        continue;
+      default:
+        return fail("unknown control symbol", start);
+    }
+  }
+  if (depth != 0) return fail("group left open", n);
+  return r;
+}
+
+// The reason the RTF is not well formed, or empty.
+inline std::string CheckRtfFragment(std::string_view Rtf) { return TokenizeRtf(Rtf).Error; }
+
+inline std::string CheckRtfDocument(std::string_view Rtf) {
+  TRtfTokens r = TokenizeRtf(Rtf);
+  if (!r.Ok()) return r.Error;
+  if (r.Tokens.size() < 2 || r.Tokens[0].Kind != TRtfToken::GroupOpen ||
+      r.Tokens[1].Kind != TRtfToken::ControlWord || r.Tokens[1].Value != "rtf") {
+    return "document does not start with {\\rtf";
+  }
+  int depth = 0;
+  for (size_t k = 0; k < r.Tokens.size(); ++k) {
+    if (r.Tokens[k].Kind == TRtfToken::GroupOpen) ++depth;
+    if (r.Tokens[k].Kind == TRtfToken::GroupClose && --depth == 0 && k + 1 != r.Tokens.size()) {
+      return "text after the document's group";
+    }
+  }
+  return {};
+}
+
+// UTF-16 RTF as the producers answer it, as bytes; a unit above 127 becomes a byte the reader
+// refuses.
+inline std::string RtfBytes(std::u16string_view Rtf) {
+  std::string bytes;
+  bytes.reserve(Rtf.size());
+  for (const char16_t c : Rtf) bytes += static_cast<char>(c < 0x80 ? c : 0x80);
+  return bytes;
+}
+
+}  // namespace qz::test
