@@ -327,7 +327,7 @@ class TSocketMessageWindow : public IMessageWindow {
 }  // namespace
 
 std::string DefaultWindowFolder() {
-  const std::string temp = SystemFolders()->PrivateTempFolder();
+  const std::string temp = SystemFolders().PrivateTempFolder();
   return temp.empty() ? std::string() : temp + "/bibrix-windows";
 }
 

@@ -62,29 +62,12 @@ bool IsInertLoggerProfile(TBuildProfile profile) noexcept {
   return profile == TBuildProfile::bpWordAddinX86 || profile == TBuildProfile::bpMigrateTool;
 }
 
-namespace {
-
-std::mutex gLoggerLock;
-std::unique_ptr<TLoggerVex> gLogger;
-
-}  // namespace
-
-TLoggerVex& LoggerVex() {
-  std::lock_guard<std::mutex> guard(gLoggerLock);
-  if (!gLogger) {
-    // An inert logger never reaches for the window folder.
-    const bool inert = IsInertLoggerProfile(GetBuildProfile());
-    gLogger = std::make_unique<TLoggerVex>(
-        inert ? nullptr : std::make_shared<platform::TSocketWindowMessages>(), inert);
-  }
-  return *gLogger;
-}
-
-std::unique_ptr<TLoggerVex> SetLoggerVex(std::unique_ptr<TLoggerVex> logger) {
-  std::lock_guard<std::mutex> guard(gLoggerLock);
-  std::swap(gLogger, logger);
-  return logger;
-}
+constinit TProcessObject<TLoggerVex> ProcessLoggerVex([] {
+  // An inert logger never reaches for the window folder.
+  const bool inert = IsInertLoggerProfile(GetBuildProfile());
+  return std::make_unique<TLoggerVex>(
+      inert ? nullptr : std::make_shared<platform::TSocketWindowMessages>(), inert);
+});
 
 void WriteDebugLog(WideStringView text) { LoggerVex().WriteDebugLog(text); }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/QZBuildProfile.h"
+#include "base/QZProcessObject.h"
 #include "base/QZXBase.h"
 #include "platform/WindowMessages.h"
 
@@ -60,10 +61,10 @@ class TLoggerVex {
 bool IsInertLoggerProfile(TBuildProfile profile) noexcept;
 
 // The process's logger, made on first use over the user's window sockets and inert as the build
-// profile says; SetLoggerVex installs another (nullptr: a new one is made on next use) and
-// answers the one it replaces.
-TLoggerVex& LoggerVex();
-std::unique_ptr<TLoggerVex> SetLoggerVex(std::unique_ptr<TLoggerVex> logger);
+// profile says. A program with services of its own sets its logger at start (Set); tests lend
+// theirs (TScopedProcessObject).
+extern constinit TProcessObject<TLoggerVex> ProcessLoggerVex;
+inline TLoggerVex& LoggerVex() { return ProcessLoggerVex.Get(); }
 
 // The process logger's operations.
 void WriteDebugLog(WideStringView text);

@@ -43,7 +43,7 @@ TEST(LoggerVexTest, PayloadBytes) {
 class LoggerVexWindowsTest : public ::testing::Test {
  protected:
   LoggerVexWindowsTest() { SetSystemAnsiCodePage(1252); }
-  ~LoggerVexWindowsTest() override { ResetSystemAnsiCodePage(); }
+  ~LoggerVexWindowsTest() override { ResetProcessObjects(); }
 
   // A viewer window that records the payloads and answers Answer.
   platform::HWND AddViewer(LRESULT answer = 1, const WideString& className = u"TFormVex") {
@@ -138,10 +138,12 @@ TEST_F(LoggerVexWindowsTest, TheInertLoggerOfTheX86AddinAndTheMigrationToolSends
 
 TEST_F(LoggerVexWindowsTest, TheProcessLoggerIsTheOneInstalled) {
   AddViewer();
-  auto previous = SetLoggerVex(std::make_unique<TLoggerVex>(Windows, false));
-  WriteDebugLog(u"through the process logger");
-  EXPECT_TRUE(SendLogText(6, "raw", u"DebuggerVex"));
-  SetLoggerVex(std::move(previous));
+  {
+    TScopedProcessObject<TLoggerVex> lent(ProcessLoggerVex,
+                                          std::make_unique<TLoggerVex>(Windows, false));
+    WriteDebugLog(u"through the process logger");
+    EXPECT_TRUE(SendLogText(6, "raw", u"DebuggerVex"));
+  }
   ASSERT_EQ(Received.size(), 3u);
   EXPECT_EQ(Received[1].CopyData, kTag + "\nthrough the process logger\0"s);
   EXPECT_EQ(Received[2].CopyData, "raw");

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/QZProcessObject.h"
 #include "base/QZXSysPath.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/uLoggerVex.h"
@@ -100,7 +101,7 @@ TEST(LogViewerProgramTest, ALogLineTravelsFromThisProcessToTheViewer) {
     TLoggerVex logger(windows, false);  // sends the start line
     logger.WriteDebugLog(u"caf\xE9 from another process");
   }
-  ResetSystemAnsiCodePage();
+  ResetProcessObjects();
   EXPECT_EQ(processes.Wait(viewer, 10000), 0);
   processes.Close(viewer);
 

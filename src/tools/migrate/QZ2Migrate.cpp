@@ -148,9 +148,10 @@ void TQZ2Migrate::MoveUserFiles(WideStringView subFolder, WideStringView extensi
 }
 
 WideString TQZ2Migrate::ReadOldInstallFolder() {
-  const std::optional<WideString> program =
-      FContext.Registry.ReadString(TRegRoot::HKEY_LOCAL_MACHINE, kAppPathsKey, u"");
-  return program ? WideExtractFilePath(*program) : WideString();
+  const std::optional<platform::TRegValue> program =
+      FContext.Registry.ReadValue(platform::HKEY_LOCAL_MACHINE, kAppPathsKey, u"");
+  if (!program || program->Type != platform::REG_SZ) return {};
+  return WideExtractFilePath(program->Text);
 }
 
 void TQZ2Migrate::CopyDataTree() {
@@ -246,7 +247,7 @@ void TQZ2Migrate::DeleteDesktopShortcut() {
 }
 
 void TQZ2Migrate::DeleteAppPathsKey() {
-  if (!FContext.Registry.DeleteKey(TRegRoot::HKEY_LOCAL_MACHINE, kAppPathsKey)) {
+  if (!FContext.Registry.DeleteKey(platform::HKEY_LOCAL_MACHINE, kAppPathsKey)) {
     Report(u"cannot delete the registry key " + WideString(kAppPathsKey));
   }
 }

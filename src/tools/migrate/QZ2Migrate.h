@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "base/QZXBase.h"
+#include "hosts/Registry.h"
 #include "platform/KnownFolders.h"
-#include "tools/migrate/MigrateRegistry.h"
 
 namespace qz::tools::migrate {
 
@@ -38,7 +38,7 @@ std::span<const TOldDataFolder> OldDataFolders();
 // The services the tool runs on, passed in. The current per-user folders come from the
 // foundation's folder rules.
 struct TMigrateContext {
-  IRegistryAccess& Registry;
+  platform::IRegistry& Registry;
   platform::IKnownFolders& Folders;  // desktop and application menu
   std::ostream& Err;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/QZProcessObject.h"
 #include "base/QZXSysPath.h"
 #include "foundation/addin/QZAddinConfigClasses.h"
 #include "foundation/encoding/QZXIOUtils.h"
@@ -46,8 +47,10 @@ class TMigrateWorld {
     return files;
   }
   void RegisterOldInstallation(const std::string& folder = "opt/Bibrix2/") {
-    Registry.Write(TRegRoot::HKEY_LOCAL_MACHINE, kAppPathsKey, u"",
-                   SysPathToWide(Root() + folder + "Bibrix.exe"));
+    ASSERT_TRUE(Registry.CreateKey(platform::HKEY_LOCAL_MACHINE, kAppPathsKey));
+    ASSERT_TRUE(Registry.WriteValue(
+        platform::HKEY_LOCAL_MACHINE, kAppPathsKey, u"",
+        platform::TRegValue::String(SysPathToWide(Root() + folder + "Bibrix.exe"))));
   }
   void SetRecentStyles(std::vector<WideString> styles) {
     TQZConfigAddinUser settings;
@@ -74,7 +77,7 @@ class TMigrateWorld {
   }
 
   test::TScratchFolders Scratch;
-  TMemoryRegistryAccess Registry;
+  platform::TMemoryRegistry Registry;
   platform::TFixedKnownFolders Folders;
   std::ostringstream Err;
 };
@@ -149,7 +152,7 @@ TEST_F(QZ2MigrateTest, MigrationOfAFixtureTreeWithoutDeleteOld) {
   // Nothing of the old installation is deleted.
   EXPECT_TRUE(Exists("opt/Bibrix2/Bibrix.exe"));
   EXPECT_TRUE(Exists("desktop/Bibrix2.lnk"));
-  EXPECT_TRUE(Registry.KeyExists(TRegRoot::HKEY_LOCAL_MACHINE, kAppPathsKey));
+  EXPECT_TRUE(Registry.KeyExists(platform::HKEY_LOCAL_MACHINE, kAppPathsKey));
 }
 
 TEST_F(QZ2MigrateTest, MigrationOfAFixtureTreeWithDeleteOld) {
@@ -167,7 +170,7 @@ TEST_F(QZ2MigrateTest, MigrationOfAFixtureTreeWithDeleteOld) {
   EXPECT_FALSE(Exists("share/applications/Bibrix2"));
   EXPECT_TRUE(Exists("share/applications/other.desktop"));
   EXPECT_FALSE(Exists("desktop/Bibrix2.lnk"));
-  EXPECT_FALSE(Registry.KeyExists(TRegRoot::HKEY_LOCAL_MACHINE, kAppPathsKey));
+  EXPECT_FALSE(Registry.KeyExists(platform::HKEY_LOCAL_MACHINE, kAppPathsKey));
   EXPECT_EQ(Err.str(), "");
 }
 
@@ -192,7 +195,7 @@ TEST(QZ2MigrateGuardTest, TheSwitchAndTheFolderNameGuardTheDeletion) {
     world.Run(c.Args);
     EXPECT_TRUE(world.Exists(c.Folder + "Bibrix.exe"));
     EXPECT_TRUE(world.Exists("desktop/Bibrix2.lnk"));
-    EXPECT_TRUE(world.Registry.KeyExists(TRegRoot::HKEY_LOCAL_MACHINE, kAppPathsKey));
+    EXPECT_TRUE(world.Registry.KeyExists(platform::HKEY_LOCAL_MACHINE, kAppPathsKey));
     EXPECT_EQ(world.Log().front(), "0 styles to be mirgate");  // the log is written
   }
 }
@@ -201,7 +204,7 @@ TEST_F(QZ2MigrateTest, ATreeCopiedOntoItselfIsLeftIntact) {
   // Portable mode: the data folder lies in "Roaming/AppData/", whose name holds no "Bibrix/",
   // so the old and the new data folder are one.
   fs::create_directories(Root() + "bin/Roaming/AppData/Styles");
-  ResetRoamingMode();
+  ResetProcessObjects();  // roaming mode is asked again
   test::WriteFileBytes(Root() + "bin/Roaming/AppData/Styles/Mine.qzs", "my style");
   RegisterOldInstallation();
   Run({});

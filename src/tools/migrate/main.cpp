@@ -5,6 +5,7 @@
 
 #include "base/QZBuildProfile.h"
 #include "base/QZXSysPath.h"
+#include "hosts/FileRegistry.h"
 #include "platform/KnownFolders.h"
 #include "tools/migrate/QZ2Migrate.h"
 
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   std::vector<WideString> args;
   for (int i = 1; i < argc; ++i) args.push_back(SysPathToWide(argv[i]));
   platform::TLinuxKnownFolders folders;
-  tools::migrate::TMemoryRegistryAccess registry;  // replaced when the registry is connected
+  platform::TFileRegistry registry(platform::DefaultRegistryFileName());
   tools::migrate::TMigrateContext context{registry, folders, std::cerr};
   tools::migrate::TQZ2Migrate(context).MigrateFromPreviousVersion(args);
   return 0;

@@ -56,6 +56,11 @@ class TOpenWorld {
     TQZOpen program(Context);
     return program.Run(args);
   }
+  // A key's default value under HKEY_LOCAL_MACHINE.
+  std::optional<WideString> Read(const WideString& key) {
+    const auto value = Registry.ReadValue(platform::HKEY_LOCAL_MACHINE, key, u"");
+    return value ? std::optional<WideString>(value->Text) : std::nullopt;
+  }
   unsigned Waited() const { return std::accumulate(Clock.Pauses.begin(), Clock.Pauses.end(), 0u); }
 
   test::TempDir Scratch;
@@ -63,7 +68,7 @@ class TOpenWorld {
   platform::TMemoryProcesses Processes;
   platform::TMemoryProcessControl Control;
   platform::TManualClock Clock;
-  TMemoryRegistryWriter Registry;
+  platform::TMemoryRegistry Registry;
   platform::TFixedKnownFolders Folders;
   std::ostringstream Err;
   TQZOpenContext Context{
@@ -96,11 +101,13 @@ TEST_F(QZOpenTest, RegistrationKeysAndValues) {
       {u"SOFTWARE\\Classes\\.cmm", u"Bibrix.CMM"},
   };
   size_t valued = 0;
-  for (const auto& key : Registry.Keys) valued += key.Values.empty() ? 0 : 1;
+  for (const auto& key : Registry.Store.Keys()) {
+    valued += Registry.ValueNames(key.Root, key.Path).empty() ? 0 : 1;
+  }
   EXPECT_EQ(valued, expected.size());
   for (const auto& e : expected) {
     SCOPED_TRACE(WideToAscii(e.Key));
-    EXPECT_EQ(Registry.Read(TRegRoot::HKEY_LOCAL_MACHINE, e.Key, u""), WideString(e.Value));
+    EXPECT_EQ(Read(e.Key), WideString(e.Value));
   }
   // The file manager's side, and its caches brought up to date.
   const std::string entry =
@@ -124,20 +131,15 @@ TEST_F(QZOpenTest, RegistrationKeysAndValues) {
 
 TEST_F(QZOpenTest, RegistrationFailuresAreSaidAndGiveExitCodeOne) {
   // A ProgID key that cannot be created takes its values along; the rest is written.
-  Registry.Refused.insert(u"SOFTWARE\\Classes\\Bibrix.QZMD");
+  Registry.FailingWrites = 1;  // the first change: the key of Bibrix.QZMD
   EXPECT_EQ(Run({u"--register"}), 1);
-  EXPECT_EQ(Registry.Read(TRegRoot::HKEY_LOCAL_MACHINE,
-                          u"SOFTWARE\\Classes\\Bibrix.QZMD\\Shell\\Open", u""),
-            std::nullopt);
-  EXPECT_EQ(Registry.Read(TRegRoot::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\Bibrix.CMM", u""),
-            u"QZ\u9644\u4EF6\u6CE8\u89E3");
-  EXPECT_EQ(Registry.Read(TRegRoot::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\.qzmd", u""),
-            u"Bibrix.QZMD");
+  EXPECT_FALSE(Registry.KeyExists(platform::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\Bibrix.QZMD"));
+  EXPECT_EQ(Read(u"SOFTWARE\\Classes\\Bibrix.CMM"), u"QZ\u9644\u4EF6\u6CE8\u89E3");
+  EXPECT_EQ(Read(u"SOFTWARE\\Classes\\.qzmd"), u"Bibrix.QZMD");
   EXPECT_NE(Err.str().find("could not be written to the registry"), std::string::npos);
 
   // Updaters that are missing only warn.
   Err.str("");
-  Registry.Refused.clear();
   Processes.Scripts = {{false, 0, 0}, {true, 3, 0}};
   EXPECT_EQ(Run({u"--register"}), 0);
   EXPECT_EQ(Err.str(),
@@ -227,7 +229,7 @@ TEST_F(QZOpenTest, APathOutsideTheCodePageIsNotSent) {
 TEST_F(QZOpenTest, RegisteringThenForwarding) {
   AddMainWindow();
   EXPECT_EQ(Run({u"--register", u"/a.qzmd"}), 0) << Err.str();
-  EXPECT_FALSE(Registry.Keys.empty());
+  EXPECT_EQ(Read(u"SOFTWARE\\Classes\\.cmm"), u"Bibrix.CMM");
   ASSERT_EQ(Opened.size(), 1u);
   EXPECT_EQ(Run({}), 0);  // no argument: nothing at all
 }

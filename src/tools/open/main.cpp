@@ -5,6 +5,7 @@
 
 #include "base/QZXSysPath.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "hosts/FileRegistry.h"
 #include "platform/KnownFolders.h"
 #include "platform/PlatformInfo.h"
 #include "platform/ProcessControl.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
   platform::TLinuxProcessControl control;
   platform::TSystemThreadSleep sleep;
   platform::TLinuxKnownFolders folders;
-  tools::open::TMemoryRegistryWriter registry;  // replaced when the registry is connected
+  platform::TFileRegistry registry(platform::DefaultRegistryFileName());
   tools::open::TQZOpenContext context{windows,
                                       processes,
                                       control,
