@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,6 +15,8 @@
 #include "foundation/addin/QZAddinConfigClasses.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
+#include "hosts/FileRegistry.h"
+#include "platform/Processes.h"
 #include "testsupport/ScratchFolders.h"
 
 namespace qz::tools::migrate {
@@ -223,6 +227,60 @@ TEST_F(QZ2MigrateTest, AFailureEndsTheRunAndIsSaidNotThrown) {
   EXPECT_FALSE(Exists("data/Bibrix/Styles/migrage.dat"));  // the run ended before the log
   EXPECT_TRUE(Exists("opt/Bibrix2/Bibrix.exe"));           // and before any deletion
   EXPECT_TRUE(Exists("docs/Bibrix/Styles/a.qzs"));         // what was done stays done
+}
+
+// An environment variable set for the object's life.
+class TScopedEnv {
+ public:
+  TScopedEnv(const char* name, const std::string& value) : FName(name) {
+    const char* old = std::getenv(name);
+    if (old) FOld = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~TScopedEnv() {
+    if (FOld) {
+      setenv(FName, FOld->c_str(), 1);
+    } else {
+      unsetenv(FName);
+    }
+  }
+  TScopedEnv(const TScopedEnv&) = delete;
+  TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+ private:
+  const char* FName;
+  std::optional<std::string> FOld;
+};
+
+// The program ends with exit code 0 also when its run fails, as the installer expects.
+TEST(QZ2MigrateProgramTest, AFailedRunStillEndsWithExitCodeZero) {
+  test::TempDir scratch;
+  const std::string config = scratch.Dir() + "config";
+  fs::create_directories(config + "/Bibrix/Config");
+  {
+    platform::TFileRegistry registry(SysPathToWide(config + "/Bibrix/Config/Registry.xml"));
+    ASSERT_TRUE(registry.CreateKey(platform::HKEY_LOCAL_MACHINE, kAppPathsKey));
+    ASSERT_TRUE(registry.WriteValue(
+        platform::HKEY_LOCAL_MACHINE, kAppPathsKey, u"",
+        platform::TRegValue::String(SysPathToWide(scratch.Dir() + "opt/Bibrix2/Bibrix.exe"))));
+  }
+  test::WriteFileBytes(config + "/Bibrix/Config/WordAddinConfig.dat", "broken");
+  std::optional<int> exitCode;
+  {
+    TScopedEnv home("HOME", scratch.Dir() + "home");
+    TScopedEnv configHome("XDG_CONFIG_HOME", config);
+    TScopedEnv documents("XDG_DOCUMENTS_DIR", scratch.Dir() + "docs");
+    TScopedEnv data("XDG_DATA_HOME", scratch.Dir() + "share");
+    platform::TLinuxProcesses processes;
+    const platform::TProcessHandle program =
+        processes.Start({SysPathToWide(QZ_MIGRATE_PROGRAM), u"DeleteOld"}, 0);
+    ASSERT_NE(program, 0);
+    exitCode = processes.Wait(program, 30000);
+    processes.Close(program);
+  }
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(fs::exists(scratch.Dir() + "docs/Bibrix/Styles"));    // the first steps ran
+  EXPECT_FALSE(fs::exists(config + "/Bibrix/Styles/migrage.dat"));  // the failure ended the run
 }
 
 }  // namespace
