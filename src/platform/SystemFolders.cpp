@@ -131,6 +131,16 @@ std::string TLinuxSystemFolders::SpecialFolder(TSpecialFolder which) {
   return home.empty() ? std::string() : home + "/Documents";
 }
 
+std::string TLinuxSystemFolders::UserDir(const char* key) {
+  std::string home = HomeFolder();
+  std::string value = Env(key);
+  if (IsAbsolute(value)) return StripTrailingSlashes(value);
+  std::string config = Env("XDG_CONFIG_HOME");
+  if (!IsAbsolute(config)) config = home.empty() ? std::string() : home + "/.config";
+  if (config.empty()) return {};
+  return ReadUserDir(StripTrailingSlashes(config) + "/user-dirs.dirs", key, home);
+}
+
 std::string TLinuxSystemFolders::PrivateTempFolder() {
   // The runtime folder is the user's own by definition; it is only checked, never changed.
   std::string runtime = StripTrailingSlashes(Env("XDG_RUNTIME_DIR"));

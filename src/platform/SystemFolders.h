@@ -47,6 +47,14 @@ class TLinuxSystemFolders : public ISystemFolders {
   std::string SpecialFolder(TSpecialFolder which) override;
   std::string PrivateTempFolder() override;
 
+  // The user's home folder (HOME when absolute, else the password database), without a
+  // trailing "/"; empty when neither names one.
+  std::string Home() { return HomeFolder(); }
+  // An XDG user folder by its key, such as "XDG_DESKTOP_DIR": the environment variable of that
+  // name when absolute, else the user-dirs file of the configuration folder; empty when neither
+  // names one (a folder that is the home folder itself counts as none).
+  std::string UserDir(const char* key);
+
  private:
   std::string HomeFolder();
   std::string Env(const char* name);

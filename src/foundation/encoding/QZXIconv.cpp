@@ -195,6 +195,13 @@ RawByteString WideToCodePage(WideStringView text, int32_t codePage) {
   return out;
 }
 
+bool TryWideToCodePage(WideStringView text, int32_t codePage, RawByteString& bytes) {
+  bytes = WideToCodePage(text, codePage);
+  if (text.empty()) return true;
+  // Whatever the converter substituted or fitted shows when the bytes are read back.
+  return CodePageToWide(bytes.data(), static_cast<int32_t>(bytes.size()), codePage) == text;
+}
+
 // ----- the system ANSI code page --------------------------------------------------------------
 
 namespace {

@@ -36,6 +36,10 @@ WideString CodePageToWide(const void* bytes, int32_t count, int32_t codePage);
 // character the code page lacks becomes "?", as the platform's conversion writes it; a code page
 // ICU does not know gives empty bytes.
 RawByteString WideToCodePage(WideStringView text, int32_t codePage);
+// WideToCodePage that tells whether the text came through whole: false when a character had
+// no mapping (it became "?"), a best-fit mapping changed it, or the code page is unknown. Bytes
+// holds what WideToCodePage gives either way.
+bool TryWideToCodePage(WideStringView text, int32_t codePage, RawByteString& bytes);
 
 // The "system ANSI code page", in which text files without a recognisable encoding are read.
 // Unless set, it follows the user's locale (LC_ALL, LC_CTYPE, LANG): 936 for mainland Chinese,
