@@ -116,7 +116,7 @@ class TQZOleField {
   // The cached position as it is (-1: unknown).
   int32_t Index_() const noexcept { return FIndex; }
   // The position of the object in the field list that holds it (-1: in none).
-  int32_t ListIndex() const noexcept { return FListIndex; }
+  int32_t ListIndex() const noexcept { return FIndex_; }
   int32_t PageNumber() const noexcept { return FPageNumber; }
   void SetPageNumber(int32_t value) noexcept { FPageNumber = value; }
   WideString Result() { return GetResult(); }
@@ -139,7 +139,7 @@ class TQZOleField {
   bool FCacheIsRTF = false;
   TQZOleDoc* FDocument;
   TOleFieldType FFieldType;
-  int32_t FListIndex = -1;
+  int32_t FIndex_ = -1;
   int32_t FPageNumber = 0;
   TOleFieldStory FFieldStory = ofsUnknown;
   WideString FCode;
