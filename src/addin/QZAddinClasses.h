@@ -1,0 +1,199 @@
+// What the add-in's document model rests on:
+// - the two-phase formattable object: whatever formats part of a document (a citation, a
+//   footnote, a bibliography, a report, one kind of formatting, the whole document) first
+//   computes its output, then writes it; a failed first phase suppresses the second;
+// - the reference pool of one kind of formatting of a document: one formatted reference per
+//   reference UID, shared by every citation that cites it, with the number of its users;
+// - the extra information of a citation: what belongs to one citation of a reference rather than
+//   to the reference (cited pages, prefix, suffix, omitted author or year), kept on the citation
+//   and written into the shared reference just before that citation is formatted or saved.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "addin/QZOleAddinClasses.h"
+#include "formatter/QZFmtRefGroups.h"
+#include "formatter/QZFmtReferences.h"
+#include "foundation/text/HashMapGUID.h"
+#include "foundation/xml/QZXPublished.h"
+
+namespace qz::addin {
+
+// Raised inside DoFormat: the object failed to prepare its output; silent, no message.
+QZ_DECLARE_EXCEPTION(EPrepareFailed, EAbort);
+
+class TFormatableQZAddinObject {
+ public:
+  TFormatableQZAddinObject() = default;
+  virtual ~TFormatableQZAddinObject() = default;
+  TFormatableQZAddinObject(const TFormatableQZAddinObject&) = delete;
+  TFormatableQZAddinObject& operator=(const TFormatableQZAddinObject&) = delete;
+
+  // The first phase: computes the output; true when it succeeded.
+  virtual bool DoFormat() { return false; }
+  // When enabled: clears both marks, then FormatSuccess := DoFormat; an EPrepareFailed inside
+  // sets PrepareFailed and goes no further, every other exception passes on. When not enabled,
+  // nothing changes.
+  virtual void DoFormatEx();
+  // The second phase: writes the output. It runs also after a DoFormat that answered false:
+  // each object decides what to write or remove then.
+  virtual void DoOutput() {}
+  // DoOutput when enabled and the preparation did not fail.
+  virtual void DoOutputEx();
+  // Both phases; true when the preparation did not fail and DoFormat succeeded. A disabled
+  // object runs neither and answers the result of its last run.
+  virtual bool Format();
+
+  bool Enabled() const noexcept { return FEnabled; }
+  void SetEnabled(bool value) noexcept { FEnabled = value; }
+  bool FormatSuccess() const noexcept { return FFormatSuccess; }
+  bool PrepareFailed() const noexcept { return FPrepareFailed; }
+
+ private:
+  bool FEnabled = true;
+  bool FFormatSuccess = false;
+  bool FPrepareFailed = false;
+};
+
+// What the managers of one kind of formatting (references or comments) need of the format
+// manager that owns them: its document, and the switch of the style's current format to its
+// kind.
+class IFormatManagerOwner {
+ public:
+  virtual ~IFormatManagerOwner() = default;
+  virtual TQZOleDoc* OleDoc() const = 0;
+  virtual void ActivateCorrespondingStyleLayerFormatType() = 0;
+};
+
+// A manager of one kind of formatting (citations, bibliography, report): formats with the
+// style's current format set to its owner's kind.
+class TManagedFormatableManager : public TFormatableQZAddinObject {
+ public:
+  explicit TManagedFormatableManager(IFormatManagerOwner& owner)
+      : FOleDoc(owner.OleDoc()), FOwner(owner) {}
+
+  // The owner's switch (when enabled), then the inherited work.
+  void DoFormatEx() override;
+  // The owner's switch (always), then the inherited work.
+  void DoOutputEx() override;
+
+  TQZOleDoc* OleDoc() const noexcept { return FOleDoc; }
+  IFormatManagerOwner& Owner() const noexcept { return FOwner; }
+
+ private:
+  TQZOleDoc* FOleDoc;
+  IFormatManagerOwner& FOwner;
+};
+
+// An element of a manager (a citation, a bibliography, a report): switches through its
+// manager's owner as the manager does.
+class TManagedFormatableElement : public TFormatableQZAddinObject {
+ public:
+  explicit TManagedFormatableElement(TManagedFormatableManager& owner) : FOwner(owner) {}
+
+  void DoFormatEx() override;
+  void DoOutputEx() override;
+
+  TManagedFormatableManager& Owner() const noexcept { return FOwner; }
+
+ private:
+  TManagedFormatableManager& FOwner;
+};
+
+// The reference pool of one kind of formatting of a document. Each pooled reference is one
+// formatted reference per UID, in the order of first appearance; its Index is its position
+// in the pool, and its use count the number of users that took it from the pool (Add) and did
+// not give it back (Delete). Pooled references are shared: a group or list that holds one keeps
+// it alive after the pool lets it go, so no holder is left with a freed reference.
+class TAddinReferences {
+ public:
+  static constexpr uint32_t kHashSize = 1021;
+
+  TAddinReferences();
+  ~TAddinReferences();
+  TAddinReferences(const TAddinReferences&) = delete;
+  TAddinReferences& operator=(const TAddinReferences&) = delete;
+
+  int32_t Count() const noexcept { return FReferences.Count(); }
+  const TFmtReferences& References() const noexcept { return FReferences; }
+  // The pooled references of the references given to the last Add, in that order (one entry
+  // per reference given, so a UID given twice is there twice).
+  const TFmtReferences& NewlyAddedRefs() const noexcept { return FNewlyAddedRefs; }
+  // A position outside the pool raises EListError.
+  TFmtReference* Items(int32_t index) const;
+  int32_t UseCount(int32_t index) const;
+
+  // For each reference given, in order: its UID's pooled reference, made now as a copy of it
+  // when the UID is not pooled (the first copy of a UID wins: later ones, read from other
+  // citations, leave the pooled reference as it is), is added to NewlyAddedRefs and gains a
+  // user. Answers NewlyAddedRefs.
+  const TFmtReferences& Add(const TReferences& references);
+  // For each reference given, from the last to the first: its UID's pooled reference loses a
+  // user; the last user gone, it leaves the pool and the Index of every later one moves down.
+  // References whose UID is not pooled are passed over.
+  void Delete(const TReferences& references);
+  // True and the pooled position when the reference's UID is pooled.
+  bool FindItem(const TReference& reference, int32_t& position) const;
+  // Takes the group out of the Groups of every pooled reference.
+  void RemoveGroup(const TFmtRefGroup* group);
+  // Empties the pool, its index and NewlyAddedRefs.
+  void Clear();
+
+ private:
+  TFmtReference* Find(const TGUID& uid) const;
+
+  TFmtReferences FReferences{true, false};
+  std::vector<int32_t> FUseCounts;  // by position
+  TFmtReferences FNewlyAddedRefs{true, false};
+  HashMapGUID::TCustomHashMap<TFmtReference*> FHashes{kHashSize};
+};
+
+// The values of one citation of a reference.
+class TCitationExtraInfo : public TCollectionItem {
+  QZ_PUBLISHED(TCitationExtraInfo, TCollectionItem);
+
+ public:
+  using TCollectionItem::TCollectionItem;
+
+  // From another extra information copies all six values; any other source is the persistent
+  // base's error.
+  void Assign(const TPersistent& source) override;
+  // Takes the reference's UID and its five citation values.
+  void LoadFromItem(const TFmtReference& reference);
+  // Writes the five values into the reference's citation values, only when it has this UID.
+  void SaveToItem(TFmtReference& reference) const;
+
+  bool OmitAuthor() const noexcept { return FOmitAuthor; }
+  void SetOmitAuthor(bool value) noexcept { FOmitAuthor = value; }
+  bool OmitYear() const noexcept { return FOmitYear; }
+  void SetOmitYear(bool value) noexcept { FOmitYear = value; }
+  const WideString& Pages() const noexcept { return FPages; }
+  void SetPages(const WideString& value) { FPages = value; }
+  const WideString& Prefix() const noexcept { return FPrefix; }
+  void SetPrefix(const WideString& value) { FPrefix = value; }
+  const WideString& Suffix() const noexcept { return FSuffix; }
+  void SetSuffix(const WideString& value) { FSuffix = value; }
+  const TGUID& UID() const noexcept { return FUID; }
+  void SetUID(const TGUID& value) noexcept { FUID = value; }
+
+ private:
+  bool FOmitAuthor = false;
+  bool FOmitYear = false;
+  WideString FPages;
+  WideString FPrefix;
+  WideString FSuffix;
+  TGUID FUID;
+};
+
+class TCitationExtraInfos : public TCollectionOf<TCitationExtraInfo> {
+  QZ_PUBLISHED(TCitationExtraInfos, TCollectionOf<TCitationExtraInfo>);
+
+ public:
+  // A position outside the collection raises EListError.
+  TCitationExtraInfo& GetItem(int index) const { return Items(index); }
+  // Replaces the values at index by a copy of value.
+  void SetItem(int index, const TCitationExtraInfo& value) { Items(index).Assign(value); }
+};
+
+}  // namespace qz::addin
