@@ -21,10 +21,10 @@ const char16_t* const kDetailFields[] = {
 // Definitions and two templates; no definition files are read.
 void PrepareMetaData() {
   static const bool done = [] {
-    auto fixed = std::make_shared<platform::TFixedSystemFolders>();
+    auto fixed = std::make_unique<platform::TFixedSystemFolders>();
     fixed->FAppData = "/nonexistent/qz-items-bench";
     fixed->FModuleFileName = "/nonexistent/qz-items-bench/bin/bench";
-    platform::SetSystemFolders(fixed);
+    platform::ProcessSystemFolders.Set(std::move(fixed));
     TItemMetaDataManager& m = *GetItemMetaDataManager();
     TMetaFieldDefs& defs = *m.GetFieldDefs(itRef);
     for (const char16_t* name : {u"title", u"author", u"year"}) defs.Add(name);

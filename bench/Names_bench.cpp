@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/QZProcessObject.h"
 #include "base/QZXBase.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
@@ -45,12 +46,6 @@ class Scratch {
     if (!WideForceDirectories(GetConfigFolder())) std::abort();
     WriteNameLists();
     WritePinyinTable();
-  }
-  ~Scratch() {
-    FreeJournalManager();
-    FreePinyinTranslator();
-    FreeNameParser();
-    FreeNameTermLists();
   }
 
  private:
@@ -182,7 +177,7 @@ void BM_ResolveJournalNames(benchmark::State& state) {
     abbrev.push_back(a);
   }
   if (!SaveUTF8File(GetConfigFolder() + u"JournalListNew.dat", text, true)) std::abort();
-  FreeJournalManager();
+  ResetProcessObjects();
   TJournalManagerCombined& journals = GetJournalManager();
   if (journals.JournalManagerSys().Count() != 50000) std::abort();
 
@@ -240,7 +235,7 @@ BENCHMARK(BM_TransliterateChineseNames)->Unit(benchmark::kMillisecond);
 void BM_LoadPinyinTable(benchmark::State& state) {
   Env();
   for (auto _ : state) {
-    FreePinyinTranslator();
+    ResetProcessObjects();
     benchmark::DoNotOptimize(GetPinyinTranslator().Count());
   }
 }

@@ -37,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // No definition files and no readings table: every item gets the null template, and a CJK
   // name without a translated twin raises the table's error.
   static const bool folders = [] {
-    auto fixed = std::make_shared<platform::TFixedSystemFolders>();
+    auto fixed = std::make_unique<platform::TFixedSystemFolders>();
     fixed->FAppData = "/nonexistent/qz-groups-fuzz";
     fixed->FModuleFileName = "/nonexistent/qz-groups-fuzz/bin/fuzz";
-    platform::SetSystemFolders(fixed);
+    platform::ProcessSystemFolders.Set(std::move(fixed));
     return true;
   }();
   static_cast<void>(folders);

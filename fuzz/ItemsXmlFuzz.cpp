@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qz;
   // No definition files: every item gets the null template and null definitions.
   static const bool folders = [] {
-    auto fixed = std::make_shared<platform::TFixedSystemFolders>();
+    auto fixed = std::make_unique<platform::TFixedSystemFolders>();
     fixed->FAppData = "/nonexistent/qz-items-fuzz";
     fixed->FModuleFileName = "/nonexistent/qz-items-fuzz/bin/fuzz";
-    platform::SetSystemFolders(fixed);
+    platform::ProcessSystemFolders.Set(std::move(fixed));
     return true;
   }();
   static_cast<void>(folders);

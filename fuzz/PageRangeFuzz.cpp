@@ -181,10 +181,10 @@ void CheckNumberRuns(const WideString& Text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // No definition files: the references that make the groups get the null template.
   static const bool folders = [] {
-    auto fixed = std::make_shared<platform::TFixedSystemFolders>();
+    auto fixed = std::make_unique<platform::TFixedSystemFolders>();
     fixed->FAppData = "/nonexistent/qz-page-range-fuzz";
     fixed->FModuleFileName = "/nonexistent/qz-page-range-fuzz/bin/fuzz";
-    platform::SetSystemFolders(fixed);
+    platform::ProcessSystemFolders.Set(std::move(fixed));
     return true;
   }();
   static_cast<void>(folders);

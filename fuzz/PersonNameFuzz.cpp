@@ -12,6 +12,7 @@
 
 #include "FuzzSupport.h"
 #include "base/QZBuildProfile.h"
+#include "base/QZProcessObject.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/encoding/QZXIOUtils.h"
@@ -40,13 +41,13 @@ void SetUpConfigFolder() {
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   ScratchFolder() = pattern;
   std::atexit(RemoveScratchFolder);
-  auto folders = std::make_shared<platform::TFixedSystemFolders>();
+  auto folders = std::make_unique<platform::TFixedSystemFolders>();
   folders->FModuleFileName = pattern + "/bin/fuzz";
   folders->FAppData = pattern + "/appdata";
   folders->FDocuments = pattern + "/documents";
   folders->FTemp = pattern + "/run";
-  platform::SetSystemFolders(folders);
-  ResetRoamingMode();
+  ResetProcessObjects();
+  platform::ProcessSystemFolders.Set(std::move(folders));
   const WideString config = GetConfigFolder();
   if (!WideForceDirectories(config)) std::abort();
   const bool written =

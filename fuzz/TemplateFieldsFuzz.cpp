@@ -83,10 +83,10 @@ bool IsDataField(const TQZStyleTemplateField& Field) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool folders = [] {
-    auto fixed = std::make_shared<platform::TFixedSystemFolders>();
+    auto fixed = std::make_unique<platform::TFixedSystemFolders>();
     fixed->FAppData = "/nonexistent/qz-template-fields-fuzz";
     fixed->FModuleFileName = "/nonexistent/qz-template-fields-fuzz/bin/fuzz";
-    platform::SetSystemFolders(fixed);
+    platform::ProcessSystemFolders.Set(std::move(fixed));
     return true;
   }();
   static_cast<void>(folders);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -485,19 +486,21 @@ bool TryStrToInt64(WideStringView s, int64_t& value) noexcept {
                       value);
 }
 
+namespace {
+[[noreturn]] void RaiseNotAnInteger(WideStringView s) {
+  throw EConvertError(Format(u"'%s' is not a valid integer value", {s}));
+}
+}  // namespace
+
 int32_t StrToInt(WideStringView s) {
   int32_t v;
-  if (!TryStrToInt(s, v)) {
-    throw EConvertError(Format(u"'%s' is not a valid integer value", {WideString(s)}));
-  }
+  if (!TryStrToInt(s, v)) RaiseNotAnInteger(s);
   return v;
 }
 
 int64_t StrToInt64(WideStringView s) {
   int64_t v;
-  if (!TryStrToInt64(s, v)) {
-    throw EConvertError(Format(u"'%s' is not a valid integer value", {WideString(s)}));
-  }
+  if (!TryStrToInt64(s, v)) RaiseNotAnInteger(s);
   return v;
 }
 
@@ -509,6 +512,53 @@ int32_t StrToIntDef(WideStringView s, int32_t def) noexcept {
 int64_t StrToInt64Def(WideStringView s, int64_t def) noexcept {
   int64_t v;
   return TryStrToInt64(s, v) ? v : def;
+}
+
+bool TryStrToFloat(WideStringView s, double& value) noexcept {
+  size_t i = 0;
+  while (i < s.size() && s[i] == u' ') ++i;
+  size_t end = s.size();
+  while (end > i && s[end - 1] == u' ') --end;
+  // Checked by hand, so that from_chars sees only the forms allowed here (no infinity or NaN).
+  std::string text;
+  auto digits = [&] {
+    size_t n = 0;
+    while (i < end && s[i] >= u'0' && s[i] <= u'9') {
+      text += static_cast<char>(s[i++]);
+      ++n;
+    }
+    return n;
+  };
+  if (i < end && (s[i] == u'+' || s[i] == u'-')) text += static_cast<char>(s[i++]);
+  size_t mantissa = digits();
+  if (i < end && s[i] == u'.') {
+    text += '.';
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < end && (s[i] == u'e' || s[i] == u'E')) {
+    text += 'e';
+    ++i;
+    if (i < end && (s[i] == u'+' || s[i] == u'-')) text += static_cast<char>(s[i++]);
+    if (digits() == 0) return false;
+  }
+  if (i != end) return false;
+  const char* first = text.data();
+  if (*first == '+') ++first;  // from_chars takes no plus sign
+  double v = 0;
+  const auto [stop, error] = std::from_chars(first, text.data() + text.size(), v);
+  if (error != std::errc() || stop != text.data() + text.size()) return false;
+  value = v;
+  return true;
+}
+
+double RoundHalfEven(double x) noexcept {
+  const double r = std::floor(x);
+  const double diff = x - r;
+  if (diff > 0.5) return r + 1.0;
+  if (diff < 0.5) return r;
+  return std::fmod(r, 2.0) == 0.0 ? r : r + 1.0;
 }
 
 }  // namespace qz

@@ -189,4 +189,17 @@ int64_t StrToInt64(WideStringView s);
 int32_t StrToIntDef(WideStringView s, int32_t def) noexcept;
 int64_t StrToInt64Def(WideStringView s, int64_t def) noexcept;
 
+// ---------------------------------------------------------------------------------------------
+// Floating-point text conversion and rounding, as Delphi's StrToFloat and Round work with "." as
+// the decimal separator.
+// ---------------------------------------------------------------------------------------------
+
+// Optional blanks, an optional sign, digits with an optional "." and fraction (at least one digit
+// in all), an optional exponent ("e" or "E", optional sign, digits), optional blanks; nothing
+// else. A value beyond the range of double fails.
+bool TryStrToFloat(WideStringView s, double& value) noexcept;
+// The nearest whole number, halves to the even neighbour ("16.5" gives 16, "17.5" gives 18),
+// whatever the floating-point rounding mode.
+double RoundHalfEven(double x) noexcept;
+
 }  // namespace qz

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ExpectRaises.h"
+
 namespace qz {
 namespace {
 
@@ -80,11 +82,34 @@ TEST(IntegerTest, ValCompatibleParsing) {
   EXPECT_EQ(StrToInt64(u"9223372036854775807"), std::numeric_limits<int64_t>::max());
   EXPECT_EQ(StrToIntDef(u"zz", 5), 5);
   EXPECT_EQ(IntToHex(0xAB, 4), u"00AB");
-  try {
-    StrToInt(u"abc");
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), u"'abc' is not a valid integer value");
+  EXPECT_RAISES_MESSAGE(StrToInt(u"abc"), EConvertError, u"'abc' is not a valid integer value");
+}
+
+TEST(FloatTest, TextToFloatAndHalfEvenRounding) {
+  struct Case {
+    const char16_t* text;
+    bool ok;
+    double value;
+  };
+  const std::vector<Case> cases = {
+      {u"16", true, 16},     {u" 16.5 ", true, 16.5}, {u"-0.25", true, -0.25},
+      {u"+3", true, 3},      {u".5", true, 0.5},      {u"5.", true, 5},
+      {u"1e3", true, 1000},  {u"2E-1", true, 0.2},    {u"", false, 0},
+      {u".", false, 0},      {u"1e", false, 0},       {u"16a", false, 0},
+      {u"16,5", false, 0},   {u"0x10", false, 0},     {u"INF", false, 0},
+      {u"NaN", false, 0},    {u"1e999", false, 0},    {u"- 1", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToAscii(c.text));
+    double v = -7;
+    EXPECT_EQ(TryStrToFloat(c.text, v), c.ok);
+    EXPECT_EQ(v, c.ok ? c.value : -7);  // untouched on failure
+  }
+  const std::vector<std::pair<double, double>> rounding = {
+      {16.5, 16}, {17.5, 18}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {2.5001, 3}, {-2.6, -3}};
+  for (const auto& [x, rounded] : rounding) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(RoundHalfEven(x), rounded);
   }
 }
 
@@ -110,18 +135,10 @@ TEST(ExceptionTest, NotifierHearsEveryRaiseButAborts) {
 }
 
 TEST(ExceptionTest, InternalErrorMessages) {
-  try {
-    QZ_CHECK(1 + 1 == 3);
-    FAIL();
-  } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(e.Message(), u"Internal error, please contact us: Assertion failure");
-  }
-  try {
-    QZ_CHECK_MSG(false, u"Index out of range");
-    FAIL();
-  } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(e.Message(), u"Internal error, please contact us: Index out of range");
-  }
+  EXPECT_RAISES_MESSAGE(QZ_CHECK(1 + 1 == 3), EAssertionFailed,
+                        u"Internal error, please contact us: Assertion failure");
+  EXPECT_RAISES_MESSAGE(QZ_CHECK_MSG(false, u"Index out of range"), EAssertionFailed,
+                        u"Internal error, please contact us: Index out of range");
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 namespace qz {
 
+WideString ListIndexErrorMessage(int64_t index) {
+  return Format(Translate(u"List index out of bounds (%d)"), {index});
+}
+
 int64_t TStream::GetSize() {
   int64_t pos = Seek(0, TSeekOrigin::soCurrent);
   int64_t size = Seek(0, TSeekOrigin::soEnd);

@@ -16,6 +16,19 @@ QZ_DECLARE_EXCEPTION(EWriteError, EStreamError);
 // A position outside a list or collection ("List index out of bounds (%d)").
 QZ_DECLARE_EXCEPTION(EListError, Exception);
 
+// The index error of every list: "List index out of bounds (%d)", translated, raised as E, which
+// is EListError or the class of a list family of its own (EStringListError for string lists).
+WideString ListIndexErrorMessage(int64_t index);
+template <class E = EListError>
+[[noreturn]] void RaiseListIndexError(int64_t index) {
+  throw E(ListIndexErrorMessage(index));
+}
+// Raises the index error unless 0 <= index < count.
+template <class E = EListError>
+void CheckListIndex(int64_t index, int64_t count) {
+  if (index < 0 || index >= count) RaiseListIndexError<E>(index);
+}
+
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 using TBytes = std::vector<uint8_t>;

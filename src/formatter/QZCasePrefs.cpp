@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "foundation/text/QZXUnicode.h"
+#include "base/QZProcessObject.h"
 
 namespace qz {
 
@@ -147,19 +148,11 @@ void TCasePreferences::Capitalize(WideString& Value, TCapitalization Form) const
 
 namespace {
 
-std::unique_ptr<TCasePreferences>& CasePreferencesInstance() {
-  static std::unique_ptr<TCasePreferences> instance;
-  return instance;
-}
+constinit TProcessObject<TCasePreferences> gCasePreferences(
+    [] { return TCfgTermList::Create<TCasePreferences>(); });
 
 }  // namespace
 
-TCasePreferences& GetCasePreferences() {
-  auto& instance = CasePreferencesInstance();
-  if (!instance) instance = TCfgTermList::Create<TCasePreferences>();
-  return *instance;
-}
-
-void FreeCasePreferences() { CasePreferencesInstance().reset(); }
+TCasePreferences& GetCasePreferences() { return gCasePreferences.Get(); }
 
 }  // namespace qz

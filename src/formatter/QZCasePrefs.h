@@ -42,9 +42,7 @@ class TCasePreferences : public TCfgTermList {
   bool ApplyListSpelling(WideString& V, size_t First, size_t Last) const;
 };
 
-// The process-wide list, created and loaded on first use.
+// The process-wide list, created and loaded on first use (ResetProcessObjects frees it).
 TCasePreferences& GetCasePreferences();
-// Frees the list (module stop, tests); the next use creates and loads it again.
-void FreeCasePreferences();
 
 }  // namespace qz

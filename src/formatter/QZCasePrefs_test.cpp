@@ -8,24 +8,26 @@
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/config/QZXObservers.h"
 #include "model/ModelTestEnv_test.h"
+#include "base/QZProcessObject.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
 
-std::string U8(WideStringView s) { return WideToUTF8(s); }
+using test::U8;
 
 // A scratch configuration folder and a fresh list on both ends.
 class CasePrefsEnv {
  public:
-  CasePrefsEnv() { FreeCasePreferences(); }
-  ~CasePrefsEnv() { FreeCasePreferences(); }
+  CasePrefsEnv() { ResetProcessObjects(); }
+  ~CasePrefsEnv() { ResetProcessObjects(); }
   CasePrefsEnv(const CasePrefsEnv&) = delete;
   CasePrefsEnv& operator=(const CasePrefsEnv&) = delete;
 
   // Writes the word list and drops the loaded one.
   void WriteWords(WideStringView words) {
     FModel.WriteConfigText("CasePref.dat", words);
-    FreeCasePreferences();
+    ResetProcessObjects();
   }
   test::ModelEnv& Model() { return FModel; }
 

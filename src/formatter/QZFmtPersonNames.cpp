@@ -1,5 +1,6 @@
 #include "formatter/QZFmtPersonNames.h"
 
+#include "formatter/QZFmtNameLists.h"
 #include "foundation/text/QZWideStrUtils.h"
 
 namespace qz {
@@ -43,6 +44,10 @@ bool TFmtPersonNames::Like(const TFmtPersonNames& ANames) const {
   return FNamesFmtCount == ANames.FNamesFmtCount &&
          WideSameText(JoinedText(FNamesFmt), JoinedText(ANames.FNamesFmt)) &&
          FSuffix == ANames.FSuffix && FAnonymousText == ANames.FAnonymousText;
+}
+
+int32_t TFmtPersonNames::ApplyFormat(TQZStyleAuthorLists& Lists, bool First, bool Translated) {
+  return FormatNameListSimple(this, nullptr, Lists, First, Translated);
 }
 
 }  // namespace qz

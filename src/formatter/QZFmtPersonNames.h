@@ -11,6 +11,8 @@
 
 namespace qz {
 
+class TQZStyleAuthorLists;
+
 // One entry of a formatted name list, in output order: a formatted name (tag 0) or a separator
 // or inserted text between names (tag 1).
 struct TFmtNameEntry {
@@ -36,6 +38,11 @@ class TFmtPersonNames : public TPersistent {
   // Written the same way: equal NamesFmtCount, formatted lists equal as texts without regard to
   // letter case, equal Suffix and AnonymousText. Tells repeated authors.
   bool Like(const TFmtPersonNames& ANames) const;
+
+  // Formats these names by Lists (FormatNameListSimple without twins) under the first-citation
+  // abbreviation when First, else the later one; Translated writes every name in the
+  // translated order. Answers the number of names written.
+  int32_t ApplyFormat(TQZStyleAuthorLists& Lists, bool First, bool Translated);
 
   // Written in place of the names of an anonymous work; empty otherwise.
   const WideString& AnonymousText() const noexcept { return FAnonymousText; }

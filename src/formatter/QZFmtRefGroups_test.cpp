@@ -11,6 +11,7 @@
 #include "model/ModelTestEnv_test.h"
 #include "model/QZPinyin.h"
 #include "testsupport/FuzzCorpus.h"
+#include "base/QZProcessObject.h"
 
 namespace qz {
 namespace {
@@ -20,12 +21,12 @@ WideString UidText(int N) { return Format(u"{%.8X-0000-0000-0000-000000000000}",
 class FmtRefGroupsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::FillStandardMetaData(*GetItemMetaDataManager());
     ASSERT_TRUE(SaveUTF8File(FEnv.ConfigFileW("UnicodeMap.dat"),
                              u"738B (wang2)\r\n5C0F (xiao3)\r\n660E (ming2)\r\n", true));
-    FreePinyinTranslator();
+    ResetProcessObjects();
+    test::FillStandardMetaData(*GetItemMetaDataManager());
   }
-  void TearDown() override { FreePinyinTranslator(); }
+  void TearDown() override { ResetProcessObjects(); }
 
   // A reference of the pool, numbered N (ID and UID).
   TFmtReference* NewRef(int N, const WideString& Author = u"Berg, Jan") {

@@ -4,6 +4,7 @@
 #include "foundation/text/WideStrings.h"
 #include "model/QZMetaData.h"
 #include "model/QZPinyin.h"
+#include "model/QZStyleClasses.h"
 
 namespace qz {
 
@@ -124,6 +125,18 @@ int32_t TFmtReference::GetPluralCount(const WideString& AField) {
     return SplitWideTextQuoted(value, &parts, nullptr);
   }
   return value.empty() ? 0 : 1;
+}
+
+bool TFmtReference::ApplyAmbiguity(TQZStyleAuthorLists* Lists, TSCNameInitial InitialsFormat) {
+  if (FAmbAuthors <= 0 && FAmbAddInitial <= 0) return false;
+  if (Lists == nullptr) return true;
+  if (FAmbAuthors > 0) {
+    Lists->AbbrevFirst().SetNumMore(FAmbAuthors);
+    Lists->AbbrevFirst().SetNumList(FAmbAuthors);
+  }
+  if (FAmbAddInitial > 0) Lists->SetNameFormat_Initials(InitialsFormat);
+  FAuthorNames.ApplyFormat(*Lists, true, false);
+  return true;
 }
 
 bool TFmtReference::HasTranslatedInfo() { return !Trim(GetValues(u"_translated_title")).empty(); }

@@ -20,6 +20,7 @@
 #include "base/QZXBase.h"
 #include "foundation/xml/QZXPublished.h"
 #include "model/QZItemClasses.h"
+#include "model/QZStyleConsts.h"
 
 namespace qz {
 
@@ -65,6 +66,14 @@ class TFmtReference : public TReference {
   void AfterLoadFromNode() override;
   void SetExtraValue(const WideString& Name, const WideString& Value) override;
   void GetExtraValues(TWideStringList& List) override;
+
+  // Whether the reference carries an authors or initials mark (FindAmbiguities). When it does
+  // and Lists is given (the caller's private copy of the selected layer's author lists, which
+  // this changes): an authors mark n makes AbbrevFirst keep n names from n names on, an
+  // initials mark sets the lists' initials to InitialsFormat, and the author names are
+  // formatted again by Lists under the first-citation abbreviation.
+  bool ApplyAmbiguity(TQZStyleAuthorLists* Lists = nullptr,
+                      TSCNameInitial InitialsFormat = scniUndefined);
 
   // Ambiguity marks.
   int32_t AmbAddInitial() const noexcept { return FAmbAddInitial; }

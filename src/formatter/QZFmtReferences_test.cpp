@@ -9,6 +9,7 @@
 #include "model/ModelTestEnv_test.h"
 #include "model/QZPinyin.h"
 #include "foundation/xml/QZXXml.h"
+#include "base/QZProcessObject.h"
 
 namespace qz {
 namespace {
@@ -32,23 +33,27 @@ WideString ItemXml(const WideString& Uid, const WideString& Author, const WideSt
 
 class FmtReferencesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { WriteTable(); }
+  void TearDown() override { ResetProcessObjects(); }
+
+  // The readings table changes only with a fresh set of process objects; the field
+  // definitions are filled in again after it.
+  void WriteTable() {
+    ASSERT_TRUE(SaveUTF8File(FEnv.ConfigFileW("UnicodeMap.dat"), kPinyinTable, true));
+    ResetProcessObjects();
+    FillMetaData();
+  }
+  void RemoveTable() {
+    std::filesystem::remove(FEnv.ConfigFile("UnicodeMap.dat"));
+    ResetProcessObjects();
+    FillMetaData();
+  }
+  static void FillMetaData() {
     test::FillStandardMetaData(*GetItemMetaDataManager());
     TMetaFieldDefs& defs = *GetItemMetaDataManager()->GetFieldDefs(itRef);
     for (const char16_t* name : {u"_subsidiary_author", u"_tertiary_author"}) {
       defs.Add(name)->SetFieldType(ftName);
     }
-    WriteTable();
-  }
-  void TearDown() override { FreePinyinTranslator(); }
-
-  void WriteTable() {
-    ASSERT_TRUE(SaveUTF8File(FEnv.ConfigFileW("UnicodeMap.dat"), kPinyinTable, true));
-    FreePinyinTranslator();
-  }
-  void RemoveTable() {
-    std::filesystem::remove(FEnv.ConfigFile("UnicodeMap.dat"));
-    FreePinyinTranslator();
   }
 
   // The texts of the children of the first item's "Extra" element, as name=value lines.

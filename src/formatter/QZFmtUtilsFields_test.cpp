@@ -13,11 +13,12 @@
 #include "testsupport/FixedClock.h"
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
 
-std::string U8(WideStringView s) { return WideToUTF8(s); }
+using test::U8;
 
 // A field of a template as the tests write it.
 struct Field {

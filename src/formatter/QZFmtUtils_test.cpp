@@ -11,6 +11,7 @@
 #include "foundation/encoding/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
 #include "testsupport/FuzzCorpus.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
-std::string U8(WideStringView s) { return WideToUTF8(s); }
+using test::U8;
 
 TFmtPageRange Range(int32_t Start, int32_t Stop, WideChar Prefix = 0, WideChar Suffix = 0) {
   return {Prefix, Suffix, Start, Stop};

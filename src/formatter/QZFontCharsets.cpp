@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/encoding/QZXIconv.h"
+#include "base/QZProcessObject.h"
 
 namespace qz {
 
@@ -73,23 +74,7 @@ void TFontCharsetTable::Add(const WideString& Face, int32_t Charset) {
   FLines.Add(Face + u"=" + IntToStr(Charset));
 }
 
-namespace {
-
-std::shared_ptr<IFontCharsetMap>& CurrentMap() {
-  static std::shared_ptr<IFontCharsetMap> map;
-  return map;
-}
-
-}  // namespace
-
-IFontCharsetMap& GetFontCharsetMap() {
-  auto& map = CurrentMap();
-  if (!map) map = TFontCharsetTable::CreateDefault();
-  return *map;
-}
-
-std::shared_ptr<IFontCharsetMap> SetFontCharsetMap(std::shared_ptr<IFontCharsetMap> Map) {
-  return std::exchange(CurrentMap(), std::move(Map));
-}
+constinit TProcessObject<IFontCharsetMap> ProcessFontCharsetMap(
+    []() -> std::unique_ptr<IFontCharsetMap> { return TFontCharsetTable::CreateDefault(); });
 
 }  // namespace qz

@@ -9,6 +9,7 @@
 
 #include "base/QZXBase.h"
 #include "foundation/text/WideStrings.h"
+#include "base/QZProcessObject.h"
 
 namespace qz {
 
@@ -48,11 +49,9 @@ class TFontCharsetTable : public IFontCharsetMap {
   TWideStringList FLines;
 };
 
-// The map in force; the first call makes the default table. The map is set at module start and
-// in tests, not while a producer writes.
-IFontCharsetMap& GetFontCharsetMap();
-// Installs a map (nullptr: the default table is made again on next use); answers the one it
-// replaces.
-std::shared_ptr<IFontCharsetMap> SetFontCharsetMap(std::shared_ptr<IFontCharsetMap> Map);
+// The map in force; the first use makes the default table. A module sets its own at start
+// (Set), tests lend theirs (TScopedProcessObject); neither while a producer writes.
+extern constinit TProcessObject<IFontCharsetMap> ProcessFontCharsetMap;
+inline IFontCharsetMap& GetFontCharsetMap() { return ProcessFontCharsetMap.Get(); }
 
 }  // namespace qz

@@ -11,7 +11,7 @@ namespace {
 
 class FontCharsetsTest : public testing::Test {
  protected:
-  void TearDown() override { ResetSystemAnsiCodePage(); }
+  void TearDown() override { ResetProcessObjects(); }
 };
 
 TEST_F(FontCharsetsTest, TableAnswersTheFirstLineOfAFace) {
@@ -52,13 +52,13 @@ TEST_F(FontCharsetsTest, DefaultTableKnowsChineseAndWesternFaces) {
 }
 
 TEST_F(FontCharsetsTest, InstalledMapIsTheOneInForce) {
-  auto mine = std::make_shared<TFontCharsetTable>();
+  auto mine = std::make_unique<TFontCharsetTable>();
   mine->Add(u"Arial", 7);
-  auto previous = SetFontCharsetMap(mine);
-  EXPECT_EQ(GetFontCharsetMap().CharsetOf(u"Arial"), 7);
-  EXPECT_EQ(SetFontCharsetMap(nullptr), mine);
+  {
+    TScopedProcessObject<IFontCharsetMap> lent(ProcessFontCharsetMap, std::move(mine));
+    EXPECT_EQ(GetFontCharsetMap().CharsetOf(u"Arial"), 7);
+  }
   EXPECT_EQ(GetFontCharsetMap().CharsetOf(u"Arial"), 0);  // the default table again
-  SetFontCharsetMap(std::move(previous));
 }
 
 }  // namespace

@@ -7,11 +7,12 @@
 
 #include "formatter/QZMarkedFields.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
 
-std::string U8(WideStringView s) { return WideToUTF8(s); }
+using test::U8;
 
 // A field with a plain text and ranges given in their stored list form, counting its events.
 class FieldUnderEdit {

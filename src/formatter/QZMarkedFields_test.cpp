@@ -8,11 +8,12 @@
 #include "foundation/files/ExceptionLogTestEnv_test.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "testsupport/FuzzCorpus.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
 
-std::string U8(WideStringView s) { return WideToUTF8(s); }
+using test::U8;
 
 // The fields of a collection as "name: ranges", the ranges in their stored form with blanks
 // for the TABs.

@@ -10,11 +10,12 @@
 #include "foundation/encoding/QZXIconv.h"
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/RtfTokenizer.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
 
-std::string U8(WideStringView s) { return WideToUTF8(s); }
+using test::U8;
 
 struct EncodeCase {
   const char16_t* Text;

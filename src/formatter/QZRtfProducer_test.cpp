@@ -1,9 +1,11 @@
 #include "formatter/QZRtfProducer.h"
 
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -11,11 +13,12 @@
 #include "base/QZBuildProfile.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "testsupport/RtfTokenizer.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
 
-std::string U8(WideStringView s) { return WideToUTF8(s); }
+using test::U8;
 
 // Pins what the document takes from the machine: the ANSI code page 936, and the character sets
 // of the faces the tests use.
@@ -23,17 +26,17 @@ class RtfProducerTest : public testing::Test {
  protected:
   void SetUp() override {
     SetSystemAnsiCodePage(936);
-    auto table = std::make_shared<TFontCharsetTable>();
+    auto table = std::make_unique<TFontCharsetTable>();
     table->Add(u"Times New Roman", 0);
     table->Add(u"Arial", 0);
     table->Add(u"Symbol", 2);
     table->Add(u"宋体", 134);
-    FCharsets = table;
-    FPreviousCharsets = SetFontCharsetMap(table);
+    FCharsets = table.get();
+    FLentCharsets.emplace(ProcessFontCharsetMap, std::move(table));
   }
   void TearDown() override {
-    SetFontCharsetMap(std::move(FPreviousCharsets));
-    ResetSystemAnsiCodePage();
+    FLentCharsets.reset();
+    ResetProcessObjects();
     SetBuildProfile(TBuildProfile::bpWordAddinX64);
   }
 
@@ -46,8 +49,8 @@ class RtfProducerTest : public testing::Test {
     return bytes;
   }
 
-  std::shared_ptr<TFontCharsetTable> FCharsets;
-  std::shared_ptr<IFontCharsetMap> FPreviousCharsets;
+  TFontCharsetTable* FCharsets = nullptr;
+  std::optional<TScopedProcessObject<IFontCharsetMap>> FLentCharsets;
 };
 
 // A font of its own name and size.

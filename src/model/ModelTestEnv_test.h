@@ -1,7 +1,7 @@
 // Shared by the model's tests: every per-user folder inside a scratch folder, fresh
-// process-wide objects (metadata managers, name lists and parser, file watchers) on both ends,
-// helpers to write small files into the configuration folder, and a small set of field
-// definitions and templates to fill a metadata manager with.
+// process-wide objects (metadata managers, name lists and parser, file watchers) on both ends
+// (those of the scratch folders), helpers to write small files into the configuration folder,
+// and a small set of field definitions and templates to fill a metadata manager with.
 #pragma once
 
 #include <chrono>
@@ -12,21 +12,15 @@
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/encoding/QZXIOUtils.h"
-#include "foundation/config/QZXObservers.h"
-#include "model/QZCfgTermList.h"
+#include "base/QZProcessObject.h"
 #include "model/QZMetaData.h"
-#include "model/QZPersonNames.h"
 #include "testsupport/ScratchFolders.h"
 
 namespace qz::test {
 
 class ModelEnv {
  public:
-  ModelEnv() { FreeModelObjects(); }
-  ~ModelEnv() {
-    FreeModelObjects();
-    FreeCfgFileObservers();
-  }
+  ModelEnv() = default;
   ModelEnv(const ModelEnv&) = delete;
   ModelEnv& operator=(const ModelEnv&) = delete;
 
@@ -58,21 +52,15 @@ class ModelEnv {
     std::filesystem::last_write_time(
         file, std::filesystem::last_write_time(file) + std::chrono::seconds(seconds));
   }
-  // Title and particle files with a few entries, then fresh process-wide lists.
+  // Title and particle files with a few entries, then fresh process-wide objects.
   void WriteNameLists(WideStringView titles, WideStringView particles) const {
     WriteConfigText("NameTitleList.dat", titles);
     WriteConfigText("NameParticleList.dat", particles);
-    FreeNameTermLists();
+    ResetProcessObjects();
   }
   const TempDir& Dir() const { return FDir; }
 
  private:
-  static void FreeModelObjects() {
-    FreeNameParser();
-    FreeNameTermLists();
-    ResetItemMetaDataManagers();
-  }
-
   TScratchFolders FDir{{.Module = "bin/qz_model_tests",
                         .ModuleIsLibrary = false,
                         .AppData = "appdata",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/QZProcessObject.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
@@ -79,7 +80,7 @@ void TCfgTermList::Save() {
     put(u'\n');
   }
   const WideString path = FileName();
-  if (!SaveFileBytes(path, bytes, false)) throw EFCreateError(FileCreateErrorMessage(path, errno));
+  if (!SaveFileBytes(path, bytes, false)) RaiseFileCreateError(path, errno);
   FObserver->SetFileName(path);
   // The list must not reload what it just wrote.
   FObserver->UpdateWriteTime();
@@ -103,9 +104,7 @@ bool TCfgTermList::Add(const WideString& Value) {
 }
 
 void TCfgTermList::CheckIndex(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) {
-    throw EStringListError(Format(Translate(u"List index out of bounds (%d)"), {Index}));
-  }
+  CheckListIndex<EStringListError>(Index, Count());
 }
 
 void TCfgTermList::Delete(int32_t Index) {
@@ -204,34 +203,12 @@ int32_t TNameParticles::GreedyIndexOf(std::span<const WideString> Value, int32_t
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-
-std::unique_ptr<TNameTitles>& NameTitlesInstance() {
-  static std::unique_ptr<TNameTitles> instance;
-  return instance;
-}
-
-std::unique_ptr<TNameParticles>& NameParticlesInstance() {
-  static std::unique_ptr<TNameParticles> instance;
-  return instance;
-}
-
+constinit TProcessObject<TNameTitles> gNameTitles(&TCfgTermList::Create<TNameTitles>);
+constinit TProcessObject<TNameParticles> gNameParticles(&TCfgTermList::Create<TNameParticles>);
 }  // namespace
 
-TNameTitles& GetNameTitles() {
-  auto& instance = NameTitlesInstance();
-  if (!instance) instance = TCfgTermList::Create<TNameTitles>();
-  return *instance;
-}
+TNameTitles& GetNameTitles() { return gNameTitles.Get(); }
 
-TNameParticles& GetNameParticles() {
-  auto& instance = NameParticlesInstance();
-  if (!instance) instance = TCfgTermList::Create<TNameParticles>();
-  return *instance;
-}
-
-void FreeNameTermLists() {
-  NameTitlesInstance().reset();
-  NameParticlesInstance().reset();
-}
+TNameParticles& GetNameParticles() { return gNameParticles.Get(); }
 
 }  // namespace qz

@@ -114,10 +114,8 @@ class TNameParticles : public TCfgTermList {
   void UpdateItemFlag(int32_t Index);
 };
 
-// The process-wide lists, created (and loaded) on first use.
+// The process-wide lists (process objects), created (and loaded) on first use.
 TNameTitles& GetNameTitles();
 TNameParticles& GetNameParticles();
-// Frees both lists (module stop, tests); the next use creates them again.
-void FreeNameTermLists();
 
 }  // namespace qz

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/QZProcessObject.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/text/WideStrings.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/ExpectRaises.h"
 
 namespace qz {
 namespace {
@@ -75,7 +77,7 @@ TEST(CfgTermList, LoadsEveryEncodingAndSortsTheLines) {
     EXPECT_TRUE(titles.Sorted());
     EXPECT_EQ(Terms(titles), sorted);
     EXPECT_EQ(titles.MaxLen(), 5);
-    ResetSystemAnsiCodePage();
+    ResetProcessObjects();
   }
 }
 
@@ -101,8 +103,9 @@ TEST(CfgTermList, CaseDuplicatesSurviveLoadingButAddRefusesThem) {
   EXPECT_EQ(titles.IndexOf(u"Professor"), -1);
 
   EXPECT_EQ(titles.GetItems(-1), u"");
-  EXPECT_THROW(titles.GetItems(titles.Count()), EStringListError);
-  EXPECT_THROW(titles.Delete(titles.Count()), EStringListError);
+  ASSERT_EQ(titles.Count(), 5);
+  EXPECT_RAISES_MESSAGE(titles.GetItems(5), EStringListError, u"List index out of bounds (5)");
+  EXPECT_RAISES_MESSAGE(titles.Delete(5), EStringListError, u"List index out of bounds (5)");
 }
 
 TEST(CfgTermList, AnUnloadedListAppendsAndSearchesInOrder) {
@@ -178,7 +181,7 @@ TEST(CfgTermList, SaveWritesUtf16WithMarkAndReadsBackTheSameTerms) {
   EXPECT_EQ(test::ReadFileBytes(env.ConfigFile("NameTitleList.dat")),
             Utf16LE(u"Dr.\r\nProf.\r\nSir\r\n王\r\n", true));
   const std::vector<WideString> before = Terms(titles);
-  FreeNameTermLists();
+  ResetProcessObjects();
   EXPECT_EQ(Terms(GetNameTitles()), before);
 }
 

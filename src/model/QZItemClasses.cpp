@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/QZBuildProfile.h"
+#include "base/QZScopeGuard.h"
 #include "foundation/files/QZExceptionLog.h"
 #include "foundation/text/QZXDateTimeUtils.h"
 #include "foundation/xml/QZXXml.h"
@@ -20,10 +21,6 @@ QZ_PUBLISH(TCategorizedItems);
 QZ_PUBLISH(TReferences);
 
 namespace {
-
-[[noreturn]] void ListIndexError(int32_t Index) {
-  throw EListError(Format(Translate(u"List index out of bounds (%d)"), {Index}));
-}
 
 // The number of children an item element must have.
 constexpr int kItemChildCount = 10;
@@ -204,7 +201,7 @@ TQZRelationItem* TQZRelationItems::Add(const TItemPtr<TQZItem>& Item) {
 }
 
 void TQZRelationItems::Delete(int32_t Index, bool AddToDeleted) {
-  if (Index < 0 || Index >= Count()) ListIndexError(Index);
+  CheckListIndex(Index, Count());
   const TQZRelationItem& entry = *FItemsValid[static_cast<size_t>(Index)];
   if (entry.State() != rsNew && AddToDeleted) {
     auto copy = std::make_unique<TQZRelationItem>(this, entry.QZItem());
@@ -258,12 +255,12 @@ void TQZRelationItems::CopyList(const TEntries& Source, TEntries& Target) {
 }
 
 TQZRelationItem* TQZRelationItems::GetItems(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) ListIndexError(Index);
+  CheckListIndex(Index, Count());
   return FItemsValid[static_cast<size_t>(Index)].get();
 }
 
 TQZRelationItem* TQZRelationItems::GetItemsDeleted(int32_t Index) const {
-  if (Index < 0 || Index >= DeletedCount()) ListIndexError(Index);
+  CheckListIndex(Index, DeletedCount());
   return FItemsDeleted[static_cast<size_t>(Index)].get();
 }
 
@@ -380,26 +377,20 @@ void TCategorizedItem::SetDetails(const TWideStringList* Value) {
   SetState(isLoading);
   FDetails->BeginUpdate();
   // Whatever happens, the update ends, the state comes back and the split lists are rebuilt.
-  auto finish = [&] {
+  auto finish = OnScopeExit([&] {
     FDetails->EndUpdate();
     SetState(oldState);
     MPFieldsChanged(AllMPFieldTypes, -1, false);
-  };
-  try {
-    CollectMPFieldNames();
-    FDetails->Clear();
-    if (Value != nullptr) {
-      FDetails->SetCapacity(Value->GetCapacity());
-      for (int32_t i = 0; i < Value->Count(); ++i) {
-        FDetails->AddObject(Value->Strings(i), Value->Objects(i));
-      }
-      CollectMPFieldNames();
+  });
+  CollectMPFieldNames();
+  FDetails->Clear();
+  if (Value != nullptr) {
+    FDetails->SetCapacity(Value->GetCapacity());
+    for (int32_t i = 0; i < Value->Count(); ++i) {
+      FDetails->AddObject(Value->Strings(i), Value->Objects(i));
     }
-  } catch (...) {
-    finish();
-    throw;
+    CollectMPFieldNames();
   }
-  finish();
 }
 
 void TCategorizedItem::DetailChanged(int32_t Index, bool Deleted) {
@@ -768,6 +759,7 @@ void TReference::MPFieldsChanged(TMPFieldTypes FieldTypes, int32_t Index, bool D
 void TReference::RebuildMPList(TMPFieldType FieldType, int32_t Index, bool Deleted) {
   TWideStringList& list = *GetMPList(FieldType);
   list.BeginUpdate();
+  auto endUpdate = OnScopeExit([&list] { list.EndUpdate(); });
   list.Clear();
   if (FieldType == ftName) {
     SplitWideTextQuoted(FAuthor, &list,
@@ -786,7 +778,6 @@ void TReference::RebuildMPList(TMPFieldType FieldType, int32_t Index, bool Delet
       }
     }
   }
-  list.EndUpdate();
 }
 
 void TReference::SetAuthor(const WideString& Value) {
@@ -988,14 +979,14 @@ int32_t TCategorizedItems::IndexOf(const TCategorizedItem* Item) const {
 }
 
 TCategorizedItem* TCategorizedItems::GetItems(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) ListIndexError(Index);
+  CheckListIndex(Index, Count());
   return FItems[static_cast<size_t>(Index)];
 }
 
 void TCategorizedItems::Move(int32_t CurIndex, int32_t NewIndex) {
   if (CurIndex == NewIndex) return;
-  if (CurIndex < 0 || CurIndex >= Count()) ListIndexError(CurIndex);
-  if (NewIndex < 0 || NewIndex >= Count()) ListIndexError(NewIndex);
+  CheckListIndex(CurIndex, Count());
+  CheckListIndex(NewIndex, Count());
   TCategorizedItem* item = FItems[static_cast<size_t>(CurIndex)];
   FItems.erase(FItems.begin() + CurIndex);
   FItems.insert(FItems.begin() + NewIndex, item);
@@ -1057,12 +1048,9 @@ void TReferences::ReadChildren(TXmlNode Node) {
   for (TXmlNode child = Node.FirstElement(); child; child = child.NextElement()) {
     TItemPtr<TReference> item = CreateItem();
     AppendItem(item.get(), false);
-    try {
-      item->LoadFromNode(child);
-    } catch (...) {
-      Delete(Count() - 1);
-      throw;
-    }
+    auto drop = OnScopeExit([this] { Delete(Count() - 1); });
+    item->LoadFromNode(child);
+    drop.Release();
     HashItem(item.get());
   }
 }

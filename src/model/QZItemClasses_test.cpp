@@ -7,6 +7,7 @@
 #include "foundation/files/QZExceptionLog.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/FuzzCorpus.h"
 #include "foundation/xml/QZXXml.h"
 
@@ -140,7 +141,7 @@ TEST_F(ItemsTest, RelationsDeleteAndDirtiness) {
   rel.Add(stored);
   rel.Clear(false);
   EXPECT_EQ(stored->RefCount(), 1);
-  EXPECT_THROW(rel.Delete(0, false), EListError);
+  EXPECT_RAISES_MESSAGE(rel.Delete(0, false), EListError, u"List index out of bounds (0)");
 }
 
 TEST_F(ItemsTest, RelationTypeNamesAndFlags) {
@@ -266,12 +267,8 @@ TEST_F(ItemsTest, MasterValuesAndDirtyMarking) {
 
   ref->SetValues(u"uid", GUIDToWideString(kGuid));
   EXPECT_EQ(ref->UID(), kGuid);
-  try {
-    ref->SetValues(u"uid", u"not a guid");
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), u"'not a guid' is not a valid GUID value");
-  }
+  EXPECT_RAISES_MESSAGE(ref->SetValues(u"uid", u"not a guid"), EConvertError,
+                        u"'not a guid' is not a valid GUID value");
   EXPECT_EQ(ref->UID(), kGuid);
   EXPECT_EQ(ref->GetValues(u"uid"), u"{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
 }
@@ -609,12 +606,9 @@ TEST_F(ItemsTest, ItemsXmlFailuresKeepTheItemsReadBefore) {
       u"<Star/><Tag/><Author/><Year/><Details/><Extra/></Item>";
   const WideString shortItem = u"<Item><ID>1</ID><UID/></Item>";
   TTrackedRefs list(true, true);
-  try {
-    list.LoadFromXML(u"<References>" + good + swapped + good + u"</References>", false);
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), u"'1' is not a valid GUID value");
-  }
+  EXPECT_RAISES_MESSAGE(
+      list.LoadFromXML(u"<References>" + good + swapped + good + u"</References>", false),
+      EConvertError, u"'1' is not a valid GUID value");
   EXPECT_EQ(list.Count(), 1);
   EXPECT_EQ(TTrackedRef::Destroyed, 1);
   EXPECT_EQ(list.FindByID(1), list.GetItems(0));

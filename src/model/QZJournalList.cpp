@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/QZProcessObject.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
@@ -18,11 +19,6 @@ constexpr const char16_t* kAbbrevLabels[3] = {u"Abbreviation 1", u"Abbreviation 
 [[noreturn]] void RaiseDuplicated(WideStringView Label, const WideString& Name) {
   throw EJournalDuplicated(
       Format(Translate(u"Journal %s duplicated: %s"), {Translate(Label), Name}));
-}
-
-// Called at once after the failed save, which leaves its reason in errno.
-[[noreturn]] void RaiseCannotCreate(const WideString& FileName) {
-  throw EFCreateError(FileCreateErrorMessage(FileName, errno));
 }
 
 struct TAbbrevWord {
@@ -262,9 +258,7 @@ TJournalItemPtr TJournalManager::GetJournalByFullName(const WideString& AFullNam
 
 TJournalItemPtr TJournalManager::GetJournalFromIndex(int32_t Index) const {
   if (Index < 0) return GetNullJournal();
-  if (Index >= Count()) {
-    throw EListError(Format(Translate(u"List index out of bounds (%d)"), {Index}));
-  }
+  CheckListIndex(Index, Count());
   return FJournals[static_cast<size_t>(Index)];
 }
 
@@ -338,7 +332,7 @@ void TJournalManager::LoadFromFile(const WideString& AFileName) {
 void TJournalManager::Reload() { LoadFromFile(FObserver->FileName()); }
 
 void TJournalManager::SaveToFile(const WideString& AFileName) {
-  if (!SaveUTF8File(AFileName, SaveToText(), true)) RaiseCannotCreate(AFileName);
+  if (!SaveUTF8File(AFileName, SaveToText(), true)) RaiseFileCreateError(AFileName, errno);
   FObserver->SetFileName(AFileName);
   FObserver->UpdateWriteTime();
   FFileName = AFileName;
@@ -352,7 +346,7 @@ void TJournalManager::Save() {
 }
 
 void TJournalManager::ExportToFile(const WideString& AFileName) const {
-  if (!SaveUTF8File(AFileName, SaveToText(), true)) RaiseCannotCreate(AFileName);
+  if (!SaveUTF8File(AFileName, SaveToText(), true)) RaiseFileCreateError(AFileName, errno);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -391,24 +385,14 @@ bool TJournalManagerCombined::GetUserJournal(const WideString& AJnlName) const {
 }
 
 namespace {
-
-std::unique_ptr<TJournalManagerCombined>& JournalManagerInstance() {
-  static std::unique_ptr<TJournalManagerCombined> instance;
-  return instance;
-}
-
+// Kept once loaded: a load that raises keeps nothing.
+constinit TProcessObject<TJournalManagerCombined> gJournalManager([] {
+  auto manager = std::make_unique<TJournalManagerCombined>();
+  manager->Load();
+  return manager;
+});
 }  // namespace
 
-TJournalManagerCombined& GetJournalManager() {
-  auto& instance = JournalManagerInstance();
-  if (!instance) {
-    auto manager = std::make_unique<TJournalManagerCombined>();
-    manager->Load();
-    instance = std::move(manager);
-  }
-  return *instance;
-}
-
-void FreeJournalManager() { JournalManagerInstance().reset(); }
+TJournalManagerCombined& GetJournalManager() { return gJournalManager.Get(); }
 
 }  // namespace qz

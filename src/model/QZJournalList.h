@@ -186,6 +186,5 @@ class TJournalManagerCombined {
 
 // The process-wide lists, created and loaded on first use.
 TJournalManagerCombined& GetJournalManager();
-void FreeJournalManager();
 
 }  // namespace qz

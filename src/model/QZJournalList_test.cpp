@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "base/QZProcessObject.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/config/QZXObservers.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/FuzzCorpus.h"
 
 namespace qz {
@@ -67,7 +69,7 @@ TEST(JournalList, ReadsTheColumnsOfEachLine) {
       (std::vector<WideString>{u"Short Journal", u"SJ", u"", u"", u"", u"", u"", u"", u"", u""}));
   EXPECT_EQ(list.GetJournalFromIndex(0)->Owner(), &list);
   EXPECT_TRUE(list.GetJournalFromIndex(-1)->FullName().empty());
-  EXPECT_THROW(list.GetJournalFromIndex(3), EListError);
+  EXPECT_RAISES_MESSAGE(list.GetJournalFromIndex(3), EListError, u"List index out of bounds (3)");
 }
 
 TEST(JournalList, FindsJournalsByAnyNameInAnyCase) {
@@ -88,18 +90,10 @@ TEST(JournalList, EditingKeepsTheNamesUnique) {
   const TJournalItemPtr nature = list.GetJournalByFullName(u"Nature");
   const TJournalItemPtr science = list.GetJournalByFullName(u"Science");
 
-  try {
-    science->SetFullName(u"NAT");
-    FAIL() << "no error";
-  } catch (const EJournalDuplicated& e) {
-    EXPECT_EQ(e.Message(), u"Journal Full name duplicated: NAT");
-  }
-  try {
-    science->SetAbbrev2(u"nature");
-    FAIL() << "no error";
-  } catch (const EJournalDuplicated& e) {
-    EXPECT_EQ(e.Message(), u"Journal Abbreviation 2 duplicated: nature");
-  }
+  EXPECT_RAISES_MESSAGE(science->SetFullName(u"NAT"), EJournalDuplicated,
+                        u"Journal Full name duplicated: NAT");
+  EXPECT_RAISES_MESSAGE(science->SetAbbrev2(u"nature"), EJournalDuplicated,
+                        u"Journal Abbreviation 2 duplicated: nature");
   EXPECT_EQ(science->FullName(), u"Science");
   EXPECT_EQ(science->Abbrev2(), u"");
   EXPECT_THROW(science->SetFullName(u""), EAssertionFailed);
@@ -175,7 +169,6 @@ TEST(JournalList, AnAbbreviationReadTwiceBelongsToTheLaterJournal) {
 
 class JournalFilesTest : public testing::Test {
  protected:
-  void TearDown() override { FreeJournalManager(); }
   test::ModelEnv FEnv;
 };
 
@@ -234,7 +227,7 @@ TEST_F(JournalFilesTest, TheUserListWinsOverTheSystemList) {
 
   journals.AddJournal(TJournalItem::Create(nullptr, u"Science"));
   journals.Save();
-  FreeJournalManager();
+  ResetProcessObjects();
   EXPECT_EQ(GetJournalManager().JournalManagerUser().Count(), 2);
   GetJournalManager().DeleteJournal(
       GetJournalManager().JournalManagerUser().GetJournalByFullName(u"Science").get());
@@ -281,7 +274,7 @@ TEST_F(JournalFilesTest, AReloadNeverFreesAJournalACallerHolds) {
   journals.JournalManagerSys().Save();
   CfgFileObservers().NotifyAll(nullptr);
   EXPECT_EQ(journals.GetJournalByAnyName(u"Cell"), cell);
-  FreeJournalManager();
+  ResetProcessObjects();
   EXPECT_EQ(cell->FullName(), u"Cell");
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/QZProcessObject.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/text/kdFixedRecSort.h"
@@ -22,17 +23,13 @@ QZ_PUBLISH(TItemMetaDataManager);
 
 namespace {
 
-[[noreturn]] void ListIndexError(int32_t Index) {
-  throw EListError(Format(Translate(u"List index out of bounds (%d)"), {Index}));
-}
-
 // Moves the element at CurIndex to NewIndex, shifting those between.
 template <typename T>
 void MoveInVector(std::vector<T>& List, int32_t CurIndex, int32_t NewIndex) {
   const auto count = static_cast<int32_t>(List.size());
   if (CurIndex == NewIndex) return;
-  if (CurIndex < 0 || CurIndex >= count) ListIndexError(CurIndex);
-  if (NewIndex < 0 || NewIndex >= count) ListIndexError(NewIndex);
+  CheckListIndex(CurIndex, count);
+  CheckListIndex(NewIndex, count);
   const auto cur = List.begin() + CurIndex;
   const auto dest = List.begin() + NewIndex;
   if (CurIndex < NewIndex) {
@@ -86,7 +83,7 @@ void UnindexName(const std::vector<std::unique_ptr<T>>& List, TNameIndex<T>& Has
 // Removes and frees the object at AIndex, keeping the name index true.
 template <typename T>
 void DeleteNamed(std::vector<std::unique_ptr<T>>& List, TNameIndex<T>& Hashes, int32_t AIndex) {
-  if (AIndex < 0 || AIndex >= static_cast<int32_t>(List.size())) ListIndexError(AIndex);
+  CheckListIndex(AIndex, static_cast<int64_t>(List.size()));
   const std::unique_ptr<T> item = std::move(List[static_cast<size_t>(AIndex)]);
   List.erase(List.begin() + AIndex);
   UnindexName(List, Hashes, item->Name(), item.get());
@@ -173,7 +170,7 @@ bool TMetaFlagsAdapter::Clear() {
 }
 
 const WideString& TMetaFlagsAdapter::Texts(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) ListIndexError(Index);
+  CheckListIndex(Index, Count());
   return FTexts[static_cast<size_t>(Index)];
 }
 
@@ -386,7 +383,7 @@ TMetaFieldDef* TMetaFieldDefs::Add(const WideString& AFieldName) {
 }
 
 TMetaFieldDef* TMetaFieldDefs::Insert(const WideString& AFieldName, int32_t Index) {
-  if (Index < 0 || Index > Count()) ListIndexError(Index);
+  CheckListIndex(Index, Count() + 1);
   return InsertNamed(FList, FNameHashes, Index, std::make_unique<TMetaFieldDef>(AFieldName),
                      /*IndexEmptyName=*/true);
 }
@@ -413,7 +410,7 @@ TMetaFieldDef* TMetaFieldDefs::GetFields(WideStringView AFieldName) const {
 }
 
 TMetaFieldDef* TMetaFieldDefs::GetFieldByIndex(int32_t AIndex) const {
-  if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
+  CheckListIndex(AIndex, Count());
   return FList[static_cast<size_t>(AIndex)].get();
 }
 
@@ -427,7 +424,7 @@ int32_t TMetaFieldDefs::IndexOfField(WideStringView AFieldName) const {
 // ---------------------------------------------------------------------------------------------
 
 TMetaFieldTmpl* TMetaTemplate::NewField(const WideString& AName, int32_t Index) {
-  if (Index < 0 || Index > Count()) ListIndexError(Index);
+  CheckListIndex(Index, Count() + 1);
   return InsertNamed(FList, FNameHashes, Index, std::make_unique<TMetaFieldTmpl>(this, AName),
                      /*IndexEmptyName=*/false);
 }
@@ -457,9 +454,7 @@ void TMetaTemplate::Assign(const TPersistent& Source) {
   TPersistent::Assign(Source);
 }
 
-void TMetaTemplate::CheckPos(int32_t APos) const {
-  if (APos < 0 || APos >= Count()) ListIndexError(APos);
-}
+void TMetaTemplate::CheckPos(int32_t APos) const { CheckListIndex(APos, Count()); }
 
 TMetaFieldTmpl* TMetaTemplate::GetFields(WideStringView AFieldName) const {
   TMetaFieldTmpl* field = nullptr;
@@ -629,7 +624,7 @@ void TMetaTemplate::SaveToXMLUser(TXmlNode Node) {
 // ---------------------------------------------------------------------------------------------
 
 TMetaTemplate* TMetaTemplates::NewTemplate(const WideString& AName, int32_t Index) {
-  if (Index < 0 || Index > Count()) ListIndexError(Index);
+  CheckListIndex(Index, Count() + 1);
   return InsertNamed(FList, FNameHashes, Index, std::make_unique<TMetaTemplate>(this, AName),
                      /*IndexEmptyName=*/false);
 }
@@ -988,48 +983,29 @@ TItemMetaDataManagerClass ItemMetaDataManagerClass = &CreateItemMetaDataManager;
 
 namespace {
 
-std::unique_ptr<TItemMetaDataManager>& ManagerSlot() {
-  static std::unique_ptr<TItemMetaDataManager> manager;
-  return manager;
-}
-
 std::unique_ptr<TItemMetaDataManager> MakeManager() {
   std::unique_ptr<TItemMetaDataManager> manager;
   if (ItemMetaDataManagerClass != nullptr) manager = ItemMetaDataManagerClass();
   return manager ? std::move(manager) : CreateItemMetaDataManager();
 }
 
-std::unique_ptr<TItemMetaDataManager>& ManagerSysSlot() {
-  static std::unique_ptr<TItemMetaDataManager> manager;
-  return manager;
-}
+// Loaded after they are kept: a load that raises leaves the manager as far as it got.
+constinit TProcessObject<TItemMetaDataManager> gManager(&MakeManager,
+                                                        [](TItemMetaDataManager& manager) {
+                                                          manager.Load();
+                                                        });
+constinit TProcessObject<TItemMetaDataManager> gManagerSys(&MakeManager,
+                                                           [](TItemMetaDataManager& manager) {
+                                                             manager.LoadFileSys();
+                                                           });
 
 }  // namespace
 
-TItemMetaDataManager* GetItemMetaDataManager() {
-  auto& slot = ManagerSlot();
-  if (!slot) {
-    slot = MakeManager();
-    slot->Load();
-  }
-  return slot.get();
-}
+TItemMetaDataManager* GetItemMetaDataManager() { return &gManager.Get(); }
 
-TItemMetaDataManager* GetItemMetaDataManagerSys() {
-  auto& slot = ManagerSysSlot();
-  if (!slot) {
-    slot = MakeManager();
-    slot->LoadFileSys();
-  }
-  return slot.get();
-}
+TItemMetaDataManager* GetItemMetaDataManagerSys() { return &gManagerSys.Get(); }
 
 TMetaTemplates* GetReferenceTemplates() { return GetItemMetaDataManager()->GetTemplates(itRef); }
-
-void ResetItemMetaDataManagers() {
-  ManagerSlot().reset();
-  ManagerSysSlot().reset();
-}
 
 void TMetaField::LoadFromXMLSys(TXmlNode) {}
 void TMetaField::LoadFromXMLUser(TXmlNode) {}

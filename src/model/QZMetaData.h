@@ -491,17 +491,15 @@ using TItemMetaDataManagerClass = std::unique_ptr<TItemMetaDataManager> (*)();
 std::unique_ptr<TItemMetaDataManager> CreateItemMetaDataManager();
 extern TItemMetaDataManagerClass ItemMetaDataManagerClass;
 
-// The process-wide manager: made from ItemMetaDataManagerClass and loaded (Load) on the first
-// call. It is stored before it loads, so a load that raises leaves a manager that later calls
-// return as far as it got.
+// The process-wide manager (a process object): made from ItemMetaDataManagerClass and loaded
+// (Load) on the first call. It is stored before it loads, so a load that raises leaves a manager
+// that later calls return as far as it got. After ResetProcessObjects() no item may still refer
+// to the definitions or templates of either manager.
 TItemMetaDataManager* GetItemMetaDataManager();
 // A second manager loaded from the system file alone: the twin against which templates and
 // template fields tell whether they differ from the product's.
 TItemMetaDataManager* GetItemMetaDataManagerSys();
 // The reference templates of GetItemMetaDataManager.
 TMetaTemplates* GetReferenceTemplates();
-// Frees both managers, so that the next calls make and load new ones (tests). No item may
-// still refer to their definitions or templates.
-void ResetItemMetaDataManagers();
 
 }  // namespace qz

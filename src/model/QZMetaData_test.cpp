@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/QZProcessObject.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "model/ModelTestEnv_test.h"
 #include "foundation/xml/QZXXml.h"
+#include "testsupport/ExpectRaises.h"
 
 namespace qz {
 namespace {
@@ -162,7 +164,7 @@ TEST(MetaFieldDefs, LookupsAndDuplicateNames) {
   TMetaFieldDef* unknown = defs.GetFields(u"_none");
   EXPECT_TRUE(unknown->IsNull());
   EXPECT_EQ(unknown->FieldType(), ftString);
-  EXPECT_THROW(defs.GetFieldByIndex(2), EListError);
+  EXPECT_RAISES_MESSAGE(defs.GetFieldByIndex(2), EListError, u"List index out of bounds (2)");
 
   // A name added twice: the newer is found; deleting it brings the older back.
   TMetaFieldDef* a2 = defs.Insert(u"_a", 0);
@@ -232,8 +234,8 @@ void ExpectDeletesKeepDoubledNamesFindable(List& list, Find find, Null* null) {
   newer = list.Add(u"n");
   list.Delete(0);
   EXPECT_EQ(find(list, u"n"), newer);
-  EXPECT_THROW(list.Delete(list.Count()), EListError);
-  EXPECT_THROW(list.Delete(-1), EListError);
+  EXPECT_RAISES_MESSAGE(list.Delete(list.Count()), EListError, u"List index out of bounds (2)");
+  EXPECT_RAISES_MESSAGE(list.Delete(-1), EListError, u"List index out of bounds (-1)");
   ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(find(list, u"n"), newer);
   list.Delete(1);
@@ -289,7 +291,8 @@ TEST(MetaTemplate, IndexWritesMoveOrWaitForTheUpdateToEnd) {
   for (const char16_t* n : {u"f0", u"f1", u"f2", u"f3", u"f4", u"f5"}) t->Add(n);
   t->GetFields(u"f2")->SetIndex(4);
   EXPECT_EQ(FieldNames(*t), (std::vector<WideString>{u"f0", u"f1", u"f3", u"f4", u"f2", u"f5"}));
-  EXPECT_THROW(t->GetFields(u"f0")->SetIndex(9), EListError);
+  EXPECT_RAISES_MESSAGE(t->GetFields(u"f0")->SetIndex(9), EListError,
+                        u"List index out of bounds (9)");
 
   for (int32_t i = 0; i < t->Count(); ++i) t->GetFieldByIndex(i)->SetSortKey(i);
   t->BeginUpdateFieldIndex();
@@ -526,7 +529,9 @@ TEST_F(MetaDataFiles, WithoutSystemFileEverythingIsEmptyAndUserFileUnread) {
 
 TEST_F(MetaDataFiles, BrokenSystemFileRaisesButTheManagerStays) {
   test::WriteFileBytes(env.ConfigDir() / "FieldDefsSys.dat", std::string(40, 'x'));
-  EXPECT_THROW(GetItemMetaDataManager(), EDecodeFileError);
+  EXPECT_RAISES_MESSAGE(GetItemMetaDataManager(), EDecodeFileError,
+                        u"Config file broken:\r\n\r\n" + env.ConfigFileW("FieldDefsSys.dat") +
+                            u"\r\n\r\nyou need to reinstall");
   TItemMetaDataManager* m = GetItemMetaDataManager();
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->GetFieldDefs(itRef)->Count(), 0);
@@ -590,7 +595,7 @@ TEST_F(MetaDataFiles, SavedFilesReadBackToTheSameData) {
   // A fresh start reads both files back to the same data.
   const std::vector<WideString> articleFields = FieldNames(*article);
   const std::vector<WideString> genericFields = FieldNames(*tmpls.FindTemplate(u"Generic"));
-  ResetItemMetaDataManagers();
+  ResetProcessObjects();
   TItemMetaDataManager* again = GetItemMetaDataManager();
   TMetaTemplates& tmpls2 = *again->GetTemplates(itRef);
   TMetaTemplate* article2 = tmpls2.FindTemplate(u"Journal Article");

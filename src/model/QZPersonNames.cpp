@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/QZProcessObject.h"
 #include "foundation/text/HashMaps_Impl.h"
 #include "base/QZBuildProfile.h"
 #include "foundation/text/QZWideStrUtils.h"
@@ -204,21 +205,10 @@ bool TNameParser::Execute(const WideString& Value, bool ForceSurnameFirst) {
 }
 
 namespace {
-
-std::unique_ptr<TNameParser>& NameParserInstance() {
-  static std::unique_ptr<TNameParser> instance;
-  return instance;
-}
-
+constinit TProcessObject<TNameParser> gNameParser;
 }  // namespace
 
-TNameParser& GetNameParser() {
-  auto& instance = NameParserInstance();
-  if (!instance) instance = std::make_unique<TNameParser>();
-  return *instance;
-}
-
-void FreeNameParser() { NameParserInstance().reset(); }
+TNameParser& GetNameParser() { return gNameParser.Get(); }
 
 // ---------------------------------------------------------------------------------------------
 // TPersonName
@@ -491,11 +481,7 @@ TPersonName* TPersonNames::Add() {
 
 void TPersonNames::Clear() { FNames.clear(); }
 
-void TPersonNames::CheckIndex(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) {
-    throw EListError(Format(Translate(u"List index out of bounds (%d)"), {Index}));
-  }
-}
+void TPersonNames::CheckIndex(int32_t Index) const { CheckListIndex(Index, Count()); }
 
 void TPersonNames::Delete(int32_t Index) {
   CheckIndex(Index);

@@ -72,7 +72,6 @@ class TNameParser {
 
 // The parser that every TPersonName::Parse uses, created on first use.
 TNameParser& GetNameParser();
-void FreeNameParser();
 
 using TGivenNames = std::array<WideString, 4>;
 

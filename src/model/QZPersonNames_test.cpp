@@ -12,6 +12,7 @@
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/FuzzCorpus.h"
 
 namespace qz {
@@ -293,10 +294,12 @@ TEST(PersonNameParts, PropertiesAndCopiesStayInsideTheirBounds) {
   copy.Assign(name);
   EXPECT_EQ(GivenOf(copy), GivenOf(name));
   TPersonNames names;
-  EXPECT_THROW(copy.Assign(names), EConvertError);
-  EXPECT_THROW(names.Assign(copy), EConvertError);
-  EXPECT_THROW(names.Names(0), EListError);
-  EXPECT_THROW(names.Delete(0), EListError);
+  EXPECT_RAISES_MESSAGE(copy.Assign(names), EConvertError,
+                        u"Cannot assign a TPersonNames to a TPersonName");
+  EXPECT_RAISES_MESSAGE(names.Assign(copy), EConvertError,
+                        u"Cannot assign a TPersonName to a TPersonNames");
+  EXPECT_RAISES_MESSAGE(names.Names(0), EListError, u"List index out of bounds (0)");
+  EXPECT_RAISES_MESSAGE(names.Delete(0), EListError, u"List index out of bounds (0)");
 }
 
 TEST_F(PersonNameTest, HashesIgnoreLetterCaseAndSameToIgnoresTitles) {

@@ -1,5 +1,6 @@
 #include "model/QZPinyin.h"
 
+#include "base/QZProcessObject.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
@@ -50,9 +51,10 @@ WideString ToPinyin(const WideString& Text, bool FirstUpper, bool SplitBySpace, 
 
 TQZPinyinTranslator::TQZPinyinTranslator() {
   const WideString path = GetConfigFolder() + u"UnicodeMap.dat";
-  if (!WideFileExists(path)) throw EPinyinMapError(Translate(u"Pinyin map file missed!"));
   WideString text;
-  if (!LoadUTF8File(path, text, true)) throw EPinyinMapError(Translate(u"Pinyin map file missed!"));
+  if (!WideFileExists(path) || !LoadUTF8File(path, text, true)) {
+    throw EPinyinMapError(Translate(u"Pinyin map file missed!"));
+  }
   LoadFromText(text);
 }
 
@@ -98,21 +100,10 @@ WideString TQZPinyinTranslator::GetStringPinyin(const WideString& AString, bool 
 }
 
 namespace {
-
-std::unique_ptr<TQZPinyinTranslator>& PinyinInstance() {
-  static std::unique_ptr<TQZPinyinTranslator> instance;
-  return instance;
-}
-
+constinit TProcessObject<TQZPinyinTranslator> gPinyinTranslator;
 }  // namespace
 
-TQZPinyinTranslator& GetPinyinTranslator() {
-  auto& instance = PinyinInstance();
-  if (!instance) instance = std::make_unique<TQZPinyinTranslator>();
-  return *instance;
-}
-
-void FreePinyinTranslator() { PinyinInstance().reset(); }
+TQZPinyinTranslator& GetPinyinTranslator() { return gPinyinTranslator.Get(); }
 
 WideString StringToPinyin(const WideString& Text, bool Capitalize, bool Spaced) {
   return ToPinyin(Text, Capitalize, Spaced, [](WideChar c, bool upper) {

@@ -39,7 +39,6 @@ class TQZPinyinTranslator {
 // The process-wide translator, created (and its table loaded) on first use. When the table
 // cannot be read the error is raised and no translator is kept, so the next use tries again.
 TQZPinyinTranslator& GetPinyinTranslator();
-void FreePinyinTranslator();
 
 // Each CJK character of Text becomes its syllable, upper-cased at the start of the text and
 // after a blank or "-" when Capitalize; with Spaced the syllables are separated by blanks,

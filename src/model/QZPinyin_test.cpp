@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/QZProcessObject.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/ExpectRaises.h"
 
 namespace qz {
 namespace {
@@ -57,10 +59,9 @@ const WideString kTable =
 class PinyinTest : public testing::Test {
  protected:
   void SetUp() override { WriteTable(kTable); }
-  void TearDown() override { FreePinyinTranslator(); }
   void WriteTable(WideStringView text) {
     ASSERT_TRUE(SaveUTF8File(FEnv.ConfigFileW("UnicodeMap.dat"), text, true));
-    FreePinyinTranslator();
+    ResetProcessObjects();
   }
   test::ModelEnv FEnv;
 };
@@ -144,24 +145,23 @@ TEST_F(PinyinTest, TranslatesTheCJKNamesOfAList) {
 
 TEST_F(PinyinTest, AMissingTableRaisesAndIsTriedAgain) {
   std::filesystem::remove(FEnv.ConfigFile("UnicodeMap.dat"));
-  FreePinyinTranslator();
+  ResetProcessObjects();
   // A list without CJK names does not need the table.
   EXPECT_EQ(TranslateNamesToPinyin(u"Smith, John"), u"");
-  try {
-    TranslateNamesToPinyin(u"王小明");
-    FAIL() << "no error";
-  } catch (const EPinyinMapError& e) {
-    EXPECT_EQ(e.Message(), u"Pinyin map file missed!");
-  }
-  EXPECT_THROW(StringToPinyin(u"王", true, false), EPinyinMapError);
+  EXPECT_RAISES_MESSAGE(TranslateNamesToPinyin(u"王小明"), EPinyinMapError,
+                        u"Pinyin map file missed!");
+  EXPECT_RAISES_MESSAGE(StringToPinyin(u"王", true, false), EPinyinMapError,
+                        u"Pinyin map file missed!");
   WriteTable(kTable);
   EXPECT_EQ(TranslateNamesToPinyin(u"王小明"), u"Wang, Xiaoming");
 }
 
 TEST_F(PinyinTest, ATableThatDoesNotDecryptLetsItsErrorThrough) {
   FEnv.WriteConfigBytes("UnicodeMap.dat", WideToUTF8(kTable));
-  FreePinyinTranslator();
-  EXPECT_THROW(GetPinyinTranslator(), EDecodeFileError);
+  ResetProcessObjects();
+  EXPECT_RAISES_MESSAGE(GetPinyinTranslator(), EDecodeFileError,
+                        u"Config file broken:\r\n\r\n" + FEnv.ConfigFileW("UnicodeMap.dat") +
+                            u"\r\n\r\nyou need to reinstall");
   EXPECT_THROW(TranslateNamesToPinyin(u"王小明"), EDecodeFileError);
 }
 

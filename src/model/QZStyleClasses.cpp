@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/QZScopeGuard.h"
 #include "foundation/app/Common.h"
 #include "foundation/xml/NativeXMLPersistent.h"
 #include "model/QZTypInfoUtils.h"
@@ -304,6 +305,13 @@ int TQZStyleTemplateFields::IndexOfField(WideStringView text, TSCFieldType field
   for (int i = 0; i < Count(); ++i) {
     const TQZStyleTemplateField& field = Items(i);
     if (field.FieldType() == fieldType && field.Text() == text) return i;
+  }
+  return -1;
+}
+
+int TQZStyleTemplateFields::IndexOfFieldType(TSCFieldType fieldType) const {
+  for (int i = 0; i < Count(); ++i) {
+    if (Items(i).FieldType() == fieldType) return i;
   }
   return -1;
 }
@@ -904,14 +912,9 @@ class TStyleDefReader : public TNativeXMLReader {
 }  // namespace
 
 void TStyleConfigFile::ReadDef(TXmlNode node) {
-  struct TLoadingScope {
-    TStyleConfigFile& Style;
-    bool Saved;
-    explicit TLoadingScope(TStyleConfigFile& s) : Style(s), Saved(s.FLoadingStyle) {
-      s.FLoadingStyle = true;
-    }
-    ~TLoadingScope() { Style.FLoadingStyle = Saved; }
-  } scope(*this);
+  const bool wasLoading = FLoadingStyle;
+  FLoadingStyle = true;
+  auto loaded = OnScopeExit([this, wasLoading] { FLoadingStyle = wasLoading; });
   ResetPersistent(this);
   TStyleDefReader reader(GetDocPropsFormat(node));
   reader.Read(*this, node, false);

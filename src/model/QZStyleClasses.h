@@ -322,6 +322,9 @@ class TQZStyleTemplateFields : public TCollectionOf<TQZStyleTemplateField> {
   void SetItem(int index, const TQZStyleTemplateField& value) { Items(index).Assign(value); }
   // Position of the first field of that type whose Text equals text exactly; -1 when none.
   int IndexOfField(WideStringView text, TSCFieldType fieldType) const;
+  // Position of the first field of that type whatever its text (the bibliography number of a
+  // template, say); -1 when none.
+  int IndexOfFieldType(TSCFieldType fieldType) const;
 };
 
 class TQZStyleTemplate : public TCollectionItem {

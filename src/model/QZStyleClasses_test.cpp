@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/ExpectRaises.h"
+
 namespace qz {
 namespace {
 
@@ -209,7 +211,7 @@ TEST_F(TemplatesTest, GetItemByTypeName) {
   EXPECT_EQ(&templates.GetItemByTypeName(u"Unknown"), &templates.GetItem(0));
   EXPECT_EQ(&templates.GetItemByTypeName(u"STRA\u00DFE"), &templates.GetItem(2));
   EXPECT_EQ(&templates.GetItemByTypeName(u"Journal"), &templates.GetItem(0));  // length counts
-  EXPECT_THROW(templates.GetItem(3), EListError);
+  EXPECT_RAISES_MESSAGE(templates.GetItem(3), EListError, u"List index out of bounds (3)");
 }
 
 TEST_F(TemplatesTest, AdjustOrderMovesFirstGeneric) {
@@ -234,6 +236,12 @@ TEST(TemplateFields, IndexOfFieldGetItemAndSiblings) {
   EXPECT_EQ(fields.IndexOfField(u"Author", scftField), 2);
   EXPECT_EQ(fields.IndexOfField(u"author", scftField), 0);
   EXPECT_EQ(fields.IndexOfField(u"author", scftText), -1);
+  EXPECT_EQ(fields.IndexOfFieldType(scftField), 0);
+  EXPECT_EQ(fields.IndexOfFieldType(scftText), 1);
+  EXPECT_EQ(fields.IndexOfFieldType(scftBibNum), -1);
+  add(scftBibNum, u"[");
+  EXPECT_EQ(fields.IndexOfFieldType(scftBibNum), 3);  // whatever its text
+  fields.Delete(3);
   EXPECT_EQ(fields.GetItem(-1), nullptr);
   EXPECT_EQ(fields.GetItem(3), nullptr);
   EXPECT_EQ(fields.GetItem(0)->NextSibling(), fields.GetItem(1));

@@ -380,11 +380,6 @@ TEST(StyleUpgrade, MalformedOldDefinitionsRaise) {
 
 class StyleFileTest : public ::testing::Test {
  protected:
-  ~StyleFileTest() override {
-    FreeConfigListInstances();
-    FreeCfgFileObservers();
-  }
-
   // A file in the user's style folder.
   WideString UserFile(const std::string& name) {
     const WideString folder = CfgFileInfoMatrices.at(cftStyle)->PathUser();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/QZStyleClasses.h"
+#include "testsupport/ExpectRaises.h"
 
 namespace qz {
 namespace {
@@ -135,7 +136,8 @@ TEST(StyleCitation, IsOmmitConsecutiveAuthor) {
   EXPECT_FALSE(empty.IsOmmitConsecutiveAuthor(false));
   empty.SetOmitRepeated(true);
   EXPECT_FALSE(empty.IsOmmitConsecutiveAuthor(false));  // cached before
-  EXPECT_THROW(empty.IsOmmitConsecutiveAuthor(true), EListError);
+  EXPECT_RAISES_MESSAGE(empty.IsOmmitConsecutiveAuthor(true), EListError,
+                        u"List index out of bounds (0)");
 }
 
 TEST(StyleCitation, ColoursReachEveryFontOfTheirSet) {

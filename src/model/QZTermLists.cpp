@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/QZProcessObject.h"
+#include "base/QZScopeGuard.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
@@ -14,7 +16,7 @@ namespace qz {
 namespace {
 
 constexpr WideStringView kTermListType = u"TermListType";
-constexpr WideStringView kFileName = u"TermLists.dat";
+constexpr WideStringView kTermListsFile = u"TermLists.dat";
 
 // Holds a list among the objects of a hashed string list, which frees its holders.
 class TTermListHolder : public TObject {
@@ -170,19 +172,17 @@ int32_t TQZTermList::LookupedCount() {
 
 WideString TQZTermList::GetLookupedItems(int32_t AIndex) {
   LoadItems();
-  if (AIndex < 0 || AIndex >= static_cast<int32_t>(FResults.size())) {
-    throw EListError(Format(Translate(u"List index out of bounds (%d)"), {AIndex}));
-  }
+  CheckListIndex(AIndex, static_cast<int64_t>(FResults.size()));
   return GetItemText(FResults[static_cast<size_t>(AIndex)].Index);
 }
 
 void TQZTermList::SaveItems(TWideStringList& AList) {
   LoadItems();
   AList.BeginUpdate();
+  auto endUpdate = OnScopeExit([&AList] { AList.EndUpdate(); });
   AList.Clear();
   const int32_t count = GetTotalCount();
   for (int32_t i = 0; i < count; ++i) AList.Add(GetItemText(i));
-  AList.EndUpdate();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -254,7 +254,7 @@ TQZTermListPtr TQZTermListManager::GetTermListsEx(TQZCateItemType AItemType,
 }
 
 void TQZTermListManager::Load() {
-  LoadFromFile(GetConfigFolder() + WideString(kFileName));
+  LoadFromFile(GetConfigFolder() + WideString(kTermListsFile));
   FLoaded = true;
 }
 
@@ -308,14 +308,12 @@ void TQZTermListManager::SaveToXML(TXmlNode ARoot) {
   }
 }
 
-void TQZTermListManager::Save() { SaveToFile(GetConfigFolder() + WideString(kFileName)); }
+void TQZTermListManager::Save() { SaveToFile(GetConfigFolder() + WideString(kTermListsFile)); }
 
 void TQZTermListManager::SaveToFile(const WideString& AFileName) {
   FXmlDoc = CreateXmlDocument(u"TermLists");
   SaveToXML(FXmlDoc->Root());
-  if (!XmlSaveToFile(*FXmlDoc, AFileName, true)) {
-    throw EFCreateError(FileCreateErrorMessage(AFileName, errno));
-  }
+  if (!XmlSaveToFile(*FXmlDoc, AFileName, true)) RaiseFileCreateError(AFileName, errno);
 }
 
 void TQZTermListManager::RegisterTermListClass(const TQZTermListClass& AClass) {
@@ -323,22 +321,14 @@ void TQZTermListManager::RegisterTermListClass(const TQZTermListClass& AClass) {
 }
 
 namespace {
-
-std::unique_ptr<TQZTermListManager>& ManagerInstance() {
-  static std::unique_ptr<TQZTermListManager> instance;
-  return instance;
-}
-
+constinit TProcessObject<TQZTermListManager> gTermListManager;
 }  // namespace
 
 TQZTermListManager& GetTermListManager(bool ALoad) {
-  auto& instance = ManagerInstance();
-  if (!instance) instance = std::make_unique<TQZTermListManager>();
-  if (ALoad && !instance->Loaded()) instance->Load();
-  return *instance;
+  TQZTermListManager& manager = gTermListManager.Get();
+  if (ALoad && !manager.Loaded()) manager.Load();
+  return manager;
 }
-
-void FreeTermListManager() { ManagerInstance().reset(); }
 
 void TQZTermList::LoadOptionsFromXML(TXmlNode) {}
 

@@ -176,6 +176,5 @@ class TQZTermListManager {
 
 // The process-wide manager, created on first use and, with ALoad, loaded once.
 TQZTermListManager& GetTermListManager(bool ALoad = true);
-void FreeTermListManager();
 
 }  // namespace qz

@@ -13,6 +13,7 @@
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/text/znRegGroup.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/FuzzCorpus.h"
 #include "foundation/xml/QZXXml.h"
 
@@ -116,7 +117,7 @@ TEST(TermList, TermsImagesAndUndefinedIndexes) {
   saved.Add(u"old");
   list->SaveItems(saved);
   EXPECT_EQ(saved.Text(), u"Alpha\r\nalphabet\r\nBeta\r\nGamma alpha\r\n");
-  EXPECT_THROW(list->GetLookupedItems(4), EListError);
+  EXPECT_RAISES_MESSAGE(list->GetLookupedItems(4), EListError, u"List index out of bounds (4)");
 
   const TQZTermListPtr& null = GetNullTermList();
   EXPECT_EQ(null->TotalCount(), 0);
@@ -124,6 +125,17 @@ TEST(TermList, TermsImagesAndUndefinedIndexes) {
   EXPECT_EQ(null->FieldName(), u"");
   EXPECT_EQ(null->GetItems(0), u"<Undefined Term 0>");
   EXPECT_EQ(null->GetImages(0), -1);
+}
+
+TEST(TermList, SavingIntoAListThatRefusesATermEndsItsUpdate) {
+  auto list = std::make_shared<TTestTermList>(itRef, u"greek");
+  list->SetTerms(u"Alpha|ALPHA", false);
+  TWideStringList saved;
+  saved.SetSorted(true);
+  saved.SetDuplicates(TDuplicates::dupError);
+  EXPECT_RAISES_MESSAGE(list->SaveItems(saved), EStringListError,
+                        u"String list does not allow duplicates");
+  EXPECT_EQ(saved.UpdateCount(), 0);
 }
 
 TEST(TermList, LookupsNarrowAsTheUserTypes) {
@@ -173,14 +185,6 @@ TEST(TermList, ASortedListStopsAfterTheMatchingRun) {
 
 class TermListManagerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    FreeZnRegGroup();
-    FreeTermListManager();
-  }
-  void TearDown() override {
-    FreeTermListManager();
-    FreeZnRegGroup();
-  }
   test::ModelEnv FEnv;
 };
 
@@ -255,7 +259,9 @@ TEST_F(TermListManagerTest, AFileWithAnotherRootLoadsNothing) {
   manager.LoadFromFile(FEnv.ConfigFileW("missing.dat"));
 
   FEnv.WriteConfigBytes("broken.dat", "<TermLists>");
-  EXPECT_THROW(manager.LoadFromFile(FEnv.ConfigFileW("broken.dat")), EDecodeFileError);
+  EXPECT_RAISES_MESSAGE(manager.LoadFromFile(FEnv.ConfigFileW("broken.dat")), EDecodeFileError,
+                        u"Config file broken:\r\n\r\n" + FEnv.ConfigFileW("broken.dat") +
+                            u"\r\n\r\nyou need to reinstall");
 }
 
 // A field name that is no well-formed UTF-8 would be written back as another name, one that

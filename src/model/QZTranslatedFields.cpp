@@ -1,5 +1,6 @@
 #include "model/QZTranslatedFields.h"
 
+#include "base/QZProcessObject.h"
 #include "foundation/files/QZExceptionLog.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
@@ -10,7 +11,7 @@ namespace qz {
 
 namespace {
 
-constexpr WideStringView kFileName = u"TranslatedFieldsDef.dat";
+constexpr WideStringView kTranslatedFieldsFile = u"TranslatedFieldsDef.dat";
 
 }  // namespace
 
@@ -31,7 +32,7 @@ bool TQZTranslatedFieldsMap::DoWriteTranslatedFieldsConfigFile(const WideString&
 }
 
 TQZTranslatedFieldsMap::TQZTranslatedFieldsMap() {
-  const WideString path = GetConfigFolder() + WideString(kFileName);
+  const WideString path = GetConfigFolder() + WideString(kTranslatedFieldsFile);
   WideString text;
   if (!WideFileExists(path) && !DoWriteTranslatedFieldsConfigFile(path)) {
     // Without a writable configuration folder the pairs still hold; only the file is missing.
@@ -40,8 +41,7 @@ TQZTranslatedFieldsMap::TQZTranslatedFieldsMap() {
     LogExceptionText(Format(
         Translate(u"%s cannot be written; the built-in translated fields are used"), {path}));
   } else if (!LoadWideFile(path, text, true)) {
-    throw EDecodeFileError(Format(
-        Translate(u"Config file broken:\r\n\r\n%s\r\n\r\nyou need to reinstall"), {kFileName}));
+    RaiseConfigFileBroken(kTranslatedFieldsFile);
   }
   for (WideChar& c : text) {
     if (c == u',') c = u'=';
@@ -73,20 +73,9 @@ bool TQZTranslatedFieldsMap::IsTranslatedField(const WideString& AFieldName) con
 }
 
 namespace {
-
-std::unique_ptr<TQZTranslatedFieldsMap>& MapInstance() {
-  static std::unique_ptr<TQZTranslatedFieldsMap> instance;
-  return instance;
-}
-
+constinit TProcessObject<TQZTranslatedFieldsMap> gTranslatedFieldsMap;
 }  // namespace
 
-TQZTranslatedFieldsMap& GetTranslatedFieldsMap() {
-  auto& instance = MapInstance();
-  if (!instance) instance = std::make_unique<TQZTranslatedFieldsMap>();
-  return *instance;
-}
-
-void FreeTranslatedFieldsMap() { MapInstance().reset(); }
+TQZTranslatedFieldsMap& GetTranslatedFieldsMap() { return gTranslatedFieldsMap.Get(); }
 
 }  // namespace qz

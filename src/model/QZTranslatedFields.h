@@ -42,6 +42,5 @@ class TQZTranslatedFieldsMap {
 
 // The process-wide map, created and loaded on first use; not reloaded while the process runs.
 TQZTranslatedFieldsMap& GetTranslatedFieldsMap();
-void FreeTranslatedFieldsMap();
 
 }  // namespace qz

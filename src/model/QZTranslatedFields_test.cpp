@@ -6,14 +6,13 @@
 
 #include "foundation/encoding/QZXIOUtils.h"
 #include "model/ModelTestEnv_test.h"
+#include "testsupport/ExpectRaises.h"
 
 namespace qz {
 namespace {
 
 class TranslatedFieldsTest : public testing::Test {
  protected:
-  void SetUp() override { FreeTranslatedFieldsMap(); }
-  void TearDown() override { FreeTranslatedFieldsMap(); }
   test::ModelEnv FEnv;
 };
 
@@ -87,13 +86,8 @@ TEST_F(TranslatedFieldsTest, AnEmptyFileGivesNoPairs) {
 TEST_F(TranslatedFieldsTest, AFileThatDoesNotDecryptRaisesAndKeepsNoMap) {
   FEnv.WriteConfigBytes("TranslatedFieldsDef.dat", "title,_translated_title\r\n");
   const WideString file = FEnv.ConfigFileW("TranslatedFieldsDef.dat");
-  try {
-    GetTranslatedFieldsMap();
-    FAIL() << "no error";
-  } catch (const EDecodeFileError& e) {
-    EXPECT_EQ(e.Message(),
-              u"Config file broken:\r\n\r\n" + file + u"\r\n\r\nyou need to reinstall");
-  }
+  EXPECT_RAISES_MESSAGE(GetTranslatedFieldsMap(), EDecodeFileError,
+                        u"Config file broken:\r\n\r\n" + file + u"\r\n\r\nyou need to reinstall");
   ASSERT_TRUE(SaveWideFile(file, u"title,_tt", true));
   EXPECT_EQ(GetTranslatedFieldsMap().GetTranslatedField(u"title"), u"_tt");
 }

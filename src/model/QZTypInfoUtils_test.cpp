@@ -11,6 +11,7 @@
 #include "testsupport/PublishedKinds.h"
 
 namespace qz {
+namespace {
 
 QZ_ENUM(TResetMode, rmFirst, rmSecond, rmThird);
 
@@ -66,7 +67,6 @@ QZ_PUBLISH(TResetSample, QZ_PROP(Size, Size, 3), QZ_PROP(Count, Count), QZ_PROP(
            QZ_PROP(NumList, NumList, 0).StoredIf<&TResetSample::IsNumListStored>(),
            QZ_PROP_R(Shown, GetShown), QZ_PROP_R(Fixed, GetFixed));
 
-namespace {
 
 const TPropInfo& Prop(WideStringView name) {
   const TPropInfo* prop = TResetSample::StaticClassInfo().Find(name);

@@ -1,13 +1,8 @@
 #include "platform/PlatformServices.h"
 
-#include <mutex>
-
 namespace platform {
 
 namespace {
-
-std::mutex gLock;
-std::unique_ptr<TPlatformServices> gServices;
 
 template <typename T, typename Slot>
 T* Put(Slot& slot) {
@@ -36,17 +31,7 @@ std::unique_ptr<TPlatformServices> CreateLinuxServices() {
   return s;
 }
 
-TPlatformServices& Services() {
-  std::lock_guard<std::mutex> guard(gLock);
-  if (!gServices) gServices = CreateLinuxServices();
-  return *gServices;
-}
-
-std::unique_ptr<TPlatformServices> SetServices(std::unique_ptr<TPlatformServices> services) {
-  std::lock_guard<std::mutex> guard(gLock);
-  std::swap(gServices, services);
-  return services;
-}
+constinit qz::TProcessObject<TPlatformServices> ProcessServices(&CreateLinuxServices);
 
 TMemoryServiceSet MakeMemoryServices() {
   TMemoryServiceSet m;
@@ -80,8 +65,6 @@ TScopedMemoryServices::TScopedMemoryServices(TMemoryServiceSet set)
       SystemColors(*set.SystemColors),
       Sleep(*set.Sleep),
       Resources(*set.Resources),
-      FPrevious(SetServices(std::move(set.Services))) {}
-
-TScopedMemoryServices::~TScopedMemoryServices() { SetServices(std::move(FPrevious)); }
+      FLent(ProcessServices, std::move(set.Services)) {}
 
 }  // namespace platform

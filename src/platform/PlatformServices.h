@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "base/QZProcessObject.h"
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
 #include "platform/ForegroundWindow.h"
@@ -36,11 +37,10 @@ struct TPlatformServices {
 
 std::unique_ptr<TPlatformServices> CreateLinuxServices();
 
-// The services in force; the first call creates the Linux set. Services are installed at module
-// start and in tests, not while other threads use them.
-TPlatformServices& Services();
-// Installs a set and answers the one it replaces (nullptr: the Linux set is made on next use).
-std::unique_ptr<TPlatformServices> SetServices(std::unique_ptr<TPlatformServices> services);
+// The services in force: the Linux set, made on first use. A module may Set its own at start;
+// tests lend theirs (TScopedMemoryServices), not while other threads use them.
+extern constinit qz::TProcessObject<TPlatformServices> ProcessServices;
+inline TPlatformServices& Services() { return ProcessServices.Get(); }
 
 // A set of in-memory services with typed access to each.
 struct TMemoryServiceSet {
@@ -64,7 +64,6 @@ TMemoryServiceSet MakeMemoryServices();
 class TScopedMemoryServices {
  public:
   TScopedMemoryServices() : TScopedMemoryServices(MakeMemoryServices()) {}
-  ~TScopedMemoryServices();
   TScopedMemoryServices(const TScopedMemoryServices&) = delete;
   TScopedMemoryServices& operator=(const TScopedMemoryServices&) = delete;
 
@@ -83,7 +82,7 @@ class TScopedMemoryServices {
 
  private:
   explicit TScopedMemoryServices(TMemoryServiceSet set);
-  std::unique_ptr<TPlatformServices> FPrevious;
+  qz::TScopedProcessObject<TPlatformServices> FLent;
 };
 
 }  // namespace platform

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <vector>
 
 #include "platform/PlatformInfo.h"
@@ -18,9 +17,6 @@
 namespace platform {
 
 namespace {
-
-std::mutex gFoldersLock;
-std::shared_ptr<ISystemFolders> gFolders;
 
 bool IsAbsolute(const std::string& s) { return !s.empty() && s[0] == '/'; }
 
@@ -135,6 +131,16 @@ std::string TLinuxSystemFolders::SpecialFolder(TSpecialFolder which) {
   return home.empty() ? std::string() : home + "/Documents";
 }
 
+std::string TLinuxSystemFolders::UserDir(const char* key) {
+  std::string home = HomeFolder();
+  std::string value = Env(key);
+  if (IsAbsolute(value)) return StripTrailingSlashes(value);
+  std::string config = Env("XDG_CONFIG_HOME");
+  if (!IsAbsolute(config)) config = home.empty() ? std::string() : home + "/.config";
+  if (config.empty()) return {};
+  return ReadUserDir(StripTrailingSlashes(config) + "/user-dirs.dirs", key, home);
+}
+
 std::string TLinuxSystemFolders::PrivateTempFolder() {
   // The runtime folder is the user's own by definition; it is only checked, never changed.
   std::string runtime = StripTrailingSlashes(Env("XDG_RUNTIME_DIR"));
@@ -157,16 +163,8 @@ std::string TLinuxSystemFolders::PrivateTempFolder() {
 
 // ----- the process-wide service ----------------------------------------------------------------
 
-std::shared_ptr<ISystemFolders> SystemFolders() {
-  std::lock_guard<std::mutex> guard(gFoldersLock);
-  if (!gFolders) gFolders = std::make_shared<TLinuxSystemFolders>();
-  return gFolders;
-}
-
-void SetSystemFolders(std::shared_ptr<ISystemFolders> folders) {
-  std::lock_guard<std::mutex> guard(gFoldersLock);
-  gFolders = std::move(folders);
-}
+constinit qz::TProcessObject<ISystemFolders> ProcessSystemFolders(
+    []() -> std::unique_ptr<ISystemFolders> { return std::make_unique<TLinuxSystemFolders>(); });
 
 bool EnsurePrivateFolder(const std::string& name) {
   if (!IsAbsolute(name)) return false;

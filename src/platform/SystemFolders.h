@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "base/QZProcessObject.h"
+
 namespace platform {
 
 enum class TSpecialFolder {
@@ -45,6 +47,14 @@ class TLinuxSystemFolders : public ISystemFolders {
   std::string SpecialFolder(TSpecialFolder which) override;
   std::string PrivateTempFolder() override;
 
+  // The user's home folder (HOME when absolute, else the password database), without a
+  // trailing "/"; empty when neither names one.
+  std::string Home() { return HomeFolder(); }
+  // An XDG user folder by its key, such as "XDG_DESKTOP_DIR": the environment variable of that
+  // name when absolute, else the user-dirs file of the configuration folder; empty when neither
+  // names one (a folder that is the home folder itself counts as none).
+  std::string UserDir(const char* key);
+
  private:
   std::string HomeFolder();
   std::string Env(const char* name);
@@ -69,10 +79,10 @@ class TFixedSystemFolders : public ISystemFolders {
   std::string PrivateTempFolder() override { return FTemp; }
 };
 
-// The process-wide folders service: TLinuxSystemFolders until a test installs another;
-// SetSystemFolders(nullptr) goes back to it.
-std::shared_ptr<ISystemFolders> SystemFolders();
-void SetSystemFolders(std::shared_ptr<ISystemFolders> folders);
+// The process-wide folders service: TLinuxSystemFolders, made on first use. Tests lend their own
+// with qz::TScopedProcessObject (see TScratchFolders of the test support).
+extern constinit qz::TProcessObject<ISystemFolders> ProcessSystemFolders;
+inline ISystemFolders& SystemFolders() { return ProcessSystemFolders.Get(); }
 
 // Makes Name a private folder: creates it (mode 0700, missing parents 0700) when missing, and
 // answers true only when it then is a real folder (not a link) owned by this user that no one

@@ -28,6 +28,7 @@
 #include "foundation/encoding/QZXIconv.h"
 #include "model/QZPinyin.h"
 #include "platform/SystemFolders.h"
+#include "base/QZProcessObject.h"
 
 namespace {
 
@@ -88,10 +89,10 @@ int Check(const std::string& Table) {
   char pattern[] = "/tmp/qz-unicode-map-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const fs::path scratch(pattern);
-  auto folders = std::make_shared<platform::TFixedSystemFolders>();
+  auto folders = std::make_unique<platform::TFixedSystemFolders>();
   folders->FAppData = (scratch / "appdata").string();
   folders->FModuleFileName = (scratch / "bin" / "gen_unicode_map").string();
-  platform::SetSystemFolders(folders);
+  platform::ProcessSystemFolders.Set(std::move(folders));
   const fs::path config = scratch / "appdata" / "Bibrix" / "Config";
   fs::create_directories(config);
   fs::copy_file(Table, config / "UnicodeMap.dat");
@@ -127,8 +128,7 @@ int Check(const std::string& Table) {
     std::fprintf(stderr, "gen_unicode_map: %s\n", e.what());
     ++failures;
   }
-  qz::FreePinyinTranslator();
-  platform::SetSystemFolders(nullptr);
+  qz::ResetProcessObjects();
   fs::remove_all(scratch);
   return failures == 0 ? 0 : 1;
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "base/QZProcessObject.h"
+#include "base/QZScopeGuard.h"
+#include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/xml/QZXXml.h"
 
@@ -105,15 +108,16 @@ std::vector<WideString> CommaTextToList(WideStringView text) {
 
 // ----- process-wide objects ---------------------------------------------------------------------
 
-std::unique_ptr<TQZConfigSys>& SysConfigSlot() {
-  static std::unique_ptr<TQZConfigSys> slot;
-  return slot;
-}
+// Only a loaded object is kept: after a failure the next call reads the file again instead of
+// handing out settings that were never read.
+constinit TProcessObject<TQZConfigSys> gSysConfig([] {
+  auto config = std::make_unique<TQZConfigSys>();
+  config->Load();
+  if (!config->LoadSuccess()) RaiseConfigFileBroken<Exception>(config->DefaultFileName());
+  return config;
+});
 
-std::unique_ptr<TQZConfigAddinUser>& AddinUserConfigSlot() {
-  static std::unique_ptr<TQZConfigAddinUser> slot;
-  return slot;
-}
+constinit TProcessObject<TQZConfigAddinUser> gAddinUserConfig;
 
 }  // namespace
 
@@ -155,13 +159,8 @@ void TQZConfigSys::SaveToFile(const WideString& fileName) {
   // settings' own file when the main application's side writes it.
   FWritePass =
       fileName == DefaultFileName() || (!FPassSourceFile.empty() && fileName == FPassSourceFile);
-  try {
-    TQZCustomConfig::SaveToFile(fileName);
-  } catch (...) {
-    FWritePass = false;
-    throw;
-  }
-  FWritePass = false;
+  auto saved = OnScopeExit([this] { FWritePass = false; });
+  TQZCustomConfig::SaveToFile(fileName);
 }
 
 void TQZConfigSys::AfterLoad() {
@@ -184,22 +183,7 @@ void TQZConfigSys::BeforeSave() {
   TQZCustomConfig::BeforeSave();
 }
 
-TQZConfigSys& SysConfig() {
-  std::unique_ptr<TQZConfigSys>& slot = SysConfigSlot();
-  if (slot) return *slot;
-  // Only a loaded object is kept: after a failure the next call reads the file again instead of
-  // handing out settings that were never read.
-  auto config = std::make_unique<TQZConfigSys>();
-  config->Load();
-  if (!config->LoadSuccess()) {
-    throw Exception(Format(Translate(u"Config file broken:\r\n\r\n%s\r\n\r\nyou need to reinstall"),
-                           {config->DefaultFileName()}));
-  }
-  slot = std::move(config);
-  return *slot;
-}
-
-void ResetSysConfig() { SysConfigSlot().reset(); }
+TQZConfigSys& SysConfig() { return gSysConfig.Get(); }
 
 // ----- hot keys -------------------------------------------------------------------------------
 
@@ -316,12 +300,6 @@ void TQZConfigAddinUser::SaveToNode(TXmlNode node) {
   }
 }
 
-TQZConfigAddinUser& AddinUserConfig() {
-  std::unique_ptr<TQZConfigAddinUser>& slot = AddinUserConfigSlot();
-  if (!slot) slot = std::make_unique<TQZConfigAddinUser>();
-  return *slot;
-}
-
-void ResetAddinUserConfig() { AddinUserConfigSlot().reset(); }
+TQZConfigAddinUser& AddinUserConfig() { return gAddinUserConfig.Get(); }
 
 }  // namespace qz

@@ -126,9 +126,8 @@ class TQZConfigSys : public TQZCustomConfig {
 // The system settings of the process, loaded on first use from DefaultFileName. While no load
 // has succeeded, every call tries again; a missing or unreadable file raises "Config file
 // broken: ... you need to reinstall" naming the file, one that does not decrypt EDecodeFileError.
+// A process object: freed at module stop and by ResetProcessObjects().
 TQZConfigSys& SysConfig();
-// Drops the process's system settings (module stop, tests); the next SysConfig loads again.
-void ResetSysConfig();
 
 // ---------------------------------------------------------------------------------------------
 // Add-in user settings
@@ -240,9 +239,8 @@ class TQZConfigAddinUser : public TQZCustomConfig {
   WideString FConfigFileName;
 };
 
-// The add-in user settings of the process, created on first use and not loaded here.
+// The add-in user settings of the process, created on first use and not loaded here (a process
+// object).
 TQZConfigAddinUser& AddinUserConfig();
-// Drops the process's add-in user settings (module stop, tests).
-void ResetAddinUserConfig();
 
 }  // namespace qz

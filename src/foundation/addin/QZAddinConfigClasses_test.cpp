@@ -13,6 +13,7 @@
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/ScratchFolders.h"
 #include "testsupport/TestSupport.h"
@@ -26,15 +27,6 @@ namespace fs = std::filesystem;
 // The per-user folders in a scratch folder, and fresh process-wide settings objects.
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetSysConfig();
-    ResetAddinUserConfig();
-  }
-  void TearDown() override {
-    ResetSysConfig();
-    ResetAddinUserConfig();
-  }
-
   WideString File(const std::string& name) const { return SysPathToWide(dir.Dir() + name); }
   WideString Write(const WideString& file, WideStringView xml) const {
     WideForceDirectories(WideExtractFilePath(file));
@@ -339,12 +331,7 @@ TEST_F(SettingsTest, SystemSettingsFileMissingRaisesOnEveryCallUntilItLoads) {
   const WideString message =
       u"Config file broken:\r\n\r\n" + file + u"\r\n\r\nyou need to reinstall";
   for (int i = 0; i < 2; ++i) {
-    try {
-      SysConfig();
-      FAIL() << "no exception";
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), message);
-    }
+    EXPECT_RAISES_MESSAGE(SysConfig(), Exception, message);
   }
   Write(file, u"<QZSys><TQZConfigSys><HelpFile>h</HelpFile></TQZConfigSys></QZSys>");
   EXPECT_EQ(SysConfig().HelpFile(), u"h");
@@ -354,8 +341,11 @@ TEST_F(SettingsTest, SystemSettingsThatDoNotDecryptRaise) {
   WideForceDirectories(GetConfigFolder());
   test::WriteFileBytes(fs::path(WideToSysPath(GetConfigFileName(u"SysConfig.dat"))),
                        std::string(20, '\x01'));
-  EXPECT_THROW(SysConfig(), EDecodeFileError);
-  EXPECT_THROW(SysConfig(), EDecodeFileError);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_RAISES_MESSAGE(SysConfig(), EDecodeFileError,
+                          u"Config file broken:\r\n\r\n" + GetConfigFileName(u"SysConfig.dat") +
+                              u"\r\n\r\nyou need to reinstall");
+  }
 }
 
 // The system settings read their file as every settings object does: one that exists but cannot

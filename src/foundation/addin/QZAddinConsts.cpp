@@ -176,9 +176,7 @@ TQZFootnoteResult& TQZFootnoteResults::Add() {
 void TQZFootnoteResults::Clear() { FList.clear(); }
 
 TQZFootnoteResult& TQZFootnoteResults::GetItems(int index) {
-  if (index < 0 || index >= Count()) {
-    throw EArgumentError(Format(u"List index out of bounds (%d)", {index}));
-  }
+  CheckListIndex(index, Count());
   return *FList[static_cast<size_t>(index)];
 }
 

@@ -187,7 +187,7 @@ class TQZFootnoteResults : public TPersistent {
   TQZFootnoteResult& Add();
   void Clear();
   int Count() const noexcept { return static_cast<int>(FList.size()); }
-  // Index must lie in 0..Count - 1, else EArgumentError.
+  // Index must lie in 0..Count - 1, else the list index error (EListError).
   TQZFootnoteResult& GetItems(int index);
   const TQZFootnoteResult& GetItems(int index) const;
   TQZFootnoteResult& Items(int index) { return GetItems(index); }

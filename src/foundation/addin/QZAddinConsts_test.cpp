@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/config/QZConsts.h"
+#include "testsupport/ExpectRaises.h"
 
 namespace qz {
 namespace {
@@ -161,13 +162,13 @@ TEST(FootnoteResults, AssignFromAnotherClassIsAConversionError) {
   EXPECT_EQ(two.Numbering(), u"1");
 }
 
-TEST(FootnoteResults, IndexOutsideTheListRaises) {
+TEST(FootnoteResults, IndexOutsideTheListIsTheListIndexError) {
   TQZFootnoteResults r;
-  EXPECT_THROW(r.Items(0), EArgumentError);
+  EXPECT_RAISES_MESSAGE(r.Items(0), EListError, u"List index out of bounds (0)");
   r.Add();
   EXPECT_NO_THROW(r.Items(0));
-  EXPECT_THROW(r.Items(-1), EArgumentError);
-  EXPECT_THROW(r.Items(1), EArgumentError);
+  EXPECT_RAISES_MESSAGE(r.Items(-1), EListError, u"List index out of bounds (-1)");
+  EXPECT_RAISES_MESSAGE(r.Items(1), EListError, u"List index out of bounds (1)");
 }
 
 TEST(QZConsts, Vocabulary) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/QZBuildProfile.h"
+#include "base/QZXSysPath.h"
 #include "platform/PlatformInfo.h"
 
 namespace qz {
@@ -120,12 +121,14 @@ bool ParseCommandFieldName(WideStringView text, TQZAddinCommand& cmd, WideString
   return true;
 }
 
+bool IsWPSHostProgram(WideStringView programFile) {
+  const size_t slash = programFile.find_last_of(u"/\\");
+  if (slash != WideStringView::npos) programFile.remove_prefix(slash + 1);
+  return SameText(programFile, u"WPS.EXE");
+}
+
 bool IsWPSHost() {
-  if (!IsX86Profile()) return false;
-  std::string exe = platform::ProgramFileName();
-  const size_t slash = exe.find_last_of("/\\");
-  if (slash != std::string::npos) exe.erase(0, slash + 1);
-  return SameText(AsciiToWide(exe), u"WPS.EXE");
+  return IsX86Profile() && IsWPSHostProgram(SysPathToWide(platform::ProgramFileName()));
 }
 
 }  // namespace qz

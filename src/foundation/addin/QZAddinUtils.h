@@ -26,6 +26,8 @@ TOleFieldType GetFieldTypeOfCode(WideStringView code);
 bool IsFormatFieldCode(WideStringView code);
 // The braced GUID text of an add-in field code; empty when the code is none.
 WideString GetFieldIDOfCode(WideStringView code);
+// The same under the name the add-ins' word-processor routines use.
+inline WideString GetGUIDOfFieldCode(WideStringView code) { return GetFieldIDOfCode(code); }
 
 // The name of the bookmark around a reference's bibliography entry: "_qzb" and the GUID's text
 // without braces, each "-" turned into "_" (40 characters).
@@ -43,5 +45,8 @@ bool ParseCommandFieldName(WideStringView text, TQZAddinCommand& cmd, WideString
 
 // Whether the add-in runs inside WPS Office: only the x86 build asks the host program's name.
 bool IsWPSHost();
+// Whether a host program's file name (with or without its folder) names WPS Office: its name,
+// upper-cased, is "WPS.EXE".
+bool IsWPSHostProgram(WideStringView programFile);
 
 }  // namespace qz

@@ -191,6 +191,15 @@ TEST(WPSHost, OnlyTheX86BuildAsks) {
   SetBuildProfile(TBuildProfile::bpWordAddinX86);
   EXPECT_FALSE(IsWPSHost());  // the test program is not WPS.EXE
   SetBuildProfile(saved);
+  const std::pair<const char16_t*, bool> names[] = {
+      {u"WPS.EXE", true},   {u"wps.exe", true},     {u"C:\\Kingsoft\\wps.exe", true},
+      {u"/x/WPS.EXE", true}, {u"wps", false},        {u"WINWORD.EXE", false},
+      {u"MYWPS.EXE", false}, {u"", false},
+  };
+  for (const auto& [name, wps] : names) {
+    SCOPED_TRACE(WideToAscii(name));
+    EXPECT_EQ(IsWPSHostProgram(name), wps);
+  }
 }
 
 // The seeds of the field-code fuzz target are written by the builders above. With

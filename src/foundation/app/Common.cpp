@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/QZBuildProfile.h"
+#include "base/QZScopeGuard.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "platform/PlatformServices.h"
@@ -74,7 +76,7 @@ int ShowInformationEx(WideStringView Text, uint32_t Flags, HWND Owner) {
 }
 
 bool AskYesNo(WideStringView Text, int DefaultNo, HWND Owner) {
-  return ShowMessageBox(Text, Translate(u"Information"),
+  return ShowMessageBox(Text, Translate(IsX86Profile() ? u"Question" : u"Information"),
                         MB_YESNO | MB_ICONQUESTION | DefaultNoFlag(DefaultNo), Owner) == IDYES;
 }
 
@@ -173,21 +175,16 @@ int RunProgramAndWait(const std::vector<WideString>& CommandLine, int ShowComman
 void UpdateMRUList(const WideString& Text, TWideStringList& List, int MaxCount, int Position) {
   if (Text.empty()) return;
   List.BeginUpdate();
-  try {
-    const int32_t index = List.IndexOf(Text);
-    if (index >= 0) {
-      List.Move(index, Position);
-    } else {
-      List.Insert(Position, Text);
-    }
-    if (MaxCount > 0) {
-      while (List.Count() > MaxCount) List.Delete(List.Count() - 1);
-    }
-  } catch (...) {
-    List.EndUpdate();
-    throw;
+  auto endUpdate = OnScopeExit([&List] { List.EndUpdate(); });
+  const int32_t index = List.IndexOf(Text);
+  if (index >= 0) {
+    List.Move(index, Position);
+  } else {
+    List.Insert(Position, Text);
   }
-  List.EndUpdate();
+  if (MaxCount > 0) {
+    while (List.Count() > MaxCount) List.Delete(List.Count() - 1);
+  }
 }
 
 WideString ExtractFileNameNoExt(WideStringView Path) { return WideExtractFileBaseName(Path); }

@@ -29,7 +29,8 @@ int ShowMessageBox(WideStringView Text, WideStringView Caption, uint32_t Flags,
                    HWND Owner = kNoWindow);
 void ShowInformation(WideStringView Text, HWND Owner = kNoWindow);
 int ShowInformationEx(WideStringView Text, uint32_t Flags, HWND Owner = kNoWindow);
-// Yes and No; No is the default button when DefaultNo is 1. True when Yes was pressed.
+// Yes and No; No is the default button when DefaultNo is 1. True when Yes was pressed. The
+// caption is "Information", in the x86 add-in "Question".
 bool AskYesNo(WideStringView Text, int DefaultNo, HWND Owner = kNoWindow);
 // Yes, No and Cancel; DefaultButton 2 makes No the default, 3 Cancel, anything else Yes.
 // Answers IDYES, IDNO or IDCANCEL.

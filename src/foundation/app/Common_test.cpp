@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 
+#include "base/QZBuildProfile.h"
+#include "base/QZProcessObject.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "platform/PlatformServices.h"
 
@@ -74,6 +76,26 @@ TEST_F(CommonTest, MessageBoxesCaptionsFlagsAndAnswers) {
     EXPECT_EQ(Mem.MessageBoxes.Calls[0].Caption, c.Caption) << i;
     EXPECT_EQ(Mem.MessageBoxes.Calls[0].Flags, c.Flags) << i;
   }
+}
+
+TEST_F(CommonTest, TheX86AddinAsksUnderTheCaptionQuestion) {
+  const TBuildProfile saved = GetBuildProfile();
+  const std::pair<TBuildProfile, const char16_t*> cases[] = {
+      {TBuildProfile::bpWordAddinX64, u"Information"},
+      {TBuildProfile::bpWordAddinX86, u"Question"},
+      {TBuildProfile::bpWebHost, u"Information"},
+  };
+  for (const auto& [profile, caption] : cases) {
+    SCOPED_TRACE(static_cast<int>(profile));
+    SetBuildProfile(profile);
+    Mem.MessageBoxes.Calls.clear();
+    AskYesNo(u"T", 0);
+    AskYesNoCancel(u"T", 0);
+    ASSERT_EQ(Mem.MessageBoxes.Calls.size(), 2u);
+    EXPECT_EQ(Mem.MessageBoxes.Calls[0].Caption, caption);
+    EXPECT_EQ(Mem.MessageBoxes.Calls[1].Caption, u"Information");  // only the Yes/No question
+  }
+  SetBuildProfile(saved);
 }
 
 TEST_F(CommonTest, ConfirmWarningWithoutAskingShowsNothing) {
@@ -330,7 +352,7 @@ TEST_F(CommonTest, CopyTextToClipboardAnsiAndUnicode) {
   SetSystemAnsiCodePage(1252);
   ASSERT_TRUE(CopyTextToClipboard(u"a\x4F60\xE9"));
   EXPECT_EQ(Mem.Clipboard.GetData(CF_TEXT), TClipboardData({'a', '?', 0xE9, 0}));
-  ResetSystemAnsiCodePage();
+  ResetProcessObjects();
   Mem.Clipboard.LockedOpens = 1;
   EXPECT_FALSE(CopyTextToClipboard(u"x"));  // no waiting for a busy clipboard here
   EXPECT_TRUE(Mem.Sleep.Pauses.empty());

@@ -6,9 +6,13 @@
 namespace qz {
 
 void InitApplicationProperties() {
-  platform::TApplicationProperties& props = platform::Services().Application->Properties();
+  InitApplicationProperties(*platform::Services().Application, ThisModuleIsLibrary());
+}
+
+void InitApplicationProperties(platform::IApplication& application, bool moduleIsLibrary) {
+  platform::TApplicationProperties& props = application.Properties();
   // Inside a host the task-bar setting is the host's.
-  if (!ThisModuleIsLibrary()) props.MainFormOnTaskBar = true;
+  if (!moduleIsLibrary) props.MainFormOnTaskBar = true;
   props.ModalPopupMode = platform::TPopupMode::pmAuto;
   props.HintPause = 200;
   props.HintHidePause = 10000;

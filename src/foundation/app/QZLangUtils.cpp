@@ -21,7 +21,7 @@ void InitializeLangUtils() {
 
 void FinalizeLangUtils() {
   SetTranslator(nullptr);
-  ResetTextInstance();
+  ProcessTextInstance.Reset();
 }
 
 }  // namespace qz

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/QZBuildProfile.h"
+#include "base/QZScopeGuard.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "platform/PlatformServices.h"
@@ -284,13 +285,8 @@ TTranslationInstance::TDomain* TTranslationInstance::EnsureOpen(const WideString
   // A text translated while this domain's catalogue is being opened stays as it is.
   if (domain.Opening) return nullptr;
   domain.Opening = true;
-  try {
-    OpenDomain(Name, domain);
-  } catch (...) {
-    domain.Opening = false;
-    throw;
-  }
-  domain.Opening = false;
+  auto opened = OnScopeExit([&domain] { domain.Opening = false; });
+  OpenDomain(Name, domain);
   return &domain;
 }
 
@@ -313,27 +309,7 @@ WideString TTranslationInstance::dgettext(WideStringView Domain, WideStringView 
 
 // ----- process-wide pack ----------------------------------------------------------------------
 
-namespace {
-std::mutex gInstanceLock;
-std::unique_ptr<TTranslationInstance> gInstance;
-}  // namespace
-
-TTranslationInstance& GetTextInstance() {
-  {
-    std::lock_guard<std::mutex> guard(gInstanceLock);
-    if (gInstance) return *gInstance;
-  }
-  // Made outside the lock: whatever the making translates must not wait for it.
-  auto made = std::make_unique<TTranslationInstance>();
-  std::lock_guard<std::mutex> guard(gInstanceLock);
-  if (!gInstance) gInstance = std::move(made);
-  return *gInstance;
-}
-
-void ResetTextInstance() {
-  std::lock_guard<std::mutex> guard(gInstanceLock);
-  gInstance.reset();
-}
+constinit TProcessObject<TTranslationInstance> ProcessTextInstance;
 
 WideString LanguageFromEnvironment() {
   for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/QZProcessObject.h"
 #include "base/QZXBase.h"
 #include "foundation/text/WideStrings.h"
 
@@ -156,10 +157,10 @@ class TTranslationInstance {
   std::map<WideString, std::shared_ptr<TQZMoFile>> FMoFiles;
 };
 
-// The process-wide pack, created on first use.
-TTranslationInstance& GetTextInstance();
-// Frees the process-wide pack (module stop, tests); the next use makes a new one.
-void ResetTextInstance();
+// The process-wide pack, created on first use; freed at module stop (its Reset) and by
+// ResetProcessObjects().
+extern constinit TProcessObject<TTranslationInstance> ProcessTextInstance;
+inline TTranslationInstance& GetTextInstance() { return ProcessTextInstance.Get(); }
 // The language of the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), e.g. "zh_CN"; "en"
 // when none names one.
 WideString LanguageFromEnvironment();

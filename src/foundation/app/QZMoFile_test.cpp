@@ -176,7 +176,7 @@ class CatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(Dir.Path() / "bin");
-    ResetTextInstance();
+    ResetProcessObjects();
     GetTextInstance().UseLanguage(u"zh_CN");
   }
   void TearDown() override {

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 
+#include "base/QZScopeGuard.h"
+#include "foundation/files/QZXFileUtils.h"
+
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/xml/QZXXml.h"
@@ -9,34 +12,6 @@
 namespace qz {
 
 QZ_PUBLISH(TQZCustomConfig, QZ_PROP_R(RootName, GetRootName));
-
-namespace {
-
-// Sets a flag for the lifetime of the scope, and clears it on every way out.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& flag) : FFlag(flag) { FFlag = true; }
-  ~TFlagScope() { FFlag = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& FFlag;
-};
-
-// Remembers a node for the lifetime of the scope.
-class TNodeScope {
- public:
-  TNodeScope(TXmlNode& slot, TXmlNode node) : FSlot(slot) { FSlot = node; }
-  ~TNodeScope() { FSlot = TXmlNode(); }
-  TNodeScope(const TNodeScope&) = delete;
-  TNodeScope& operator=(const TNodeScope&) = delete;
-
- private:
-  TXmlNode& FSlot;
-};
-
-}  // namespace
 
 WideString TQZCustomConfig::GetRootName() const { return u"QZConfig"; }
 
@@ -60,14 +35,16 @@ void TQZCustomConfig::BeforeSave() {
 }
 
 void TQZCustomConfig::LoadFromNode(TXmlNode node) {
-  TNodeScope scope(FNodeInWork, node);
+  FNodeInWork = node;
+  auto done = OnScopeExit([this] { FNodeInWork = TXmlNode(); });
   BeforeLoad();
   XmlNodeReadObject(node, *this, true);
   AfterLoad();
 }
 
 void TQZCustomConfig::SaveToNode(TXmlNode node) {
-  TNodeScope scope(FNodeInWork, node);
+  FNodeInWork = node;
+  auto done = OnScopeExit([this] { FNodeInWork = TXmlNode(); });
   BeforeSave();
   XmlNodeWriteObject(node, *this, true);
   AfterSave();
@@ -76,7 +53,8 @@ void TQZCustomConfig::SaveToNode(TXmlNode node) {
 void TQZCustomConfig::LoadFromFile(const WideString& fileName) {
   FLoadSuccess = false;
   if (!WideFileExists(fileName)) return;
-  TFlagScope loading(FLoading);
+  FLoading = true;
+  auto loaded = OnScopeExit([this] { FLoading = false; });
   WideString text;
   // A file that is there but cannot be read is a problem of the file, for the user to mend, not
   // an internal error to report.

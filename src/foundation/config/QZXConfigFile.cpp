@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "base/QZScopeGuard.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/text/QZXDateTimeUtils.h"
 #include "foundation/xml/QZXXml.h"
@@ -50,18 +51,6 @@ void RaiseDependedModuleError(const WideString& title) {
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-
-// Clears a flag on every way out.
-class TFlagGuard {
- public:
-  explicit TFlagGuard(bool& flag) : FFlag(flag) { FFlag = true; }
-  ~TFlagGuard() { FFlag = false; }
-  TFlagGuard(const TFlagGuard&) = delete;
-  TFlagGuard& operator=(const TFlagGuard&) = delete;
-
- private:
-  bool& FFlag;
-};
 
 bool IsBlank(const char* text) {
   for (; *text != 0; ++text) {
@@ -178,7 +167,8 @@ void TIndependentConfigFile::ReadDesc(TXmlNode node) {
 }
 
 void TIndependentConfigFile::LoadFromRoot(TXmlNode root) {
-  TFlagGuard loading(FLoading);
+  FLoading = true;
+  auto loaded = OnScopeExit([this] { FLoading = false; });
   const std::vector<TXmlNode> children = ChildNodes(root);
   if (!CheckRoot(root) || children.size() != 2) RaiseConfigContentError();
   ReadDesc(children[0]);

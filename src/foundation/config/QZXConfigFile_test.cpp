@@ -9,6 +9,7 @@
 #include "foundation/config/ConfigFilesTestEnv_test.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/files/QZXFileUtils.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/FixedClock.h"
 #include "testsupport/TestSupport.h"
 #include "foundation/xml/QZXXml.h"
@@ -155,14 +156,9 @@ TEST_F(ConfigFileTest, VersionsAndUpgrades) {
   const WideString before = Plain("old.qzs");
   TDemoFile failing;
   failing.FailUpgrade = true;
-  try {
-    failing.LoadFromFile(File("old.qzs"));
-    FAIL();
-  } catch (const EQZConfigFile& e) {
-    EXPECT_EQ(e.Message(),
-              u"Your config file \"T\" is in an older format and can not be upgraded "
-              u"automatically, please contact us");
-  }
+  EXPECT_RAISES_MESSAGE(failing.LoadFromFile(File("old.qzs")), EQZConfigFile,
+                        u"Your config file \"T\" is in an older format and can not be upgraded "
+                        u"automatically, please contact us");
   EXPECT_EQ(failing.Title(), u"T");
   EXPECT_EQ(Plain("old.qzs"), before);
   EXPECT_TRUE(failing.FileIO.empty());
@@ -198,26 +194,16 @@ TEST_F(ConfigFileTest, LoadFailuresNameTheFile) {
   EXPECT_THROW(file.LoadFromFile(File("bad.qzs")), Exception);
 
   // From a string the content error comes as it is.
-  try {
-    file.LoadFromString(u"<Other><Desc/><Def/></Other>", u"n");
-    FAIL();
-  } catch (const EQZConfigFile& e) {
-    EXPECT_EQ(e.Message(), u"Load config file content error");
-  }
+  EXPECT_RAISES_MESSAGE(file.LoadFromString(u"<Other><Desc/><Def/></Other>", u"n"), EQZConfigFile,
+                        u"Load config file content error");
 }
 
 TEST_F(ConfigFileTest, SaveFailureKeepsTheName) {
   TDemoFile file;
   file.SetName(u"kept");
   const WideString target = File("no-such-folder/a.qzs");
-  try {
-    file.SaveToFile(target);
-    FAIL();
-  } catch (const EQZConfigFile& e) {
-    // The cause follows, in the words of the operating system.
-    EXPECT_EQ(e.Message(),
-              u"Save config file \"" + target + u"\" error. " + SysErrorMessage(ENOENT));
-  }
+  EXPECT_RAISES_MESSAGE(file.SaveToFile(target), EQZConfigFile,
+                        u"Save config file \"" + target + u"\" error. " + SysErrorMessage(ENOENT));
   EXPECT_EQ(file.Name(), u"kept");
   EXPECT_TRUE(file.FileIO.empty());
 }
@@ -258,12 +244,7 @@ TEST(ConfigFileErrorsTest, Messages) {
        u"The depended module of your config file \"T\" is not found, please contact us"},
   };
   for (const auto& [raise, message] : cases) {
-    try {
-      raise();
-      FAIL();
-    } catch (const EQZConfigFile& e) {
-      EXPECT_EQ(e.Message(), message);
-    }
+    EXPECT_RAISES_MESSAGE(raise(), EQZConfigFile, message);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/QZXFileUtils.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/FixedClock.h"
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
@@ -163,12 +164,7 @@ TEST_F(ConfigListTest, OlderXmlIndexIsReadAndRewritten) {
   // parse error; an undecryptable index is the broken-file error.
   WritePlain("other.dat", u"<ThemeList/>");
   const WideString loadError = u"Load config file \"" + File("other.dat") + u"\" error";
-  try {
-    list.LoadFromFile(File("other.dat"));
-    FAIL();
-  } catch (const EQZConfigFile& e) {
-    EXPECT_EQ(e.Message(), loadError);
-  }
+  EXPECT_RAISES_MESSAGE(list.LoadFromFile(File("other.dat")), EQZConfigFile, loadError);
   EXPECT_THROW(list.LoadFromFile(File("missing.dat")), EQZConfigFile);
   WritePlain("garbage.dat", u"Name=a");
   EXPECT_THROW(list.LoadFromFile(File("garbage.dat")), Exception);
@@ -356,13 +352,8 @@ TEST_F(ConfigListTest, ReplacingAnItemByPositionKeepsTheNameLookup) {
 TEST_F(ConfigListTest, SaveFailureNamesTheFile) {
   TTestList list;
   const WideString target = File("missing/index.dat");
-  try {
-    list.SaveToFile(target);
-    FAIL();
-  } catch (const EQZConfigFile& e) {
-    EXPECT_EQ(e.Message(),
-              u"Save config file \"" + target + u"\" error. " + SysErrorMessage(ENOENT));
-  }
+  EXPECT_RAISES_MESSAGE(list.SaveToFile(target), EQZConfigFile,
+                        u"Save config file \"" + target + u"\" error. " + SysErrorMessage(ENOENT));
   EXPECT_TRUE(list.FileIO.empty());
 }
 

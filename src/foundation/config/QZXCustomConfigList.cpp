@@ -4,6 +4,8 @@
 #include <array>
 #include <cerrno>
 
+#include "base/QZProcessObject.h"
+#include "base/QZScopeGuard.h"
 #include "foundation/app/Common.h"
 #include "foundation/xml/NativeXMLUtils.h"
 #include "foundation/text/QZWideStrUtils.h"
@@ -33,9 +35,8 @@ struct TKindInstances {
 
 struct TInstanceTable {
   std::array<TKindInstances, ConfigFileTypeCount> Rows;
-  ~TInstanceTable() { Free(); }
   // Kind by kind: the per-user data, then the system list, then the user list.
-  void Free() {
+  ~TInstanceTable() {
     for (TKindInstances& row : Rows) {
       row.Data.reset();
       row.Sys.reset();
@@ -44,22 +45,17 @@ struct TInstanceTable {
   }
 };
 
-TInstanceTable& Instances() {
-  static TInstanceTable table;
-  return table;
-}
+constinit TProcessObject<TInstanceTable> gInstances;
 
 TKindInstances& RowOf(const TQZConfigListClass& cls) {
   const int kind = cls.FileClass.CfgFileType;
   QZ_CHECK(kind >= 0 && kind < ConfigFileTypeCount);
-  return Instances().Rows[kind];
+  return gInstances.Get().Rows[kind];
 }
 
 }  // namespace
 
 void SetGlobalAtomLookup(TGlobalAtomLookup lookup) noexcept { GAtomLookup = lookup; }
-
-void FreeConfigListInstances() { Instances().Free(); }
 
 // ---------------------------------------------------------------------------------------------
 // TQZCustomConfigFile
@@ -426,10 +422,8 @@ void TQZCustomConfigList::Load() {
     return;
   }
   // A scan decrypts every file of the folder: the user sees the hourglass meanwhile.
-  struct TWaitCursor {
-    platform::TCursor Previous = BeginWaitCursor();
-    ~TWaitCursor() { EndWaitCursor(Previous); }
-  } wait;
+  const platform::TCursor previous = BeginWaitCursor();
+  auto restore = OnScopeExit([previous] { EndWaitCursor(previous); });
   RefreshCache();
 }
 

@@ -18,7 +18,8 @@
 //   next NotifyAll does not reload what it wrote itself.
 // - The process-wide lists are made by the first call of InstanceSys, InstanceUser or
 //   InstanceData, and only a list that loaded without error is kept: a failed load raises, and
-//   the next call tries again. FreeConfigListInstances() frees them all (module stop, tests).
+//   the next call tries again. They are one process object: freed at module stop and by
+//   ResetProcessObjects().
 //
 // A file class of a kind answers its kind twice, as a class and as an object:
 //   static TQZConfigFileType ClassCfgFileType() { return cftStyle; }
@@ -311,9 +312,6 @@ class TQZCustomConfigList : public TIndependentConfigList {
   bool FIsUser;
   std::unique_ptr<TQZCfgFileObserver> FObserver;
 };
-
-// Frees every process-wide list and per-user data, kind by kind.
-void FreeConfigListInstances();
 
 // The class operations of a list class TList whose files are of class TFile.
 template <class TList, class TFile, class TBase = TQZCustomConfigList>

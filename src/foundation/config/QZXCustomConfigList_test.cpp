@@ -14,8 +14,10 @@
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "platform/SystemFolders.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/FixedClock.h"
 #include "testsupport/FuzzCorpus.h"
+#include "testsupport/ScratchFolders.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -56,20 +58,8 @@ class TTestThemeList : public TQZConfigListClassOps<TTestThemeList, TTestThemeFi
 class ProductConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto folders = std::make_shared<platform::TFixedSystemFolders>();
-    folders->FModuleFileName = Dir.Dir() + "bin/module";
-    folders->FAppData = Dir.Dir() + "appdata";
-    folders->FDocuments = Dir.Dir() + "docs";
-    platform::SetSystemFolders(folders);
-    ResetRoamingMode();
     std::filesystem::create_directories(SysPath());
     std::filesystem::create_directories(UserPath());
-  }
-  void TearDown() override {
-    FreeConfigListInstances();
-    FreeCfgFileObservers();
-    platform::SetSystemFolders(nullptr);
-    ResetRoamingMode();
   }
 
   std::string SysPath() { return Dir.Dir() + "appdata/Bibrix/Styles/"; }
@@ -93,7 +83,11 @@ class ProductConfigTest : public ::testing::Test {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   }
 
-  test::TempDir Dir;
+  test::TScratchFolders Dir{{.Module = "bin/module",
+                             .ModuleIsLibrary = false,
+                             .AppData = "appdata",
+                             .Documents = "docs",
+                             .Temp = ""}};
   test::TFixedClock Clock{2024, 3, 5, 14, 7, 9};
 };
 
@@ -158,13 +152,9 @@ TEST_F(ProductConfigTest, DependedModule) {
   file.EnsureDependedModuleExists();  // nothing to depend on
   file.SetTitle(u"Net");
   file.SetDependedModule(u"Pdf");
-  try {
-    file.EnsureDependedModuleExists();
-    FAIL();
-  } catch (const EQZConfigFile& e) {
-    EXPECT_EQ(e.Message(),
-              u"The depended module of your config file \"Net\" is not found, please contact us");
-  }
+  EXPECT_RAISES_MESSAGE(
+      file.EnsureDependedModuleExists(), EQZConfigFile,
+      u"The depended module of your config file \"Net\" is not found, please contact us");
   SetGlobalAtomLookup([](WideStringView atom) { return atom == u"Bibrix_Module_Pdf"; });
   file.EnsureDependedModuleExists();
   SetGlobalAtomLookup(nullptr);
@@ -288,7 +278,7 @@ TEST_F(ProductConfigTest, PerUserDataFile) {
             u"Favorite=\"1\" LastUse=\"2024-03-05T14:07:09.000\"/></QZConfigData>");
 
   // Read back by a fresh process-wide set.
-  FreeConfigListInstances();
+  ResetProcessObjects();
   EXPECT_EQ(TTestStyleList::FindByNameAll(u"chicago")->LastUse(),
             EncodeDateTime(2024, 3, 5, 14, 7, 9, 0));
   EXPECT_TRUE(TTestStyleList::FindByNameAll(u"CHICAGO")->Favorite());
@@ -323,12 +313,8 @@ TEST_F(ProductConfigTest, ReadingPerUserData) {
   EXPECT_EQ(held->UsedCount(), 2);
   EXPECT_EQ(held->Owner(), nullptr);
 
-  try {
-    data.LoadFromText(u"<Other/>", u"/x/user.dat");
-    FAIL();
-  } catch (const EQZConfigFile& e) {
-    EXPECT_EQ(e.Message(), u"Load config file \"/x/user.dat\" error");
-  }
+  EXPECT_RAISES_MESSAGE(data.LoadFromText(u"<Other/>", u"/x/user.dat"), EQZConfigFile,
+                        u"Load config file \"/x/user.dat\" error");
   EXPECT_THROW(data.LoadFromText(u"<QZConfigData>", u"f"), Exception);
 
   // A missing file leaves the data empty; Save without owner does nothing.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/QZProcessObject.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/text/QZXDateTimeUtils.h"
 
@@ -9,14 +10,10 @@ namespace qz {
 
 namespace {
 
-TQZCfgFileObservers* GRegistry = nullptr;
+constinit TProcessObject<TQZCfgFileObservers> gRegistry;
 
 // The registry if it exists; watchers that unregister must not create one.
-TQZCfgFileObservers* ExistingRegistry() { return GRegistry; }
-
-struct TRegistryFinaliser {
-  ~TRegistryFinaliser() { FreeCfgFileObservers(); }
-} GRegistryFinaliser;
+TQZCfgFileObservers* ExistingRegistry() { return gRegistry.Find(); }
 
 // The last-write time of a file; 0 when there is no such file.
 TDateTime WriteTimeOf(const WideString& fileName) {
@@ -254,15 +251,6 @@ void TQZCfgFileObservers::NotifyAll(void* sender) {
   Notify(sender);
 }
 
-TQZCfgFileObservers& CfgFileObservers() {
-  if (GRegistry == nullptr) GRegistry = new TQZCfgFileObservers();
-  return *GRegistry;
-}
-
-void FreeCfgFileObservers() {
-  TQZCfgFileObservers* registry = GRegistry;
-  GRegistry = nullptr;
-  delete registry;
-}
+TQZCfgFileObservers& CfgFileObservers() { return gRegistry.Get(); }
 
 }  // namespace qz

@@ -14,8 +14,9 @@
 // - A TQZCfgFileObserver unregisters itself when it is destroyed or gets another file name, so a
 //   destroyed watcher is never called. A handler may destroy its own watcher (or any other):
 //   the registry keeps the observers it is walking alive until the walk is done.
-// - The registry created by CfgFileObservers() lives until FreeCfgFileObservers() or the end of
-//   the process; watchers that outlive it unregister from nothing.
+// - The registry created by CfgFileObservers() is a process object: it lives until
+//   ResetProcessObjects() or the end of the process; watchers that outlive it unregister from
+//   nothing.
 #pragma once
 
 #include <cstdint>
@@ -193,9 +194,8 @@ class TQZCfgFileObservers {
   std::vector<std::unique_ptr<TQZObservers>> FLists;
 };
 
-// The registry of the process, created on the first call.
+// The registry of the process, created on the first call (a process object: freed at module stop
+// and by ResetProcessObjects()).
 TQZCfgFileObservers& CfgFileObservers();
-// Frees the registry (module stop, tests); the next CfgFileObservers() creates a new one.
-void FreeCfgFileObservers();
 
 }  // namespace qz

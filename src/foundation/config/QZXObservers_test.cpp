@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/QZProcessObject.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -153,7 +154,7 @@ TEST(QZObserversTest, HandlerMayRemoveItsOwnObserver) {
 
 class CfgFileObserverTest : public ::testing::Test {
  protected:
-  void TearDown() override { FreeCfgFileObservers(); }
+  void TearDown() override { ResetProcessObjects(); }
 
   WideString File(const std::string& name) {
     const std::string path = Dir.Dir() + name;

@@ -146,11 +146,12 @@ TEST(AESTest, FilesThatDoNotDecryptRaiseAssertionErrors) {
 
 TEST(AESTest, TooLargeStoredLengthIsTracedInTheExceptionLog) {
   test::TempDir dir;
-  auto folders = std::make_shared<platform::TFixedSystemFolders>();
+  auto folders = std::make_unique<platform::TFixedSystemFolders>();
   folders->FModuleFileName = dir.Dir() + "libAddin.so";
   folders->FModuleIsLibrary = true;
   folders->FTemp = dir.Dir();
-  platform::SetSystemFolders(folders);
+  TScopedProcessObject<platform::ISystemFolders> lent(platform::ProcessSystemFolders,
+                                                      std::move(folders));
   ExceptionLogStart();
   auto logText = [&] {
     const auto path = dir.Path() / "libAddin_ExLog.log";
@@ -175,7 +176,6 @@ TEST(AESTest, TooLargeStoredLengthIsTracedInTheExceptionLog) {
   EXPECT_EQ(after.find("ResLen", at + 20), std::string::npos) << after;
 
   ExceptionLogStop();
-  platform::SetSystemFolders(nullptr);
 }
 
 }  // namespace

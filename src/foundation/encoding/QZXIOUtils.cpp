@@ -179,7 +179,7 @@ bool SweepDue(const std::string& folder) {
   return true;
 }
 
-struct DirCloser {
+struct TempDirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
@@ -187,7 +187,7 @@ struct DirCloser {
 // ours with the temporary name that no writer holds locked. A writer takes its lock before it
 // writes a byte and keeps it until the file has its final name.
 void RemoveLeftoverTemps(const std::string& folder) {
-  const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  const std::unique_ptr<DIR, TempDirCloser> dir(::opendir(folder.c_str()));
   if (!dir) return;
   const int dirFd = ::dirfd(dir.get());
   const uid_t me = ::geteuid();
@@ -401,12 +401,12 @@ bool ShowsDecodeErrorBox() {
   return profile == TBuildProfile::bpWordAddinX64 || profile == TBuildProfile::bpExportTool;
 }
 
-WideString DecodeFileErrorMessage(WideStringView fileName) {
+}  // namespace
+
+WideString ConfigFileBrokenMessage(WideStringView fileName) {
   return Format(Translate(u"Config file broken:\r\n\r\n%s\r\n\r\nyou need to reinstall"),
                 {fileName});
 }
-
-}  // namespace
 
 // ----- encoding detection ---------------------------------------------------------------------
 
@@ -582,9 +582,8 @@ bool LoadFileBytes(WideStringView fileName, RawByteString& bytes, bool decrypt) 
     try {
       data = DecryptBytes(data);
     } catch (...) {
-      const WideString message = DecodeFileErrorMessage(fileName);
-      if (ShowsDecodeErrorBox()) ShowError(message);
-      throw EDecodeFileError(message);
+      if (ShowsDecodeErrorBox()) ShowError(ConfigFileBrokenMessage(fileName));
+      RaiseConfigFileBroken(fileName);
     }
   }
   bytes = std::move(data);
@@ -603,7 +602,7 @@ bool LoadWideFile(WideStringView fileName, WideString& text, bool decrypt) {
     try {
       result = DecryptWideBuffer(data.data(), units);
     } catch (...) {
-      throw EDecodeFileError(DecodeFileErrorMessage(fileName));
+      RaiseConfigFileBroken(fileName);
     }
   } else {
     result.assign(units, u'\0');

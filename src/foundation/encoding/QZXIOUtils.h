@@ -57,6 +57,14 @@ WideString UTF8BOMToWide(const void* bytes, int32_t count);
 // Raised when a data file does not decrypt. The message is "Config file broken:\r\n\r\n%s\r\n\r\n
 // you need to reinstall" (translated) with the file name as the caller gave it.
 QZ_DECLARE_EXCEPTION(EDecodeFileError, Exception);
+// That message, of every data file that cannot be read: "Config file broken:\r\n\r\n%s\r\n\r\n
+// you need to reinstall" (translated) with fileName in place of %s.
+WideString ConfigFileBrokenMessage(WideStringView fileName);
+// Raises it as E: EDecodeFileError, or Exception where a general error is the rule.
+template <class E = EDecodeFileError>
+[[noreturn]] void RaiseConfigFileBroken(WideStringView fileName) {
+  throw E(ConfigFileBrokenMessage(fileName));
+}
 
 // The loaders answer false, raising nothing and leaving the output as it was, when the file
 // cannot be read, with errno telling why; a file that does not decrypt raises EDecodeFileError

@@ -3,13 +3,14 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
+
+#include "base/QZProcessObject.h"
 
 namespace qz {
 
@@ -194,12 +195,16 @@ RawByteString WideToCodePage(WideStringView text, int32_t codePage) {
   return out;
 }
 
+bool TryWideToCodePage(WideStringView text, int32_t codePage, RawByteString& bytes) {
+  bytes = WideToCodePage(text, codePage);
+  if (text.empty()) return true;
+  // Whatever the converter substituted or fitted shows when the bytes are read back.
+  return CodePageToWide(bytes.data(), static_cast<int32_t>(bytes.size()), codePage) == text;
+}
+
 // ----- the system ANSI code page --------------------------------------------------------------
 
 namespace {
-
-constexpr int32_t kCodePageUnset = -1;
-std::atomic<int32_t> gAnsiCodePage{kCodePageUnset};
 
 std::string LowerAscii(std::string_view s) {
   std::string out(s);
@@ -234,18 +239,16 @@ int32_t AnsiCodePageOfLocale(std::string_view localeName) noexcept {
   return 1252;
 }
 
-int32_t GetSystemAnsiCodePage() noexcept {
-  int32_t cp = gAnsiCodePage.load();
-  if (cp == kCodePageUnset) {
-    cp = AnsiCodePageOfEnvironment();
-    int32_t expected = kCodePageUnset;
-    if (!gAnsiCodePage.compare_exchange_strong(expected, cp)) cp = expected;
-  }
-  return cp;
+namespace {
+constinit TProcessObject<int32_t> gAnsiCodePage([] {
+  return std::make_unique<int32_t>(AnsiCodePageOfEnvironment());
+});
+}  // namespace
+
+int32_t GetSystemAnsiCodePage() noexcept { return gAnsiCodePage.Get(); }
+
+void SetSystemAnsiCodePage(int32_t codePage) noexcept {
+  gAnsiCodePage.Set(std::make_unique<int32_t>(codePage));
 }
-
-void SetSystemAnsiCodePage(int32_t codePage) noexcept { gAnsiCodePage.store(codePage); }
-
-void ResetSystemAnsiCodePage() noexcept { gAnsiCodePage.store(kCodePageUnset); }
 
 }  // namespace qz

@@ -36,14 +36,17 @@ WideString CodePageToWide(const void* bytes, int32_t count, int32_t codePage);
 // character the code page lacks becomes "?", as the platform's conversion writes it; a code page
 // ICU does not know gives empty bytes.
 RawByteString WideToCodePage(WideStringView text, int32_t codePage);
+// WideToCodePage that tells whether the text came through whole: false when a character had
+// no mapping (it became "?"), a best-fit mapping changed it, or the code page is unknown. Bytes
+// holds what WideToCodePage gives either way.
+bool TryWideToCodePage(WideStringView text, int32_t codePage, RawByteString& bytes);
 
 // The "system ANSI code page", in which text files without a recognisable encoding are read.
 // Unless set, it follows the user's locale (LC_ALL, LC_CTYPE, LANG): 936 for mainland Chinese,
-// 950 for Taiwan, Hong Kong and Macao, 932 for Japanese, 949 for Korean, else 1252.
+// 950 for Taiwan, Hong Kong and Macao, 932 for Japanese, 949 for Korean, else 1252. A process
+// object: ResetProcessObjects() forgets a code page that was set, and the locale counts again.
 int32_t GetSystemAnsiCodePage() noexcept;
 void SetSystemAnsiCodePage(int32_t codePage) noexcept;
-// Forgets a code page that was set: the next GetSystemAnsiCodePage follows the locale again.
-void ResetSystemAnsiCodePage() noexcept;
 // The ANSI code page of a POSIX locale name such as "zh_TW.UTF-8".
 int32_t AnsiCodePageOfLocale(std::string_view localeName) noexcept;
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "base/QZProcessObject.h"
 
 namespace qz {
 namespace {
@@ -125,7 +128,7 @@ TEST(AnsiCodePageTest, FollowsTheLocaleUnlessSet) {
   setenv("LC_ALL", "ja_JP.UTF-8", 1);
   SetSystemAnsiCodePage(949);
   EXPECT_EQ(GetSystemAnsiCodePage(), 949);
-  ResetSystemAnsiCodePage();
+  ResetProcessObjects();
   EXPECT_EQ(GetSystemAnsiCodePage(), 932);
   if (saved) {
     setenv("LC_ALL", savedValue.c_str(), 1);
@@ -157,6 +160,33 @@ TEST(WideToCodePageTest, CodePagesAndUnmappableCharacters) {
     }
   }
   EXPECT_EQ(WideToCodePage(u"x", 99999), "");
+}
+
+TEST(TryWideToCodePageTest, TellsWhetherTheTextCameThroughWhole) {
+  struct Case {
+    int32_t CodePage;
+    WideString Text;
+    bool Lossless;
+    std::optional<RawByteString> Bytes;  // nothing: whatever the converter makes of it
+  };
+  const std::vector<Case> cases = {
+      {1252, u"/home/a/caf\xE9.qzmd", true, "/home/a/caf\xE9.qzmd"},
+      {1252, u"a?b", true, "a?b"},                // a question mark of its own is no loss
+      {1252, u"\x4F60.qzmd", false, "?.qzmd"},   // no mapping
+      {1252, u"\x0100", false, std::nullopt},    // substituted or fitted, the letter is lost
+      {936, u"\x4F60\x597D", true, "\xC4\xE3\xBA\xC3"},
+      {936, u"\xD83D\xDE00", false, "?"},        // outside the code page
+      {1252, u"", true, ""},
+      {99999, u"x", false, ""},                   // a code page nobody knows
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.CodePage);
+    RawByteString bytes = "old";
+    EXPECT_EQ(TryWideToCodePage(c.Text, c.CodePage, bytes), c.Lossless);
+    if (c.Bytes) {
+      EXPECT_EQ(bytes, *c.Bytes);
+    }
+  }
 }
 
 }  // namespace

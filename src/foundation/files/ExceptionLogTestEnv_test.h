@@ -3,6 +3,8 @@
 // add-in starts it, under a clock fixed at 2024-03-05 14:07:09.600 in a UTC time zone.
 #pragma once
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +20,11 @@ namespace qz::test {
 
 // The separator line that closes every log entry.
 inline const std::string kExLogLine = std::string(42, '=') + "\r\n";
+
+// For death tests: the child ended by a signal or with a failing exit code.
+inline bool DiedAbnormally(int status) {
+  return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+}
 
 class ExceptionLogFixture : public ::testing::Test {
  protected:

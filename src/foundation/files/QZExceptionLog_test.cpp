@@ -120,18 +120,16 @@ TEST_F(ExceptionLogTest, StopEndsLoggingAndForgetsTheName) {
 
 TEST_F(ExceptionLogTest, WithoutPrivateTemporaryFolderNothingIsWritten) {
   ExceptionLogStop();
-  auto folders = std::make_shared<platform::TFixedSystemFolders>();
-  folders->FModuleFileName = dir.Dir() + "bin/prog";
-  platform::SetSystemFolders(folders);
+  dir.Folders().FModuleFileName = dir.Dir() + "bin/prog";
+  dir.Folders().FModuleIsLibrary = false;
+  dir.Folders().FTemp.clear();
   ExceptionLogStart();
   EXPECT_EQ(GetExceptionLogFileName(), u"");
   EXPECT_NO_THROW(LogExceptionText(u"lost"));
   EXPECT_THROW(throw EWarning(u"lost"), EWarning);
 }
 
-bool DiedAbnormally(int status) {
-  return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
-}
+using test::DiedAbnormally;
 
 // The fault entry of a process that died: time stamp, "OS Exception: " line, stack, separator.
 void ExpectFaultEntry(const std::string& entry, const std::string& description) {

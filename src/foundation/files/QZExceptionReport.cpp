@@ -11,11 +11,11 @@ namespace qz {
 
 namespace {
 
-std::mutex gLock;
+std::mutex gReportLock;
 TApplicationExceptionHandler gHandler;
 
 TApplicationExceptionHandler Handler() {
-  std::lock_guard<std::mutex> guard(gLock);
+  std::lock_guard<std::mutex> guard(gReportLock);
   return gHandler;
 }
 
@@ -59,7 +59,7 @@ void ExceptionReportStart(TApplicationExceptionHandler handler) {
       WideDeleteFile(logName);
     }
     LogExceptionText(u"Application Start");
-    std::lock_guard<std::mutex> guard(gLock);
+    std::lock_guard<std::mutex> guard(gReportLock);
     gHandler = std::move(handler);
   } catch (...) {
     LogCurrentException();
@@ -68,7 +68,7 @@ void ExceptionReportStart(TApplicationExceptionHandler handler) {
 
 void ExceptionReportStop() {
   {
-    std::lock_guard<std::mutex> guard(gLock);
+    std::lock_guard<std::mutex> guard(gReportLock);
     gHandler = nullptr;
   }
   const WideString logName = GetExceptionLogFileName();

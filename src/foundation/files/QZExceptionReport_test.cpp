@@ -20,8 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string& kLine = test::kExLogLine;
-const std::string kStartEntry = "2024/3/5 14:07:09\r\nApplication Start\r\n" + kLine;
+const std::string kStartEntry = "2024/3/5 14:07:09\r\nApplication Start\r\n" + test::kExLogLine;
 
 // The exception log of a module in <scratch>/bin, started as the add-in starts it.
 class ExceptionReportTest : public test::ExceptionLogFixture {
@@ -65,13 +64,11 @@ TEST_F(ExceptionReportTest, LeftoverLogInAProgramIsReportedFirst) {
   const std::string message = "It is detected that Bibrix was terminated unexpectedly";
   EXPECT_EQ(shown, std::vector<std::string>{message + "|ETerminatedUnexpected"});
   // The report saw the old log with the new entry (a plain text, no stack) at its end.
-  EXPECT_EQ(logAtShow, "from the run before\r\n2024/3/5 14:07:09\r\n" + message + "\r\n" + kLine);
+  EXPECT_EQ(logAtShow, "from the run before\r\n2024/3/5 14:07:09\r\n" + message + "\r\n" + test::kExLogLine);
   EXPECT_EQ(LogBytes(), kStartEntry);
 }
 
-bool DiedAbnormally(int status) {
-  return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
-}
+using test::DiedAbnormally;
 
 TEST_F(ExceptionReportTest, CrashedRunLeavesItsLogForTheNextStart) {
   EXPECT_EXIT(

@@ -1,31 +1,23 @@
 #include "foundation/files/QZXCfgPathUtils.h"
 
-#include <atomic>
-
 #include "base/QZBuildProfile.h"
+#include "base/QZProcessObject.h"
 #include "foundation/files/QZXFileUtils.h"
 
 namespace qz {
 
 namespace {
 
-// Two threads asking at once may both make the test; both store the same answer.
-std::atomic<bool> gRoamingTested{false};
-std::atomic<bool> gRoamingMode{false};
+// Tested once per process.
+constinit TProcessObject<bool> gRoamingMode([] {
+  return std::make_unique<bool>(WideDirectoryExists(GetRoamingFolder()));
+});
 
 }  // namespace
 
 WideString GetRoamingFolder() { return GetThisModuleFolder() + u"Roaming/"; }
 
-bool IsRoamingMode() {
-  if (gRoamingTested.load()) return gRoamingMode.load();
-  const bool roaming = WideDirectoryExists(GetRoamingFolder());
-  gRoamingMode.store(roaming);
-  gRoamingTested.store(true);
-  return roaming;
-}
-
-void ResetRoamingMode() { gRoamingTested.store(false); }
+bool IsRoamingMode() { return gRoamingMode.Get(); }
 
 WideString GetProductDataFolder() {
   if (IsRoamingMode()) return GetRoamingFolder() + u"AppData/";

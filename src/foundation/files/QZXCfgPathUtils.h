@@ -29,7 +29,4 @@ WideString GetConfigFileName(WideStringView name);
 // The migration tool's styles folder: the data folder + "Styles/".
 WideString GetProductStylesFolder();
 
-// Forgets the portable-mode answer, so that the next request asks again (tests only).
-void ResetRoamingMode();
-
 }  // namespace qz

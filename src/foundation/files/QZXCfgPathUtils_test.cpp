@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/QZBuildProfile.h"
+#include "base/QZProcessObject.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "platform/SystemFolders.h"
 #include "testsupport/ScratchFolders.h"
@@ -52,7 +53,7 @@ TEST_F(CfgPathTest, PortableModeIsTestedOnceAndKept) {
   EXPECT_EQ(GetConfigFolder(), W("bin/Roaming/AppData/Config/"));
   fs::remove(dir.Path() / "bin/Roaming");
   EXPECT_EQ(GetConfigFolder(), W("bin/Roaming/AppData/Config/"));  // until the next start
-  ResetRoamingMode();
+  ResetProcessObjects();                                           // as the next start
   EXPECT_EQ(GetConfigFolder(), W("home/.config/Bibrix/Config/"));
 }
 
@@ -62,7 +63,7 @@ TEST_F(CfgPathTest, OnlyAFolderOrALinkToOneSwitchesToPortable) {
   fs::remove(dir.Path() / "bin/Roaming");
   fs::create_directories(dir.Path() / "elsewhere");
   fs::create_directory_symlink(dir.Path() / "elsewhere", dir.Path() / "bin/Roaming");
-  ResetRoamingMode();
+  ResetProcessObjects();  // as the next start
   EXPECT_TRUE(IsRoamingMode());
 }
 

@@ -128,10 +128,14 @@ WideString FileCreateErrorMessage(WideStringView fileName, int error) {
                 {WideString(fileName), SysErrorMessage(error)});
 }
 
+void RaiseFileCreateError(WideStringView fileName, int error) {
+  throw EFCreateError(FileCreateErrorMessage(fileName, error));
+}
+
 TFileStream::TFileStream(const WideString& fileName, uint32_t mode, uint32_t rights) {
   int error = Open(fileName, mode, rights);
   if (error == 0) return;
-  if ((mode & 0xFF00) == fmCreate) throw EFCreateError(FileCreateErrorMessage(fileName, error));
+  if ((mode & 0xFF00) == fmCreate) RaiseFileCreateError(fileName, error);
   throw EFOpenError(FileOpenErrorMessage(fileName, error));
 }
 
@@ -278,15 +282,15 @@ void TSilentWideFileStream::SetSize(int64_t size) {
 // ----- folders of the module and of the user --------------------------------------------------
 
 WideString GetThisModuleFileName() {
-  return SysPathToWide(platform::SystemFolders()->ModuleFileName());
+  return SysPathToWide(platform::SystemFolders().ModuleFileName());
 }
 
 WideString GetThisModuleFolder() { return WideExtractFilePath(GetThisModuleFileName()); }
 
-bool ThisModuleIsLibrary() { return platform::SystemFolders()->ModuleIsLibrary(); }
+bool ThisModuleIsLibrary() { return platform::SystemFolders().ModuleIsLibrary(); }
 
 WideString GetTempFolder() {
-  std::string folder = platform::SystemFolders()->PrivateTempFolder();
+  std::string folder = platform::SystemFolders().PrivateTempFolder();
   return folder.empty() ? WideString() : WideIncludeTrailingPathDelimiter(SysPathToWide(folder));
 }
 
@@ -302,7 +306,7 @@ WideString GetSpecialFolderPath(int csidl) {
     default:
       return {};
   }
-  std::string folder = platform::SystemFolders()->SpecialFolder(which);
+  std::string folder = platform::SystemFolders().SpecialFolder(which);
   if (folder.empty()) return {};
   // The user's own folders are created private, as the desktop's rules ask.
   ForceSysDirectories(folder, kPrivateFolderMode);

@@ -110,6 +110,9 @@ WideString SysErrorMessage(int error);
 // The file streams raise them; so does whatever reads or writes a whole file and must raise.
 WideString FileOpenErrorMessage(WideStringView fileName, int error);
 WideString FileCreateErrorMessage(WideStringView fileName, int error);
+// Raises EFCreateError "Cannot create file "%s". %s" (translated) with the file name and the
+// text of the error number.
+[[noreturn]] void RaiseFileCreateError(WideStringView fileName, int error);
 
 // ---------------------------------------------------------------------------------------------
 // Folders of the module and of the user (each ends with "/")

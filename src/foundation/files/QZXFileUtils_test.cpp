@@ -5,15 +5,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/SystemFolders.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -129,12 +132,7 @@ TEST_F(FilesTest, ForceDirectories) {
   EXPECT_TRUE(WideForceDirectories(W("a/b/c")));  // exists already
   Put("file", "x");
   EXPECT_FALSE(WideForceDirectories(W("file/sub")));
-  try {
-    WideForceDirectories(u"");
-    FAIL() << "no exception";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Message(), u"Unable to create directory");
-  }
+  EXPECT_RAISES_MESSAGE(WideForceDirectories(u""), EInOutError, u"Unable to create directory");
 }
 
 // The folders the system makes hold per-user data (settings with a mail password among them):
@@ -211,7 +209,9 @@ TEST_F(FilesTest, StreamsReadWriteAndRaise) {
   } catch (const EFOpenError& e) {
     EXPECT_EQ(e.Message().rfind(u"Cannot open file \"" + W("missing.bin") + u"\". ", 0), 0u);
   }
-  EXPECT_THROW(TWideFileStream(W("nofolder/x"), fmCreate), EFCreateError);
+  EXPECT_RAISES_MESSAGE(
+      TWideFileStream(W("nofolder/x"), fmCreate), EFCreateError,
+      u"Cannot create file \"" + W("nofolder/x") + u"\". " + SysErrorMessage(ENOENT));
   EXPECT_THROW(TWideFileStream(SysPathToWide(dir.Dir()), fmOpenRead), EFOpenError);
 }
 
@@ -280,7 +280,7 @@ TEST_F(FilesTest, CopyFile) {
 }
 
 // The lines of a list, sorted: a folder's order is the file system's.
-std::vector<WideString> Lines(const TWideStringList& list) {
+std::vector<WideString> SortedLines(const TWideStringList& list) {
   std::vector<WideString> lines;
   for (int32_t i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
   std::sort(lines.begin(), lines.end());
@@ -296,18 +296,18 @@ TEST_F(FilesTest, ListFoldersAndFiles) {
   TWideStringList list;
   list.Add(u"kept");  // the functions append
   EXPECT_TRUE(WideListSubFolders(W("top"), list, false));
-  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"kept", u"sub1"}));
+  EXPECT_EQ(SortedLines(list), (std::vector<WideString>{u"kept", u"sub1"}));
   list.Clear();
   EXPECT_TRUE(WideListSubFolders(W("top/"), list, true));
-  EXPECT_EQ(Lines(list), std::vector<WideString>{W("top/sub1")});
+  EXPECT_EQ(SortedLines(list), std::vector<WideString>{W("top/sub1")});
   EXPECT_FALSE(WideListSubFolders(W("nothere"), list, false));
 
   list.Clear();
   EXPECT_TRUE(WideListFiles(W("top"), u"*.*", list, false));
-  EXPECT_EQ(Lines(list), (std::vector<WideString>{u"a.txt", u"b.dat"}));
+  EXPECT_EQ(SortedLines(list), (std::vector<WideString>{u"a.txt", u"b.dat"}));
   list.Clear();
   EXPECT_TRUE(WideListFiles(W("top"), u"*.txt", list, true));
-  EXPECT_EQ(Lines(list), std::vector<WideString>{W("top/a.txt")});
+  EXPECT_EQ(SortedLines(list), std::vector<WideString>{W("top/a.txt")});
   EXPECT_FALSE(WideListFiles(W("top"), u"?.none", list, false));
 }
 
@@ -353,17 +353,19 @@ TEST_F(FilesTest, DeleteFolderNeverFollowsLinks) {
 class SpecialFoldersTest : public FilesTest {
  protected:
   void SetUp() override {
-    folders = std::make_shared<platform::TFixedSystemFolders>();
+    auto fixed = std::make_unique<platform::TFixedSystemFolders>();
+    folders = fixed.get();
     folders->FModuleFileName = dir.Dir() + "bin/libQZWordAddin2.so";
     folders->FModuleIsLibrary = true;
     folders->FAppData = dir.Dir() + "home/.config";
     folders->FDocuments = dir.Dir() + "home/Documents";
     folders->FTemp = dir.Dir() + "run";
-    platform::SetSystemFolders(folders);
+    lent.emplace(platform::ProcessSystemFolders, std::move(fixed));
   }
-  void TearDown() override { platform::SetSystemFolders(nullptr); }
+  void TearDown() override { lent.reset(); }
 
-  std::shared_ptr<platform::TFixedSystemFolders> folders;
+  platform::TFixedSystemFolders* folders = nullptr;
+  std::optional<TScopedProcessObject<platform::ISystemFolders>> lent;
 };
 
 TEST_F(SpecialFoldersTest, FoldersEndWithSlashAndAreCreated) {

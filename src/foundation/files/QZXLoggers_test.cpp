@@ -23,7 +23,7 @@ void FixedClock(int64_t& seconds, int32_t& nanoseconds) {
 }
 int32_t EastEight(int64_t) { return 8 * 3600; }
 
-const std::string kLine(42, '=');
+const std::string kSeparator(42, '=');
 
 class LoggerTest : public ::testing::Test {
  protected:
@@ -48,10 +48,10 @@ TEST_F(LoggerTest, EntryBytes) {
   log.Log(u"hello");
   log.Log(u"second", u"X");
   log.Log(u"third", u"", u"--");
-  EXPECT_EQ(LogBytes(), "2024/3/5 14:07:09\r\nhello\r\n" + kLine +
+  EXPECT_EQ(LogBytes(), "2024/3/5 14:07:09\r\nhello\r\n" + kSeparator +
                             "\r\n"
                             "[X] 2024/3/5 14:07:09\r\nsecond\r\n" +
-                            kLine +
+                            kSeparator +
                             "\r\n"
                             "2024/3/5 14:07:09\r\nthird\r\n--\r\n");
 }
@@ -61,7 +61,7 @@ TEST_F(LoggerTest, TextIsUTF8WithoutByteOrderMarkOneSequencePerUnit) {
   log.Log(u"\u00e9\u4e2d\U0001F600");
   // U+1F600 is the pair D83D DE00, each unit written on its own.
   EXPECT_EQ(LogBytes(), "2024/3/5 14:07:09\r\n\xC3\xA9\xE4\xB8\xAD\xED\xA0\xBD\xED\xB8\x80\r\n" +
-                            kLine + "\r\n");
+                            kSeparator + "\r\n");
 }
 
 TEST_F(LoggerTest, DateTimeFormats) {
@@ -100,7 +100,7 @@ TEST_F(LoggerTest, MaxSizeEmptiesALongerLogFirst) {
   TQZRealtimeLogger log(LogName());
   log.SetMaxSize(100);
   log.Log(u"m");
-  const std::string one = "2024/3/5 14:07:09\r\nm\r\n" + kLine + "\r\n";
+  const std::string one = "2024/3/5 14:07:09\r\nm\r\n" + kSeparator + "\r\n";
   EXPECT_EQ(LogBytes(), one);
 
   TQZRealtimeLogger unlimited(LogName());
@@ -152,7 +152,7 @@ TEST_F(LoggerTest, EntriesOfManyThreadsDoNotInterleave) {
     const int t = bytes[pos + stamp.size()] - '0';
     ASSERT_TRUE(t >= 0 && t < kThreads);
     const std::string entry =
-        stamp + std::to_string(t) + " " + std::string(200, 'a' + t) + "\r\n" + kLine + "\r\n";
+        stamp + std::to_string(t) + " " + std::string(200, 'a' + t) + "\r\n" + kSeparator + "\r\n";
     ASSERT_EQ(bytes.compare(pos, entry.size(), entry), 0) << "at " << pos;
     ++counts[t];
     pos += entry.size();

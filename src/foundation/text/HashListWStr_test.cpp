@@ -1,4 +1,5 @@
 #include "foundation/text/HashListWStr.h"
+#include "testsupport/TextHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,7 @@
 namespace qz {
 namespace {
 
-std::vector<WideString> Lines(const TWideStringList& list) {
-  std::vector<WideString> result;
-  for (int32_t i = 0; i < list.Count(); ++i) result.push_back(list.Strings(i));
-  return result;
-}
+using test::Lines;
 
 TEST(HashedWideStringListTest, DuplicatesAnswerTheLastPosition) {
   THashedWideStringList list;

@@ -8,6 +8,7 @@
 #include "foundation/text/HashMapInt.h"
 #include "foundation/text/HashMapWStr.h"
 #include "foundation/text/HashMapWStrWStr.h"
+#include "testsupport/ExpectRaises.h"
 
 namespace qz {
 namespace {
@@ -121,12 +122,8 @@ TEST(HashMapTest, ClearEmptiesAndTheMapStaysUsable) {
 }
 
 TEST(HashMapTest, ZeroBucketsFailTheInternalCheck) {
-  try {
-    HashMapGUID::TCustomHashMap<> map(0);
-    FAIL();
-  } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(e.Message(), u"Internal error, please contact us: Assertion failure");
-  }
+  EXPECT_RAISES_MESSAGE(HashMapGUID::TCustomHashMap<> map(0), EAssertionFailed,
+                        u"Internal error, please contact us: Assertion failure");
 }
 
 TEST(HashMapTest, TextToTextMapEmptiesDataOnFailedFind) {

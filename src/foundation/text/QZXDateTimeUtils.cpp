@@ -11,6 +11,8 @@
 #include <limits>
 #include <memory>
 
+#include "base/QZProcessObject.h"
+
 namespace qz {
 
 namespace {
@@ -42,15 +44,6 @@ void CivilFromDays(int64_t z, int32_t& year, int32_t& month, int32_t& day) noexc
   year = static_cast<int32_t>(yoe + era * 400 + (m <= 2 ? 1 : 0));
   month = static_cast<int32_t>(m);
   day = static_cast<int32_t>(d);
-}
-
-// Round to nearest, halves to the even neighbour, whatever the floating-point mode.
-double RoundHalfEven(double x) noexcept {
-  double r = std::floor(x);
-  double diff = x - r;
-  if (diff > 0.5) return r + 1.0;
-  if (diff < 0.5) return r;
-  return std::fmod(r, 2.0) == 0.0 ? r : r + 1.0;
 }
 
 // The value as whole days (truncated toward zero) and milliseconds of the day, after rounding
@@ -554,11 +547,6 @@ WideString IcuPattern(icu::DateFormat* format) {
   return ConvertIcuPattern(pattern);
 }
 
-std::unique_ptr<TDateFormatSettings>& ProcessSettings() {
-  static std::unique_ptr<TDateFormatSettings> settings;
-  return settings;
-}
-
 }  // namespace
 
 TDateFormatSettings LocaleDateFormatSettings(const char* localeName) {
@@ -603,17 +591,17 @@ TDateFormatSettings LocaleDateFormatSettings(const char* localeName) {
   return fs;
 }
 
-const TDateFormatSettings& DateFormatSettings() {
-  auto& settings = ProcessSettings();
-  if (!settings) settings = std::make_unique<TDateFormatSettings>(LocaleDateFormatSettings());
-  return *settings;
-}
+namespace {
+constinit TProcessObject<TDateFormatSettings> gDateFormatSettings([] {
+  return std::make_unique<TDateFormatSettings>(LocaleDateFormatSettings());
+});
+}  // namespace
+
+const TDateFormatSettings& DateFormatSettings() { return gDateFormatSettings.Get(); }
 
 void SetDateFormatSettings(const TDateFormatSettings& settings) {
-  ProcessSettings() = std::make_unique<TDateFormatSettings>(settings);
+  gDateFormatSettings.Set(std::make_unique<TDateFormatSettings>(settings));
 }
-
-void ResetDateFormatSettings() { ProcessSettings().reset(); }
 
 namespace {
 

@@ -203,10 +203,10 @@ struct TDateFormatSettings {
 // The formats and names of a locale ("zh_CN", "de_DE"; empty: the user's locale) as the
 // platform's locale data gives them.
 TDateFormatSettings LocaleDateFormatSettings(const char* localeName = "");
-// The process-wide settings: the user's locale until set; Reset goes back to it.
+// The process-wide settings (a process object): the user's locale until set;
+// ResetProcessObjects() goes back to it.
 const TDateFormatSettings& DateFormatSettings();
 void SetDateFormatSettings(const TDateFormatSettings& settings);
-void ResetDateFormatSettings();
 
 WideString FormatDateTime(WideStringView format, TDateTime value,
                           const TDateFormatSettings& settings);

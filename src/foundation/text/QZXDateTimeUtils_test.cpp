@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/QZProcessObject.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
 
@@ -109,18 +111,8 @@ TEST(DateTimeCoreTest, InvalidFieldsAreRefused) {
   EXPECT_FALSE(TryEncodeDateTime(2024, 2, 30, 0, 0, 0, 0, v));
   EXPECT_FALSE(TryEncodeDateTime(2024, 2, 3, 0, 0, 0, -1, v));
 
-  try {
-    EncodeDate(2024, 2, 30);
-    FAIL() << "no error";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), u"Invalid argument to date encode");
-  }
-  try {
-    EncodeTime(25, 0, 0, 0);
-    FAIL() << "no error";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), u"Invalid argument to time encode");
-  }
+  EXPECT_RAISES_MESSAGE(EncodeDate(2024, 2, 30), EConvertError, u"Invalid argument to date encode");
+  EXPECT_RAISES_MESSAGE(EncodeTime(25, 0, 0, 0), EConvertError, u"Invalid argument to time encode");
 }
 
 TEST(DateTimeCoreTest, ValuesOutsideTheCalendarDecodeToZerosWithoutFailing) {
@@ -355,7 +347,7 @@ TEST(StrToDateTimeDefTest, DateAndTimeOrDefault) {
 class LongTextTest : public testing::Test {
  protected:
   void SetUp() override { SetDateFormatSettings(TDateFormatSettings{}); }
-  void TearDown() override { ResetDateFormatSettings(); }
+  void TearDown() override { ResetProcessObjects(); }
 };
 
 TEST_F(LongTextTest, LongTextsFollowTheSettings) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "base/QZScopeGuard.h"
 #include "foundation/text/WideStrings.h"
 
 namespace qz {
@@ -43,25 +44,20 @@ int32_t SplitWideText(const WideChar* P, TWideStringList* Strings, TObject* Obj)
   if (P == nullptr || *P == 0 || Strings == nullptr) return 0;
   int32_t added = 0;
   Strings->BeginUpdate();
-  try {
-    while (true) {
-      while (*P >= 0x0001 && *P <= 0x0020) ++P;
-      const WideChar* itemStart = P;
-      while (!IsItemEnd(*P)) ++P;
-      const WideChar* itemEnd = P;
-      while (itemEnd > itemStart && IsTrimmedAtEnd(itemEnd[-1])) --itemEnd;
-      if (itemEnd > itemStart) {
-        Strings->AddObject(WideString(itemStart, itemEnd), Obj);
-        ++added;
-      }
-      if (*P == 0) break;
-      ++P;
+  auto endUpdate = OnScopeExit([Strings] { Strings->EndUpdate(); });
+  while (true) {
+    while (*P >= 0x0001 && *P <= 0x0020) ++P;
+    const WideChar* itemStart = P;
+    while (!IsItemEnd(*P)) ++P;
+    const WideChar* itemEnd = P;
+    while (itemEnd > itemStart && IsTrimmedAtEnd(itemEnd[-1])) --itemEnd;
+    if (itemEnd > itemStart) {
+      Strings->AddObject(WideString(itemStart, itemEnd), Obj);
+      ++added;
     }
-  } catch (...) {
-    Strings->EndUpdate();
-    throw;
+    if (*P == 0) break;
+    ++P;
   }
-  Strings->EndUpdate();
   return added;
 }
 

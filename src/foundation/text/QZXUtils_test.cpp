@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/text/WideStrings.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
@@ -31,11 +32,7 @@ TEST(ScanIntegerTest, ReadsTheFirstNumberWithAnAdjacentSign) {
   EXPECT_EQ(ScanInteger(nullptr), 0);
 }
 
-std::vector<WideString> Lines(const TWideStringList& list) {
-  std::vector<WideString> result;
-  for (int32_t i = 0; i < list.Count(); ++i) result.push_back(list.Strings(i));
-  return result;
-}
+using test::Lines;
 
 TEST(SplitWideTextTest, SplitsAtSeparatorsAndTrimsItems) {
   TWideStringList list;

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <utility>
 
+#include "base/QZScopeGuard.h"
 #include "foundation/text/QZWideStrUtils.h"
 
 namespace qz {
@@ -25,12 +26,8 @@ TWideStringList::~TWideStringList() {
   }
 }
 
-void TWideStringList::ListIndexError(int32_t Index) {
-  throw EStringListError(Format(Translate(u"List index out of bounds (%d)"), {Index}));
-}
-
 void TWideStringList::CheckIndex(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) ListIndexError(Index);
+  CheckListIndex<EStringListError>(Index, Count());
 }
 
 void TWideStringList::FreeObject(TObject* AObject) const {
@@ -94,26 +91,16 @@ int32_t TWideStringList::AddObject(const WideString& S, TObject* AObject) {
 
 void TWideStringList::AddStrings(const TWideStringList& Strings) {
   BeginUpdate();
-  try {
-    for (const auto& item : Strings.FList) AddObject(item.FString, item.FObject);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  auto endUpdate = OnScopeExit([this] { EndUpdate(); });
+  for (const auto& item : Strings.FList) AddObject(item.FString, item.FObject);
 }
 
 void TWideStringList::Assign(const TWideStringList& Source) {
   if (&Source == this) return;
   BeginUpdate();
-  try {
-    Clear();
-    AddStrings(Source);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  auto endUpdate = OnScopeExit([this] { EndUpdate(); });
+  Clear();
+  AddStrings(Source);
 }
 
 void TWideStringList::Insert(int32_t Index, const WideString& S) {
@@ -122,7 +109,7 @@ void TWideStringList::Insert(int32_t Index, const WideString& S) {
 
 void TWideStringList::InsertObject(int32_t Index, const WideString& S, TObject* AObject) {
   if (FSorted) SortedListError();
-  if (Index < 0 || Index > Count()) ListIndexError(Index);
+  CheckListIndex<EStringListError>(Index, Count() + 1);
   InsertItem(Index, S, AObject);
 }
 
@@ -276,22 +263,17 @@ WideString TWideStringList::Text() const {
 
 void TWideStringList::SetText(WideStringView Value) {
   BeginUpdate();
-  try {
-    Clear();
-    size_t pos = 0;
-    while (pos < Value.size()) {
-      size_t end = pos;
-      while (end < Value.size() && Value[end] != u'\r' && Value[end] != u'\n') ++end;
-      Add(WideString(Value.substr(pos, end - pos)));
-      if (end < Value.size() && Value[end] == u'\r') ++end;
-      if (end < Value.size() && Value[end] == u'\n') ++end;
-      pos = end;
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  auto endUpdate = OnScopeExit([this] { EndUpdate(); });
+  Clear();
+  size_t pos = 0;
+  while (pos < Value.size()) {
+    size_t end = pos;
+    while (end < Value.size() && Value[end] != u'\r' && Value[end] != u'\n') ++end;
+    Add(WideString(Value.substr(pos, end - pos)));
+    if (end < Value.size() && Value[end] == u'\r') ++end;
+    if (end < Value.size() && Value[end] == u'\n') ++end;
+    pos = end;
   }
-  EndUpdate();
 }
 
 void TWideStringList::BeginUpdate() {

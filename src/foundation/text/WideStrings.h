@@ -14,7 +14,8 @@
 
 namespace qz {
 
-QZ_DECLARE_EXCEPTION(EStringListError, Exception);
+// Raised by string lists; their index error is one of the list index errors.
+QZ_DECLARE_EXCEPTION(EStringListError, EListError);
 
 // What Add does with a line that a sorted list already holds.
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
@@ -126,7 +127,6 @@ class TWideStringList {
   virtual void Changing();
   virtual void Changed();
   void CheckIndex(int32_t Index) const;
-  [[noreturn]] static void ListIndexError(int32_t Index);
 
  private:
   struct TStringItem {

@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <functional>
 #include <vector>
+
+#include "testsupport/ExpectRaises.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
 
-std::vector<WideString> Lines(const TWideStringList& list) {
-  std::vector<WideString> result;
-  for (int32_t i = 0; i < list.Count(); ++i) result.push_back(list.Strings(i));
-  return result;
-}
+using test::Lines;
 
 // An object that records its own destruction, to see what an owning list frees.
 class TTracked : public TObject {
@@ -50,18 +50,13 @@ TEST(WideStringListTest, AddInsertMoveDeleteKeepObjectsWithTheirLines) {
 TEST(WideStringListTest, IndexOutOfBoundsRaisesListError) {
   TWideStringList list;
   list.Add(u"x");
-  EXPECT_THROW(list.Strings(1), EStringListError);
-  EXPECT_THROW(list.Strings(-1), EStringListError);
-  EXPECT_THROW(list.Delete(1), EStringListError);
-  EXPECT_THROW(list.Insert(2, u"y"), EStringListError);
-  EXPECT_THROW(list.Move(0, 1), EStringListError);
+  EXPECT_RAISES_MESSAGE(list.Strings(1), EStringListError, u"List index out of bounds (1)");
+  EXPECT_RAISES_MESSAGE(list.Strings(-1), EStringListError, u"List index out of bounds (-1)");
+  EXPECT_RAISES_MESSAGE(list.Delete(1), EStringListError, u"List index out of bounds (1)");
+  EXPECT_RAISES_MESSAGE(list.Insert(2, u"y"), EStringListError, u"List index out of bounds (2)");
+  EXPECT_RAISES_MESSAGE(list.Move(0, 1), EStringListError, u"List index out of bounds (1)");
   EXPECT_EQ(Lines(list), std::vector<WideString>{u"x"});
-  try {
-    list.Objects(5);
-    FAIL();
-  } catch (const EStringListError& e) {
-    EXPECT_EQ(e.Message(), u"List index out of bounds (5)");
-  }
+  EXPECT_RAISES_MESSAGE(list.Objects(5), EStringListError, u"List index out of bounds (5)");
 }
 
 TEST(WideStringListTest, NameValueAccessSplitsAtFirstEquals) {
@@ -128,7 +123,8 @@ TEST(WideStringListTest, SortedListKeepsOrderAndAppliesDuplicateRule) {
   EXPECT_EQ(list.Add(u"APPLE"), 0);
   EXPECT_EQ(list.Count(), 3);
   list.SetDuplicates(TDuplicates::dupError);
-  EXPECT_THROW(list.Add(u"Banana"), EStringListError);
+  EXPECT_RAISES_MESSAGE(list.Add(u"Banana"), EStringListError,
+                        u"String list does not allow duplicates");
   list.SetDuplicates(TDuplicates::dupAccept);
   list.Add(u"BANANA");
   EXPECT_EQ(list.Count(), 4);
@@ -140,10 +136,11 @@ TEST(WideStringListTest, SortedListKeepsOrderAndAppliesDuplicateRule) {
   EXPECT_EQ(list.IndexOf(u"PEAR"), 3);
   EXPECT_EQ(list.IndexOf(u"cherry"), -1);
 
-  EXPECT_THROW(list.Insert(0, u"zzz"), EStringListError);
-  EXPECT_THROW(list.Put(0, u"zzz"), EStringListError);
-  EXPECT_THROW(list.Move(0, 1), EStringListError);
-  EXPECT_THROW(list.Exchange(0, 1), EStringListError);
+  for (const auto& refused : std::vector<std::function<void()>>{
+           [&] { list.Insert(0, u"zzz"); }, [&] { list.Put(0, u"zzz"); }, [&] { list.Move(0, 1); },
+           [&] { list.Exchange(0, 1); }}) {
+    EXPECT_RAISES_MESSAGE(refused(), EStringListError, u"Operation not allowed on sorted list");
+  }
   EXPECT_EQ(list.Count(), 4);
 }
 

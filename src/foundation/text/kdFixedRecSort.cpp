@@ -16,17 +16,19 @@ int32_t TM3Array::Add(void* Item) {
   return FCount++;
 }
 
-void* TM3Array::Get(int32_t Index) const {
+void TM3Array::CheckIndex(int32_t Index) const {
   if (Index < 0 || Index >= fCapacity)
     throw EArgumentError(
         Format(u"Pointer array index %d out of bounds (0..%d)", {Index, fCapacity - 1}));
+}
+
+void* TM3Array::Get(int32_t Index) const {
+  CheckIndex(Index);
   return FM3Array.get()[Index];
 }
 
 void TM3Array::Put(int32_t Index, void* Item) {
-  if (Index < 0 || Index >= fCapacity)
-    throw EArgumentError(
-        Format(u"Pointer array index %d out of bounds (0..%d)", {Index, fCapacity - 1}));
+  CheckIndex(Index);
   FM3Array.get()[Index] = Item;
 }
 

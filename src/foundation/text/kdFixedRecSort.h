@@ -76,6 +76,8 @@ class TM3Array {
   void** M3Array() const noexcept { return FM3Array.get(); }
 
  private:
+  // Raises EArgumentError unless Index is a slot (0..Capacity-1).
+  void CheckIndex(int32_t Index) const;
   template <class Compare>
   static void Merge(void* const* Source, void** Target, TSub3Array& Left, TSub3Array& Mid,
                     TSub3Array& Right, Compare& SorCompare);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "testsupport/ExpectRaises.h"
+
 namespace qz {
 namespace {
 
@@ -110,12 +112,8 @@ TEST(FastStringStreamTest, SeekCountsBackFromTheEndAndRefusesPositionsOutsideThe
     EXPECT_THROW(s.Seek(b.offset, b.origin), EStreamError) << b.offset;
     EXPECT_EQ(s.Position(), 7);
   }
-  try {
-    s.SetPosition(12);
-    FAIL();
-  } catch (const EStreamError& e) {
-    EXPECT_EQ(e.Message(), u"Stream position 12 is outside the content (0..10)");
-  }
+  EXPECT_RAISES_MESSAGE(s.SetPosition(12), EStreamError,
+                        u"Stream position 12 is outside the content (0..10)");
 }
 
 TEST(FastStringStreamTest, MoveDataMovesTheTailForward) {

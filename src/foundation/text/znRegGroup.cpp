@@ -1,15 +1,18 @@
 #include "foundation/text/znRegGroup.h"
 
+#include "base/QZProcessObject.h"
+
 namespace qz {
 
 namespace {
 
-std::unique_ptr<TZnRegGroup>& Instance() {
-  static std::unique_ptr<TZnRegGroup> instance;
-  return instance;
-}
+constinit TProcessObject<TZnRegGroup> gRegGroup;
 
 }  // namespace
+
+void RaiseCannotCreateClass(WideStringView className) {
+  throw EZnRegGroup(Format(u"Class %s cannot be created", {className}));
+}
 
 bool TZnClass::InheritsFrom(const TZnClass* AClass) const noexcept {
   for (const TZnClass* c = this; c != nullptr; c = c->FParent)
@@ -46,13 +49,7 @@ void TZnRegGroup::GetSubObjClasses(WideStringView AParentClassName,
     if (c != parent && c->InheritsFrom(parent)) List.push_back(c);
 }
 
-TZnRegGroup& ZnRegGroup() {
-  auto& instance = Instance();
-  if (!instance) instance = std::make_unique<TZnRegGroup>();
-  return *instance;
-}
-
-void FreeZnRegGroup() noexcept { Instance().reset(); }
+TZnRegGroup& ZnRegGroup() { return gRegGroup.Get(); }
 
 void RegisterObjClass(TZnClassRef AClass) { ZnRegGroup().RegisterObjClass(AClass); }
 

@@ -24,6 +24,8 @@
 namespace qz {
 
 QZ_DECLARE_EXCEPTION(EZnRegGroup, Exception);
+// Raises EZnRegGroup "Class %s cannot be created".
+[[noreturn]] void RaiseCannotCreateClass(WideStringView className);
 
 class TZnClass {
  public:
@@ -59,7 +61,7 @@ class TZnClassOf : public TZnClass {
   bool CanCreate() const noexcept { return static_cast<bool>(FFactory); }
   // Raises EZnRegGroup "Class %s cannot be created" for a class without a factory.
   std::unique_ptr<Base> Create(Args... AArgs) const {
-    if (!FFactory) throw EZnRegGroup(Format(u"Class %s cannot be created", {ClassName()}));
+    if (!FFactory) RaiseCannotCreateClass(ClassName());
     return FFactory(std::forward<Args>(AArgs)...);
   }
 
@@ -82,8 +84,7 @@ template <class Kind>
 const Kind& ZnClassAs(TZnClassRef AClass) {
   QZ_CHECK(AClass != nullptr);
   const auto* kind = dynamic_cast<const Kind*>(AClass);
-  if (kind == nullptr)
-    throw EZnRegGroup(Format(u"Class %s cannot be created", {AClass->ClassName()}));
+  if (kind == nullptr) RaiseCannotCreateClass(AClass->ClassName());
   return *kind;
 }
 
@@ -110,10 +111,8 @@ class TZnRegGroup {
   std::vector<TZnClassRef> FClasses;
 };
 
-// The process-wide registry, created on first use.
+// The process-wide registry, created on first use (a process object).
 TZnRegGroup& ZnRegGroup();
-// Frees the process-wide registry (at module stop; tests start afresh with it).
-void FreeZnRegGroup() noexcept;
 
 // The process-wide registry's operations. Callers that may register twice ask GetObjClass first.
 void RegisterObjClass(TZnClassRef AClass);

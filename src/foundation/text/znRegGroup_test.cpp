@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/QZProcessObject.h"
+#include "testsupport/ExpectRaises.h"
+
 namespace qz {
 namespace {
 
@@ -47,12 +50,8 @@ TEST(ZnRegGroupTest, DuplicateNamesAreRefusedWhateverTheirCase) {
   TZnClass alpha(u"TALPHA");
   g.RegisterObjClass(&a);
   for (TZnClassRef c : {static_cast<TZnClassRef>(&a), static_cast<TZnClassRef>(&alpha)}) {
-    try {
-      g.RegisterObjClass(c);
-      FAIL() << "registered twice";
-    } catch (const EZnRegGroup& e) {
-      EXPECT_EQ(e.Message(), u"A class named " + c->ClassName() + u" already exists");
-    }
+    EXPECT_RAISES_MESSAGE(g.RegisterObjClass(c), EZnRegGroup,
+                          u"A class named " + c->ClassName() + u" already exists");
   }
   EXPECT_EQ(g.Classes().size(), 1u);
 }
@@ -67,12 +66,7 @@ TEST(ZnRegGroupTest, LookupIgnoresCase) {
   EXPECT_EQ(g.GetObjClass(u"TGamma"), nullptr);
   EXPECT_EQ(g.GetObjClass(u""), nullptr);
   EXPECT_EQ(g.FindObjClass(u"tbeta"), &b);
-  try {
-    g.FindObjClass(u"TGamma");
-    FAIL() << "found an unknown class";
-  } catch (const EZnRegGroup& e) {
-    EXPECT_EQ(e.Message(), u"Class TGamma not found");
-  }
+  EXPECT_RAISES_MESSAGE(g.FindObjClass(u"TGamma"), EZnRegGroup, u"Class TGamma not found");
 }
 
 TEST(ZnRegGroupTest, SubclassesAreTheRegisteredDescendantsInRegistrationOrder) {
@@ -118,18 +112,14 @@ TEST(ZnRegGroupTest, ObjectsAreCreatedFromTheClassFoundByName) {
 
   // The abstract base has no factory, and a class is only made as the kind it was declared as.
   EXPECT_FALSE(FrameClass().CanCreate());
-  try {
-    ZnClassAs<TFrameClass>(g.FindObjClass(u"tframe")).Create(u"x");
-    FAIL() << "created an abstract class";
-  } catch (const EZnRegGroup& e) {
-    EXPECT_EQ(e.Message(), u"Class TFrame cannot be created");
-  }
+  EXPECT_RAISES_MESSAGE(ZnClassAs<TFrameClass>(g.FindObjClass(u"tframe")).Create(u"x"), EZnRegGroup,
+                        u"Class TFrame cannot be created");
   using TOtherKind = TZnClassOf<TFrame, int>;
   EXPECT_THROW(ZnClassAs<TOtherKind>(&FrameListClass()), EZnRegGroup);
 }
 
 TEST(ZnRegGroupTest, ProcessWideRegistryIsCreatedOnFirstUseAndFreedAtStop) {
-  FreeZnRegGroup();
+  ResetProcessObjects();
   EXPECT_EQ(GetObjClass(u"TFrameList"), nullptr);
   if (GetObjClass(u"TFrameList") == nullptr) RegisterObjClass(&FrameListClass());
   RegisterObjClass(&FrameDetailClass());
@@ -138,9 +128,9 @@ TEST(ZnRegGroupTest, ProcessWideRegistryIsCreatedOnFirstUseAndFreedAtStop) {
   std::vector<TZnClassRef> subs;
   GetSubObjClasses(u"TFrameList", subs);
   EXPECT_EQ(subs, std::vector<TZnClassRef>{&FrameDetailClass()});
-  FreeZnRegGroup();
+  ResetProcessObjects();
   EXPECT_EQ(GetObjClass(u"TFrameList"), nullptr);
-  FreeZnRegGroup();
+  ResetProcessObjects();
 }
 
 }  // namespace

@@ -7,12 +7,17 @@
 
 namespace qz {
 
+namespace {
+[[noreturn]] void RaiseBufferTooLarge() {
+  throw EArgumentError(u"String buffer would exceed its largest size");
+}
+}  // namespace
+
 void TWideStringBuffer::Grow(int32_t Count) {
   // The storage grows by at least SizeDelta units; an exact fit grows as well, so that free
   // room always remains after an append.
   const int64_t grown = int64_t{FEnd} + std::max<int64_t>(Count, FSizeDelta);
-  if (grown > std::numeric_limits<int32_t>::max())
-    throw EArgumentError(u"String buffer would exceed its largest size");
+  if (grown > std::numeric_limits<int32_t>::max()) RaiseBufferTooLarge();
   void* p = std::realloc(FStart.get(), static_cast<size_t>(grown) * sizeof(WideChar));
   if (p == nullptr) throw std::bad_alloc();
   (void)FStart.release();
@@ -31,8 +36,7 @@ void TWideStringBuffer::Add(const WideChar* S, int32_t Count) {
 }
 
 void TWideStringBuffer::Add(WideStringView S) {
-  if (S.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-    throw EArgumentError(u"String buffer would exceed its largest size");
+  if (S.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) RaiseBufferTooLarge();
   Add(S.data(), static_cast<int32_t>(S.size()));
 }
 

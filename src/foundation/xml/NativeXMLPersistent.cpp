@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/QZScopeGuard.h"
+#include "foundation/xml/NativeXMLUtils.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/QZXFileUtils.h"
@@ -330,17 +332,14 @@ void TNativeXMLReader::Checked(Step step) {
     return;
   }
   FInside = true;
-  try {
-    FChecking = true;
-    step();
-    FChecking = false;
-    step();
-  } catch (...) {
+  auto outside = OnScopeExit([this] {
     FInside = false;
     FChecking = false;
-    throw;
-  }
-  FInside = false;
+  });
+  FChecking = true;
+  step();
+  FChecking = false;
+  step();
 }
 
 void TNativeXMLReader::Read(TPersistent& instance, TXmlNode root, bool readRoot) {
@@ -483,9 +482,7 @@ void TNativeXMLReader::DoReadProperty(TPersistent& instance, const TPropInfo& pr
         }
         case TPropKind::pkEnumeration:
           v = prop.Enum->Ordinal(s);
-          if (v < 0) {
-            throw EPropertyConvertError(Format(Translate(u"Invalid property element: %s"), {s}));
-          }
+          if (v < 0) RaiseInvalidPropertyElement(s);
           break;
         default:
           v = static_cast<int32_t>(StringToSet(*prop.Enum, s));

@@ -14,6 +14,7 @@
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/text/QZXDateTimeUtils.h"
 #include "foundation/text/WideStrings.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/PublishedKinds.h"
 #include "testsupport/TestSupport.h"
@@ -273,12 +274,8 @@ TEST(PersistReadTest, DocumentFormatWord) {
   EXPECT_EQ(GetDocPropsFormat(doc), pfNodes);
 
   XmlLoadFromWideString(doc, u"<R PropFormat=\"auto\"><Counted>9</Counted></R>");
-  try {
-    XmlNodeReadObject(doc.Root(), k, false);
-    FAIL() << "no error";
-  } catch (const ENativeXMLPersistent& e) {
-    EXPECT_EQ(e.Message(), u"Auto PropFormat not allowed here.");
-  }
+  EXPECT_RAISES_MESSAGE(XmlNodeReadObject(doc.Root(), k, false), ENativeXMLPersistent,
+                        u"Auto PropFormat not allowed here.");
   EXPECT_EQ(k.Counted, 8);
   EXPECT_THROW(TNativeXMLReader reader(pfAuto), ENativeXMLPersistent);
   // A writer on such a document writes with the default format and says so.
@@ -436,12 +433,8 @@ TEST(PersistRoundTripTest, PlainFilesNameThemselvesInErrors) {
   test::WriteFileBytes(dir.Path() / "bad.xml",
                        "<data><TKinds><Counted>3</Counted><Flag>yes</Flag></TKinds></data>");
   const WideString bad = AsciiToWide(dir.Dir() + "bad.xml");
-  try {
-    TNativeXMLReader::LoadFromFile(back, bad);
-    FAIL() << "no error";
-  } catch (const ENativeXMLPersistent& e) {
-    EXPECT_EQ(e.Message(), bad + u": Invalid boolean value (yes).");
-  }
+  EXPECT_RAISES_MESSAGE(TNativeXMLReader::LoadFromFile(back, bad), ENativeXMLPersistent,
+                        bad + u": Invalid boolean value (yes).");
   EXPECT_THROW(TNativeXMLReader::LoadFromFile(back, AsciiToWide(dir.Dir() + "none.xml")),
                ENativeXMLPersistent);
   const WideString unwritable = AsciiToWide(dir.Dir() + "no/dir.xml");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/QZScopeGuard.h"
+
 namespace qz {
 
 // ----- enumerations and sets -------------------------------------------------------------------
@@ -31,6 +33,10 @@ WideString SetToString(const TEnumInfo& info, uint32_t bits) {
   return result;
 }
 
+void RaiseInvalidPropertyElement(WideStringView element) {
+  throw EPropertyConvertError(Format(Translate(u"Invalid property element: %s"), {element}));
+}
+
 uint32_t StringToSet(const TEnumInfo& info, WideStringView text) {
   // Words end at ",", a blank, "]" or the end; the separators after a word are skipped.
   std::size_t p = 0;
@@ -43,10 +49,7 @@ uint32_t StringToSet(const TEnumInfo& info, WideStringView text) {
     while (p < text.size() && (text[p] == u',' || text[p] == u' ')) ++p;
     if (word.empty()) break;
     const int ordinal = info.Ordinal(word);
-    if (ordinal < 0 || ordinal >= 32) {
-      throw EPropertyConvertError(
-          Format(Translate(u"Invalid property element: %s"), {WideString(word)}));
-    }
+    if (ordinal < 0 || ordinal >= 32) RaiseInvalidPropertyElement(word);
     bits |= uint32_t{1} << ordinal;
   }
   return bits;
@@ -88,8 +91,8 @@ const TStringListOps TWideStringListOps::Ops = {
     [](void* list, int count) {
       TWideStringList& l = List(list);
       l.BeginUpdate();
+      auto endUpdate = OnScopeExit([&l] { l.EndUpdate(); });
       for (int i = 0; i < count; ++i) l.Add(WideString());
-      l.EndUpdate();
     },
     [](void* list, int index, WideString value) { List(list).Put(index, value); },
 };
@@ -155,11 +158,7 @@ void TCollectionItem::SetIndex(int index) {
   if (current >= 0 && current != index) FCollection->Move(current, index);
 }
 
-void TCollection::CheckIndex(int index) const {
-  if (index < 0 || index >= Count()) {
-    throw EListError(Format(Translate(u"List index out of bounds (%d)"), {index}));
-  }
-}
+void TCollection::CheckIndex(int index) const { CheckListIndex(index, Count()); }
 
 TCollectionItem& TCollection::GetItem(int index) const {
   CheckIndex(index);
@@ -169,9 +168,7 @@ TCollectionItem& TCollection::GetItem(int index) const {
 TCollectionItem& TCollection::AddItem() { return InsertItem(Count()); }
 
 TCollectionItem& TCollection::InsertItem(int index) {
-  if (index < 0 || index > Count()) {
-    throw EListError(Format(Translate(u"List index out of bounds (%d)"), {index}));
-  }
+  CheckListIndex(index, Count() + 1);
   std::unique_ptr<TCollectionItem> item = NewItem();
   QZ_CHECK(item != nullptr);
   item->FCollection = this;

@@ -175,6 +175,10 @@ class TSet {
   uint32_t FBits = 0;
 };
 
+// Raises EPropertyConvertError "Invalid property element: %s" (translated) for a value that names
+// no element.
+[[noreturn]] void RaiseInvalidPropertyElement(WideStringView element);
+
 // The text form of a set, as stored: "[" names joined by "," "]".
 WideString SetToString(const TEnumInfo& info, uint32_t bits);
 // Reads the text form of a set; brackets and blanks are optional. An unknown element raises

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "testsupport/ExpectRaises.h"
+
 namespace qz {
 namespace {
 
@@ -148,12 +150,8 @@ TEST(PublishedEnumTest, SetTextRoundTripsAndRejectsUnknownElements) {
   EXPECT_EQ(StringToSet(info, u"[ pfb , pfC ]"), 0b110u);
   EXPECT_EQ(StringToSet(info, u"pfB"), 0b010u);
   EXPECT_EQ(StringToSet(info, u"[]"), 0u);
-  try {
-    StringToSet(info, u"[pfA,pfX]");
-    FAIL() << "no error";
-  } catch (const EPropertyConvertError& e) {
-    EXPECT_EQ(e.Message(), u"Invalid property element: pfX");
-  }
+  EXPECT_RAISES_MESSAGE(StringToSet(info, u"[pfA,pfX]"), EPropertyConvertError,
+                        u"Invalid property element: pfX");
 }
 
 TEST(ClassInfoTest, BaseFirstAndRepublishedPropertyKeepsItsPlace) {
@@ -260,15 +258,20 @@ TEST(ClassInfoTest, MarkerIsTruncatedToTheSizeOfTheValue) {
   EXPECT_EQ(info.Find(u"Hotkey")->GetOrd(k), 65535);
 }
 
+TEST(StringListPropertyTest, AListThatRefusesTheEmptyLinesStillEndsItsUpdate) {
+  TWideStringList list;
+  list.SetSorted(true);
+  list.SetDuplicates(TDuplicates::dupError);
+  EXPECT_RAISES_MESSAGE(TStringListTraits<TWideStringList>::Ops.AddEmpty(&list, 2),
+                        EStringListError, u"String list does not allow duplicates");
+  EXPECT_EQ(list.UpdateCount(), 0);
+}
+
 TEST(PersistentTest, AssignBetweenUnrelatedClassesRaises) {
   TPubFormat a;
   TPubItems items;
-  try {
-    a.Assign(items);
-    FAIL() << "no error";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), u"Cannot assign a TPubItems to a TPubFormat");
-  }
+  EXPECT_RAISES_MESSAGE(a.Assign(items), EConvertError,
+                        u"Cannot assign a TPubItems to a TPubFormat");
 }
 
 TEST(CollectionTest, ItemsKnowTheirCollectionAndPosition) {
@@ -296,13 +299,8 @@ TEST(CollectionTest, ItemsKnowTheirCollectionAndPosition) {
 
   items.Delete(1);
   EXPECT_EQ(items.Count(), 2);
-  try {
-    items.GetItem(2);
-    FAIL() << "no error";
-  } catch (const EListError& e) {
-    EXPECT_EQ(e.Message(), u"List index out of bounds (2)");
-  }
-  EXPECT_THROW(items.Insert(5), EListError);
+  EXPECT_RAISES_MESSAGE(items.GetItem(2), EListError, u"List index out of bounds (2)");
+  EXPECT_RAISES_MESSAGE(items.Insert(5), EListError, u"List index out of bounds (5)");
   items.Clear();
   EXPECT_EQ(items.Count(), 0);
 }

@@ -9,6 +9,7 @@
 #include "foundation/xml/NativeXMLPersistent.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "base/QZXSysPath.h"
 
 namespace qz {
 
@@ -216,24 +217,6 @@ constexpr uint32_t kReplacementCharacter = 0xFFFD;
 constexpr uint32_t kLastCharacter = 0x10FFFF;
 constexpr uint32_t kNoCharacter = 0xFFFFFFFF;
 
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The length of the reference that text (which begins with "&") begins with, and its character
 // (kNoCharacter for a reference to none); 0 when the text begins with no reference.
 std::size_t MatchReference(std::string_view text, uint32_t& character) noexcept {
@@ -291,7 +274,7 @@ bool DecodeReferences(std::string_view raw, std::string& out) {
       continue;
     }
     out.append(raw.substr(done, amp - done));
-    AppendUtf8(out, character == kNoCharacter ? kReplacementCharacter : character);
+    AppendUTF8CodePoint(out, character == kNoCharacter ? kReplacementCharacter : character);
     done = amp + length;
     amp = raw.find('&', done);
   }

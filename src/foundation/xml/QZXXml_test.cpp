@@ -7,6 +7,7 @@
 
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "testsupport/ExpectRaises.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz {
@@ -260,7 +261,9 @@ TEST(XmlDocumentTest, FileErrors) {
 
   const WideString garbled = Path(dir, "garbled.dat");
   test::WriteFileBytes(dir.Path() / "garbled.dat", std::string(17, 'x'));
-  EXPECT_THROW(XmlLoadFromFile(*doc, garbled, true), EDecodeFileError);
+  EXPECT_RAISES_MESSAGE(
+      XmlLoadFromFile(*doc, garbled, true), EDecodeFileError,
+      u"Config file broken:\r\n\r\n" + garbled + u"\r\n\r\nyou need to reinstall");
   EXPECT_EQ(XmlNodeGetName(doc->Root()), u"Keep");
 
   EXPECT_FALSE(XmlSaveToFile(*doc, Path(dir, "no/such/folder.dat"), true));

@@ -1,0 +1,153 @@
+#include "foundation/files/uLoggerVex.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/encoding/QZXIconv.h"
+
+namespace qz {
+namespace {
+
+using namespace std::string_literals;
+using platform::LRESULT;
+using platform::TMemoryWindowMessages;
+using platform::TWindowMessage;
+
+const std::string kTag = "ReceiveLog|@OnHandleStrData";
+
+TEST(LoggerVexTest, PayloadBytes) {
+  struct Case {
+    const char* Name;
+    WideString Text;
+    int32_t CodePage;
+    std::string Payload;
+  };
+  const std::vector<Case> cases = {
+      {"plain", u"Exec failed: no such table", 1252, kTag + "\nExec failed: no such table\0"s},
+      {"empty text", u"", 1252, kTag + "\n\0"s},
+      {"code page 1252", u"caf\xE9", 1252, kTag + "\ncaf\xE9\0"s},
+      {"lacking the character", u"\x4F60!", 1252, kTag + "\n?!\0"s},
+      {"code page 936", u"\x4F60\x597D", 936, kTag + "\n\xC4\xE3\xBA\xC3\0"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(BuildLogPayload(u"ReceiveLog|@OnHandleStrData", c.Text, c.CodePage), c.Payload);
+  }
+  // cbData counts the NUL: for an empty text the tag's length plus two.
+  EXPECT_EQ(BuildLogPayload(u"ReceiveLog|@OnHandleStrData", u"", 1252).size(), kTag.size() + 2);
+}
+
+class LoggerVexWindowsTest : public ::testing::Test {
+ protected:
+  LoggerVexWindowsTest() { SetSystemAnsiCodePage(1252); }
+  ~LoggerVexWindowsTest() override { ResetProcessObjects(); }
+
+  // A viewer window that records the payloads and answers Answer.
+  platform::HWND AddViewer(LRESULT answer = 1, const WideString& className = u"TFormVex") {
+    return Windows->AddWindow(className, u"DebuggerVex", [this, answer](const TWindowMessage& m) {
+      Received.push_back(m);
+      return answer;
+    });
+  }
+  std::vector<std::string> ReceivedTexts() const {
+    std::vector<std::string> texts;
+    for (const TWindowMessage& m : Received) {
+      texts.push_back(m.CopyData.substr(kTag.size() + 1, m.CopyData.size() - kTag.size() - 2));
+    }
+    return texts;
+  }
+
+  std::shared_ptr<TMemoryWindowMessages> Windows = std::make_shared<TMemoryWindowMessages>();
+  std::vector<TWindowMessage> Received;
+};
+
+TEST_F(LoggerVexWindowsTest, AViewerReceivesTheStartLineAndEachTextAsCopyDataOfKindSix) {
+  AddViewer(1, u"AnyClassAtAll");
+  TLoggerVex logger(Windows, false);
+  logger.WriteDebugLog(u"first");
+  logger.WriteDebugLog(u"");
+  EXPECT_EQ(ReceivedTexts(), (std::vector<std::string>{"(^@^): VexLogger Started!", "first", ""}));
+  for (const TWindowMessage& m : Received) {
+    EXPECT_EQ(m.Msg, platform::WM_COPYDATA);
+    EXPECT_EQ(m.WParam, 0u);
+    EXPECT_EQ(m.CopyDataId, 6u);
+    EXPECT_EQ(m.CopyData.back(), '\0');
+  }
+  EXPECT_EQ(Received[2].CopyData, kTag + "\n\0"s);
+  EXPECT_EQ(Windows->Lookups, 1);  // looked up once, then cached
+}
+
+TEST_F(LoggerVexWindowsTest, WithoutAViewerAtTheFirstMessageLaterOnesAreDropped) {
+  TLoggerVex logger(Windows, false);
+  AddViewer();
+  logger.WriteDebugLog(u"too late");
+  EXPECT_FALSE(logger.SendLogText(6, "x", u"DebuggerVex"));
+  EXPECT_TRUE(Received.empty());
+  EXPECT_EQ(Windows->Lookups, 1);
+  // Another caption is looked up on its own.
+  Windows->AddWindow(u"T", u"Other", [](const TWindowMessage&) { return LRESULT{1}; });
+  EXPECT_TRUE(logger.SendLogText(6, "x", u"Other"));
+}
+
+TEST_F(LoggerVexWindowsTest, AViewerThatAnswersZeroGetsTheMessageTwice) {
+  AddViewer(0);
+  TLoggerVex logger(Windows, false);
+  Received.clear();
+  Windows->Lookups = 0;
+  EXPECT_FALSE(logger.SendLogText(6, "payload", u"DebuggerVex"));
+  ASSERT_EQ(Received.size(), 2u);
+  EXPECT_EQ(Received[0].CopyData, "payload");
+  EXPECT_EQ(Received[1].CopyData, "payload");
+  EXPECT_EQ(Windows->Lookups, 1);  // the second lookup
+
+  // A viewer that replaced the silent one takes the second send.
+  const platform::HWND silent = Windows->FindWindow(std::nullopt, u"DebuggerVex");
+  Windows->RemoveWindow(silent);
+  AddViewer(1);
+  Received.clear();
+  EXPECT_TRUE(logger.SendLogText(6, "again", u"DebuggerVex"));
+  EXPECT_EQ(Received.size(), 1u);
+  EXPECT_TRUE(logger.SendLogText(6, "cached", u"DebuggerVex"));
+  EXPECT_EQ(Received.size(), 2u);
+}
+
+TEST_F(LoggerVexWindowsTest, TheInertLoggerOfTheX86AddinAndTheMigrationToolSendsNothing) {
+  struct Case {
+    TBuildProfile Profile;
+    bool Inert;
+  };
+  const std::vector<Case> cases = {
+      {TBuildProfile::bpWordAddinX64, false}, {TBuildProfile::bpWordAddinX86, true},
+      {TBuildProfile::bpWebHost, false},      {TBuildProfile::bpExportTool, false},
+      {TBuildProfile::bpReportSender, false}, {TBuildProfile::bpMigrateTool, true},
+  };
+  AddViewer();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Profile));
+    EXPECT_EQ(IsInertLoggerProfile(c.Profile), c.Inert);
+  }
+  TLoggerVex logger(Windows, true);
+  logger.WriteDebugLog(u"never");
+  EXPECT_FALSE(logger.SendLogText(6, "never", u"DebuggerVex"));
+  EXPECT_TRUE(Windows->Deliveries.empty());
+  EXPECT_EQ(Windows->Lookups, 0);
+}
+
+TEST_F(LoggerVexWindowsTest, TheProcessLoggerIsTheOneInstalled) {
+  AddViewer();
+  {
+    TScopedProcessObject<TLoggerVex> lent(ProcessLoggerVex,
+                                          std::make_unique<TLoggerVex>(Windows, false));
+    WriteDebugLog(u"through the process logger");
+    EXPECT_TRUE(SendLogText(6, "raw", u"DebuggerVex"));
+  }
+  ASSERT_EQ(Received.size(), 3u);
+  EXPECT_EQ(Received[1].CopyData, kTag + "\nthrough the process logger\0"s);
+  EXPECT_EQ(Received[2].CopyData, "raw");
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,116 @@
+#include "tools/logviewer/LogViewer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/QZProcessObject.h"
+#include "base/QZXSysPath.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/files/uLoggerVex.h"
+#include "platform/Processes.h"
+#include "platform/SocketWindowMessages.h"
+#include "testsupport/TestSupport.h"
+
+namespace qz::tools::logviewer {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(LogViewerTest, ParsesThePayloadOfTheContract) {
+  struct Case {
+    std::string Payload;
+    bool Ok;
+    std::string Tag;
+    std::string Text;
+  };
+  const std::vector<Case> cases = {
+      {"ReceiveLog|@OnHandleStrData\nline\0"s, true, "ReceiveLog|@OnHandleStrData", "line"},
+      {"T\n\0"s, true, "T", ""},
+      {"T\nsecond\nline\0"s, true, "T", "second\nline"},
+      {"T\ncut\0here\0"s, true, "T", "cut"},
+      {"no line feed\0"s, false, "", ""},
+      {"T\nno NUL", false, "", ""},
+      {"", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Payload);
+    RawByteString tag, text;
+    EXPECT_EQ(ParseLogPayload(c.Payload, tag, text), c.Ok);
+    if (c.Ok) {
+      EXPECT_EQ(tag, c.Tag);
+      EXPECT_EQ(text, c.Text);
+    }
+  }
+}
+
+TEST(LogViewerTest, TakesLinesOfKindSixAndRefusesTheRest) {
+  platform::TMemoryWindowMessages windows;
+  std::vector<WideString> lines;
+  TLogViewer viewer(windows, u"DebuggerVex", 936,
+                    [&](const WideString& text) { lines.push_back(text); });
+  ASSERT_TRUE(viewer.Open());
+  const platform::HWND w = windows.FindWindow(std::nullopt, u"DebuggerVex");
+  ASSERT_EQ(w, viewer.Window());
+  EXPECT_EQ(windows.SendCopyData(w, 0, 6, "T\n\xC4\xE3\xBA\xC3\0"s), 1);
+  EXPECT_EQ(windows.SendCopyData(w, 0, 7, "T\nx\0"s), 0);  // another kind
+  EXPECT_EQ(windows.SendCopyData(w, 0, 6, "no form"), 0);
+  EXPECT_EQ(windows.SendMessage(w, platform::WM_USER, 0, 0), 0);
+  EXPECT_EQ(lines, (std::vector<WideString>{u"\x4F60\x597D"}));
+  EXPECT_EQ(viewer.Refused(), 3);
+  // A second viewer of the same caption is refused.
+  TLogViewer second(windows, u"DebuggerVex", 936, nullptr);
+  EXPECT_FALSE(second.Open());
+}
+
+// The viewer program in a process of its own receives what this process logs.
+TEST(LogViewerProgramTest, ALogLineTravelsFromThisProcessToTheViewer) {
+  test::TempDir scratch;
+  const std::string folder = scratch.Dir() + "windows";
+  const std::string output = scratch.Dir() + "lines.txt";
+  platform::TLinuxProcesses processes;
+  const platform::TProcessHandle viewer = processes.Start(
+      {SysPathToWide(QZ_LOG_VIEWER), u"--folder", SysPathToWide(folder), u"--count", u"2",
+       u"--timeout-ms", u"10000", u"--output", SysPathToWide(output), u"--codepage", u"1252"},
+      1);
+  ASSERT_NE(viewer, 0);
+
+  platform::TSocketWindowMessages::TOptions options;
+  options.Folder = folder;
+  auto windows = std::make_shared<platform::TSocketWindowMessages>(options);
+  platform::HWND window = platform::kNoWindow;
+  for (int i = 0; i < 1000 && window == platform::kNoWindow; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    window = windows->FindWindow(std::nullopt, u"DebuggerVex");
+  }
+  ASSERT_NE(window, platform::kNoWindow);
+
+  // A second viewer of that caption cannot open its window and says so.
+  const platform::TProcessHandle second = processes.Start(
+      {SysPathToWide(QZ_LOG_VIEWER), u"--folder", SysPathToWide(folder), u"--timeout-ms", u"1"}, 1);
+  ASSERT_NE(second, 0);
+  EXPECT_EQ(processes.Wait(second, 10000), 1);
+  processes.Close(second);
+
+  SetSystemAnsiCodePage(1252);
+  {
+    TLoggerVex logger(windows, false);  // sends the start line
+    logger.WriteDebugLog(u"caf\xE9 from another process");
+  }
+  ResetProcessObjects();
+  EXPECT_EQ(processes.Wait(viewer, 10000), 0);
+  processes.Close(viewer);
+
+  std::ifstream in(output);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"(^@^): VexLogger Started!",
+                                             "caf\xC3\xA9 from another process"}));
+}
+
+}  // namespace
+}  // namespace qz::tools::logviewer
