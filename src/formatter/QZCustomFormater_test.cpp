@@ -105,17 +105,13 @@ TQZStyleTemplateField& AddField(TQZStyleTemplateFields& Fields, TSCFieldType Typ
 class FormaterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreeTranslatedFieldsMap();
     test::FillStandardMetaData(*GetItemMetaDataManager());
     FStyle.DefaultLayer().SetLangID(u"English");
     FFormater.SetStyle(&FStyle);
     FFormater.SetGroups(&FGroups);
     FFormater.SetProducer(&FProducer);
   }
-  void TearDown() override {
-    FreeTranslatedFieldsMap();
-    SetBuildProfile(TBuildProfile::bpWordAddinX64);
-  }
+  void TearDown() override { SetBuildProfile(TBuildProfile::bpWordAddinX64); }
 
   TFmtReference* NewRef(const WideString& Author, const WideString& Title) {
     auto ref = MakeItem<TFmtReference>();
