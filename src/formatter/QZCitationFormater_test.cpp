@@ -459,6 +459,22 @@ TEST_F(CitationTest, AnonymousWorksAreCitedByTheirTitleWithoutATitleTwice) {
   style->SetAnonymousWorks_Text(u"Anon.");
   EXPECT_EQ(FormatLine(*style),
             "(Anon., 2001, Annual report; Smith, 2002, Methods) | (Anon., 2001, Annual report)");
+  // A citation that leaves the author out writes the title: the anonymous text written by an
+  // earlier citation does not stand for it here.
+  style->SetAnonymousWorks(scawFullTitle);
+  Ref(0)->SetCitOmitAuthors(true);
+  EXPECT_EQ(Ref(0)->AnonymousOutputed(), true);  // left by the first formatting
+  EXPECT_EQ(FormatAll(*style)[1], "(2001, Annual report)");
+}
+
+TEST_F(CitationTest, TranslatedAuthorsAreFormattedLikeTheAuthors) {
+  AddRefs({{u"王, 小明; 李, 红; 张, 伟", 2001}, {u"王, 小明", 2002}});
+  Ref(0)->SetValues(u"_translated_author", u"Wang, Xiaoming; Li, Hong; Zhang, Wei");
+  Ref(1)->SetValues(u"_translated_author", u"Wang, Xiaoming");
+  SetCitations({{{0}, {1}}});
+  auto style = AuthorYearStyle();
+  FieldsOf(*style).Items(0).SetText(u"_translated_author");
+  EXPECT_EQ(FormatLine(*style), "(Wang et al., 2001; Wang, 2002)");
 }
 
 // ---------------------------------------------------------------------------------------------
