@@ -105,7 +105,7 @@ TQZStyleTemplateField& AddField(TQZStyleTemplateFields& Fields, TSCFieldType Typ
 class FormaterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreeTranslatedFieldsMap();
+    ResetProcessObjects();
     test::FillStandardMetaData(*GetItemMetaDataManager());
     FStyle.DefaultLayer().SetLangID(u"English");
     FFormater.SetStyle(&FStyle);
@@ -113,7 +113,7 @@ class FormaterTest : public ::testing::Test {
     FFormater.SetProducer(&FProducer);
   }
   void TearDown() override {
-    FreeTranslatedFieldsMap();
+    ResetProcessObjects();
     SetBuildProfile(TBuildProfile::bpWordAddinX64);
   }
 
