@@ -249,6 +249,8 @@ class TQZCustomFormater {
   void SetStyleHasBibNum(bool Value) noexcept { FStyleHasBibNum = Value; }
   void SetMaxBibNumLength(int32_t Value) noexcept { FMaxBibNumLength = Value; }
   void SetStyleLayer(TQZStyleLayer* Value) noexcept { FStyleLayer = Value; }
+  // Drops the held-back run unwritten (a list drops a lone full stop before a separator).
+  void DropBufferedText() noexcept { FBufferedText.clear(); }
 
  private:
   class TRun;
