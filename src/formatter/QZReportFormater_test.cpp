@@ -400,6 +400,7 @@ TEST_F(ReportFormaterTest, NothingWithoutStyleGroupsOrProducer) {
   FReport.SetProducer(&FProducer);
   EXPECT_FALSE(FReport.Execute());
   FReport.FillCitationResult(FMap);
+  FReport.GetResult();
   EXPECT_EQ(U8(FProducer.PureText()), "");
 }
 
