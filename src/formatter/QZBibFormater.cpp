@@ -191,7 +191,15 @@ void TBibFormater::OutputReference(TFmtRefGroup& AGroup, int32_t AGroupIndex, in
     OutputTextRuns(dual.TranslatedSuffix().Text(), &dual.TranslatedSuffix().Font(), false);
   }
 
-  if (!wps && options.Enabled() && !lastOfGroup) OutputGroupSeparator();
+  if (options.Enabled() && !lastOfGroup) {
+    if (!wps) {
+      OutputGroupSeparator();
+    } else if (!options.Separator().Text().empty() && BufferedText() == u".") {
+      // The separator comes with the next reference, but the entry reads as it does elsewhere:
+      // a lone full stop before it goes.
+      DropBufferedText();
+    }
+  }
   FlushText();
   if (Producer() != nullptr) Producer()->BookmarkEnd();
 }
