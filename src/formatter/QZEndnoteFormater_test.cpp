@@ -700,6 +700,45 @@ TEST_F(EndnoteListTest, TheYearTakesItsLetterInTheYearLetterFont) {
   EXPECT_EQ(FProducer.Log, "0");
 }
 
+TEST_F(EndnoteListTest, DatesOtherTitlesPublishersAndVolumes) {
+  struct Case {
+    const char* Name;
+    WideString Field;
+    std::vector<std::pair<WideString, WideString>> Values;
+    std::string Written;
+  };
+  const Case cases[] = {
+      {"the date as stored", u"_date", {{u"_date", u"May 2001"}}, "May 2001"},
+      {"a series title",
+       u"_secondary_title",
+       {{u"_secondary_title", u"Lecture Notes"}},
+       "Lecture Notes"},
+      {"a tertiary title",
+       u"_tertiary_title",
+       {{u"_tertiary_title", u"Proceedings"}},
+       "Proceedings"},
+      {"the publisher", u"_publisher", {{u"_publisher", u"Academic Press"}}, "Academic Press"},
+      {"the publisher when the author is the publisher",
+       u"_publisher",
+       {{u"_publisher", u" Smith, J. "}},
+       "the author"},
+      {"a volume is written without escapes", u"_volume", {{u"_volume", u"2\\n3"}}, "2\\n3"},
+  };
+  Bib().AuthorLists().SetReplacePublisherEnabled(true);
+  Bib().AuthorLists().SetReplacePublisherText(u"the author");
+  TQZStyleTemplateFields& fields = Template();
+  TFmtReference* ref = NewRef(u"Smith, J.", u"T");
+  NewGroup({ref});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fields.Clear();
+    AddField(fields, scftField, c.Field);
+    for (const auto& [name, value] : c.Values) ref->SetValues(name, value);
+    EXPECT_EQ(Run(), "¶[1]\t⟨" + c.Written + "⟩¶");
+    for (const auto& [name, value] : c.Values) ref->SetValues(name, u"");
+  }
+}
+
 TEST_F(EndnoteListTest, TitlesAreCapitalisedAsTheLayerAsks) {
   struct Case {
     const char* Name;
