@@ -618,6 +618,31 @@ TEST_F(EndnoteListTest, ARepeatedAuthorIsToldByTheNamesNotByWhatFormattedThemBef
   EXPECT_EQ(b->AuthorNames().Suffix(), u"");
 }
 
+TEST_F(EndnoteListTest, RepeatedAuthorsAreFoundInTheOrderTheCallerSorted) {
+  // Sorted by fields: the names are formatted in the preparation for the caller's sort, and
+  // the repeated authors are those of the sorted list.
+  TQZStyleTemplateField& key = Bib().SortOrder().Add();
+  key.SetFieldType(scftField);
+  key.SetText(u"author");
+  Bib().SetSortType(scstByFields);
+  Bib().SetSubsequentSameAuthor(scsaText);
+  Bib().SetSubsequentSameAuthorText(u"———");
+  NewGroup({NewRef(u"Smith, J.", u"One")});
+  NewGroup({NewRef(u"Adams, B.", u"Two")});
+  NewGroup({NewRef(u"Smith, J.", u"Three")});
+  FFormater.SetStyle(&FStyle);
+  FFormater.SetGroups(&FGroups);
+  FFormater.SetProducer(&FProducer);
+  FFormater.DoPrepare();
+  EXPECT_EQ(FGroups.Items(2)->References().Items(0)->AuthorNames().NamesFmt().size(), 1u);
+  TFmtRefGroups sorted(false);
+  for (int i : {1, 0, 2}) sorted.Add(FGroups.Items(i));
+  FFormater.SetGroups(&sorted);
+  FFormater.CalculateBibNumberings();
+  ASSERT_TRUE(FFormater.DoExecute());
+  EXPECT_EQ(FProducer.Log, "¶[1]\t⟨Adams, B. Two.⟩¶[2]\t⟨Smith, J. One.⟩¶[3]\t⟨———. Three.⟩¶");
+}
+
 TEST_F(EndnoteListTest, TheDashOfARepeatedAuthorIsWrittenWithoutSmallCapitals) {
   NewGroup({NewRef(u"Smith, J.", u"One")});
   NewGroup({NewRef(u"Smith, J.", u"Two")});
