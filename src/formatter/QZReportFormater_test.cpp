@@ -214,6 +214,12 @@ TEST_F(ReportFormaterTest, LinesNameMissingFieldsAndSuspectedCopies) {
          t.CiteEachAlone({t.NewRef(1)});
        },
        1, 0, u"All references are correct"},
+      {"a style without reference list templates requires nothing",
+       [](ReportFormaterTest& t) {
+         t.FStyle->DefaultLayer().References().Bibliography().Templates().Clear();
+         t.CiteEachAlone({t.NewRef(1, {}, {}, 0)});
+       },
+       1, 0, u"All references are correct"},
       {"the field's title comes from the reference type's definitions",
        [](ReportFormaterTest& t) {
          GetReferenceTemplates()->FindTemplate(u"Generic")->GetFields(u"year")->SetTitle(u"Year");
