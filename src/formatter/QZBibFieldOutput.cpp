@@ -157,6 +157,7 @@ void TBibFormater::OutputNameRole(TFmtReference& ARef, TQZStyleTemplateField& AF
     ARef.SetAnonymousOutputed(true);
     return;
   }
+  if (StyleLayer() == nullptr) SelectStyleLayer(&ARef);  // a field written outside a list
   auto settingsOf = [&ARole](const TQZStyleLayer& Layer) -> TQZStyleAuthorLists& {
     TQZStyleBibliography& bib = Layer.Current().Bibliography();
     return ARole.UsesEditorLists ? bib.EditorLists() : bib.AuthorLists();
@@ -214,6 +215,7 @@ void TBibFormater::OutputNameRole(TFmtReference& ARef, TQZStyleTemplateField& AF
 void TBibFormater::OutputTranslatedAuthor(TFmtReference& ARef, TQZStyleTemplateField& AField) {
   TFmtPersonNames& names = ARef.TranslatedNames();
   names.Names().Parse(ARef.GetValues(u"_translated_author"));
+  if (StyleLayer() == nullptr) SelectStyleLayer(&ARef);
   TQZStyleBibliography& current = StyleLayer()->Current().Bibliography();
   TQZStyleAuthorLists& settings =
       current.DefaultLayerForTranslatedAuthor()

@@ -722,6 +722,14 @@ TEST_F(EndnoteListTest, TheYearTakesItsLetterInTheYearLetterFont) {
   FFormater.OutputTemplateField(*ref, nullptr, year);
   FFormater.FlushText();
   EXPECT_EQ(FProducer.Log, "0");
+  // Names written outside a list take the reference's layer.
+  TQZStyleTemplateField author;
+  author.SetFieldType(scftField);
+  author.SetText(u"author");
+  FFormater.SetStyle(&FStyle);
+  FFormater.OutputTemplateField(*ref, nullptr, author);
+  FFormater.FlushText();
+  EXPECT_EQ(FProducer.Log, "0Smith, J.");
 }
 
 TEST_F(EndnoteListTest, DatesOtherTitlesPublishersAndVolumes) {
