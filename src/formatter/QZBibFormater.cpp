@@ -16,9 +16,7 @@ namespace qz {
 
 namespace {
 
-bool IsWpsBuild() { return GetBuildProfile() == TBuildProfile::bpWebHostWPS; }
-
-int32_t DecimalDigits(int32_t Value) { return static_cast<int32_t>(IntToStr(Value).size()); }
+int32_t NumberDigits(int32_t Value) { return static_cast<int32_t>(IntToStr(Value).size()); }
 
 }  // namespace
 
@@ -28,6 +26,8 @@ TBibFormater::~TBibFormater() = default;
 // ---------------------------------------------------------------------------------------------
 // The run
 // ---------------------------------------------------------------------------------------------
+
+bool TBibFormater::IsWpsHost() { return GetBuildProfile() == TBuildProfile::bpWebHostWPS; }
 
 bool TBibFormater::IsTwinList() const {
   // A second list only while dual-language output is on: a style that switched it off keeps its
@@ -160,7 +160,7 @@ void TBibFormater::OutputReference(TFmtRefGroup& AGroup, int32_t AGroupIndex, in
   TFmtReference& ref = *AGroup.References().Items(ARefIndex);
   const TQZStyleGroupOptions& options = Style()->GroupOptions();
   const TQZStyleDualLanguageSetting& dual = Style()->DualLanguageOptions();
-  const bool wps = IsWpsBuild();
+  const bool wps = IsWpsHost();
   const bool lastOfGroup = ARefIndex == AGroup.References().Count() - 1;
 
   SetOutputTranslated(TranslatedOutputOf(ref));
@@ -251,7 +251,7 @@ void TBibFormater::OutputGroupSeparator() {
 // ---------------------------------------------------------------------------------------------
 
 void TBibFormater::OutputNumberPadding(const TFmtRefGroup& AGroup, const TQZStyleFont& AFont) {
-  const int32_t spaces = MaxBibNumLength() - DecimalDigits(AGroup.BibNum());
+  const int32_t spaces = MaxBibNumLength() - NumberDigits(AGroup.BibNum());
   if (spaces <= 0) return;
   FlushText();
   OutputText(WideString(static_cast<size_t>(spaces), u' '), &AFont, false);

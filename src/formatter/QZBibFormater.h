@@ -167,6 +167,8 @@ class TBibFormater : public TQZCustomFormater {
   void OutputGroupSeparator();
   // The twin-list style's second list is due.
   bool IsTwinList() const;
+  // The formatter runs in the web add-in host built for WPS Office.
+  static bool IsWpsHost();
   bool AnyLayerSortsByFields() const;
   // Some layer writes repeated authors other than as they are.
   bool AnyLayerRepeatsAuthors() const;

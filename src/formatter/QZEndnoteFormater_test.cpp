@@ -22,11 +22,10 @@
 #include "model/QZJournalList.h"
 #include "platform/TextMeasurer.h"
 #include "testsupport/RtfTokenizer.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
-
-std::string U8(WideStringView s) { return WideToUTF8(s); }
 
 // Logs the list as text, and every run with its font and every paragraph with its indents.
 class TListProducer : public TQZCustomProducer {
@@ -59,8 +58,8 @@ class TListProducer : public TQZCustomProducer {
     Paras.push_back({P.LeftIndent(), P.HangingIndent(), P.LayoutStartLength()});
   }
   void WriteText(const WideString& AText, const TQZStyleFont* AFont) override {
-    Log += U8(AText);
-    Runs.push_back({U8(AText), AFont != nullptr && AFont->Italic(),
+    Log += test::U8(AText);
+    Runs.push_back({test::U8(AText), AFont != nullptr && AFont->Italic(),
                     AFont != nullptr && AFont->Bold(), AFont != nullptr && AFont->SmallCaps(),
                     AFont != nullptr ? AFont->Name() : WideString()});
   }
@@ -102,10 +101,10 @@ class TRecordingProgress : public IProgress {
   std::vector<std::string> Calls;
 };
 
-const WideString kPinyinTable = u"5F20 (zhang1)\r\n4E09 (san1)\r\n674E (li3)\r\n56DB (si4)\r\n";
+const WideString kListReadings = u"5F20 (zhang1)\r\n4E09 (san1)\r\n674E (li3)\r\n56DB (si4)\r\n";
 
-TQZStyleTemplateField& AddField(TQZStyleTemplateFields& Fields, TSCFieldType Type,
-                                const WideString& Text = {}) {
+TQZStyleTemplateField& AddListField(TQZStyleTemplateFields& Fields, TSCFieldType Type,
+                                    const WideString& Text = {}) {
   TQZStyleTemplateField& field = Fields.Add();
   field.SetFieldType(Type);
   field.SetText(Text);
@@ -125,7 +124,7 @@ void SetListNames(TQZStyleAuthorLists& Lists) {
 class EndnoteListTest : public ::testing::Test {
  public:
   void SetUp() override {
-    ASSERT_TRUE(SaveUTF8File(FEnv.ConfigFileW("UnicodeMap.dat"), kPinyinTable, true));
+    ASSERT_TRUE(SaveUTF8File(FEnv.ConfigFileW("UnicodeMap.dat"), kListReadings, true));
     FEnv.WriteNameLists(u"Dr.", u"van\r\nvan der");
     test::FillStandardMetaData(*GetItemMetaDataManager());
     Layer().SetLangID(u"English");
@@ -142,26 +141,26 @@ class EndnoteListTest : public ::testing::Test {
   // ", " year ".".
   static void SetUpLayer(TQZStyleLayer& L) {
     TQZStyleBibliography& bib = L.References().Bibliography();
-    AddField(bib.PrefixFields(), scftText, u"[");
-    AddField(bib.PrefixFields(), scftBibNum);
-    AddField(bib.PrefixFields(), scftText, u"]");
-    AddField(bib.PrefixFields(), scftTab);
+    AddListField(bib.PrefixFields(), scftText, u"[");
+    AddListField(bib.PrefixFields(), scftBibNum);
+    AddListField(bib.PrefixFields(), scftText, u"]");
+    AddListField(bib.PrefixFields(), scftTab);
     TQZStyleTemplate& generic = bib.Templates().Add();
     generic.SetTypeName(u"Generic");
-    AddField(generic.Fields(), scftField, u"author");
-    AddField(generic.Fields(), scftText, u". ");
-    AddField(generic.Fields(), scftField, u"title");
-    AddField(generic.Fields(), scftText, u".");
+    AddListField(generic.Fields(), scftField, u"author");
+    AddListField(generic.Fields(), scftText, u". ");
+    AddListField(generic.Fields(), scftField, u"title");
+    AddListField(generic.Fields(), scftText, u".");
     TQZStyleTemplate& article = bib.Templates().Add();
     article.SetTypeName(u"Journal Article");
-    AddField(article.Fields(), scftField, u"author");
-    AddField(article.Fields(), scftText, u". ");
-    AddField(article.Fields(), scftField, u"title");
-    AddField(article.Fields(), scftText, u". ");
-    AddField(article.Fields(), scftField, u"_journal").Font().SetItalic(true);
-    AddField(article.Fields(), scftText, u", ");
-    AddField(article.Fields(), scftField, u"year");
-    AddField(article.Fields(), scftText, u".");
+    AddListField(article.Fields(), scftField, u"author");
+    AddListField(article.Fields(), scftText, u". ");
+    AddListField(article.Fields(), scftField, u"title");
+    AddListField(article.Fields(), scftText, u". ");
+    AddListField(article.Fields(), scftField, u"_journal").Font().SetItalic(true);
+    AddListField(article.Fields(), scftText, u", ");
+    AddListField(article.Fields(), scftField, u"year");
+    AddListField(article.Fields(), scftText, u".");
     SetListNames(bib.AuthorLists());
     SetListNames(bib.EditorLists());
     L.References().Layout().SetBibTitle(u"");
@@ -405,7 +404,7 @@ TEST_F(EndnoteListTest, OmittingTheLayoutStartSkipsUpToTheNumberAndOneSpaceAfter
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Bib().PrefixFields().Clear();
-    for (const auto& [type, text] : c.Prefix) AddField(Bib().PrefixFields(), type, text);
+    for (const auto& [type, text] : c.Prefix) AddListField(Bib().PrefixFields(), type, text);
     EXPECT_EQ(Run(), "¶" + c.Entry + "¶");
   }
 }
@@ -452,7 +451,7 @@ TEST_F(EndnoteListTest, TheNumberColumnIsMeasuredForTheHangingIndent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Bib().PrefixFields().Clear();
-    for (const auto& [type, text] : c.Prefix) AddField(Bib().PrefixFields(), type, text);
+    for (const auto& [type, text] : c.Prefix) AddListField(Bib().PrefixFields(), type, text);
     Layout().SetEnableHangingIndent(c.Enabled);
     FMeasurer.Widths = c.Widths;
     Run();
@@ -466,9 +465,9 @@ TEST_F(EndnoteListTest, TheNumberColumnIsMeasuredForTheHangingIndent) {
 TEST_F(EndnoteListTest, MeasuringUsesTheListFontForPlainFontsAndCountsCharacterSpacing) {
   NewGroup({NewRef(u"Smith, J.", u"T")});
   Bib().PrefixFields().Clear();
-  TQZStyleTemplateField& number = AddField(Bib().PrefixFields(), scftBibNum);
+  TQZStyleTemplateField& number = AddListField(Bib().PrefixFields(), scftBibNum);
   number.Font().SetBold(true);
-  TQZStyleTemplateField& text = AddField(Bib().PrefixFields(), scftText, u". ");
+  TQZStyleTemplateField& text = AddListField(Bib().PrefixFields(), scftText, u". ");
   text.Font().SetPlainName(false);
   text.Font().SetName(u"Arial");
   text.Font().SetPlainSize(false);
@@ -494,10 +493,10 @@ TEST_F(EndnoteListTest, MeasuringUsesTheListFontForPlainFontsAndCountsCharacterS
 
 TEST_F(EndnoteListTest, ALineBreakInsideAnEntryIndentsTheContinuationUnderTheText) {
   NewGroup({NewRef(u"Smith, J.", u"T")});
-  AddField(Template(), scftText, u"\\nsecond line");
+  AddListField(Template(), scftText, u"\\nsecond line");
   Bib().PrefixFields().Clear();
-  AddField(Bib().PrefixFields(), scftBibNum);
-  AddField(Bib().PrefixFields(), scftTab);
+  AddListField(Bib().PrefixFields(), scftBibNum);
+  AddListField(Bib().PrefixFields(), scftTab);
   Layout().SetEnableHangingIndent(true);
   Layout().Para().SetLeftIndent(6);
   FMeasurer.Widths = {{u"1", 5}};
@@ -682,12 +681,12 @@ TEST_F(EndnoteListTest, AmbiguityMarksOfTheCitationsShowInTheList) {
 TEST_F(EndnoteListTest, EditorsAndTranslatedAuthorsHaveHandlersOfTheirOwn) {
   TQZStyleTemplateFields& fields = Template();
   fields.Clear();
-  AddField(fields, scftField, u"author");
-  AddField(fields, scftText, u". Ed. by ");
-  AddField(fields, scftField, u"_secondary_author");
-  AddField(fields, scftText, u". [");
-  AddField(fields, scftField, u"_translated_author");
-  AddField(fields, scftText, u"]");
+  AddListField(fields, scftField, u"author");
+  AddListField(fields, scftText, u". Ed. by ");
+  AddListField(fields, scftField, u"_secondary_author");
+  AddListField(fields, scftText, u". [");
+  AddListField(fields, scftField, u"_translated_author");
+  AddListField(fields, scftText, u"]");
   Bib().EditorLists().SetNameFormat_NameOrderFirst(scnoGivennameFirst);
   Bib().EditorLists().SetNameFormat_NameOrderOther(scnoGivennameFirst);
   Bib().AuthorLists().SetNameFormat_NameOrderTranslated(scnoSurnameFirst);
@@ -723,6 +722,14 @@ TEST_F(EndnoteListTest, TheYearTakesItsLetterInTheYearLetterFont) {
   FFormater.OutputTemplateField(*ref, nullptr, year);
   FFormater.FlushText();
   EXPECT_EQ(FProducer.Log, "0");
+  // Names written outside a list take the reference's layer.
+  TQZStyleTemplateField author;
+  author.SetFieldType(scftField);
+  author.SetText(u"author");
+  FFormater.SetStyle(&FStyle);
+  FFormater.OutputTemplateField(*ref, nullptr, author);
+  FFormater.FlushText();
+  EXPECT_EQ(FProducer.Log, "0Smith, J.");
 }
 
 TEST_F(EndnoteListTest, DatesOtherTitlesPublishersAndVolumes) {
@@ -757,7 +764,7 @@ TEST_F(EndnoteListTest, DatesOtherTitlesPublishersAndVolumes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     fields.Clear();
-    AddField(fields, scftField, c.Field);
+    AddListField(fields, scftField, c.Field);
     for (const auto& [name, value] : c.Values) ref->SetValues(name, value);
     EXPECT_EQ(Run(), "¶[1]\t⟨" + c.Written + "⟩¶");
     for (const auto& [name, value] : c.Values) ref->SetValues(name, u"");
@@ -827,7 +834,7 @@ TEST_F(EndnoteListTest, JournalNamesAsTheStyleAbbreviatesThem) {
   FStyle.JournalAbbrevFont().SetBold(true);
   for (int t = 0; t < 2; ++t) {
     Template(t).Clear();
-    AddField(Template(t), scftField, u"_journal");
+    AddListField(Template(t), scftField, u"_journal");
   }
   TFmtReference* ref = NewRef(u"Smith, J.", u"T");
   NewGroup({ref});
@@ -877,7 +884,7 @@ TEST_F(EndnoteListTest, TheAbbreviationFontGoesWithTheJournalNameWritten) {
   dual.TranslatedSuffix().SetText(u"]");
   TQZStyleTemplateFields& fields = Template();
   fields.Clear();
-  AddField(fields, scftField, u"_journal");
+  AddListField(fields, scftField, u"_journal");
   TFmtReference* ref = NewRef(u"Smith, J.", u"T");
   NewGroup({ref});
   for (const Case& c : cases) {
@@ -907,9 +914,9 @@ TEST_F(EndnoteListTest, AnonymousWorks) {
       {"nothing", scawBlank, "A Field Guide. 2001."},
   };
   TQZStyleTemplateFields& fields = Template();
-  AddField(fields, scftText, u" ");
-  AddField(fields, scftField, u"year");
-  AddField(fields, scftText, u".");
+  AddListField(fields, scftText, u" ");
+  AddListField(fields, scftField, u"year");
+  AddListField(fields, scftText, u".");
   TFmtReference* ref = NewRef(u"", u"A Field Guide");
   ref->SetValues(u"_short_title", u"Guide");
   NewGroup({ref});
@@ -953,10 +960,10 @@ class DualLanguageTest : public EndnoteListTest {
     dual.TranslatedSuffix().SetText(u"]");
     TQZStyleTemplateFields& fields = Template();
     fields.Clear();
-    AddField(fields, scftField, u"title");
-    AddField(fields, scftText, u". ");
-    AddField(fields, scftField, u"_publisher");
-    AddField(fields, scftText, u".");
+    AddListField(fields, scftField, u"title");
+    AddListField(fields, scftText, u". ");
+    AddListField(fields, scftField, u"_publisher");
+    AddListField(fields, scftText, u".");
     FChinese = NewRef(u"", u"文献管理");
     FChinese->SetValues(u"_translated_title", u"Reference Management");
     FChinese->SetValues(u"_publisher", u"科学出版社");
@@ -1061,7 +1068,7 @@ TEST_F(DualLanguageTest, ThesisDegreesJoinTheVolume) {
   dual.SetTranslatedMaster(u"Master's thesis");
   TQZStyleTemplateFields& fields = Template();
   fields.Clear();
-  AddField(fields, scftField, u"_volume");
+  AddListField(fields, scftField, u"_volume");
   FGroups.Clear();
   TFmtReference* thesis = NewRef(u"", u"论文", 2001, u"Thesis");
   NewGroup({thesis});
@@ -1079,7 +1086,7 @@ TEST_F(DualLanguageTest, TiedAuthorsWriteTheirTwinsOnlyWhenTheyHaveThem) {
   dual.SetOutputOrder(scdloAuthorFirst);
   TQZStyleTemplateFields& fields = Template();
   fields.Clear();
-  AddField(fields, scftField, u"author");
+  AddListField(fields, scftField, u"author");
   FGroups.Clear();
   NewGroup({NewRef(u"Smith, J.", u"Citing")});
   NewGroup({NewRef(u"张三", u"文献")});
