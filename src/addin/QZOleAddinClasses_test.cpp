@@ -11,11 +11,12 @@
 #include "foundation/encoding/QZXIconv.h"
 #include "platform/PlatformServices.h"
 #include "testsupport/ExpectRaises.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz::addin {
 namespace {
 
-std::string U8(WideStringView s) { return WideToUTF8(s); }
+using qz::test::U8;
 
 constexpr const char16_t* kA = u"{AAAAAAAA-0000-4000-8000-000000000001}";
 constexpr const char16_t* kB = u"{BBBBBBBB-0000-4000-8000-000000000002}";

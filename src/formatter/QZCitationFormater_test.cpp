@@ -13,19 +13,15 @@
 #include "foundation/text/QZXUtils.h"
 #include "model/ModelTestEnv_test.h"
 #include "model/QZTranslatedFields.h"
+#include "testsupport/TextHelpers.h"
+#include "testsupport/StyleHelpers.h"
 
 namespace qz {
 namespace {
 
-std::string U8(WideStringView s) { return WideToUTF8(s); }
+using test::U8;
 
-TQZStyleTemplateField& AddField(TQZStyleTemplateFields& Fields, TSCFieldType Type,
-                                const WideString& Text = {}) {
-  TQZStyleTemplateField& field = Fields.Add();
-  field.SetFieldType(Type);
-  field.SetText(Text);
-  return field;
-}
+using test::AddField;
 
 // Surnames only, "Smith & Jones", three names or more "Smith et al." at every citation.
 void SetAuthorLists(TQZStyleAuthorLists& Lists) {

@@ -14,6 +14,7 @@
 #include "model/ModelTestEnv_test.h"
 #include "model/QZTranslatedFields.h"
 #include "testsupport/TextHelpers.h"
+#include "testsupport/StyleHelpers.h"
 
 namespace qz {
 namespace {
@@ -96,13 +97,7 @@ class TTestFormater : public TQZCustomFormater {
   WideString GetAnonymousText(TFmtReference&) override { return AnonymousText; }
 };
 
-TQZStyleTemplateField& AddField(TQZStyleTemplateFields& Fields, TSCFieldType Type,
-                                const WideString& Text = {}) {
-  TQZStyleTemplateField& field = Fields.Add();
-  field.SetFieldType(Type);
-  field.SetText(Text);
-  return field;
-}
+using test::AddField;
 
 class FormaterTest : public ::testing::Test {
  protected:

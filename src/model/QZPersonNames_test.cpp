@@ -14,11 +14,12 @@
 #include "model/ModelTestEnv_test.h"
 #include "testsupport/ExpectRaises.h"
 #include "testsupport/FuzzCorpus.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
 
-std::string U8(WideStringView s) { return WideToUTF8(s); }
+using test::U8;
 
 std::vector<WideString> GivenOf(const TPersonName& name) {
   std::vector<WideString> given;

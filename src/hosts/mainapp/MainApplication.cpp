@@ -14,7 +14,7 @@ using qz::WideStringView;
 namespace {
 
 // The line of one argument in the call log.
-WideString Quoted(WideStringView text) { return u"\"" + WideString(text) + u"\""; }
+WideString QuotedText(WideStringView text) { return u"\"" + WideString(text) + u"\""; }
 WideString Number(int64_t value) { return qz::IntToStr(value); }
 WideString Flag(bool value) { return value ? u"True" : u"False"; }
 
@@ -189,7 +189,7 @@ class TQZLibraryUIObject : public TMainAppObject, public IQZLibraryUI {
 
   TComResult SelectFolder(const WideString& caption, int32_t reserved,
                           std::shared_ptr<IQZFolder>& folder) noexcept override {
-    return Call(CallLine(u"SelectFolder", {Quoted(caption), Number(reserved)}), u"SelectFolder",
+    return Call(CallLine(u"SelectFolder", {QuotedText(caption), Number(reserved)}), u"SelectFolder",
                 [&](TMainApplication& app) {
                   folder = nullptr;
                   if (app.FolderAnswers.empty()) return;
@@ -259,8 +259,8 @@ class TQZInternalsObject : public TMainAppObject, public IQZInternals {
                                    const std::shared_ptr<IQZFolder>& folder,
                                    bool& success) noexcept override {
     const auto* target = dynamic_cast<const TQZFolderObject*>(folder.get());
-    const WideString folderArg = target ? Quoted(target->Name) : WideString(u"nil");
-    return Call(CallLine(u"AddReferencesToFolder", {Quoted(xml), Number(option), folderArg}),
+    const WideString folderArg = target ? QuotedText(target->Name) : WideString(u"nil");
+    return Call(CallLine(u"AddReferencesToFolder", {QuotedText(xml), Number(option), folderArg}),
                 u"AddReferencesToFolder", [&](TMainApplication& app) {
                   success = false;
                   if (!folder) throw EOleSysError(u"No folder was given", E_POINTER);
@@ -295,7 +295,7 @@ class TQZInternalsObject : public TMainAppObject, public IQZInternals {
 
   TComResult SearchReferences(HWND window, const WideString& editorName) noexcept override {
     return Call(
-        CallLine(u"SearchReferences", {Number(static_cast<int64_t>(window)), Quoted(editorName)}),
+        CallLine(u"SearchReferences", {Number(static_cast<int64_t>(window)), QuotedText(editorName)}),
         u"SearchReferences", [&](TMainApplication& app) {
           std::lock_guard guard(app.FLogLock);
           app.FSearchWindow.emplace(window, editorName);
@@ -304,7 +304,7 @@ class TQZInternalsObject : public TMainAppObject, public IQZInternals {
 
   TComResult UpdateReference(WideString& dbID, const WideString& uid,
                              WideString& xml) noexcept override {
-    return Call(CallLine(u"UpdateReference", {Quoted(dbID), Quoted(uid)}), u"UpdateReference",
+    return Call(CallLine(u"UpdateReference", {QuotedText(dbID), QuotedText(uid)}), u"UpdateReference",
                 [&](TMainApplication& app) {
                   xml.clear();
                   TReference* record = app.FindReference(dbID, uid);
@@ -344,7 +344,7 @@ class TQZInternalsObject : public TMainAppObject, public IQZInternals {
 
   TComResult GetReferenceField(const WideString& dbID, int32_t refID, const WideString& fieldName,
                                WideString& value) noexcept override {
-    return Call(CallLine(u"GetReferenceField", {Quoted(dbID), Number(refID), Quoted(fieldName)}),
+    return Call(CallLine(u"GetReferenceField", {QuotedText(dbID), Number(refID), QuotedText(fieldName)}),
                 u"GetReferenceField", [&](TMainApplication& app) {
                   value.clear();
                   const TMainAppDatabase* database = app.FLibrary.FindDatabase(dbID);
@@ -356,7 +356,7 @@ class TQZInternalsObject : public TMainAppObject, public IQZInternals {
   TComResult FindSpecReference(const WideString& author, const WideString& title, int32_t year,
                                WideString& xml) noexcept override {
     return Call(
-        CallLine(u"FindSpecReference", {Quoted(author), Quoted(title), Number(year)}),
+        CallLine(u"FindSpecReference", {QuotedText(author), QuotedText(title), Number(year)}),
         u"FindSpecReference", [&](TMainApplication& app) {
           if (author.empty() && title.empty() && year == kAskLibraryYear) {
             xml = app.FLibrary.Current() ? app.FLibrary.Current()->ID() : WideString();
@@ -384,7 +384,7 @@ class TQZInternalsObject : public TMainAppObject, public IQZInternals {
 
   TComResult EditReference(const WideString& dbID, const WideString& uid, bool& changed,
                            bool& found) noexcept override {
-    return Call(CallLine(u"EditReference", {Quoted(dbID), Quoted(uid)}), u"EditReference",
+    return Call(CallLine(u"EditReference", {QuotedText(dbID), QuotedText(uid)}), u"EditReference",
                 [&](TMainApplication& app) {
                   changed = false;
                   TReference* record = app.FindReference(dbID, uid);
@@ -410,7 +410,7 @@ class TQZInternalsObject : public TMainAppObject, public IQZInternals {
   }
 
   TComResult OpenDatabase(const WideString& dbID) noexcept override {
-    return Call(CallLine(u"OpenDatabase", {Quoted(dbID)}), u"OpenDatabase",
+    return Call(CallLine(u"OpenDatabase", {QuotedText(dbID)}), u"OpenDatabase",
                 [&](TMainApplication& app) { app.FLibrary.Open(dbID); });
   }
 
