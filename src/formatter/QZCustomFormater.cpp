@@ -1,0 +1,568 @@
+#include "formatter/QZCustomFormater.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "base/QZBuildProfile.h"
+#include "formatter/QZFmtUtils.h"
+#include "formatter/QZMarkedFields.h"
+#include "foundation/text/QZXUnicode.h"
+#include "foundation/text/QZXUtils.h"
+#include "model/QZTranslatedFields.h"
+
+namespace qz {
+
+namespace {
+
+// Runs a callable when the scope ends, however it ends.
+template <class F>
+class TScopeExit {
+ public:
+  explicit TScopeExit(F AFunc) : FFunc(std::move(AFunc)) {}
+  ~TScopeExit() {
+    if (FActive) FFunc();
+  }
+  TScopeExit(const TScopeExit&) = delete;
+  TScopeExit& operator=(const TScopeExit&) = delete;
+  void Dismiss() noexcept { FActive = false; }
+
+ private:
+  F FFunc;
+  bool FActive = true;
+};
+
+bool IsLineBreakChar(WideChar C) noexcept { return C == u'\r' || C == u'\n'; }
+
+// Sums of style values (indents in points) never wrap, whatever a style file holds.
+int32_t SaturatedAdd(int32_t A, int32_t B) noexcept {
+  const int64_t sum = int64_t{A} + B;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+WideString Quoted(const WideString& Text) { return u"\"" + Text + u"\""; }
+
+void OutputPages(TQZCustomFormater& F, TFmtReference& Ref, TQZStyleTemplateField& Field) {
+  F.OutputTextRuns(Ref.Pages(), &Field.Font(), false);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The run's record of what the preparation changed
+// ---------------------------------------------------------------------------------------------
+
+// The author text of an anonymous work stands replaced by a quoted title while a run formats
+// it (the bibliography reads its names from that text). References are stored in documents,
+// so each one the preparation changed is remembered as it was and put back when the run ends:
+// author text, dirty flag, anonymous flag and the two name lists that may have been parsed
+// from the replacement.
+class TQZCustomFormater::TRun {
+ public:
+  // Remembers ARef as it is now, unless the run remembered it before.
+  void Remember(TFmtReference& ARef) {
+    if (!FSeen.insert(&ARef).second) return;
+    TSaved& saved = *FSaved.emplace_back(std::make_unique<TSaved>());
+    saved.Ref = TItemPtr<TFmtReference>(&ARef);
+    saved.Author = ARef.Author();
+    saved.IsDirty = ARef.IsDirty();
+    saved.IsAnonymous = ARef.IsAnonymous();
+    saved.AuthorNames.Assign(ARef.AuthorNames());
+    saved.TranslatedNames.Assign(ARef.TranslatedNames());
+  }
+
+  // Puts every remembered reference back, the last remembered first.
+  void Restore() {
+    for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it) {
+      const TSaved& saved = **it;
+      TFmtReference& ref = *saved.Ref;
+      ref.SetAuthor(saved.Author);
+      ref.SetIsDirty(saved.IsDirty);
+      ref.SetIsAnonymous(saved.IsAnonymous);
+      ref.AuthorNames().Assign(saved.AuthorNames);
+      ref.TranslatedNames().Assign(saved.TranslatedNames);
+    }
+    FSaved.clear();
+    FSeen.clear();
+  }
+
+ private:
+  struct TSaved {
+    TItemPtr<TFmtReference> Ref;  // kept alive until it is put back
+    WideString Author;
+    bool IsDirty = false;
+    bool IsAnonymous = false;
+    TFmtPersonNames AuthorNames;
+    TFmtPersonNames TranslatedNames;
+  };
+
+  std::vector<std::unique_ptr<TSaved>> FSaved;
+  std::unordered_set<const TFmtReference*> FSeen;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Creation and the run
+// ---------------------------------------------------------------------------------------------
+
+TQZCustomFormater::TQZCustomFormater()
+    : FPrevParagraph(std::make_unique<TQZStyleLayoutParagraph>()),
+      FMarkedFields(std::make_unique<TMarkedFields>()),
+      FOleEditorProp(std::make_unique<TOleEditorProp>()),
+      FBufferedFont(std::make_unique<TQZStyleFont>()) {}
+
+TQZCustomFormater::~TQZCustomFormater() { EndRun(); }
+
+bool TQZCustomFormater::Execute() {
+  if (!CanExecute()) return false;
+  DoPrepare();
+  return DoExecute();
+}
+
+bool TQZCustomFormater::CanExecute() {
+  return FStyle != nullptr && FGroups != nullptr && FProducer != nullptr;
+}
+
+void TQZCustomFormater::DoPrepare() {
+  DoClearup();
+  EnsureFieldHandlers();
+  OpenRun();
+  TScopeExit endOnFailure([this] { DoClearup(); });
+  PrepareRun();
+  endOnFailure.Dismiss();
+}
+
+bool TQZCustomFormater::DoExecute() {
+  TScopeExit end([this] { DoClearup(); });
+  return ExecuteRun();
+}
+
+void TQZCustomFormater::DoClearup() { EndRun(); }
+
+TQZCustomFormater::TRun& TQZCustomFormater::OpenRun() {
+  if (!FRun) FRun = std::make_unique<TRun>();
+  return *FRun;
+}
+
+void TQZCustomFormater::EndRun() noexcept {
+  if (!FRun) return;
+  std::unique_ptr<TRun> run = std::move(FRun);
+  run->Restore();
+}
+
+void TQZCustomFormater::PrepareRun() {
+  if (FProducer == nullptr) return;
+  FStyleLayer = nullptr;
+  FOtherStyleLayer = nullptr;
+  FBufferedText.clear();
+  FProducer->Clear();
+}
+
+WideString TQZCustomFormater::GetResult() {
+  FlushText();
+  DoFinishOutput();
+  return FProducer != nullptr ? FProducer->GetResult() : WideString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties
+// ---------------------------------------------------------------------------------------------
+
+void TQZCustomFormater::SetGroups(TFmtRefGroups* Value) { FGroups = Value; }
+
+void TQZCustomFormater::SetProducer(TQZCustomProducer* Value) {
+  if (FProducer != nullptr) FlushText();
+  FProducer = Value;
+}
+
+void TQZCustomFormater::SetStyle(const TStyleConfigFile* Value) {
+  // The chosen layers belong to the copy that goes.
+  FStyleLayer = nullptr;
+  FOtherStyleLayer = nullptr;
+  FStyle = Value != nullptr ? CopyStyleForRun(*Value) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output
+// ---------------------------------------------------------------------------------------------
+
+void TQZCustomFormater::WriteBufferedRun() {
+  if (FProducer == nullptr || FBufferedText.empty()) return;
+  FProducer->WriteText(FBufferedText, FBufferedHasFont ? FBufferedFont.get() : nullptr);
+}
+
+void TQZCustomFormater::OutputText(const WideString& AText, const TQZStyleFont* AFont,
+                                   bool AFlush) {
+  if (AText.empty()) {
+    if (AFlush && !FBufferedText.empty()) {
+      WriteBufferedRun();
+      FBufferedText.clear();
+    }
+    return;
+  }
+  std::size_t dropped = 0;
+  if (!FBufferedText.empty()) {
+    dropped = static_cast<std::size_t>(MergeBufferedRun(FBufferedText, AText));
+    if (dropped >= AText.size()) return;  // the new text merged away; the run and font stay
+    WriteBufferedRun();
+  }
+  FBufferedText.assign(AText, dropped);
+  FBufferedHasFont = AFont != nullptr;
+  if (AFont != nullptr) FBufferedFont->Assign(*AFont);
+}
+
+void TQZCustomFormater::OutputTextRuns(const WideString& AText, const TQZStyleFont* AFont,
+                                       bool AFlush) {
+  const std::size_t n = AText.size();
+  std::size_t start = 0;  // the pending piece runs from here
+  std::size_t i = 0;
+  auto outputPiece = [&](std::size_t Stop) {
+    OutputText(AText.substr(start, Stop - start), AFont, AFlush);
+  };
+  // The last character is never examined: it stays in the final piece.
+  while (n > 0 && i < n - 1) {
+    const WideChar c = AText[i];
+    if (c == u'\\') {
+      const WideChar next = AText[i + 1];
+      if (next == u'n' || next == u't' || next == u'\\') {
+        outputPiece(i);
+        if (next == u'n') {
+          WriteLineBreak();
+        } else {
+          OutputText(next == u't' ? WideString(u"\t") : WideString(u"\\"), AFont, AFlush);
+        }
+        start = i + 2;
+      }
+      i += 2;  // any other character after a backslash stays in the piece with it
+    } else if (IsLineBreakChar(c)) {
+      outputPiece(i);
+      WriteLineBreak();
+      i += 1;
+      if (i < n && IsLineBreakChar(AText[i])) i += 1;  // two in a row make one break
+      start = i;
+    } else {
+      i += 1;
+    }
+  }
+  outputPiece(n);
+}
+
+void TQZCustomFormater::WriteLayoutParagraph(const TQZStyleLayoutParagraph& AParagraph) {
+  FlushText();
+  if (FProducer != nullptr) FProducer->WriteParagraph(AParagraph);
+  FPrevParagraph->Assign(AParagraph);
+}
+
+void TQZCustomFormater::WriteLineBreak() {
+  FlushText();
+  TQZStyleLayoutParagraph& para = *FPrevParagraph;
+  if (para.LayoutStartLength() > 0) {
+    para.SetLeftIndent(SaturatedAdd(para.LeftIndent(), para.LayoutStartLength()));
+    para.SetLayoutStartLength(0);
+    para.SetHangingIndent(0);
+  } else if (para.HangingIndent() > 0) {
+    para.SetLeftIndent(SaturatedAdd(para.LeftIndent(), para.HangingIndent()));
+    para.SetHangingIndent(0);
+  }
+  if (FProducer != nullptr) FProducer->WriteParagraph(para);
+}
+
+void TQZCustomFormater::OutputTemplateField(TFmtReference& ARef, const TFmtRefGroup* AGroup,
+                                            TQZStyleTemplateField& AField) {
+  const TQZStyleFont* font = &AField.Font();
+  switch (AField.FieldType()) {
+    case scftField:
+      if (const TFieldHandler* handler = FindFieldHandler(AField.Text())) {
+        (*handler)(*this, ARef, AField);
+      } else {
+        OutputTextRuns(GetFieldText(ARef, AField.Text(), WideString()), font, false);
+      }
+      return;
+    case scftTab:
+      OutputText(u"\t", font, false);
+      return;
+    case scftPara:
+      WriteLineBreak();
+      return;
+    case scftRefType:
+      OutputText(ARef.MetaTemplateName(), font, false);
+      return;
+    case scftRefUID:
+      OutputText(GUIDToWideString(ARef.UID()), font, false);
+      return;
+    case scftRecNum:
+      OutputText(IntToStr(ARef.ID()), font, false);
+      return;
+    case scftBibNum: {
+      QZ_CHECK(FStyle != nullptr);
+      const TSCNumberType numberType = FStyle->DefaultLayer().References().Citation().NumberType();
+      OutputText(FormatNumberByType(numberType, AGroup != nullptr ? AGroup->BibNum() : 0), font,
+                 false);
+      return;
+    }
+    case scftCitedPages:
+      OutputText(ARef.CitPages(), font, false);
+      return;
+    default:
+      // Links, separators and plural marks stand only inside literal text; none of them, nor
+      // any other kind, reaches here as a field of its own.
+      QZ_CHECK(AField.IsTextField());
+      OutputTextRuns(
+          AField.UsePlural() && !AField.PluralText().empty() ? AField.PluralText() : AField.Text(),
+          font, false);
+      return;
+  }
+}
+
+void TQZCustomFormater::OutputNameList(const TFmtPersonNames& ANames, TQZStyleFont& AFont,
+                                       bool ASmallCaps, const TQZStyleAuthorAbbrev* AAbbrev) {
+  {
+    const bool saved = AFont.SmallCaps();
+    TScopeExit restore([&AFont, saved] { AFont.SetSmallCaps(saved); });
+    for (const TFmtNameEntry& entry : ANames.NamesFmt()) {
+      AFont.SetSmallCaps(ASmallCaps && entry.Tag != 1);
+      OutputTextRuns(entry.Text, &AFont, false);
+    }
+  }
+  if (AAbbrev != nullptr && AAbbrev->Enabled() && !ANames.Suffix().empty()) {
+    OutputTextRuns(ANames.Suffix(), &AFont, false);
+  }
+}
+
+WideString TQZCustomFormater::GetFieldText(TFmtReference& ARef, const WideString& AFieldName,
+                                           const WideString& AGivenText) {
+  WideString translated;
+  WideString result;
+  if (!AGivenText.empty()) {
+    result = AGivenText;
+  } else {
+    const WideString twin = GetTranslatedFieldsMap().GetTranslatedField(AFieldName);
+    if (!twin.empty()) translated = ARef.GetValues(twin);
+    result = ComposeFieldValue(ARef.GetValues(AFieldName), translated);
+  }
+  if (!translated.empty()) return result;
+  const WideString marks = ARef.GetValues(u"_marked_fields");
+  if (marks.empty()) return result;
+  return FMarkedFields->MarkupFieldText(marks, AFieldName, result);
+}
+
+WideString TQZCustomFormater::ComposeFieldValue(const WideString& AValue,
+                                                const WideString& /*ATranslated*/) {
+  return AValue;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field handlers
+// ---------------------------------------------------------------------------------------------
+
+void TQZCustomFormater::EnsureFieldHandlers() {
+  if (FFieldHandlersRegistered) return;
+  FFieldHandlersRegistered = true;
+  RegisterFieldHandlers();
+}
+
+void TQZCustomFormater::RegisterFieldHandlers() { RegisterFieldHandler(u"_pages", OutputPages); }
+
+void TQZCustomFormater::RegisterFieldHandler(const WideString& AName, TFieldHandler AHandler) {
+  EnsureFieldHandlers();
+  FFieldHandlers.insert_or_assign(AName, std::move(AHandler));
+}
+
+const TFieldHandler* TQZCustomFormater::FindFieldHandler(const WideString& AName) {
+  EnsureFieldHandlers();
+  const auto it = FFieldHandlers.find(AName);
+  return it != FFieldHandlers.end() ? &it->second : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layers and per-reference preparation
+// ---------------------------------------------------------------------------------------------
+
+void TQZCustomFormater::SelectStyleLayer(const TFmtReference* ARef) {
+  FOtherStyleLayer = nullptr;
+  if (FStyle == nullptr) return;
+  TQZStyleLayers& layers = FStyle->Layers();
+  if (FStyle->EnableMultiLang() && layers.Count() > 1 && ARef != nullptr) {
+    // The reference's own language is never known here; a layer without a language identifier
+    // takes every reference, else its title decides.
+    WideString key;
+    if (GetBuildProfile() == TBuildProfile::bpWebHostWPS && FOutputTranslated) {
+      key = u"English";
+    } else if (!layers.LayerExists(key, -1)) {
+      key = ContainsCJKChar(ARef->Title()) ? u"Chinese" : u"English";
+    }
+    FStyleLayer = &layers.GetLayer(key);
+    FOtherStyleLayer = &layers.GetLayer(key == u"Chinese" ? u"English" : u"Chinese");
+  } else if (FStyleLayer == nullptr) {
+    FStyleLayer = &FStyle->DefaultLayer();
+  }
+}
+
+void TQZCustomFormater::PrepareLayers() {
+  if (FStyle == nullptr) return;
+  TQZStyleLayers& layers = FStyle->Layers();
+  for (int i = 0; i < layers.Count(); ++i) PrepareLayer(layers.Items(i));
+}
+
+WideString TQZCustomFormater::GetAnonymousText(TFmtReference& /*ARef*/) { return WideString(); }
+
+void TQZCustomFormater::PrepareAnonymous(TFmtReference& ARef) {
+  QZ_CHECK(FStyle != nullptr);
+  TFmtPersonNames& names = ARef.AuthorNames();
+  const TSCAnonymousWorks rule = FStyle->AnonymousWorks();
+  if (!ARef.IsAnonymous() || rule == scawBlank) {
+    names.SetAnonymousText(WideString());
+    return;
+  }
+  // For the full title and APA the quoted text stands as the author until the run ends.
+  auto standInAuthor = [this, &ARef](const WideString& Text) {
+    OpenRun().Remember(ARef);
+    ARef.SetAuthor(Quoted(Text));
+  };
+  switch (rule) {
+    case scawFullTitle:
+      names.SetAnonymousText(ARef.Title());
+      standInAuthor(ARef.Title());
+      break;
+    case scawShortTitle: {
+      const WideString shortTitle = ARef.GetValues(u"_short_title");
+      names.SetAnonymousText(shortTitle.empty() ? ARef.Title() : shortTitle);
+      break;
+    }
+    case scawAPA: {
+      const WideString text = GetAnonymousText(ARef);
+      names.SetAnonymousText(text);
+      standInAuthor(text);
+      break;
+    }
+    case scawText:
+      names.SetAnonymousText(FStyle->AnonymousWorks_Text());
+      break;
+    default:
+      names.SetAnonymousText(WideString());
+      break;
+  }
+}
+
+void TQZCustomFormater::PreparePages(TFmtReference& ARef) {
+  QZ_CHECK(FStyle != nullptr);
+  const WideString raw = ARef.GetValues(u"_pages");
+  ARef.SetPages(raw);
+  const TFmtPages ranges = ParsePageRanges(raw);
+  TSCPageNumbering format = FStyle->PageNumberFormat();
+  if (format == scpnAsIs) {
+    ARef.SetPageCount(CountPages(ranges));
+    return;
+  }
+  if (ranges.empty()) {
+    ARef.SetPageCount(0);
+    return;
+  }
+  if (format == scpnJournal) {
+    format = ARef.MetaTemplateName() == u"Journal Article" ? scpnFirst : scpnFull;
+  }
+  const WideString& connector =
+      FStyle->PageSeparator().empty() ? WideString(u"-") : FStyle->PageSeparator();
+  const WideString& separator =
+      FStyle->MultiPageSeparator().empty() ? WideString(u", ") : FStyle->MultiPageSeparator();
+  int32_t count = 0;
+  ARef.SetPages(FormatPageRanges(ranges, format, connector, separator, &count));
+  ARef.SetPageCount(count);
+}
+
+void TQZCustomFormater::PrepareVolumeCount(TFmtReference& ARef) {
+  ARef.SetVolumeCount(CountPages(ParsePageRanges(ARef.GetValues(u"_volume"))));
+}
+
+void TQZCustomFormater::PreparePublisher(TFmtReference& ARef) {
+  QZ_CHECK(FStyle != nullptr);
+  const TQZStyleLayer& layer = FStyleLayer != nullptr ? *FStyleLayer : FStyle->DefaultLayer();
+  const TQZStyleAuthorLists& lists = layer.Current().Bibliography().AuthorLists();
+  const WideString publisher = ARef.GetValues(u"_publisher");
+  // A work without a publisher has nothing to replace, also when it has no author either.
+  if (lists.ReplacePublisherEnabled() && !Trim(publisher).empty() &&
+      Trim(ARef.Author()) == Trim(publisher)) {
+    ARef.SetPublisherText(lists.ReplacePublisherText());
+    return;
+  }
+  ARef.SetPublisherText(publisher);
+  const WideString twin = GetTranslatedFieldsMap().GetTranslatedField(u"_publisher");
+  ARef.SetTranslatedPublisherText(twin.empty() ? WideString() : ARef.GetValues(twin));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbering
+// ---------------------------------------------------------------------------------------------
+
+void TQZCustomFormater::NumberGroups() {
+  if (FGroups == nullptr) return;
+  int32_t counter = FStartingNumber;
+  for (TFmtRefGroup* group : *FGroups) {
+    if (group->IsMirror()) {
+      QZ_CHECK_MSG(group->MirrorMain() != nullptr, u"mirror group without its main group");
+      group->SetBibNum(group->MirrorMain()->BibNum());
+    } else if (group->References().Count() > 0) {
+      group->SetBibNum(counter);
+      counter = SaturatedAdd(counter, 1);
+    }
+  }
+}
+
+int32_t TQZCustomFormater::GetGroupNumberOnPage(const TFmtRefGroup* AGroup,
+                                                const TFmtRefGroups* AAllGroups) {
+  if (AGroup == nullptr || AAllGroups == nullptr) return 0;
+  const int32_t index = AAllGroups->IndexOf(AGroup);
+  if (index < 0) return 0;
+  int32_t number = 1;
+  for (int32_t i = 0; i < index; ++i) {
+    const TFmtRefGroup* other = AAllGroups->Items(i);
+    if (other->PageNumber() == AGroup->PageNumber() && !other->IsMirror()) ++number;
+  }
+  return number;
+}
+
+void TQZCustomFormater::NumberGroupsPerPage() {
+  if (FAllRefGroups == nullptr || FGroups == nullptr) return;
+  // One walk over all groups gives every group its number on its page (a group listed twice
+  // keeps the number of its first place), so numbering a long document stays linear.
+  std::unordered_map<const TFmtRefGroup*, int32_t> numbers;
+  std::unordered_map<int32_t, int32_t> countedOnPage;
+  numbers.reserve(FAllRefGroups->List().size());
+  for (const TFmtRefGroup* group : *FAllRefGroups) {
+    int32_t& counted = countedOnPage[group->PageNumber()];
+    numbers.emplace(group, counted + 1);
+    if (!group->IsMirror()) ++counted;
+  }
+  for (TFmtRefGroup* group : *FGroups) {
+    const auto it = numbers.find(group);
+    group->SetBibNum(it != numbers.end() ? it->second : 0);
+  }
+}
+
+bool TQZCustomFormater::FindBibNumField(const TQZStyleTemplateFields& AFields, int32_t* APos) {
+  for (int32_t i = 0; i < AFields.Count(); ++i) {
+    if (AFields.Items(i).FieldType() == scftBibNum) {
+      if (APos != nullptr) *APos = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Measuring
+// ---------------------------------------------------------------------------------------------
+
+double TQZCustomFormater::NextTabStop(double AWidth) const noexcept {
+  const double stop = FOleEditorProp->TabStop();
+  if (!(stop > 0)) return AWidth;
+  const double stops = std::trunc(AWidth / stop);
+  if (stops * stop == AWidth) return AWidth + stop;
+  return stop * (stops + 1);
+}
+
+}  // namespace qz
