@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/QZBuildProfile.h"
+#include "base/QZProcessObject.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/xml/QZXXml.h"
 #include "model/ModelTestEnv_test.h"
@@ -105,7 +106,7 @@ TQZStyleTemplateField& AddField(TQZStyleTemplateFields& Fields, TSCFieldType Typ
 class FormaterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreeTranslatedFieldsMap();
+    ResetProcessObjects();
     test::FillStandardMetaData(*GetItemMetaDataManager());
     FStyle.DefaultLayer().SetLangID(u"English");
     FFormater.SetStyle(&FStyle);
@@ -113,7 +114,7 @@ class FormaterTest : public ::testing::Test {
     FFormater.SetProducer(&FProducer);
   }
   void TearDown() override {
-    FreeTranslatedFieldsMap();
+    ResetProcessObjects();
     SetBuildProfile(TBuildProfile::bpWordAddinX64);
   }
 
