@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/QZBuildProfile.h"
+#include "base/QZScopeGuard.h"
 #include "formatter/QZFmtUtils.h"
 #include "formatter/QZMarkedFields.h"
 #include "foundation/text/QZXUnicode.h"
@@ -18,23 +19,6 @@
 namespace qz {
 
 namespace {
-
-// Runs a callable when the scope ends, however it ends.
-template <class F>
-class TScopeExit {
- public:
-  explicit TScopeExit(F AFunc) : FFunc(std::move(AFunc)) {}
-  ~TScopeExit() {
-    if (FActive) FFunc();
-  }
-  TScopeExit(const TScopeExit&) = delete;
-  TScopeExit& operator=(const TScopeExit&) = delete;
-  void Dismiss() noexcept { FActive = false; }
-
- private:
-  F FFunc;
-  bool FActive = true;
-};
 
 bool IsLineBreakChar(WideChar C) noexcept { return C == u'\r' || C == u'\n'; }
 
@@ -131,13 +115,13 @@ void TQZCustomFormater::DoPrepare() {
   DoClearup();
   EnsureFieldHandlers();
   OpenRun();
-  TScopeExit endOnFailure([this] { DoClearup(); });
+  auto endOnFailure = OnScopeExit([this] { DoClearup(); });
   PrepareRun();
-  endOnFailure.Dismiss();
+  endOnFailure.Release();
 }
 
 bool TQZCustomFormater::DoExecute() {
-  TScopeExit end([this] { DoClearup(); });
+  auto end = OnScopeExit([this] { DoClearup(); });
   return ExecuteRun();
 }
 
@@ -322,7 +306,7 @@ void TQZCustomFormater::OutputNameList(const TFmtPersonNames& ANames, TQZStyleFo
                                        bool ASmallCaps, const TQZStyleAuthorAbbrev* AAbbrev) {
   {
     const bool saved = AFont.SmallCaps();
-    TScopeExit restore([&AFont, saved] { AFont.SetSmallCaps(saved); });
+    auto restore = OnScopeExit([&AFont, saved] { AFont.SetSmallCaps(saved); });
     for (const TFmtNameEntry& entry : ANames.NamesFmt()) {
       AFont.SetSmallCaps(ASmallCaps && entry.Tag != 1);
       OutputTextRuns(entry.Text, &AFont, false);

@@ -96,7 +96,7 @@ class TQZCustomFormater {
   // itself may be set up through Style() (the add-ins give the citation colours that way).
   // nullptr drops the copy.
   TStyleConfigFile* Style() const noexcept { return FStyle.get(); }
-  void SetStyle(const TStyleConfigFile* Value);
+  virtual void SetStyle(const TStyleConfigFile* Value);
   // The first bibliography number; 1 unless set.
   int32_t StartingNumber() const noexcept { return FStartingNumber; }
   void SetStartingNumber(int32_t Value) noexcept { FStartingNumber = Value; }
@@ -225,11 +225,12 @@ class TQZCustomFormater {
   // Whether a run is open (prepared and not yet ended).
   bool RunOpen() const noexcept { return FRun != nullptr; }
 
+  // Numbers the groups for the output (the add-ins call it after sorting); nothing here.
+  virtual void CalculateBibNumberings() {}
+
  protected:
   // Called by GetResult after the last flush; nothing here.
   virtual void DoFinishOutput() {}
-  // Numbers the groups; nothing here.
-  virtual void CalculateBibNumberings() {}
   // The text of a field that has a translated twin; the value here.
   virtual WideString ComposeFieldValue(const WideString& AValue, const WideString& ATranslated);
   // Prepares one layer's templates for the run; nothing here.
@@ -249,6 +250,8 @@ class TQZCustomFormater {
   void SetStyleHasBibNum(bool Value) noexcept { FStyleHasBibNum = Value; }
   void SetMaxBibNumLength(int32_t Value) noexcept { FMaxBibNumLength = Value; }
   void SetStyleLayer(TQZStyleLayer* Value) noexcept { FStyleLayer = Value; }
+  // Replaces the held-back run's text (its font stays).
+  void SetBufferedText(const WideString& Value) { FBufferedText = Value; }
 
  private:
   class TRun;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/QZBuildProfile.h"
-#include "base/QZProcessObject.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/xml/QZXXml.h"
 #include "model/ModelTestEnv_test.h"
@@ -106,17 +105,13 @@ TQZStyleTemplateField& AddField(TQZStyleTemplateFields& Fields, TSCFieldType Typ
 class FormaterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessObjects();
     test::FillStandardMetaData(*GetItemMetaDataManager());
     FStyle.DefaultLayer().SetLangID(u"English");
     FFormater.SetStyle(&FStyle);
     FFormater.SetGroups(&FGroups);
     FFormater.SetProducer(&FProducer);
   }
-  void TearDown() override {
-    ResetProcessObjects();
-    SetBuildProfile(TBuildProfile::bpWordAddinX64);
-  }
+  void TearDown() override { SetBuildProfile(TBuildProfile::bpWordAddinX64); }
 
   TFmtReference* NewRef(const WideString& Author, const WideString& Title) {
     auto ref = MakeItem<TFmtReference>();
