@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libssl-dev libpugixml-dev libsqlite3-dev zlib1g-dev libjpeg-dev
   libcurl4-openssl-dev libarchive-dev libpcre2-dev
+  libfreetype-dev libfontconfig-dev
 )
 missing=()
 for p in "${packages[@]}"; do

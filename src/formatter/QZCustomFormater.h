@@ -252,6 +252,8 @@ class TQZCustomFormater {
   void SetStyleLayer(TQZStyleLayer* Value) noexcept { FStyleLayer = Value; }
   // Replaces the held-back run's text (its font stays).
   void SetBufferedText(const WideString& Value) { FBufferedText = Value; }
+  // Drops the held-back run unwritten (a list drops a lone full stop before a separator).
+  void DropBufferedText() noexcept { FBufferedText.clear(); }
 
  private:
   class TRun;
