@@ -117,29 +117,49 @@ void TFmtRoadDocument::LoadCitations(TXmlNode ANode) {
   }
 }
 
-void TFmtRoadDocument::CiteLibrary(int32_t K, int32_t APerPage) {
+void TFmtRoadDocument::CiteLibrary(int32_t K, int32_t APerPage, bool AHandleGroups) {
   K = std::max(K, 1);
   APerPage = std::max(APerPage, 1);
-  TFmtRoadCitation* citation = nullptr;
+  std::vector<TFmtReference*> cited;
+  auto cite = [&] {
+    if (cited.empty()) return;
+    TFmtRoadCitation& citation = NewCitation();
+    citation.SetPageNumber(1 + citation.Index() / APerPage);
+    std::unique_ptr<TFmtRefGroup> group;
+    for (TFmtReference* ref : cited) {
+      citation.Extras().push_back({ref->UID(), {}, {}, {}, false, false});
+      if (!group) group = TFmtRefGroup::New();
+      group->AddReference(PoolReference(ref));
+      if (!AHandleGroups) AddGroup(citation, std::move(group));
+    }
+    if (group) AddGroup(citation, std::move(group));
+    cited.clear();
+  };
   for (int32_t i = 0; i < FLibrary->Count(); ++i) {
     TFmtReference* ref = FLibrary->GetItems(i);
     if (ref == nullptr) continue;
-    if (citation == nullptr || citation->Groups().Count() >= K) {
-      citation = &NewCitation();
-      citation->SetPageNumber(1 + citation->Index() / APerPage);
+    // A reference listed twice is cited once.
+    TFmtReference* pooled = nullptr;
+    if (FPoolIndex.Find(ref->UID(), pooled) ||
+        std::any_of(cited.begin(), cited.end(),
+                    [ref](const TFmtReference* c) { return c->UID() == ref->UID(); })) {
+      continue;
     }
-    citation->Extras().push_back({ref->UID(), {}, {}, {}, false, false});
-    auto group = TFmtRefGroup::New();
-    group->AddReference(PoolReference(ref));
-    AddGroup(*citation, std::move(group));
+    cited.push_back(ref);
+    if (static_cast<int32_t>(cited.size()) == K) cite();
   }
+  cite();
 }
 
-void TFmtRoadDocument::MarkMirrorGroups(bool AFootnoteMode) {
+void TFmtRoadDocument::ClearMirrorGroups() {
   for (TFmtRefGroup* group : FGroups) {
     group->SetIsMirror(false);
     group->SetMirrorMain(nullptr);
   }
+}
+
+void TFmtRoadDocument::MarkMirrorGroups(bool AFootnoteMode) {
+  ClearMirrorGroups();
   std::vector<TFmtRefGroup*> others;
   for (TFmtRefGroup* group : FGroups) {
     if (group->References().Count() == 0) continue;

@@ -87,13 +87,17 @@ class TFmtRoadDocument {
   // nothing). A group whose references do not read raises the items XML's error; what was
   // read before stays.
   void LoadCitations(TXmlNode ANode);
-  // Appends citations that cite every library reference once, in library order, K groups of
-  // one reference each per citation (K below 1 counts as 1), APerPage citations to a page.
-  void CiteLibrary(int32_t K, int32_t APerPage = 4);
+  // Appends citations that cite every library reference once, in library order, K references
+  // per citation (K below 1 counts as 1), APerPage citations to a page: each reference in a
+  // group of its own, or with AHandleGroups (a style with group options) one group per
+  // citation, as the add-ins form groups when references are inserted.
+  void CiteLibrary(int32_t K, int32_t APerPage = 4, bool AHandleGroups = false);
   // Marks the groups that repeat an earlier group as its mirrors, as the add-ins do when a
   // group is added: in footnote mode only groups on the same page count. Marks set before are
   // cleared first.
   void MarkMirrorGroups(bool AFootnoteMode);
+  // No group is a mirror.
+  void ClearMirrorGroups();
 
   TFmtReferences& Library() noexcept { return *FLibrary; }
   // The document's references, in the order of their first citation.
