@@ -35,10 +35,10 @@ TQZStyleTemplate& AddTemplateOpening(TQZStyleTemplates& templates, const char16_
                                      bool authorYear) {
   TQZStyleTemplate& t = templates.Add();
   t.SetTypeName(typeName);
-  AddField(t, scftField, u"author");
+  AddField(t, scftField, u"author").SetRequired(true);
   if (authorYear) {
     AddField(t, scftText, u" (");
-    AddField(t, scftField, u"year");
+    AddField(t, scftField, u"year").SetRequired(true);
     AddField(t, scftText, u"). ");
   } else {
     AddField(t, scftText, u". ");
@@ -58,12 +58,21 @@ TQZStyleTemplateField& AddFieldIf(TQZStyleTemplate& t, TSCFieldType type, const 
   return f;
 }
 
+// ", " and the cited pages, the comma shown only with cited pages.
+void AddCitedPages(TQZStyleTemplate& t) {
+  TQZStyleTemplateField& comma = AddField(t, scftText, u", ");
+  TQZStyleDependence& dep = comma.Dependences().Add();
+  dep.SetDependedItem(t.Fields().Count());
+  dep.SetCondition(scdcNotEmpty);
+  AddField(t, scftCitedPages, u"");
+}
+
 // The closing part of a template: ", year." in numeric styles, "." in author-year ones (the
 // year stands after the authors there).
 void AddTemplateClosing(TQZStyleTemplate& t, bool authorYear) {
   if (!authorYear) {
     AddField(t, scftText, u", ");
-    AddField(t, scftField, u"year");
+    AddField(t, scftField, u"year").SetRequired(true);
   }
   AddField(t, scftText, u".");
 }
@@ -75,10 +84,12 @@ void AddBibTemplates(TQZStyleTemplates& templates, bool authorYear) {
   AddTemplateClosing(generic, authorYear);
 
   TQZStyleTemplate& article = AddTemplateOpening(templates, u"Journal Article", authorYear);
-  AddField(article, scftField, u"_journal").Font().SetItalic(true);
+  TQZStyleTemplateField& journal = AddField(article, scftField, u"_journal");
+  journal.Font().SetItalic(true);
+  journal.SetRequired(true);
   AddField(article, scftText, u", ");
   if (!authorYear) {
-    AddField(article, scftField, u"year");
+    AddField(article, scftField, u"year").SetRequired(true);
     AddField(article, scftText, u", ");
   }
   AddField(article, scftField, u"_volume").Font().SetBold(true);
@@ -136,6 +147,18 @@ void SetAuthorLists(TQZStyleAuthorLists& lists) {
   lists.AbbrevFirst().SetText(u", et al.");
 }
 
+// Editors, given names first: "M. Jones & K. O'Brien".
+void SetEditorLists(TQZStyleAuthorLists& lists) {
+  lists.SetNameFormat_NameOrderFirst(scnoGivennameFirst);
+  lists.SetNameFormat_NameOrderOther(scnoGivennameFirst);
+  lists.SetNameFormat_Initials(scniAbbrevDotSpace);
+  lists.Separator1().SetNumEnd(2);
+  lists.Separator1().SetSepBeforeLast(u" & ");
+  lists.Separator2().SetNumStart(3);
+  lists.Separator2().SetSepBetween(u", ");
+  lists.Separator2().SetSepBeforeLast(u", & ");
+}
+
 // Numbers in order of appearance, in square brackets.
 std::unique_ptr<TStyleConfigFile> MakeNumericStyle() {
   auto style = std::make_unique<TStyleConfigFile>();
@@ -149,6 +172,9 @@ std::unique_ptr<TStyleConfigFile> MakeNumericStyle() {
   cit.SetUseNumberRange(true);
   cit.SetNumberRngConn(u"-");
   cit.SetNumberRngInterval(2);
+  // The groups of a citation in the order of their numbers.
+  cit.SetSortType(scstByBibliography);
+  cit.SortOrder().Add().SetFieldType(scftBibNum);
   TQZStyleTemplate& ct = cit.Templates().Add();
   ct.SetTypeName(u"Generic");
   AddField(ct, scftBibNum, u"");
@@ -162,6 +188,7 @@ std::unique_ptr<TStyleConfigFile> MakeNumericStyle() {
   bib.PrefixFields().Add().SetFieldType(scftTab);
   AddBibTemplates(bib.Templates(), false);
   SetAuthorLists(bib.AuthorLists());
+  SetEditorLists(bib.EditorLists());
   layer.References().Layout().SetEnableHangingIndent(true);
   style->Layers().CloneLayer(0, u"Chinese");
   style->Layers().GetItem(1)->References().Layout().SetBibTitle(u"参考文献");
@@ -172,6 +199,7 @@ std::unique_ptr<TStyleConfigFile> MakeNumericStyle() {
 std::unique_ptr<TStyleConfigFile> MakeAuthorYearStyle() {
   auto style = std::make_unique<TStyleConfigFile>();
   style->SetSubject(u"Author-year");
+  style->SetAnonymousWorks(scawAPA);
   style->AmbiguousCitationSetting().SetAddLetterForYear(scaylYearLetter);
   style->AmbiguousCitationSetting().SetIncludeNameInitials(scniAbbrevDot);
   TQZStyleLayer& layer = style->DefaultLayer();
@@ -187,6 +215,7 @@ std::unique_ptr<TStyleConfigFile> MakeAuthorYearStyle() {
   AddField(ct, scftField, u"author");
   AddField(ct, scftText, u", ");
   AddField(ct, scftField, u"year");
+  AddCitedPages(ct);
   cit.AuthorLists().AbbrevFirst().SetEnabled(true);
   cit.AuthorLists().AbbrevFirst().SetNumMore(3);
   cit.AuthorLists().AbbrevFirst().SetNumList(1);
@@ -204,18 +233,10 @@ std::unique_ptr<TStyleConfigFile> MakeAuthorYearStyle() {
   bib.SetSubsequentSameAuthor(scsaAsIs);
   AddBibTemplates(bib.Templates(), true);
   SetAuthorLists(bib.AuthorLists());
+  SetEditorLists(bib.EditorLists());
   layer.References().Layout().SetEnableHangingIndent(true);
   layer.References().Layout().Para().SetHangingIndent(24);
   return style;
-}
-
-// ", " and the cited pages, the comma shown only with cited pages.
-void AddCitedPages(TQZStyleTemplate& t) {
-  TQZStyleTemplateField& comma = AddField(t, scftText, u", ");
-  TQZStyleDependence& dep = comma.Dependences().Add();
-  dep.SetDependedItem(t.Fields().Count());
-  dep.SetCondition(scdcNotEmpty);
-  AddField(t, scftCitedPages, u"");
 }
 
 // A footnote template: "author, title, " the type's own fields, the cited pages, ".".
@@ -281,6 +302,9 @@ std::unique_ptr<TStyleConfigFile> MakeFootnoteStyle() {
   names.AbbrevFirst().SetNumMore(4);
   names.AbbrevFirst().SetNumList(1);
   names.AbbrevFirst().SetText(u" et al.");
+  SetEditorLists(notes.EditorLists());
+  notes.EditorLists().Separator1().SetSepBeforeLast(u" and ");
+  notes.EditorLists().Separator2().SetSepBeforeLast(u", and ");
   TQZStyleFootnoteRepeated& repeated = refs.Footnotes().Repeated();
   repeated.SetConsecutiveRef(scfcrReplace);
   repeated.ConsecutiveRefText().SetText(u"Ibid.");

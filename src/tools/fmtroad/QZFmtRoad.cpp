@@ -123,9 +123,13 @@ void TFmtRoad::ApplyAmbiguityToBibliography() {
   TFmtReferences& pool = FDocument.Pool();
   std::vector<TItemPtr<TFmtReference>> saved;
   saved.reserve(static_cast<size_t>(pool.Count()));
+  // Assign takes a work for anonymous when its author text is empty; while the list is
+  // prepared an anonymous work's author text is its quoted title, so the flag is carried over
+  // by hand, or the work would lose it for the rest of the run.
   for (int32_t i = 0; i < pool.Count(); ++i) {
     auto copy = MakeItem<TFmtReference>();
     copy->Assign(*pool.GetItems(i));
+    copy->SetIsAnonymous(pool.GetItems(i)->IsAnonymous());
     saved.push_back(std::move(copy));
   }
   PrepareCitationFormater();
@@ -135,6 +139,7 @@ void TFmtRoad::ApplyAmbiguityToBibliography() {
     const int32_t initial = ref.AmbAddInitial();
     const int32_t added = ref.AmbAuthors();
     ref.Assign(*saved[static_cast<size_t>(i)]);
+    ref.SetIsAnonymous(saved[static_cast<size_t>(i)]->IsAnonymous());
     if (yearLetters) ref.SetAmbYearLetter(yearLetter);
     if (authors) {
       ref.SetAmbAddInitial(initial);
@@ -293,7 +298,7 @@ std::string TFmtRoad::DocumentRtf() const {
     paragraph(IntToStr(i + 1) + u". ", body, false);
     if (!result.Rtf.empty()) doc.AppendDocument(result.Rtf);
     for (int k = 0; k < result.Footnotes.Count(); ++k) {
-      doc.AppendDocument(result.Footnotes.Items(k).Output, "\\footnote\\pard\\plain");
+      doc.AppendDocument(result.Footnotes.Items(k).Output(), "\\footnote\\pard\\plain");
     }
   }
   if (!FBibliographyRtf.empty()) {

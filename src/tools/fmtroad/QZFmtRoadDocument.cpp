@@ -67,7 +67,13 @@ TFmtRoadCitation& TFmtRoadDocument::NewCitation() {
 TFmtReference* TFmtRoadDocument::PoolReference(TFmtReference* ARef) {
   TFmtReference* pooled = nullptr;
   if (FPoolIndex.Find(ARef->UID(), pooled)) return pooled;
-  if (!FLibraryIndex.Find(ARef->UID(), pooled)) pooled = ARef;
+  TFmtReference* source = ARef;
+  FLibraryIndex.Find(ARef->UID(), source);
+  // The pool holds its own copies, as the add-ins' pool does: the copy also learns whether the
+  // work is anonymous, which reading the items XML leaves unset.
+  auto copy = MakeItem<TFmtReference>();
+  copy->Assign(*source);
+  pooled = copy.get();
   FPool->AddItemPtr(pooled);
   pooled->SetIndex(FPool->Count() - 1);
   FPoolIndex.Add(pooled->UID(), pooled);

@@ -3,7 +3,8 @@
 // (prefix, suffix, cited pages, omitted authors or year); one pool of the document's
 // references, shared by every group that cites them; and the document's groups, owned here, in
 // the order the citations were read (their Index), with the groups that repeat an earlier group
-// marked as its mirrors.
+// marked as its mirrors. The pool holds copies: formatting changes what it prepares on the
+// pool's references, never the library's.
 //
 // The references come from a library (the items XML that the main application hands over); the
 // citations either from a stored document or made up: every library reference cited once, in
@@ -111,8 +112,8 @@ class TFmtRoadDocument {
 
  private:
   TFmtRoadCitation& NewCitation();
-  // The pooled reference for a cited one: the pool's, else the library's, else ARef itself,
-  // entered in the pool.
+  // The pooled reference for a cited one: the pool's, else a copy of the library's, else a copy
+  // of ARef, entered in the pool.
   TFmtReference* PoolReference(TFmtReference* ARef);
   // A new group of the citation holding the reference (shared), appended to the document.
   void AddGroup(TFmtRoadCitation& ACitation, std::unique_ptr<TFmtRefGroup> AGroup);

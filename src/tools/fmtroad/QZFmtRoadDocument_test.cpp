@@ -15,9 +15,12 @@ namespace {
 // Library items 1 to 4; UID {0000000n-...}.
 std::string Uid(int N) { return "{0000000" + std::to_string(N) + "-0000-4000-8000-000000000000}"; }
 
+// An item as the items XML holds it: every child in its place.
 std::string Item(int N, const std::string& Extra = "<Extra/>", const std::string& Title = "") {
-  return "<Item><ID>" + std::to_string(N) + "</ID><UID>" + Uid(N) + "</UID>" +
-         (Title.empty() ? "" : "<Title>" + Title + "</Title>") + Extra + "</Item>";
+  return "<Item><ID>" + std::to_string(N) + "</ID><UID>" + Uid(N) + "</UID><Title>" + Title +
+         "</Title><Template>Book</Template><Star>0</Star><Tag>0</Tag><Author/><Year>0</Year>"
+         "<Details/>" +
+         Extra + "</Item>";
 }
 
 std::string Group(const std::string& Items) {
@@ -32,8 +35,8 @@ class RoadDocumentTest : public ::testing::Test {
     for (int n = 1; n <= 4; ++n) {
       library += "<Item><ID>" + std::to_string(n) + "</ID><UID>" + Uid(n) +
                  "</UID><Title>Library " + std::to_string(n) +
-                 "</Title><Template>Book</Template><Author>Author " + std::to_string(n) +
-                 "</Author><Year>2000</Year><Extra/></Item>";
+                 "</Title><Template>Book</Template><Star>0</Star><Tag>0</Tag><Author>Author " +
+                 std::to_string(n) + "</Author><Year>2000</Year><Details/><Extra/></Item>";
     }
     library += "</References>";
     FLibraryXml.ReadFromString(library);

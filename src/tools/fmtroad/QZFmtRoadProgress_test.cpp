@@ -17,7 +17,7 @@ TEST(TerminalProgressTest, LongListsShowOneLineShortOnesNothing) {
   progress.Close();
   const std::string text = out.str();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 101);  // 0% to 100%
-  EXPECT_EQ(text.substr(0, 41), "\rBibliography: 1 of 400 entries (0%)\rBib");
+  EXPECT_EQ(text.substr(0, text.find('\r', 1)), "\rBibliography: 1 of 400 entries (0%)");
   EXPECT_EQ(text.substr(text.rfind('\r')), "\rBibliography: 400 of 400 entries (100%)\n");
 
   std::ostringstream quiet;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "formatter/QZRtfProducer.h"
@@ -10,11 +11,11 @@
 namespace qz::tools::fmtroad {
 namespace {
 
-TQZStyleFont Font(const char16_t* Name, TColor Color = 0) {
-  TQZStyleFont font;
-  font.SetPlainName(false);
-  font.SetName(Name);
-  font.SetColor(Color);
+std::unique_ptr<TQZStyleFont> Font(const char16_t* Name, TColor Color = 0) {
+  auto font = std::make_unique<TQZStyleFont>();
+  font->SetPlainName(false);
+  font->SetName(Name);
+  font->SetColor(Color);
   return font;
 }
 
@@ -23,16 +24,16 @@ WideString Ascii(std::string_view Text) { return WideString(Text.begin(), Text.e
 // Two producers number the same fonts and colours differently; in the one document each font
 // and colour has one number and every run still names its own.
 TEST(RtfDocumentBuilderTest, FontsAndColoursTakeTheDocumentsNumbers) {
-  const TQZStyleFont arialRed = Font(u"Arial", 0x0000FF);
-  const TQZStyleFont times = Font(u"Times New Roman");
-  const TQZStyleFont songRed = Font(u"宋体", 0x0000FF);
+  const auto arialRed = Font(u"Arial", 0x0000FF);
+  const auto times = Font(u"Times New Roman");
+  const auto songRed = Font(u"宋体", 0x0000FF);
   TQZRtfProducer first;
-  first.WriteText(u"Alpha", &arialRed);
-  first.WriteText(u"Beta", &times);
+  first.WriteText(u"Alpha", arialRed.get());
+  first.WriteText(u"Beta", times.get());
   TQZRtfProducer second;
-  second.WriteText(u"Gamma", &times);
+  second.WriteText(u"Gamma", times.get());
   second.WriteParagraph(TQZStyleLayoutParagraph());
-  second.WriteText(u"Delta", &songRed);
+  second.WriteText(u"Delta", songRed.get());
 
   TRtfDocumentBuilder doc;
   doc.AppendDocument(first.GetResult());
@@ -48,9 +49,9 @@ TEST(RtfDocumentBuilderTest, FontsAndColoursTakeTheDocumentsNumbers) {
             std::string::npos)
       << head;
   // Gamma was font 0 and colour 1 in its own document.
-  EXPECT_NE(rtf.find("{\\f1\\fs20\\cf2 Gamma}"), std::string::npos) << rtf;
-  EXPECT_NE(rtf.find("{\\f2\\fs20\\cf1 "), std::string::npos) << rtf;
-  EXPECT_NE(rtf.find("{\\f0\\fs20\\cf1 Alpha}{\\f1\\fs20\\cf2 Beta}{\\f1"), std::string::npos)
+  EXPECT_NE(rtf.find("{\\f1\\cf2 Gamma}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\f2\\cf1 "), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\f0\\cf1 Alpha}{\\f1\\cf2 Beta}{\\f1"), std::string::npos)
       << rtf;
 }
 
@@ -60,14 +61,14 @@ TEST(RtfDocumentBuilderTest, DestinationsAndTheDefaultColourGroupStayBalanced) {
   TQZRtfProducer note;
   note.SetUseDefaultColor(true);
   note.SetDefaultFontColor(0x00FF00);
-  const TQZStyleFont arial = Font(u"Arial");
-  note.WriteText(u"1 Smith, Title.", &arial);
+  const auto arial = Font(u"Arial");
+  note.WriteText(u"1 Smith, Title.", arial.get());
   TRtfDocumentBuilder doc;
   doc.AppendRaw("Text");
   doc.AppendDocument(note.GetResult(), "\\footnote\\pard\\plain");
   const std::string rtf = doc.Result();
   ASSERT_TRUE(test::TokenizeRtf(rtf).Ok()) << rtf;
-  EXPECT_NE(rtf.find("Text{\\footnote\\pard\\plain {\\cf2{\\f0\\fs20\\cf1 1 Smith, Title.}}}"),
+  EXPECT_NE(rtf.find("Text{\\footnote\\pard\\plain {\\cf2{\\f0\\cf1 1 Smith, Title.}}}"),
             std::string::npos)
       << rtf;
   EXPECT_NE(rtf.find("{\\colortbl;\\red0\\green0\\blue0;\\red0\\green255\\blue0;}"),
@@ -78,8 +79,8 @@ TEST(RtfDocumentBuilderTest, DestinationsAndTheDefaultColourGroupStayBalanced) {
 // The builder's own result read back gives the same document.
 TEST(RtfDocumentBuilderTest, ItsOwnResultReadsBackUnchanged) {
   TQZRtfProducer p;
-  const TQZStyleFont arial = Font(u"Arial", 0x123456);
-  p.WriteText(u"{braces} and \\ and é", &arial);
+  const auto arial = Font(u"Arial", 0x123456);
+  p.WriteText(u"{braces} and \\ and é", arial.get());
   TRtfDocumentBuilder once;
   once.AppendDocument(p.GetResult());
   TRtfDocumentBuilder twice;
@@ -104,8 +105,8 @@ TEST(RtfDocumentBuilderTest, ForeignDocumentsAreRefusedWithoutChange) {
       "{\\rtf1 \\f99999999999 x}",
   };
   TQZRtfProducer p;
-  const TQZStyleFont arial = Font(u"Arial");
-  p.WriteText(u"kept", &arial);
+  const auto arial = Font(u"Arial");
+  p.WriteText(u"kept", arial.get());
   TRtfDocumentBuilder doc;
   doc.AppendDocument(p.GetResult());
   const std::string before = doc.Result();
