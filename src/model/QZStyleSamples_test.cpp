@@ -255,7 +255,8 @@ TQZStyleTemplate& AddFootnoteTemplate(TQZStyleTemplates& templates, const char16
     }
   }
   AddCitedPages(t);
-  AddField(t, scftText, u".");
+  // Shown with the title, so that it does not go with missing cited pages.
+  AddFieldIf(t, scftText, u".", u"title");
   return t;
 }
 

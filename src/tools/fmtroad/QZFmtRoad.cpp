@@ -1,6 +1,7 @@
 #include "tools/fmtroad/QZFmtRoad.h"
 
 #include <chrono>
+#include <utility>
 
 #include "base/QZScopeGuard.h"
 #include "formatter/QZCitationFormater.h"
@@ -26,6 +27,20 @@ std::unique_ptr<TQZRtfProducer> NewProducer() { return std::make_unique<TQZRtfPr
 
 }  // namespace
 
+// The footnote formatter writes each footnote into the producer, reads it and clears the
+// producer for the next: the plain text of each footnote is taken as the producer is cleared.
+class TFootnoteProducer : public TQZRtfProducerEx {
+ public:
+  void Clear() override {
+    if (Buffer().Size() > 0) FTexts.push_back(PureText());
+    TQZRtfProducerEx::Clear();
+  }
+  std::vector<WideString> TakeTexts() { return std::exchange(FTexts, {}); }
+
+ private:
+  std::vector<WideString> FTexts;
+};
+
 TFmtRoad::TFmtRoad(TFmtRoadDocument& ADocument, const TStyleConfigFile& AStyle,
                    const TFmtRoadSettings& ASettings)
     : FDocument(ADocument),
@@ -36,7 +51,7 @@ TFmtRoad::TFmtRoad(TFmtRoadDocument& ADocument, const TStyleConfigFile& AStyle,
       FFootnoteFormater(std::make_unique<TFootnoteFormater>()),
       FReportFormater(std::make_unique<TReportFormater>()),
       FBibProducer(NewProducer()),
-      FFootnoteProducer(NewProducer()),
+      FFootnoteProducer(std::make_unique<TFootnoteProducer>()),
       FReportProducer(NewProducer()) {
   for (TBibFormater* list : {static_cast<TBibFormater*>(FBibFormater.get()),
                              static_cast<TBibFormater*>(FFootnoteFormater.get())}) {
@@ -200,10 +215,20 @@ void TFmtRoad::FormatCitations() {
       FFootnoteFormater->SetGroups(&c.Groups());
       FFootnoteFormater->SetPrevGroups(previous != nullptr ? &previous->Groups() : nullptr);
       FFootnoteFormater->SetAllRefGroups(&FDocument.Groups());
-      // The footnote texts carry their own numbers: no word processor numbers them here.
-      FFootnoteFormater->SetOmitLayoutStartBeforeBibNumber(false);
+      // The word processor numbers the footnotes (the document's footnotes are numbered
+      // automatically), so their texts leave the number out.
+      FFootnoteFormater->SetOmitLayoutStartBeforeBibNumber(true);
       FFootnoteFormater->SetProducer(FFootnoteProducer.get());
-      if (FFootnoteFormater->Execute()) result.Footnotes.Assign(FFootnoteFormater->Results());
+      FFootnoteProducer->TakeTexts();
+      if (FFootnoteFormater->Execute()) {
+        result.Footnotes.Assign(FFootnoteFormater->Results());
+        result.Footnotes.SetAutoNumbering(true);
+        result.FootnoteTexts = FFootnoteProducer->TakeTexts();
+        // Texts that do not pair with the footnotes are not given.
+        if (static_cast<int>(result.FootnoteTexts.size()) != result.Footnotes.Count()) {
+          result.FootnoteTexts.clear();
+        }
+      }
     }
     if (c.ContainNonMirrorGroup()) previous = &c;
     // The references cited so far, for the abbreviation of later citations.
@@ -296,9 +321,15 @@ std::string TFmtRoad::DocumentRtf() const {
   for (int32_t i = 0; i < CitationCount(); ++i) {
     const TFmtRoadCitationResult& result = CitationResult(i);
     paragraph(IntToStr(i + 1) + u". ", body, false);
-    if (!result.Rtf.empty()) doc.AppendDocument(result.Rtf);
+    if (!FootnoteStyle()) {
+      if (!result.Rtf.empty()) doc.AppendDocument(result.Rtf);
+      continue;
+    }
+    // A footnote style's citation is its footnotes: each a numbered mark with its note.
     for (int k = 0; k < result.Footnotes.Count(); ++k) {
-      doc.AppendDocument(result.Footnotes.Items(k).Output(), "\\footnote\\pard\\plain");
+      doc.AppendRaw("{\\super\\chftn}");
+      doc.AppendDocument(result.Footnotes.Items(k).Output(),
+                         "\\footnote\\pard\\plain{\\super\\chftn}");
     }
   }
   if (!FBibliographyRtf.empty()) {

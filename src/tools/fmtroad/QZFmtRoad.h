@@ -43,6 +43,10 @@ class TReportFormater;
 }  // namespace qz
 
 namespace qz::tools::fmtroad {
+class TFootnoteProducer;
+}
+
+namespace qz::tools::fmtroad {
 
 // What the add-in's settings and the word processor give a run.
 struct TFmtRoadSettings {
@@ -68,8 +72,10 @@ struct TFmtRoadCitationResult {
   // Its RTF document and plain text.
   WideString Rtf;
   WideString Text;
-  // In a footnote style, its footnotes (numbering text and RTF of each).
+  // In a footnote style, its footnotes (numbering text and RTF of each, without the number,
+  // which the word processor writes) and their plain texts.
   TQZFootnoteResults Footnotes;
+  std::vector<WideString> FootnoteTexts;
 };
 
 // Milliseconds each step took, its output included.
@@ -104,8 +110,9 @@ class TFmtRoad {
   const TFmtRoadTimes& Times() const noexcept { return FTimes; }
 
   // One RTF document: a title naming the style, the citations in document order, each on a
-  // paragraph of its own after its number (in a footnote style with its footnotes), then the
-  // bibliography and the report under their headings.
+  // paragraph of its own after its number, then the bibliography and the report under their
+  // headings. In a footnote style a citation stands as its footnotes, each an automatically
+  // numbered footnote of the document, as the word processor numbers them.
   std::string DocumentRtf() const;
 
  private:
@@ -129,7 +136,7 @@ class TFmtRoad {
   std::unique_ptr<TFootnoteFormater> FFootnoteFormater;
   std::unique_ptr<TReportFormater> FReportFormater;
   std::unique_ptr<TQZRtfProducer> FBibProducer;
-  std::unique_ptr<TQZRtfProducer> FFootnoteProducer;
+  std::unique_ptr<TFootnoteProducer> FFootnoteProducer;
   std::unique_ptr<TQZRtfProducer> FReportProducer;
   std::vector<std::unique_ptr<TQZRtfProducer>> FCitationProducers;
   TWideStringList FCitedRefUIDs;

@@ -37,7 +37,8 @@ std::vector<fs::path> SampleDataFiles() {
 }
 
 // What a reader sees of an RTF document: the text, a line per paragraph, tabs, the characters
-// of \u words (their stand-in skipped), each footnote in "[^ ]"; tables and bookmarks unseen.
+// of \u words (their stand-in skipped), each footnote in "[^ ]" and its automatic number as
+// "*"; tables and bookmarks unseen.
 std::string ReadableText(const std::string& Rtf) {
   const test::TRtfTokens tokens = test::TokenizeRtf(Rtf);
   std::u16string text;
@@ -69,6 +70,8 @@ std::string ReadableText(const std::string& Rtf) {
           text += u"[^";
         } else if (t.Value == "par") {
           text += u"\n";
+        } else if (t.Value == "chftn") {
+          text += u"*";  // the word processor's footnote number
         } else if (t.Value == "tab") {
           text += u"\t";
         } else if (t.Value == "u" && t.Param) {
@@ -173,7 +176,12 @@ TEST(FmtRoadSamples, EachSampleStyleGivesItsGoldenDocument) {
     EXPECT_EQ(test::CheckRtfDocument(rtf), "");
     std::string text = "Citations as text:\n";
     for (int32_t i = 0; i < road.CitationCount(); ++i) {
-      text += std::to_string(i + 1) + ". " + WideToUTF8(road.CitationResult(i).Text) + "\n";
+      const TFmtRoadCitationResult& result = road.CitationResult(i);
+      text += std::to_string(i + 1) + ". " + WideToUTF8(result.Text) + "\n";
+      for (size_t k = 0; k < result.FootnoteTexts.size(); ++k) {
+        text += "   " + WideToUTF8(result.Footnotes.Items(static_cast<int>(k)).Numbering()) + " " +
+                WideToUTF8(result.FootnoteTexts[k]) + "\n";
+      }
     }
     text += "\nThe document as read:\n" + ReadableText(rtf) + "\n";
     CheckGolden(std::string(style) + ".rtf", rtf);
@@ -217,6 +225,9 @@ TEST(FmtRoadSamples, TheRoadCarriesMarksNumbersAndRepeatsThrough) {
     TFmtRoad& road = run.Road();
     EXPECT_TRUE(road.BibliographyRtf().empty());
     ASSERT_EQ(road.CitationResult(1).Footnotes.Count(), 2);
+    ASSERT_EQ(road.CitationResult(1).FootnoteTexts.size(), 2u);
+    EXPECT_EQ(road.CitationResult(1).FootnoteTexts[1],
+              u"M. Dupont, Reference managers and the writing process, Academic Press, 2021.");
     ASSERT_EQ(road.CitationResult(9).Footnotes.Count(), 1);
     // The same reference again on the same page: the short form.
     EXPECT_NE(road.CitationResult(9).Footnotes.Items(0).Output().find(u"Ibid."),
