@@ -1,6 +1,7 @@
 #include "formatter/QZCitationFormater.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "formatter/QZFmtAmbiguity.h"
@@ -38,7 +39,29 @@ TQZStyleTemplateField& AddTextField(TQZStyleTemplateFields& Fields, const WideSt
   return field;
 }
 
+// The GUID of a braced GUID text (either letter case, as the list's lookup by text ignores
+// case); false for any other text.
+bool TryTextToGUID(const WideString& Text, TGUID& Uid) {
+  if (Text.size() != 38 || Text.front() != u'{') return false;
+  try {
+    Uid = WideStringToGUID(Text);
+    return true;
+  } catch (const EConvertError&) {
+    return false;
+  }
+}
+
 }  // namespace
+
+std::size_t TCitationFormater::TGUIDHash::operator()(const TGUID& G) const noexcept {
+  uint8_t bytes[16];
+  GUIDToBytes(G, bytes);
+  uint64_t low = 0;
+  uint64_t high = 0;
+  std::memcpy(&low, bytes, 8);
+  std::memcpy(&high, bytes + 8, 8);
+  return static_cast<std::size_t>(low ^ (high * 0x9E3779B97F4A7C15ull));
+}
 
 TCitationFormater::TCitationFormater()
     : FStyleFontForPlain(std::make_unique<TQZStyleFont>()),
@@ -80,9 +103,11 @@ bool TCitationFormater::IsCitedBefore(const TFmtReference& ARef) {
     FCitedIndexed = 0;
   }
   for (; FCitedIndexed < count; ++FCitedIndexed) {
-    FCitedIndex.insert(UpperCase(FCitedRefUIDs->Strings(FCitedIndexed)));
+    // A line that is no GUID text never equals one.
+    TGUID uid;
+    if (TryTextToGUID(FCitedRefUIDs->Strings(FCitedIndexed), uid)) FCitedIndex.insert(uid);
   }
-  return FCitedIndex.count(GUIDToWideString(ARef.UID())) > 0;
+  return FCitedIndex.count(ARef.UID()) > 0;
 }
 
 void TCitationFormater::SetUseSecondTemplates(bool Value) {
@@ -135,22 +160,19 @@ void TCitationFormater::DoPrepareForAll() {
       FStyleHas2ndTmpls && FindBibNumField(citation.SecondaryTemplates().GetItem(0).Fields());
 
   PrepareLayers();
+  // Pages, volumes and names of one reference depend on nothing of the others: one walk over
+  // the references (large objects spread over memory) does all three.
   const int32_t count = FReferences->Count();
   for (int32_t i = 0; i < count; ++i) {
-    if (TFmtReference* ref = FReferences->GetItems(i)) {
-      PreparePages(*ref);
-      PrepareVolumeCount(*ref);
-    }
-  }
-  if (FStyleHasAuthor) {
-    for (int32_t i = 0; i < count; ++i) {
-      TFmtReference* ref = FReferences->GetItems(i);
-      if (ref == nullptr) continue;
-      SelectStyleLayer(ref);
-      TFmtPersonNames& names = ref->AuthorNames();
-      if (names.Names().Count() == 0) names.Names().Parse(ref->Author());
-      names.ApplyFormat(StyleLayer()->References().Citation().AuthorLists(), true, false);
-    }
+    TFmtReference* ref = FReferences->GetItems(i);
+    if (ref == nullptr) continue;
+    PreparePages(*ref);
+    PrepareVolumeCount(*ref);
+    if (!FStyleHasAuthor) continue;
+    SelectStyleLayer(ref);
+    TFmtPersonNames& names = ref->AuthorNames();
+    if (names.Names().Count() == 0) names.Names().Parse(ref->Author());
+    names.ApplyFormat(StyleLayer()->References().Citation().AuthorLists(), true, false);
   }
   if (FStyleHasAuthor || FStyleHasYear) FindAmbiguitiesForAll();
 }
@@ -163,11 +185,11 @@ void TCitationFormater::FindAmbiguitiesForAll() {
   setting.CheckAuthor = fields.IndexOfField(u"author", scftField) >= 0;
   setting.CheckYear = fields.IndexOfField(u"year", scftField) >= 0;
   if (!FindAmbiguities(*FReferences, setting)) return;
+  TQZStyleAuthorLists lists;  // a private copy of the layer's lists for each marked reference
   for (int32_t i = 0; i < FReferences->Count(); ++i) {
     TFmtReference* ref = FReferences->GetItems(i);
     if (ref == nullptr || !ref->ApplyAmbiguity()) continue;
     SelectStyleLayer(ref);
-    TQZStyleAuthorLists lists;
     lists.Assign(StyleLayer()->References().Citation().AuthorLists());
     ref->ApplyAmbiguity(&lists, setting.IncludeNameInitials());
   }

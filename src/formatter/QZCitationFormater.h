@@ -43,6 +43,7 @@
 #include "base/QZXBase.h"
 #include "formatter/QZCustomFormater.h"
 #include "formatter/QZFmtReferences.h"
+#include "foundation/text/QZXUtils.h"
 #include "foundation/text/WideStrings.h"
 #include "model/QZStyleClasses.h"
 
@@ -142,9 +143,13 @@ class TCitationFormater : public TQZCustomFormater {
   void OutputTitle(TFmtReference& ARef, TQZStyleTemplateField& AField);
   void OutputNames(TFmtReference& ARef, const TFmtPersonNames& ANames, TQZStyleFont& AFont);
 
+  struct TGUIDHash {
+    std::size_t operator()(const TGUID& G) const noexcept;
+  };
+
   TWideStringList* FCitedRefUIDs = nullptr;
-  // Upper-case forms of the first FCitedIndexed lines of FCitedRefUIDs.
-  std::unordered_set<WideString> FCitedIndex;
+  // The GUIDs of the first FCitedIndexed lines of FCitedRefUIDs.
+  std::unordered_set<TGUID, TGUIDHash> FCitedIndex;
   int32_t FCitedIndexed = 0;
   bool FUseSecondTemplates = false;
   WideString FCurrentPositionFontName;

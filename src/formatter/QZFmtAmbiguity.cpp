@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/text/QZXUnicode.h"
 #include "model/QZPersonNames.h"
 
 namespace qz {
@@ -143,6 +144,16 @@ class TAmbiguityRun {
         if (k < compared) {
           row.Literal = row.Literal || name.IsReserved();
           row.FineKey = Mix(row.FineKey, name.HashSurname());
+          if (FCurDepth == 0 && name.IsCJK()) {
+            // At this depth a CJK name reads alike only with the same given names: without them
+            // in the key, the few common CJK surnames make buckets that grow with the list.
+            row.FineKey = Mix(row.FineKey, (static_cast<uint64_t>(name.HashGivenNames()) << 8) ^
+                                               static_cast<uint64_t>(name.GivenNameCount()));
+          } else if (FCurDepth == 0 && ContainsCJKChar(name.Surname())) {
+            // A name whose surname only partly is CJK matches a CJK name of that surname
+            // whatever its given names: it is compared with the whole bucket.
+            row.Literal = true;
+          }
         }
       }
       if (row.Literal) row.FineKey = 0;

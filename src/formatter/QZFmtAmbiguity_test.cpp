@@ -488,7 +488,8 @@ TEST_F(AmbiguityTest, MarksAreThoseOfComparingEveryPairInOrder) {
   const char16_t* const names[] = {
       u"Smith, J",   u"Smith, P",    u"Smith, John",   u"Smith, J. K.",   u"Lee, A",   u"Lee, B",
       u"Kim, A",     u"\"Smith\"",   u"\"Smith, J.\"", u"\"J. Smith\"",   u"王, 小明", u"王, 小红",
-      u"\"王小明\"", u"van Berg, A", u"Berg, A",       u"\"Acme Group\"", u"Acme, G",
+      u"\"王小明\"", u"van Berg, A", u"Berg, A",       u"\"Acme Group\"", u"Acme, G",  u"王, 红",
+      u"王, 明",     u"李, 小明",    u"王X, A",        u"王X, B",
   };
   const TSCNameInitial formats[] = {scniLastName,       scniAbbrev,        scniFullName,
                                     scniAbbrevDotSpace, scniLastNameAsian, scniLastNamePinyin};
