@@ -109,10 +109,14 @@ void TFmtRoad::Run() {
   // The outputs, in the add-ins' order.
   start = TClock::now();
   OutputBibliography();
-  FTimes.Bibliography += MillisecondsSince(start);
+  const double listRead = MillisecondsSince(start);
+  FTimes.Bibliography += listRead;
+  FTimes.ListOutput += listRead;
   start = TClock::now();
   OutputCitations();
-  FTimes.Citations += MillisecondsSince(start);
+  const double citationsRead = MillisecondsSince(start);
+  FTimes.Citations += citationsRead;
+  FTimes.CitationEach += citationsRead;
   start = TClock::now();
   OutputReport();
   FTimes.Report += MillisecondsSince(start);
@@ -127,34 +131,121 @@ void TFmtRoad::PrepareCitationFormater() {
   FCitationFormater->SetAllRefGroups(&FDocument.Groups());
 }
 
+namespace {
+
+// A name list as the list prepared it: its formatted entries, or all of it when the list left
+// it unparsed (the citations then parse it, and the list's own run must find it as it was).
+struct TKeptNames {
+  bool Whole = false;
+  TFmtPersonNames All;
+  TFmtNameList NamesFmt;
+  int32_t NamesFmtCount = 0;
+  WideString Suffix;
+  WideString AnonymousText;
+
+  void Keep(const TFmtPersonNames& Names) {
+    Whole = Names.Names().Count() == 0;
+    if (Whole) {
+      All.Assign(Names);
+      return;
+    }
+    NamesFmt = Names.NamesFmt();
+    NamesFmtCount = Names.NamesFmtCount();
+    Suffix = Names.Suffix();
+    AnonymousText = Names.AnonymousText();
+  }
+  void PutBack(TFmtPersonNames& Names) const {
+    if (Whole) {
+      Names.Assign(All);
+      return;
+    }
+    Names.NamesFmt() = NamesFmt;
+    Names.SetNamesFmtCount(NamesFmtCount);
+    Names.SetSuffix(Suffix);
+    Names.SetAnonymousText(AnonymousText);
+  }
+};
+
+// What the citation formatter's whole-document preparation may change on a reference that the
+// list has prepared: the values of the formatting pass that a copy of the reference carries
+// and that a citation writes (the author names as formatted, not the editors', which citations
+// never show; the parsed names it only adds where there were none; the library data it only
+// reads). Kept and put back instead of whole copies of the references, which cost as much as
+// the list's own preparation.
+struct TPreparedState {
+  TKeptNames AuthorNames;
+  TKeptNames TranslatedNames;
+  WideString AmbTitle;
+  WideString Pages;
+  WideString Journal;
+  WideString PublisherText;
+  int32_t AmbYearLetter = 0;
+  int32_t AmbAddInitial = 0;
+  int32_t AmbAuthors = 0;
+  int32_t PageCount = 0;
+  int32_t VolumeCount = 0;
+  bool OmitAuthors = false;
+  bool JournalUseAbbrevFont = false;
+  bool AnonymousOutputed = false;
+  bool IsAnonymous = false;
+
+  void Keep(TFmtReference& Ref) {
+    AuthorNames.Keep(Ref.AuthorNames());
+    TranslatedNames.Keep(Ref.TranslatedNames());
+    AmbTitle = Ref.AmbTitle();
+    AmbYearLetter = Ref.AmbYearLetter();
+    AmbAddInitial = Ref.AmbAddInitial();
+    AmbAuthors = Ref.AmbAuthors();
+    Pages = Ref.Pages();
+    Journal = Ref.Journal();
+    PublisherText = Ref.PublisherText();
+    PageCount = Ref.PageCount();
+    VolumeCount = Ref.VolumeCount();
+    OmitAuthors = Ref.OmitAuthors();
+    JournalUseAbbrevFont = Ref.JournalUseAbbrevFont();
+    AnonymousOutputed = Ref.AnonymousOutputed();
+    IsAnonymous = Ref.IsAnonymous();
+  }
+
+  void PutBack(TFmtReference& Ref) const {
+    AuthorNames.PutBack(Ref.AuthorNames());
+    TranslatedNames.PutBack(Ref.TranslatedNames());
+    Ref.SetAmbTitle(AmbTitle);
+    Ref.SetAmbYearLetter(AmbYearLetter);
+    Ref.SetAmbAddInitial(AmbAddInitial);
+    Ref.SetAmbAuthors(AmbAuthors);
+    Ref.SetPages(Pages);
+    Ref.SetJournal(Journal);
+    Ref.SetPublisherText(PublisherText);
+    Ref.SetPageCount(PageCount);
+    Ref.SetVolumeCount(VolumeCount);
+    Ref.SetOmitAuthors(OmitAuthors);
+    Ref.SetJournalUseAbbrevFont(JournalUseAbbrevFont);
+    Ref.SetAnonymousOutputed(AnonymousOutputed);
+    Ref.SetIsAnonymous(IsAnonymous);
+  }
+};
+
+}  // namespace
+
 void TFmtRoad::ApplyAmbiguityToBibliography() {
   const TQZStyleAmbiguousSetting& setting = FStyle.AmbiguousCitationSetting();
   const bool yearLetters = setting.AddLetterForYear() != scaylAsIs;
   const bool authors = setting.AddAuthors() || setting.IncludeNameInitials() != scniUndefined;
   if (!yearLetters && !authors) return;
   // The citation formatter's whole-document preparation works the marks out on the shared
-  // references and changes more of them (names, pages) than the list may see: the references
-  // are copied first and put back afterwards with the new marks alone.
+  // references and changes more of them (names, pages) than the list may see: what it may
+  // change is kept first and put back afterwards, with the new marks alone.
   TFmtReferences& pool = FDocument.Pool();
-  std::vector<TItemPtr<TFmtReference>> saved;
-  saved.reserve(static_cast<size_t>(pool.Count()));
-  // Assign takes a work for anonymous when its author text is empty; while the list is
-  // prepared an anonymous work's author text is its quoted title, so the flag is carried over
-  // by hand, or the work would lose it for the rest of the run.
-  for (int32_t i = 0; i < pool.Count(); ++i) {
-    auto copy = MakeItem<TFmtReference>();
-    copy->Assign(*pool.GetItems(i));
-    copy->SetIsAnonymous(pool.GetItems(i)->IsAnonymous());
-    saved.push_back(std::move(copy));
-  }
+  std::vector<TPreparedState> kept(static_cast<size_t>(pool.Count()));
+  for (int32_t i = 0; i < pool.Count(); ++i) kept[static_cast<size_t>(i)].Keep(*pool.GetItems(i));
   PrepareCitationFormater();
   for (int32_t i = 0; i < pool.Count(); ++i) {
     TFmtReference& ref = *pool.GetItems(i);
     const int32_t yearLetter = ref.AmbYearLetter();
     const int32_t initial = ref.AmbAddInitial();
     const int32_t added = ref.AmbAuthors();
-    ref.Assign(*saved[static_cast<size_t>(i)]);
-    ref.SetIsAnonymous(saved[static_cast<size_t>(i)]->IsAnonymous());
+    kept[static_cast<size_t>(i)].PutBack(ref);
     if (yearLetters) ref.SetAmbYearLetter(yearLetter);
     if (authors) {
       ref.SetAmbAddInitial(initial);
@@ -175,21 +266,32 @@ void TFmtRoad::FormatBibliography() {
   FBibFormater->SetGroups(&FDocument.Groups());
   FBibFormater->SetProducer(FBibProducer.get());
   if (!FBibFormater->CanExecute()) return;
+  TClock::time_point start = TClock::now();
   FBibFormater->DoPrepare();
+  FTimes.ListPreparation = MillisecondsSince(start);
   // A failure between the preparation and the list still gives the references back what the
   // preparation changed.
   auto clearup = OnScopeExit([this] { FBibFormater->DoClearup(); });
+  start = TClock::now();
   ApplyAmbiguityToBibliography();
+  FTimes.ListAmbiguity = MillisecondsSince(start);
+  start = TClock::now();
   const TQZStyleBibliography& list = Format().Bibliography();
   SortGroups(FDocument.Groups(), FootnoteStyle() ? scstByAppearance : list.SortType(),
              list.SortOrder());
   FBibFormater->SetStartingNumber(FSettings.StartingNumber);
   FBibFormater->CalculateBibNumberings();
+  FTimes.ListSorting = MillisecondsSince(start);
+  start = TClock::now();
   if (Format().GenBib()) FBibliographyWritten = FBibFormater->DoExecute();
+  FTimes.ListOutput = MillisecondsSince(start);
 }
 
 void TFmtRoad::FormatCitations() {
+  TClock::time_point start = TClock::now();
   PrepareCitationFormater();
+  FTimes.CitationPreparation = MillisecondsSince(start);
+  start = TClock::now();
   const TQZStyleCitation& citation = Format().Citation();
   const TSCSortType sortType = FootnoteStyle() ? scstByAppearance : citation.SortType();
   const TQZStyleTemplateFields& sortOrder =
@@ -238,6 +340,7 @@ void TFmtRoad::FormatCitations() {
       }
     }
   }
+  FTimes.CitationEach = MillisecondsSince(start);
 }
 
 void TFmtRoad::FormatReport() {

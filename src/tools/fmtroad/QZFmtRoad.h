@@ -78,11 +78,21 @@ struct TFmtRoadCitationResult {
   std::vector<WideString> FootnoteTexts;
 };
 
-// Milliseconds each step took, its output included.
+// Milliseconds each step took, its output included, and where the first two spent them.
 struct TFmtRoadTimes {
   double Bibliography = 0;
   double Citations = 0;
   double Report = 0;
+  // The list's preparation, the ambiguity marks (the citation formatter's whole-document
+  // preparation with what it changes kept and put back), sorting and numbering, the list
+  // written and read.
+  double ListPreparation = 0;
+  double ListAmbiguity = 0;
+  double ListSorting = 0;
+  double ListOutput = 0;
+  // The citation formatter's whole-document preparation, then the citations one by one.
+  double CitationPreparation = 0;
+  double CitationEach = 0;
 };
 
 class TFmtRoad {

@@ -133,7 +133,9 @@ void TFmtRoadDocument::CiteLibrary(int32_t K, int32_t APerPage, bool AHandleGrou
     citation.SetPageNumber(1 + citation.Index() / APerPage);
     std::unique_ptr<TFmtRefGroup> group;
     for (TFmtReference* ref : cited) {
-      citation.Extras().push_back({ref->UID(), {}, {}, {}, false, false});
+      // What the library hands over with a reference is what the citation adds to it.
+      citation.Extras().push_back({ref->UID(), ref->CitPrefix(), ref->CitSuffix(),
+                                   ref->CitPages(), ref->CitOmitAuthors(), ref->CitOmitYear()});
       if (!group) group = TFmtRefGroup::New();
       group->AddReference(PoolReference(ref));
       if (!AHandleGroups) AddGroup(citation, std::move(group));

@@ -91,7 +91,8 @@ class TFmtRoadDocument {
   // Appends citations that cite every library reference once, in library order, K references
   // per citation (K below 1 counts as 1), APerPage citations to a page: each reference in a
   // group of its own, or with AHandleGroups (a style with group options) one group per
-  // citation, as the add-ins form groups when references are inserted.
+  // citation, as the add-ins form groups when references are inserted. The citation additions
+  // that the library's items carry (prefix, suffix, cited pages) become the citations' own.
   void CiteLibrary(int32_t K, int32_t APerPage = 4, bool AHandleGroups = false);
   // Marks the groups that repeat an earlier group as its mirrors, as the add-ins do when a
   // group is added: in footnote mode only groups on the same page count. Marks set before are

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/encoding/QZXIconv.h"
+#include "testsupport/FuzzCorpus.h"
 #include "testsupport/ScratchFolders.h"
 #include "tools/fmtroad/QZFmtRoadData.h"
 
@@ -140,6 +142,24 @@ TEST_F(RoadDocumentTest, RepeatedGroupsBecomeMirrorsOfTheirFirst) {
 
   FDoc.ClearMirrorGroups();
   for (TFmtRefGroup* group : g) EXPECT_FALSE(group->IsMirror());
+}
+
+// The seeds of the stored-document fuzz target: the sample document and a few small ones.
+TEST(RoadDocumentSeeds, AreTheSampleDocumentAndSmallOnes) {
+  test::CheckFuzzCorpus(
+      "FmtRoadDocumentFuzz",
+      {{"sample.xml", test::ReadFileBytes(std::filesystem::path(QZ_SOURCE_DIR) / "samples" /
+                                          "document.xml")},
+       {"empty.xml", "<Document/>"},
+       {"repeated.xml", "<Document><Citation Page=\"1\">" + Group(Item(1) + Item(2)) +
+                            "</Citation><Citation Page=\"2\">" + Group(Item(1)) +
+                            "</Citation><Citation Page=\"1\">" + Group(Item(2) + Item(1)) +
+                            "</Citation></Document>"},
+       {"extras.xml",
+        "<Document><Citation UseSecondaryTemplates=\"1\">" +
+            Group(Item(3, "<Extra><CitPrefix>see </CitPrefix><CitPages>4</CitPages>"
+                          "<CitOmitAuthors>1</CitOmitAuthors></Extra>")) +
+            "</Citation></Document>"}});
 }
 
 }  // namespace

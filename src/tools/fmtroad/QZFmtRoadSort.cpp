@@ -1,9 +1,12 @@
 #include "tools/fmtroad/QZFmtRoadSort.h"
 
+#include <unicode/ucol.h>
+
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "foundation/text/QZWideStrUtils.h"
 #include "foundation/text/kdFixedRecSort.h"
 #include "model/QZMetaData.h"
 #include "tools/fmtroad/QZFmtRoadDocument.h"
@@ -12,12 +15,49 @@ namespace qz::tools::fmtroad {
 
 namespace {
 
-// One sort item's value for one group: a number (with the year letter after it) or a text.
+// The collation of WideCompareText (the root locale, letter case not counted, accents
+// counted) as sort keys: two texts' keys compare as the texts do, so each text is collated
+// once per sort instead of once per comparison.
+class TTextKeys {
+ public:
+  TTextKeys() {
+    UErrorCode status = U_ZERO_ERROR;
+    FCollator = ucol_open("", &status);
+    if (U_FAILURE(status) || FCollator == nullptr) {
+      RaiseInternalError(u"The Unicode collation data cannot be opened");
+    }
+    ucol_setStrength(FCollator, UCOL_SECONDARY);
+  }
+  ~TTextKeys() { ucol_close(FCollator); }
+  TTextKeys(const TTextKeys&) = delete;
+  TTextKeys& operator=(const TTextKeys&) = delete;
+
+  std::string KeyOf(WideStringView Text) const {
+    std::string key(Text.size() * 2 + 16, '\0');
+    for (;;) {
+      const int32_t length = ucol_getSortKey(FCollator, Text.data(),
+                                             static_cast<int32_t>(Text.size()),
+                                             reinterpret_cast<uint8_t*>(key.data()),
+                                             static_cast<int32_t>(key.size()));
+      if (length <= static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<size_t>(length));  // the terminating zero included
+        return key;
+      }
+      key.resize(static_cast<size_t>(length));
+    }
+  }
+
+ private:
+  UCollator* FCollator = nullptr;
+};
+
+// One sort item's value for one group: a number (with the year letter after it) or a text's
+// sort key.
 struct TSortKey {
   bool IsText = false;
   int64_t Number = 0;
   int64_t Letter = 0;
-  WideString Text;
+  std::string Text;
 };
 
 struct TGroupKeys {
@@ -37,8 +77,9 @@ WideString JoinNames(const TFmtPersonNames& Names, size_t From) {
   return text;
 }
 
-TSortKey KeyOf(TFmtReference& Ref, const TQZStyleTemplateField& Item) {
+TSortKey KeyOf(TFmtReference& Ref, const TQZStyleTemplateField& Item, const TTextKeys& Keys) {
   TSortKey key;
+  WideString text;
   const TFmtPersonNames& names = Ref.AuthorNames();
   switch (Item.FieldType()) {
     case scftField:
@@ -54,11 +95,11 @@ TSortKey KeyOf(TFmtReference& Ref, const TQZStyleTemplateField& Item) {
         }
         case ftName:
           key.IsText = true;
-          key.Text = JoinNames(names, 0);
+          text = JoinNames(names, 0);
           break;
         default:
           key.IsText = true;
-          key.Text = Ref.GetValues(name);
+          text = Ref.GetValues(name);
           break;
       }
       break;
@@ -68,16 +109,17 @@ TSortKey KeyOf(TFmtReference& Ref, const TQZStyleTemplateField& Item) {
       break;
     case scftAuthorFirst:
       key.IsText = true;
-      key.Text = names.NamesFmt().empty() ? names.AnonymousText() : names.NamesFmt()[0].Text;
+      text = names.NamesFmt().empty() ? names.AnonymousText() : names.NamesFmt()[0].Text;
       break;
     case scftAuthorOthers:
       // The authors after the first, entries as they are written.
       key.IsText = true;
-      key.Text = JoinNames(names, 1);
+      text = JoinNames(names, 1);
       break;
     default:
       break;
   }
+  if (key.IsText) key.Text = Keys.KeyOf(text);
   return key;
 }
 
@@ -98,7 +140,8 @@ int CompareKeys(const TGroupKeys& A, const TGroupKeys& B, TSCSortType SortType) 
         const TSortKey& b = B.Keys[i];
         int result = 0;
         if (a.IsText) {
-          result = WideCompareText(a.Text, b.Text);
+          result = a.Text.compare(b.Text);
+          result = result < 0 ? -1 : result > 0 ? 1 : 0;
         } else {
           result = Sign(a.Number - b.Number);
           if (result == 0) result = Sign(a.Letter - b.Letter);
@@ -119,7 +162,10 @@ void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
                u"Unknown sort type");
   if (SortOrder.Count() == 0 || SortType == scstDontSort || Groups.Count() < 2) return;
   std::vector<TGroupKeys> keys(static_cast<size_t>(Groups.Count()));
+  std::unique_ptr<TTextKeys> textKeys;
+  if (SortType == scstByFields) textKeys = std::make_unique<TTextKeys>();
   TM3Array order;
+  order.SetCapacity(Groups.Count());
   for (int32_t i = 0; i < Groups.Count(); ++i) {
     TGroupKeys& k = keys[static_cast<size_t>(i)];
     k.Group = Groups.Items(i);
@@ -132,7 +178,7 @@ void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
     } else if (k.HasRefs) {
       TFmtReference& first = *k.Group->References().GetItems(0);
       for (int32_t j = 0; j < SortOrder.Count(); ++j) {
-        k.Keys.push_back(KeyOf(first, SortOrder.Items(j)));
+        k.Keys.push_back(KeyOf(first, SortOrder.Items(j), *textKeys));
       }
     }
     order.Add(&k);
@@ -142,6 +188,7 @@ void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
                        SortType);
   });
   TM3Array sorted;
+  sorted.SetCapacity(order.Count());
   for (int32_t i = 0; i < order.Count(); ++i) {
     sorted.Add(static_cast<TGroupKeys*>(order.Get(i))->Group);
   }
