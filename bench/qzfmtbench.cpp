@@ -12,9 +12,10 @@
 // second of citations and bibliography; rss_mb: the peak resident memory (getrusage).
 //
 //   qzfmtbench --data ITEMS.xml --style STYLE.qzs [--cluster K] [--config DIR] [--out FILE]
-//              [--phases 1]
+//              [--phases 1] [--widths fixed]
 //
-// --phases 1 writes where the bibliography and citation times went to stderr.
+// --phases 1 writes where the bibliography and citation times went to stderr; --widths fixed
+// measures the number column by the fixed table instead of the fonts (no font library start).
 // The main application's data files (field definitions, name lists, "UnicodeMap.dat") are taken
 // from DIR, else from the folder of ITEMS.xml; the build's pinyin table when neither has one;
 // built-in field definitions when no definitions file reads.
@@ -51,7 +52,7 @@ double MsSince(TClock::time_point Start) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qzfmtbench --data ITEMS.xml --style STYLE.qzs [--cluster K] "
-               "[--config DIR] [--out FILE] [--phases 1]\n");
+               "[--config DIR] [--out FILE] [--phases 1] [--widths fixed]\n");
   return 2;
 }
 
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
   std::string config;
   std::string out;
   bool phases = false;
+  bool fixedWidths = false;
   int32_t cluster = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--data") == 0) {
@@ -87,6 +89,8 @@ int main(int argc, char** argv) {
       config = argv[i + 1];
     } else if (std::strcmp(argv[i], "--out") == 0) {
       out = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--widths") == 0) {
+      fixedWidths = std::strcmp(argv[i + 1], "fixed") == 0;
     } else if (std::strcmp(argv[i], "--phases") == 0) {
       phases = std::strcmp(argv[i + 1], "0") != 0;
     } else {
@@ -114,6 +118,8 @@ int main(int argc, char** argv) {
 
     TFmtRoadSettings settings;
     settings.GenerateReport = false;
+    platform::TFixedTextMeasurer fixed;
+    if (fixedWidths) settings.TextMeasurer = &fixed;
     TFmtRoad road(document, style, settings);
     road.Run();
     const TClock::time_point documentStart = TClock::now();
