@@ -79,6 +79,11 @@ TQZStyleCitation& TCitationFormater::DefaultCitation() const {
   return Style()->DefaultLayer().References().Citation();
 }
 
+TQZStyleCitation& TCitationFormater::SelectedCitation() const {
+  TQZStyleLayer* layer = StyleLayer();
+  return layer != nullptr ? layer->References().Citation() : DefaultCitation();
+}
+
 TQZStyleTemplateFields* TCitationFormater::CurrentFields(TQZStyleLayer& ALayer) const {
   TQZStyleTemplates& templates =
       ALayer.References().Citation().CurrentTemplates(FUseSecondTemplates);
@@ -482,7 +487,7 @@ void TCitationFormater::RegisterFieldHandlers() {
 
 void TCitationFormater::OutputNames(TFmtReference& ARef, const TFmtPersonNames& ANames,
                                     TQZStyleFont& AFont) {
-  TQZStyleAuthorLists& lists = StyleLayer()->References().Citation().AuthorLists();
+  TQZStyleAuthorLists& lists = SelectedCitation().AuthorLists();
   const bool smallCaps = lists.NameFormat_Capitalization() == scncSmallCaps;
   const bool first = CitesAsFirst(ARef, IsCitedBefore(ARef));
   OutputNameList(ANames, AFont, smallCaps,
@@ -502,7 +507,7 @@ void TCitationFormater::OutputAuthor(TFmtReference& ARef, TQZStyleTemplateField&
 void TCitationFormater::OutputTranslatedAuthor(TFmtReference& ARef, TQZStyleTemplateField& AField) {
   TFmtPersonNames& names = ARef.TranslatedNames();
   if (names.Names().Count() == 0) names.Names().Parse(ARef.GetValues(u"_translated_author"));
-  names.ApplyFormat(StyleLayer()->References().Citation().AuthorLists(), true, false);
+  names.ApplyFormat(SelectedCitation().AuthorLists(), true, false);
   OutputNames(ARef, names, AField.Font());
 }
 
@@ -527,7 +532,7 @@ void TCitationFormater::OutputYear(TFmtReference& ARef, TQZStyleTemplateField& A
   if (setting.AddLetterForYear() == scaylLetter && letter > 1) {
     // "2001a, b": the year goes only where this part left out the author of the part before,
     // which has the same year; a letter after another author's year would read as that year's.
-    TQZStyleCitation& selected = StyleLayer()->References().Citation();
+    TQZStyleCitation& selected = SelectedCitation();
     writeYear = !(ARef.OmitAuthors() && selected.Templates().Count() > 0 &&
                   selected.IsOmmitConsecutiveAuthor(FUseSecondTemplates) && FPrevRef != nullptr &&
                   FPrevRef->Year() == year);

@@ -123,6 +123,9 @@ class TCitationFormater : public TQZCustomFormater {
 
  private:
   TQZStyleCitation& DefaultCitation() const;
+  // The citation settings of the layer chosen for the current reference (the default layer's
+  // before any is chosen).
+  TQZStyleCitation& SelectedCitation() const;
   // The first template of the current set of a layer's citation; nullptr when it has none.
   TQZStyleTemplateFields* CurrentFields(TQZStyleLayer& ALayer) const;
   void FindAmbiguitiesForAll();
