@@ -17,8 +17,6 @@ namespace qz {
 
 namespace {
 
-bool IsWpsBuild() { return GetBuildProfile() == TBuildProfile::bpWebHostWPS; }
-
 WideString TwinValue(TFmtReference& ARef, const WideString& AFieldName) {
   const WideString twin = GetTranslatedFieldsMap().GetTranslatedField(AFieldName);
   return twin.empty() ? WideString() : ARef.GetValues(twin);
@@ -72,7 +70,7 @@ WideString TBibFormater::ComposeFieldValue(const WideString& AValue,
   const WideString& suffix = dual.TranslatedSuffix().Text();
   if (dual.OutputOrder() == scdloTranslatedFirst) {
     // The WPS web host encloses the part written second.
-    if (IsWpsBuild()) return ATranslated + prefix + AValue + suffix;
+    if (IsWpsHost()) return ATranslated + prefix + AValue + suffix;
     return prefix + ATranslated + suffix + AValue;
   }
   return AValue + prefix + ATranslated + suffix;
@@ -159,6 +157,7 @@ void TBibFormater::OutputNameRole(TFmtReference& ARef, TQZStyleTemplateField& AF
     ARef.SetAnonymousOutputed(true);
     return;
   }
+  if (StyleLayer() == nullptr) SelectStyleLayer(&ARef);  // a field written outside a list
   auto settingsOf = [&ARole](const TQZStyleLayer& Layer) -> TQZStyleAuthorLists& {
     TQZStyleBibliography& bib = Layer.Current().Bibliography();
     return ARole.UsesEditorLists ? bib.EditorLists() : bib.AuthorLists();
@@ -170,7 +169,7 @@ void TBibFormater::OutputNameRole(TFmtReference& ARef, TQZStyleTemplateField& AF
   };
 
   const TQZStyleDualLanguageSetting& dual = Style()->DualLanguageOptions();
-  const bool wps = IsWpsBuild();
+  const bool wps = IsWpsHost();
   const bool fullEnglish =
       dual.IsSingleFullEnglish() && (wps || !ARole.IsAuthor || ContainsCJKChar(ARef.Title()));
   if ((OutputTranslated() || fullEnglish) && twins.Names().Count() > 0) {
@@ -216,6 +215,7 @@ void TBibFormater::OutputNameRole(TFmtReference& ARef, TQZStyleTemplateField& AF
 void TBibFormater::OutputTranslatedAuthor(TFmtReference& ARef, TQZStyleTemplateField& AField) {
   TFmtPersonNames& names = ARef.TranslatedNames();
   names.Names().Parse(ARef.GetValues(u"_translated_author"));
+  if (StyleLayer() == nullptr) SelectStyleLayer(&ARef);
   TQZStyleBibliography& current = StyleLayer()->Current().Bibliography();
   TQZStyleAuthorLists& settings =
       current.DefaultLayerForTranslatedAuthor()
@@ -351,7 +351,7 @@ void TBibFormater::FormatAuthorPass(TFmtReference& ARef, const TFmtRefGroup& AGr
 
   const TQZStyleDualLanguageSetting& dual = Style()->DualLanguageOptions();
   TQZStyleAuthorLists& lists = bib.AuthorLists();
-  if (IsWpsBuild()) {
+  if (IsWpsHost()) {
     // The WPS web host chooses by the dual-language settings, not by the title.
     TQZStyleLayer* opposite = ATranslatedPass ? StyleLayer() : OtherStyleLayer();
     TQZStyleAuthorLists& oppositeLists =

@@ -16,9 +16,7 @@ namespace qz {
 
 namespace {
 
-bool IsWpsBuild() { return GetBuildProfile() == TBuildProfile::bpWebHostWPS; }
-
-int32_t DecimalDigits(int32_t Value) { return static_cast<int32_t>(IntToStr(Value).size()); }
+int32_t NumberDigits(int32_t Value) { return static_cast<int32_t>(IntToStr(Value).size()); }
 
 }  // namespace
 
@@ -28,6 +26,8 @@ TBibFormater::~TBibFormater() = default;
 // ---------------------------------------------------------------------------------------------
 // The run
 // ---------------------------------------------------------------------------------------------
+
+bool TBibFormater::IsWpsHost() { return GetBuildProfile() == TBuildProfile::bpWebHostWPS; }
 
 bool TBibFormater::IsTwinList() const {
   // A second list only while dual-language output is on: a style that switched it off keeps its
@@ -40,6 +40,14 @@ bool TBibFormater::AnyLayerSortsByFields() const {
   const TQZStyleLayers& layers = Style()->Layers();
   for (int i = 0; i < layers.Count(); ++i) {
     if (layers.Items(i).Current().Bibliography().SortType() == scstByFields) return true;
+  }
+  return false;
+}
+
+bool TBibFormater::AnyLayerRepeatsAuthors() const {
+  const TQZStyleLayers& layers = Style()->Layers();
+  for (int i = 0; i < layers.Count(); ++i) {
+    if (layers.Items(i).Current().Bibliography().SubsequentSameAuthor() != scsaAsIs) return true;
   }
   return false;
 }
@@ -62,12 +70,14 @@ void TBibFormater::PrepareRun() {
   TQZCustomFormater::PrepareRun();
   FIsOutputSecondList = false;
   FLayoutLayer = nullptr;
+  FAuthorsFormattedInPreparation = false;
   if (Style() == nullptr || Groups() == nullptr) return;
   PrepareLayers();
   TranslateNames();
   // The caller sorts between preparation and output, by the names and journals as written.
   const bool byFields = AnyLayerSortsByFields();
   if (byFields) FormatAuthorNames();
+  FAuthorsFormattedInPreparation = byFields;
   FormatEditorNames();
   for (TFmtRefGroup* group : *Groups()) {
     TFmtReferences& refs = group->References();
@@ -113,8 +123,11 @@ bool TBibFormater::TranslatedOutputOf(TFmtReference& ARef) {
 
 bool TBibFormater::OutputList() {
   // Formatted here, once per list: after the caller's sorting (the repeated-author rule looks at
-  // the group before), and before the hooks that apply marks to the formatted names.
-  FormatAuthorNames();
+  // the group before), and before the hooks that apply marks to the formatted names. Names
+  // the preparation formatted stand as they are for the first list when no layer replaces
+  // repeated authors: the caller's order then changes nothing in them.
+  if (!FAuthorsFormattedInPreparation || AnyLayerRepeatsAuthors()) FormatAuthorNames();
+  FAuthorsFormattedInPreparation = false;
   DoBeginOutput();
   CalculateLayoutStart();
   bool written = false;
@@ -147,7 +160,7 @@ void TBibFormater::OutputReference(TFmtRefGroup& AGroup, int32_t AGroupIndex, in
   TFmtReference& ref = *AGroup.References().Items(ARefIndex);
   const TQZStyleGroupOptions& options = Style()->GroupOptions();
   const TQZStyleDualLanguageSetting& dual = Style()->DualLanguageOptions();
-  const bool wps = IsWpsBuild();
+  const bool wps = IsWpsHost();
   const bool lastOfGroup = ARefIndex == AGroup.References().Count() - 1;
 
   SetOutputTranslated(TranslatedOutputOf(ref));
@@ -191,7 +204,15 @@ void TBibFormater::OutputReference(TFmtRefGroup& AGroup, int32_t AGroupIndex, in
     OutputTextRuns(dual.TranslatedSuffix().Text(), &dual.TranslatedSuffix().Font(), false);
   }
 
-  if (!wps && options.Enabled() && !lastOfGroup) OutputGroupSeparator();
+  if (options.Enabled() && !lastOfGroup) {
+    if (!wps) {
+      OutputGroupSeparator();
+    } else if (!options.Separator().Text().empty() && BufferedText() == u".") {
+      // The separator comes with the next reference, but the entry reads as it does elsewhere:
+      // a lone full stop before it goes.
+      DropBufferedText();
+    }
+  }
   FlushText();
   if (Producer() != nullptr) Producer()->BookmarkEnd();
 }
@@ -230,7 +251,7 @@ void TBibFormater::OutputGroupSeparator() {
 // ---------------------------------------------------------------------------------------------
 
 void TBibFormater::OutputNumberPadding(const TFmtRefGroup& AGroup, const TQZStyleFont& AFont) {
-  const int32_t spaces = MaxBibNumLength() - DecimalDigits(AGroup.BibNum());
+  const int32_t spaces = MaxBibNumLength() - NumberDigits(AGroup.BibNum());
   if (spaces <= 0) return;
   FlushText();
   OutputText(WideString(static_cast<size_t>(spaces), u' '), &AFont, false);

@@ -167,7 +167,11 @@ class TBibFormater : public TQZCustomFormater {
   void OutputGroupSeparator();
   // The twin-list style's second list is due.
   bool IsTwinList() const;
+  // The formatter runs in the web add-in host built for WPS Office.
+  static bool IsWpsHost();
   bool AnyLayerSortsByFields() const;
+  // Some layer writes repeated authors other than as they are.
+  bool AnyLayerRepeatsAuthors() const;
 
   // Field handlers.
   struct TNameRole;
@@ -192,6 +196,8 @@ class TBibFormater : public TQZCustomFormater {
   bool FOmitLayoutStartBeforeBibNumber = false;
   bool FIsOutputSecondList = false;
   platform::ITextMeasurer* FTextMeasurer = nullptr;
+  // The preparation formatted the author names, and no list has been written since.
+  bool FAuthorsFormattedInPreparation = false;
   // References whose author names the repeated-author rule replaced.
   std::unordered_set<const TFmtReference*> FRepeatedAuthors;
 };

@@ -12,11 +12,12 @@
 #include "foundation/xml/QZXXml.h"
 #include "model/ModelTestEnv_test.h"
 #include "model/QZTranslatedFields.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
 
-std::string U8(WideStringView s) { return WideToUTF8(s); }
+using test::U8;
 
 // A producer that logs what it receives: "[text]" per run, with "sc" after a run in small
 // capitals and "b" after a bold one, and "¶" per paragraph.

@@ -8,12 +8,12 @@
 //
 //   formatter.SetStyle(&style);
 //   formatter.SetGroups(&allGroups);
+//   formatter.SetProducer(&producer);
 //   if (!formatter.CanExecute()) return;
 //   formatter.DoPrepare();
-//   // ... sorts the groups by the style's sort settings ...
+//   // ... sorts the groups by the style's sort settings (SetGroups with the sorted list) ...
 //   formatter.SetStartingNumber(settings.StartingNumber);
 //   formatter.CalculateBibNumberings();
-//   formatter.SetProducer(&producer);
 //   if (listSettings.GenBib() && formatter.DoExecute()) rtf = formatter.GetResult();
 //
 // The ambiguity marks are those the citation formatter left on the same references in its last

@@ -443,6 +443,8 @@ WideString TCategorizedItem::GetValues(const WideString& Name) {
   if (Name == u"uid") return GUIDToWideString(FUID);
   if (Name == u"is_read") return FIsRead ? u"1" : u"0";
   value = Details().Values(Name);
+  // Most values asked for are empty; an empty date stays empty without the type's lookup.
+  if (value.empty()) return value;
   const TFieldType type = TemplateFieldType(Name);
   if (type == ftDate || type == ftDateTime) {
     const TDateTime d = MinutesStrToDateTime(value);

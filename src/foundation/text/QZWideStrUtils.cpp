@@ -122,8 +122,32 @@ int WideCompareText(WideStringView S1, WideStringView S2) {
 
 bool WideSameText(WideStringView S1, WideStringView S2) { return WideCompareText(S1, S2) == 0; }
 
-WideString WideUpperCase(WideStringView S) { return MapCase(S, u_strToUpper); }
+// Keys of the detail lists and the hash maps are mostly ASCII, and every lookup maps its key:
+// ASCII text maps by the ASCII table, where the root locale's mapping agrees with it, without
+// a trip through the library.
+namespace {
+bool MapAscii(WideStringView S, bool Upper, WideString& Result) {
+  for (const WideChar c : S) {
+    if (c >= 0x80) return false;
+  }
+  Result.assign(S);
+  const WideChar from = Upper ? u'a' : u'A';
+  const WideChar to = Upper ? u'z' : u'Z';
+  for (WideChar& c : Result) {
+    if (c >= from && c <= to) c = static_cast<WideChar>(Upper ? c - 32 : c + 32);
+  }
+  return true;
+}
+}  // namespace
 
-WideString WideLowerCase(WideStringView S) { return MapCase(S, u_strToLower); }
+WideString WideUpperCase(WideStringView S) {
+  WideString result;
+  return MapAscii(S, true, result) ? result : MapCase(S, u_strToUpper);
+}
+
+WideString WideLowerCase(WideStringView S) {
+  WideString result;
+  return MapAscii(S, false, result) ? result : MapCase(S, u_strToLower);
+}
 
 }  // namespace qz

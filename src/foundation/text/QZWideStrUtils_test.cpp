@@ -54,5 +54,17 @@ TEST(WideStrUtilsTest, CaseConversionIsFullUnicode) {
   EXPECT_EQ(WideUpperCase(u"\uFB03"), u"FFI");  // grows beyond the first buffer
 }
 
+// Texts of ASCII alone take a shorter way; both ways agree on every ASCII character.
+TEST(WideStrUtilsTest, AsciiTextsMapAsTheLibraryMapsThem) {
+  WideString ascii;
+  for (WideChar c = 1; c < 0x80; ++c) ascii += c;
+  const WideString upper = WideUpperCase(ascii);
+  const WideString lower = WideLowerCase(ascii);
+  EXPECT_EQ(WideUpperCase(ascii + u"\u00E9"), upper + u"\u00C9");
+  EXPECT_EQ(WideLowerCase(ascii + u"\u00C9"), lower + u"\u00E9");
+  EXPECT_EQ(WideUpperCase(u"Journal of Documentation 75"), u"JOURNAL OF DOCUMENTATION 75");
+  EXPECT_EQ(WideLowerCase(u"_Translated_Author"), u"_translated_author");
+}
+
 }  // namespace
 }  // namespace qz
