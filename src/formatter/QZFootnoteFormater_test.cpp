@@ -19,10 +19,10 @@ namespace {
 
 using test::U8;
 
-WideString UidText(int N) { return Format(u"{%.8X-0000-0000-0000-00000000000F}", {N}); }
+WideString NoteUid(int N) { return Format(u"{%.8X-0000-0000-0000-00000000000F}", {N}); }
 
-TQZStyleTemplateField& AddField(TQZStyleTemplateFields& Fields, TSCFieldType Type,
-                                const WideString& Text = {}) {
+TQZStyleTemplateField& AddNoteField(TQZStyleTemplateFields& Fields, TSCFieldType Type,
+                                    const WideString& Text = {}) {
   TQZStyleTemplateField& field = Fields.Add();
   field.SetFieldType(Type);
   field.SetText(Text);
@@ -30,7 +30,7 @@ TQZStyleTemplateField& AddField(TQZStyleTemplateFields& Fields, TSCFieldType Typ
 }
 
 // The plain text of each document: runs as they come, "|" for a paragraph; bookmarks left out.
-class TTextProducer : public TQZCustomProducer {
+class TFootnoteTextProducer : public TQZCustomProducer {
  public:
   int32_t GetPosition() override { return static_cast<int32_t>(FText.size()); }
   WideString GetResult() override { return FText; }
@@ -64,15 +64,15 @@ class FootnoteFormaterTest : public ::testing::Test {
     TQZStyleFormatReferences& format = FStyle->DefaultLayer().References();
     format.SetPosition(scfpFootnote);
     TQZStyleTemplateFields& prefix = format.Bibliography().PrefixFields();
-    AddField(prefix, scftBibNum);
-    AddField(prefix, scftText, u" ");
+    AddNoteField(prefix, scftBibNum);
+    AddNoteField(prefix, scftText, u" ");
     TQZStyleTemplateFields& fields = format.Bibliography().Templates().Add().Fields();
-    AddField(fields, scftField, u"author");
-    AddField(fields, scftText, u", ");
-    AddField(fields, scftField, u"title");
-    AddField(fields, scftText, u", ");
-    AddField(fields, scftCitedPages);
-    AddField(fields, scftText, u".");
+    AddNoteField(fields, scftField, u"author");
+    AddNoteField(fields, scftText, u", ");
+    AddNoteField(fields, scftField, u"title");
+    AddNoteField(fields, scftText, u", ");
+    AddNoteField(fields, scftCitedPages);
+    AddNoteField(fields, scftText, u".");
     TQZStyleFootnoteRepeated& repeated = format.Footnotes().Repeated();
     repeated.ConsecutiveRefText().SetText(u"Ibid.");
     repeated.ConsecutiveSourceText().SetText(u"Ibid.");
@@ -92,7 +92,7 @@ class FootnoteFormaterTest : public ::testing::Test {
                                                u"Flynn", u"Green", u"Hayes", u"Irwin"};
     auto ref = MakeItem<TFmtReference>();
     ref->SetID(N);
-    ref->SetUID(WideStringToGUID(UidText(N)));
+    ref->SetUID(WideStringToGUID(NoteUid(N)));
     ref->SetAuthor(Author.empty() ? WideString(kAuthors[(N - 1) % 9]) : Author);
     ref->SetTitle(Title.empty() ? u"Title " + IntToStr(N) : Title);
     ref->SetYear(2000 + N);
@@ -145,7 +145,7 @@ class FootnoteFormaterTest : public ::testing::Test {
   TFmtRefGroups FPrevious{true};
   TFmtRefGroups FCitation{true};
   platform::TFixedTextMeasurer FMeasurer;
-  TTextProducer FProducer;
+  TFootnoteTextProducer FProducer;
   TFootnoteFormater FFormater;
 };
 
@@ -380,8 +380,8 @@ TEST_F(FootnoteFormaterTest, ResultsKeepTheNumberColumnsWidth) {
   TQZStyleTemplateFields& prefix =
       FStyle->DefaultLayer().References().Bibliography().PrefixFields();
   prefix.Clear();
-  AddField(prefix, scftBibNum);
-  AddField(prefix, scftTab);
+  AddNoteField(prefix, scftBibNum);
+  AddNoteField(prefix, scftTab);
   FStyle->DefaultLayer().References().Layout().SetEnableHangingIndent(true);
   FFormater.OleEditorProp().SetTabStop(21);
   NewGroup(FCitation, {NewRef(1)}, 9);

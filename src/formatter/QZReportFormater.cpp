@@ -30,9 +30,11 @@ struct TDuplicateKeyHash {
   }
 };
 
-TDuplicateKey KeyOf(const TReportItem& AItem) { return {AItem.Year, AItem.Title, AItem.Author}; }
+TDuplicateKey DuplicateKeyOf(const TReportItem& AItem) {
+  return {AItem.Year, AItem.Title, AItem.Author};
+}
 
-const WideString kLineBreak = u"\r\n";
+const WideString kReportLineBreak = u"\r\n";
 
 }  // namespace
 
@@ -165,11 +167,12 @@ bool TReportFormater::CheckRequiredFields(TFmtReference& ARef, TReportItem& AIte
 // list order; the count of each key is known up front, so the whole search is linear.
 void TReportFormater::FindDuplicates() {
   std::unordered_map<TDuplicateKey, int32_t, TDuplicateKeyHash> counts;
-  for (int32_t k = 0; k < FReportItems->Count(); ++k) ++counts[KeyOf(FReportItems->Items(k))];
+  for (int32_t k = 0; k < FReportItems->Count(); ++k)
+    ++counts[DuplicateKeyOf(FReportItems->Items(k))];
   std::unordered_map<TDuplicateKey, TReportItems*, TDuplicateKeyHash> sets;
   for (int32_t k = 0; k < FReportItems->Count(); ++k) {
     TReportItem& item = FReportItems->Items(k);
-    TDuplicateKey key = KeyOf(item);
+    TDuplicateKey key = DuplicateKeyOf(item);
     if (const auto it = sets.find(key); it != sets.end()) {
       it->second->Add(&item);
       ++it->second->FRepeatCount;
@@ -201,19 +204,19 @@ void TReportFormater::WriteHeader() {
   font.SetBold(false);
   font.SetSize(20);
   font.SetColor(0);
-  producer.WriteText(kLineBreak, &font);
+  producer.WriteText(kReportLineBreak, &font);
   para.SetAlignment(sclalLeft);
   producer.WriteParagraph(para);
   producer.WriteText(Format(Translate(u"The current use style is [%s]"), {Style()->Title()}),
                      &font);
-  producer.WriteText(kLineBreak, &font);
+  producer.WriteText(kReportLineBreak, &font);
   producer.WriteText(
       Format(Translate(u"Reference in current document is %d"), {FReportItems->Count()}), &font);
-  producer.WriteText(kLineBreak, &font);
+  producer.WriteText(kReportLineBreak, &font);
   producer.WriteText(Format(Translate(u"There is %d reference which contain incorrect field."),
                             {FReportItems->IncorrectCount()}),
                      &font);
-  producer.WriteText(kLineBreak, &font);
+  producer.WriteText(kReportLineBreak, &font);
 }
 
 void TReportFormater::FillCitationResult(const TCitationReportMap& AMap) {
@@ -277,14 +280,14 @@ void TReportFormater::WriteLines() {
       producer.WriteText(
           Format(Translate(u"Field (%s) Missed; "), {MissedFieldTitle(item.TypeName, name)}),
           &font);
-      producer.WriteText(kLineBreak, &font);
+      producer.WriteText(kReportLineBreak, &font);
     }
   }
   int32_t sets = 0;
   for (const std::unique_ptr<TReportItems>& set : FRepeatItems) {
     if (set->Count() < 2) continue;
     ++sets;
-    if (FReportItems->IncorrectCount() == 0) producer.WriteText(kLineBreak, &font);
+    if (FReportItems->IncorrectCount() == 0) producer.WriteText(kReportLineBreak, &font);
     const WideString joint = u" " + Translate(u"And") + u" ";
     WideString names;
     for (int32_t m = 0; m < set->Count(); ++m) {
@@ -296,7 +299,7 @@ void TReportFormater::WriteLines() {
         Format(Translate(Translate(u"References %s are suspected to be repeated references")),
                {names}),
         &font);
-    producer.WriteText(kLineBreak, &font);
+    producer.WriteText(kReportLineBreak, &font);
   }
   if (FReportItems->IncorrectCount() + sets == 0) {
     producer.WriteText(Translate(u"All references are correct"), &font);

@@ -126,7 +126,7 @@ class TReportFormater : public TQZCustomFormater {
   void PrepareRun() override;
   // Required fields, duplicates, then the header. Always true.
   bool ExecuteRun() override;
-  // The lines of the report, once per run, before the document is read.
+  // The lines of the report, once per run, before the document is read; nothing before a run.
   void DoFinishOutput() override;
 
  private:
@@ -146,7 +146,8 @@ class TReportFormater : public TQZCustomFormater {
   HashMapGUID::TCustomHashMap<TReportItem*> FItemMap{4093};
   std::unique_ptr<TReportItems> FReportItems;
   std::vector<std::unique_ptr<TReportItems>> FRepeatItems;
-  bool FLinesWritten = false;
+  // The lines of the current run are written (nothing to write before the first run).
+  bool FLinesWritten = true;
 };
 
 }  // namespace qz

@@ -19,10 +19,10 @@ namespace {
 
 using test::U8;
 
-WideString UidText(int N) { return Format(u"{%.8X-0000-0000-0000-00000000000A}", {N}); }
+WideString ReportUid(int N) { return Format(u"{%.8X-0000-0000-0000-00000000000A}", {N}); }
 
-TQZStyleTemplateField& AddField(TQZStyleTemplateFields& Fields, TSCFieldType Type,
-                                const WideString& Text = {}, bool Required = false) {
+TQZStyleTemplateField& AddReportField(TQZStyleTemplateFields& Fields, TSCFieldType Type,
+                                      const WideString& Text = {}, bool Required = false) {
   TQZStyleTemplateField& field = Fields.Add();
   field.SetFieldType(Type);
   field.SetText(Text);
@@ -65,16 +65,16 @@ class ReportFormaterTest : public ::testing::Test {
     citation.Prefix().SetText(u"[");
     citation.Suffix().SetText(u"]");
     TQZStyleTemplate& cit = citation.Templates().Add();
-    AddField(cit.Fields(), scftText, u"[");
-    AddField(cit.Fields(), scftBibNum);
-    AddField(cit.Fields(), scftText, u"]");
+    AddReportField(cit.Fields(), scftText, u"[");
+    AddReportField(cit.Fields(), scftBibNum);
+    AddReportField(cit.Fields(), scftText, u"]");
     TQZStyleTemplate& bib = FStyle->DefaultLayer().References().Bibliography().Templates().Add();
     bib.SetTypeName(u"Generic");
-    AddField(bib.Fields(), scftField, u"author", true);
-    AddField(bib.Fields(), scftText, u". ", true);
-    AddField(bib.Fields(), scftField, u"title");
-    AddField(bib.Fields(), scftText, u". ");
-    AddField(bib.Fields(), scftField, u"year", true);
+    AddReportField(bib.Fields(), scftField, u"author", true);
+    AddReportField(bib.Fields(), scftText, u". ", true);
+    AddReportField(bib.Fields(), scftField, u"title");
+    AddReportField(bib.Fields(), scftText, u". ");
+    AddReportField(bib.Fields(), scftField, u"year", true);
   }
   TQZStyleTemplateFields& BibFields() {
     return FStyle->DefaultLayer().References().Bibliography().Templates().GetItem(0).Fields();
@@ -85,7 +85,7 @@ class ReportFormaterTest : public ::testing::Test {
                         int Year = -1) {
     auto ref = MakeItem<TFmtReference>();
     ref->SetID(N);
-    ref->SetUID(WideStringToGUID(UidText(N)));
+    ref->SetUID(WideStringToGUID(ReportUid(N)));
     ref->SetAuthor(Author.empty() ? u"Author " + IntToStr(N) : Author);
     ref->SetTitle(Title.empty() ? u"Title " + IntToStr(N) : Title);
     ref->SetYear(Year < 0 ? 2000 + N : Year);
@@ -210,8 +210,14 @@ TEST_F(ReportFormaterTest, LinesNameMissingFieldsAndSuspectedCopies) {
        2, 0, u"All references are correct"},
       {"a required field that is not a data field is never checked",
        [](ReportFormaterTest& t) {
-         AddField(t.BibFields(), scftCitedPages, u"_pages", true);
+         AddReportField(t.BibFields(), scftCitedPages, u"_pages", true);
          t.CiteEachAlone({t.NewRef(1)});
+       },
+       1, 0, u"All references are correct"},
+      {"a style without reference list templates requires nothing",
+       [](ReportFormaterTest& t) {
+         t.FStyle->DefaultLayer().References().Bibliography().Templates().Clear();
+         t.CiteEachAlone({t.NewRef(1, {}, {}, 0)});
        },
        1, 0, u"All references are correct"},
       {"the field's title comes from the reference type's definitions",
@@ -222,7 +228,7 @@ TEST_F(ReportFormaterTest, LinesNameMissingFieldsAndSuspectedCopies) {
        1, 1, u"Refernce [1] : Field (Year) Missed; \r\n"},
       {"a field the definitions lack is named by its name",
        [](ReportFormaterTest& t) {
-         AddField(t.BibFields(), scftField, u"_volume", true);
+         AddReportField(t.BibFields(), scftField, u"_volume", true);
          t.CiteEachAlone({t.NewRef(1)});
        },
        1, 1, u"Refernce [1] : Field (_volume) Missed; \r\n"},
@@ -400,6 +406,7 @@ TEST_F(ReportFormaterTest, NothingWithoutStyleGroupsOrProducer) {
   FReport.SetProducer(&FProducer);
   EXPECT_FALSE(FReport.Execute());
   FReport.FillCitationResult(FMap);
+  FReport.GetResult();
   EXPECT_EQ(U8(FProducer.PureText()), "");
 }
 
