@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
   if (data.empty() || styleFile.empty() || argc % 2 == 0 || cluster < 1) return Usage();
   try {
     const TClock::time_point start = TClock::now();
-    TFmtRoadData staged(DataFiles(config.empty() ? fs::path(data).parent_path() : fs::path(config)));
+    TFmtRoadData staged(
+        DataFiles(config.empty() ? fs::path(data).parent_path() : fs::path(config)));
     staged.LoadFieldDefs();
     TStyleConfigFile style;
     style.LoadFromFile(UTF8ToWide(styleFile));

@@ -32,7 +32,7 @@ int Usage() {
 
 // One journal article by A authors, Western and Chinese names mixed.
 void AddManyAuthors(TFmtReferences& Refs, int32_t A, uint32_t Seed) {
-  static const char16_t* const kSurnames[] = {u"Smith", u"Garcia", u"Müller", u"Rossi",
+  static const char16_t* const kSurnames[] = {u"Smith",    u"Garcia", u"Müller", u"Rossi",
                                               u"Kowalski", u"Tanaka", u"Nguyen", u"Silva"};
   static const char16_t kChinese[] = u"王李张刘陈杨黄赵吴周徐孙马朱胡郭";
   std::mt19937 random(Seed);

@@ -71,7 +71,7 @@ void FormatWithStyle(const fs::path& Samples, const fs::path& StyleFile, const f
   out << road.DocumentRtf();
   out.close();
   if (!out) throw EInOutError(u"Cannot write " + UTF8ToWide(file.string()));
-  const WideString parts = road.FootnoteStyle()          ? u"Citations as footnotes"
+  const WideString parts = road.FootnoteStyle()             ? u"Citations as footnotes"
                            : road.BibliographyRtf().empty() ? u"Citations"
                                                             : u"Citations, bibliography";
   Print(u"  " + parts + u" and proofread report in one RTF document: " +

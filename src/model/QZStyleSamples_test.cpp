@@ -287,8 +287,8 @@ std::unique_ptr<TStyleConfigFile> MakeFootnoteStyle() {
   AddFootnoteTemplate(t, u"Book Section",
                       {u", in ", u"_secondary_title", u", ed. ", u"_secondary_author", u" (",
                        u"_publisher", u", ", u"year", u")"});
-  AddFootnoteTemplate(t, u"Thesis", {u" (", u"_volume", u", ", u"_publisher", u", ", u"year",
-                                     u")"});
+  AddFootnoteTemplate(t, u"Thesis",
+                      {u" (", u"_volume", u", ", u"_publisher", u", ", u"year", u")"});
   AddFootnoteTemplate(t, u"Web Page", {u", ", u"_url", u" (accessed ", u"_date", u")"});
   TQZStyleAuthorLists& names = notes.AuthorLists();
   names.SetNameFormat_NameOrderFirst(scnoGivennameFirst);

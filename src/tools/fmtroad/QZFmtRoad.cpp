@@ -57,11 +57,10 @@ TFmtRoad::TFmtRoad(TFmtRoadDocument& ADocument, const TStyleConfigFile& AStyle,
                              static_cast<TBibFormater*>(FFootnoteFormater.get())}) {
     list->SetTextMeasurer(FSettings.TextMeasurer);
   }
-  for (TQZCustomFormater* formater :
-       {static_cast<TQZCustomFormater*>(FBibFormater.get()),
-        static_cast<TQZCustomFormater*>(FCitationFormater.get()),
-        static_cast<TQZCustomFormater*>(FFootnoteFormater.get()),
-        static_cast<TQZCustomFormater*>(FReportFormater.get())}) {
+  for (TQZCustomFormater* formater : {static_cast<TQZCustomFormater*>(FBibFormater.get()),
+                                      static_cast<TQZCustomFormater*>(FCitationFormater.get()),
+                                      static_cast<TQZCustomFormater*>(FFootnoteFormater.get()),
+                                      static_cast<TQZCustomFormater*>(FReportFormater.get())}) {
     formater->OleEditorProp().SetTabStop(FSettings.TabStop);
   }
   FBibFormater->SetProgress(FSettings.Progress);
@@ -296,6 +295,11 @@ void TFmtRoad::FormatCitations() {
   const TSCSortType sortType = FootnoteStyle() ? scstByAppearance : citation.SortType();
   const TQZStyleTemplateFields& sortOrder =
       FootnoteStyle() ? Format().Bibliography().SortOrder() : citation.SortOrder();
+  if (FootnoteStyle()) {
+    // One style for every footnote of the document (the formatter works on its own copy).
+    FFootnoteFormater->SetStyle(&FStyle);
+    FFootnoteFormater->SetAllRefGroups(&FDocument.Groups());
+  }
   TFmtRoadCitation* previous = nullptr;
   for (int32_t i = 0; i < FDocument.CitationCount(); ++i) {
     TFmtRoadCitation& c = FDocument.Citations(i);
@@ -313,10 +317,8 @@ void TFmtRoad::FormatCitations() {
       result.Formatted = FCitationFormater->DoExecute();
     }
     if (FootnoteStyle()) {
-      FFootnoteFormater->SetStyle(&FStyle);
       FFootnoteFormater->SetGroups(&c.Groups());
       FFootnoteFormater->SetPrevGroups(previous != nullptr ? &previous->Groups() : nullptr);
-      FFootnoteFormater->SetAllRefGroups(&FDocument.Groups());
       // The word processor numbers the footnotes (the document's footnotes are numbered
       // automatically), so their texts leave the number out.
       FFootnoteFormater->SetOmitLayoutStartBeforeBibNumber(true);

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/QZScopeGuard.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
@@ -45,8 +46,8 @@ void FillRoadFieldDefs(TItemMetaDataManager& Manager) {
       {u"_notes", ftString, u"Notes"},
       {u"_ref_cite", ftString, u"Cited References"},
   };
-  static const char16_t* const kTypes[] = {u"Generic", u"Journal Article", u"Book",
-                                           u"Book Section", u"Thesis", u"Web Page"};
+  static const char16_t* const kTypes[] = {u"Generic",      u"Journal Article", u"Book",
+                                           u"Book Section", u"Thesis",          u"Web Page"};
   Manager.Clear();
   TMetaFieldDefs& defs = *Manager.GetFieldDefs(itRef);
   for (const TField& f : kFields) defs.Add(f.Name)->SetFieldType(f.Type);
@@ -72,6 +73,9 @@ TFmtRoadData::TFmtRoadData(const std::vector<fs::path>& Files) {
     throw EInOutError(u"Cannot make a folder for the run's data files in " + UTF8ToWide(temp));
   }
   FRoot = root;
+  // A staging that fails leaves nothing behind: the folder goes and the process's own folders
+  // come back (the lent ones go with the member).
+  auto undo = OnScopeExit([this] { Unstage(); });
   auto folders = std::make_unique<platform::TFixedSystemFolders>();
   // A module folder of the run's own, so that no "Roaming" folder beside the program turns
   // the portable mode on.
@@ -95,14 +99,17 @@ TFmtRoadData::TFmtRoadData(const std::vector<fs::path>& Files) {
       throw EInOutError(u"Cannot copy the data file " + UTF8ToWide(file.string()));
     }
   }
+  undo.Release();
 }
 
-TFmtRoadData::~TFmtRoadData() {
+TFmtRoadData::~TFmtRoadData() { Unstage(); }
+
+void TFmtRoadData::Unstage() noexcept {
   ResetProcessObjects();
   FLent.reset();
   ResetProcessObjects();
-  std::error_code error;
-  fs::remove_all(FRoot, error);
+  std::error_code ignored;
+  fs::remove_all(FRoot, ignored);
 }
 
 WideString TFmtRoadData::ConfigFolder() const { return GetConfigFolder(); }

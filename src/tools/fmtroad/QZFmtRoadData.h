@@ -48,6 +48,10 @@ class TFmtRoadData {
   bool LoadFieldDefs();
 
  private:
+  // The process's own folders back, its objects made from the staged ones freed, the folder
+  // removed.
+  void Unstage() noexcept;
+
   std::filesystem::path FRoot;
   std::unique_ptr<TScopedProcessObject<platform::ISystemFolders>> FLent;
 };

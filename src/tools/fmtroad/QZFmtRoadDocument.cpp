@@ -98,24 +98,21 @@ void TFmtRoadDocument::LoadCitations(TXmlNode ANode) {
     TFmtRoadCitation& citation = NewCitation();
     citation.SetPageNumber(node.ReadAttributeInteger("Page", 1));
     citation.SetUseSecondTemplates(node.ReadAttributeString("UseSecondaryTemplates") == "1");
-    FGroups.LoadXML(node, [&](std::unique_ptr<TFmtRefGroup> Group, TXmlNode GroupNode,
-                              TObject*) {
+    FGroups.LoadXML(node, [&](std::unique_ptr<TFmtRefGroup> Group, TXmlNode GroupNode, TObject*) {
       TFmtReferences read(true, false);
       read.LoadFromXML(GroupNode.NodeByName("References"));
       for (int32_t i = 0; i < read.Count(); ++i) {
         TFmtReference* ref = read.GetItems(i);
         if (ref == nullptr) continue;
         // A reference the citation holds already stays where it is.
-        const bool held =
-            std::any_of(citation.Groups().begin(), citation.Groups().end(),
-                        [&](const TFmtRefGroup* g) {
-                          return g->References().FindByUID(ref->UID()) != nullptr;
-                        }) ||
-            Group->References().FindByUID(ref->UID()) != nullptr;
+        const bool held = std::any_of(citation.Groups().begin(), citation.Groups().end(),
+                                      [&](const TFmtRefGroup* g) {
+                                        return g->References().FindByUID(ref->UID()) != nullptr;
+                                      }) ||
+                          Group->References().FindByUID(ref->UID()) != nullptr;
         if (held) continue;
         citation.Extras().push_back({ref->UID(), ref->CitPrefix(), ref->CitSuffix(),
-                                     ref->CitPages(), ref->CitOmitAuthors(),
-                                     ref->CitOmitYear()});
+                                     ref->CitPages(), ref->CitOmitAuthors(), ref->CitOmitYear()});
         Group->AddReference(PoolReference(ref));
       }
       if (Group->References().Count() > 0) AddGroup(citation, std::move(Group));
@@ -134,8 +131,8 @@ void TFmtRoadDocument::CiteLibrary(int32_t K, int32_t APerPage, bool AHandleGrou
     std::unique_ptr<TFmtRefGroup> group;
     for (TFmtReference* ref : cited) {
       // What the library hands over with a reference is what the citation adds to it.
-      citation.Extras().push_back({ref->UID(), ref->CitPrefix(), ref->CitSuffix(),
-                                   ref->CitPages(), ref->CitOmitAuthors(), ref->CitOmitYear()});
+      citation.Extras().push_back({ref->UID(), ref->CitPrefix(), ref->CitSuffix(), ref->CitPages(),
+                                   ref->CitOmitAuthors(), ref->CitOmitYear()});
       if (!group) group = TFmtRefGroup::New();
       group->AddReference(PoolReference(ref));
       if (!AHandleGroups) AddGroup(citation, std::move(group));

@@ -60,7 +60,8 @@ class RoadDocumentTest : public ::testing::Test {
 // until it is formatted; a reference the library lacks keeps its own fields; a reference
 // already in the citation is not added again.
 TEST_F(RoadDocumentTest, StoredCitationsShareTheLibrarysReferences) {
-  Load("<Document><Citation Page=\"2\">" + Group(Item(2, "<Extra><CitPages>12</CitPages></Extra>")) +
+  Load("<Document><Citation Page=\"2\">" +
+       Group(Item(2, "<Extra><CitPages>12</CitPages></Extra>")) +
        Group(Item(9, "<Extra/>", "Only in the document")) + Group(Item(2)) +
        "</Citation><Citation UseSecondaryTemplates=\"1\">" +
        Group(Item(2, "<Extra><CitPrefix>see </CitPrefix></Extra>") + Item(1)) +
@@ -102,8 +103,11 @@ TEST_F(RoadDocumentTest, TheLibraryIsCitedInClusters) {
     bool HandleGroups;
     std::vector<int32_t> GroupsPerCitation;
   };
-  const Case cases[] = {{3, false, {3, 1}}, {1, false, {1, 1, 1, 1}}, {0, false, {1, 1, 1, 1}},
-                        {3, true, {1, 1}},  {9, false, {4}}};
+  const Case cases[] = {{3, false, {3, 1}},
+                        {1, false, {1, 1, 1, 1}},
+                        {0, false, {1, 1, 1, 1}},
+                        {3, true, {1, 1}},
+                        {9, false, {4}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.K);
     TFmtRoadDocument doc;
@@ -148,18 +152,18 @@ TEST_F(RoadDocumentTest, RepeatedGroupsBecomeMirrorsOfTheirFirst) {
 TEST(RoadDocumentSeeds, AreTheSampleDocumentAndSmallOnes) {
   test::CheckFuzzCorpus(
       "FmtRoadDocumentFuzz",
-      {{"sample.xml", test::ReadFileBytes(std::filesystem::path(QZ_SOURCE_DIR) / "samples" /
-                                          "document.xml")},
+      {{"sample.xml",
+        test::ReadFileBytes(std::filesystem::path(QZ_SOURCE_DIR) / "samples" / "document.xml")},
        {"empty.xml", "<Document/>"},
        {"repeated.xml", "<Document><Citation Page=\"1\">" + Group(Item(1) + Item(2)) +
                             "</Citation><Citation Page=\"2\">" + Group(Item(1)) +
                             "</Citation><Citation Page=\"1\">" + Group(Item(2) + Item(1)) +
                             "</Citation></Document>"},
-       {"extras.xml",
-        "<Document><Citation UseSecondaryTemplates=\"1\">" +
-            Group(Item(3, "<Extra><CitPrefix>see </CitPrefix><CitPages>4</CitPages>"
-                          "<CitOmitAuthors>1</CitOmitAuthors></Extra>")) +
-            "</Citation></Document>"}});
+       {"extras.xml", "<Document><Citation UseSecondaryTemplates=\"1\">" +
+                          Group(Item(3,
+                                     "<Extra><CitPrefix>see </CitPrefix><CitPages>4</CitPages>"
+                                     "<CitOmitAuthors>1</CitOmitAuthors></Extra>")) +
+                          "</Citation></Document>"}});
 }
 
 }  // namespace

@@ -35,10 +35,9 @@ class TTextKeys {
   std::string KeyOf(WideStringView Text) const {
     std::string key(Text.size() * 2 + 16, '\0');
     for (;;) {
-      const int32_t length = ucol_getSortKey(FCollator, Text.data(),
-                                             static_cast<int32_t>(Text.size()),
-                                             reinterpret_cast<uint8_t*>(key.data()),
-                                             static_cast<int32_t>(key.size()));
+      const int32_t length =
+          ucol_getSortKey(FCollator, Text.data(), static_cast<int32_t>(Text.size()),
+                          reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
       if (length <= static_cast<int32_t>(key.size())) {
         key.resize(static_cast<size_t>(length));  // the terminating zero included
         return key;

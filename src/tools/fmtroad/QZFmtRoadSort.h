@@ -24,6 +24,7 @@ namespace qz::tools::fmtroad {
 
 // Sorts Groups; a list that owns its groups gives each its new position as Index. A sort type
 // other than the four raises the internal error.
-void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType, const TQZStyleTemplateFields& SortOrder);
+void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
+                const TQZStyleTemplateFields& SortOrder);
 
 }  // namespace qz::tools::fmtroad

@@ -79,8 +79,8 @@ TEST_F(RoadSortTest, ByFieldsAuthorThenYearWithItsLetter) {
         {u"SMITH, J.", 1998, 0, u"S98"},
         {u"Jones, A.", 1999, 0, u"J99 again"}});
   SortGroups(FGroups, scstByFields, Order({{scftField, u"author"}, {scftField, u"year"}}));
-  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"A10", u"J99", u"J99 again", u"S98", u"S01a",
-                                                    u"S01b"}));
+  EXPECT_EQ(Titles(),
+            (std::vector<std::u16string>{u"A10", u"J99", u"J99 again", u"S98", u"S01a", u"S01b"}));
   for (int32_t i = 0; i < FGroups.Count(); ++i) EXPECT_EQ(FGroups.Items(i)->Index(), i);
 }
 

@@ -94,8 +94,8 @@ std::string ReadableText(const std::string& Rtf) {
         skip = 0;
         break;
     }
-    if (t.Kind != test::TRtfToken::Text && !(t.Kind == test::TRtfToken::ControlWord &&
-                                             t.Value == "u")) {
+    if (t.Kind != test::TRtfToken::Text &&
+        !(t.Kind == test::TRtfToken::ControlWord && t.Value == "u")) {
       skip = 0;
     }
   }
@@ -123,12 +123,12 @@ class RoadRun {
     FData.LoadFieldDefs();
     FStyle.LoadFromFile(UTF8ToWide((Samples() / "styles" / (Style + ".qzs")).string()));
     TNativeXml library;
-    EXPECT_TRUE(XmlLoadFromFile(library, UTF8ToWide((Samples() / "references.xml").string()),
-                                false));
+    EXPECT_TRUE(
+        XmlLoadFromFile(library, UTF8ToWide((Samples() / "references.xml").string()), false));
     FDocument.LoadLibrary(library.Root());
     TNativeXml document;
-    EXPECT_TRUE(XmlLoadFromFile(document, UTF8ToWide((Samples() / "document.xml").string()),
-                                false));
+    EXPECT_TRUE(
+        XmlLoadFromFile(document, UTF8ToWide((Samples() / "document.xml").string()), false));
     FDocument.LoadCitations(document.Root());
     Settings.TextMeasurer = &FMeasurer;
     FRoad = std::make_unique<TFmtRoad>(FDocument, FStyle, Settings);
@@ -230,8 +230,7 @@ TEST(FmtRoadSamples, TheRoadCarriesMarksNumbersAndRepeatsThrough) {
               u"M. Dupont, Reference managers and the writing process, Academic Press, 2021.");
     ASSERT_EQ(road.CitationResult(9).Footnotes.Count(), 1);
     // The same reference again on the same page: the short form.
-    EXPECT_NE(road.CitationResult(9).Footnotes.Items(0).Output().find(u"Ibid."),
-              WideString::npos);
+    EXPECT_NE(road.CitationResult(9).Footnotes.Items(0).Output().find(u"Ibid."), WideString::npos);
     // The first footnote on a new page is never shortened.
     EXPECT_EQ(road.CitationResult(4).Footnotes.Items(0).Output().find(u"Ibid"), WideString::npos);
   }

@@ -20,7 +20,7 @@ bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 struct TToken {
   enum TKind { Word, Symbol, Open, Close, Text } Kind;
   size_t Start;
-  size_t End;            // past the token (a word's delimiting blank included)
+  size_t End;             // past the token (a word's delimiting blank included)
   std::string_view Name;  // of a word
   std::optional<int64_t> Param;
   size_t ParamStart = 0;  // where a word's parameter (with its sign) begins
@@ -90,8 +90,7 @@ void ParseFontTable(std::string_view Group, TParsedDocument& Doc) {
     if (Group[pos] != '{') Refuse("a font table entry that is not a group");
     const size_t end = GroupEnd(Group, pos);
     const TToken f = NextToken(Group, pos + 1);
-    if (f.Kind != TToken::Word || f.Name != "f" || !f.Param || *f.Param < 0 ||
-        *f.Param > 32767) {
+    if (f.Kind != TToken::Word || f.Name != "f" || !f.Param || *f.Param < 0 || *f.Param > 32767) {
       Refuse("a font table entry without its number");
     }
     const auto number = static_cast<size_t>(*f.Param);

@@ -51,8 +51,7 @@ TEST(RtfDocumentBuilderTest, FontsAndColoursTakeTheDocumentsNumbers) {
   // Gamma was font 0 and colour 1 in its own document.
   EXPECT_NE(rtf.find("{\\f1\\cf2 Gamma}"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("{\\f2\\cf1 "), std::string::npos) << rtf;
-  EXPECT_NE(rtf.find("{\\f0\\cf1 Alpha}{\\f1\\cf2 Beta}{\\f1"), std::string::npos)
-      << rtf;
+  EXPECT_NE(rtf.find("{\\f0\\cf1 Alpha}{\\f1\\cf2 Beta}{\\f1"), std::string::npos) << rtf;
 }
 
 // A body put into a destination, and a document whose body stands in the default colour's
