@@ -203,7 +203,13 @@ TEST(FmtRoadSamples, TheRoadCarriesMarksNumbersAndRepeatsThrough) {
     // The same surname in the same year: initials tell them apart, in the list as well.
     EXPECT_NE(road.CitationResult(3).Text.find(u"J.A. Smith"), WideString::npos);
     EXPECT_NE(road.CitationResult(3).Text.find(u"R. Smith"), WideString::npos);
-    EXPECT_FALSE(road.ReportRtf().empty());
+    // An anonymous work: its title stands for the authors in the citation and in the list, as
+    // the style's rule asks (the references read from items XML, and the marks carried back to
+    // the list, keep it anonymous).
+    EXPECT_EQ(road.CitationResult(7).Text, u"(Anonymous works in the archive, 2018)");
+    const WideString list = road.BibliographyText();
+    EXPECT_LT(list.find(u"Anonymous works in the archive (2018)"), list.find(u"de la Cruz"));
+    EXPECT_NE(road.ReportText().find(u"Field (Author) Missed"), WideString::npos);
     EXPECT_TRUE(road.CitationResult(0).Footnotes.Count() == 0);
   }
   {
