@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Release build, then the furthest-built piece of the main road on the sample data. The build's
-# own output is shown only when the build fails.
+# Release build, then the furthest-built piece of the main road on the sample data: the sample
+# document formatted with each sample style, its RTF documents written under build/release/demo.
+# The build's own output is shown only when the build fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh"
@@ -16,4 +17,4 @@ if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_TES
   echo "demo: the build failed (log: $log)" >&2
   exit 1
 fi
-"$build/src/demo/qzdemo" "$root/samples"
+"$build/src/demo/qzdemo" "$root/samples" "$build/demo"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/QZBuildProfile.h"
-#include "base/QZProcessObject.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/xml/QZXXml.h"
 #include "model/ModelTestEnv_test.h"

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,10 @@ TQZStyleTemplate& AddTemplateOpening(TQZStyleTemplates& templates, const char16_
                                      bool authorYear) {
   TQZStyleTemplate& t = templates.Add();
   t.SetTypeName(typeName);
-  AddField(t, scftField, u"author");
+  AddField(t, scftField, u"author").SetRequired(true);
   if (authorYear) {
     AddField(t, scftText, u" (");
-    AddField(t, scftField, u"year");
+    AddField(t, scftField, u"year").SetRequired(true);
     AddField(t, scftText, u"). ");
   } else {
     AddField(t, scftText, u". ");
@@ -47,32 +48,87 @@ TQZStyleTemplate& AddTemplateOpening(TQZStyleTemplates& templates, const char16_
   return t;
 }
 
+// A field that shows only when another field has a value.
+TQZStyleTemplateField& AddFieldIf(TQZStyleTemplate& t, TSCFieldType type, const char16_t* text,
+                                  const char16_t* dependedField) {
+  TQZStyleTemplateField& f = AddField(t, type, text);
+  TQZStyleDependence& dep = f.Dependences().Add();
+  dep.SetDependedField(dependedField);
+  dep.SetCondition(scdcNotEmpty);
+  return f;
+}
+
+// ", " and the cited pages, the comma shown only with cited pages.
+void AddCitedPages(TQZStyleTemplate& t) {
+  TQZStyleTemplateField& comma = AddField(t, scftText, u", ");
+  TQZStyleDependence& dep = comma.Dependences().Add();
+  dep.SetDependedItem(t.Fields().Count());
+  dep.SetCondition(scdcNotEmpty);
+  AddField(t, scftCitedPages, u"");
+}
+
+// The closing part of a template: ", year." in numeric styles, "." in author-year ones (the
+// year stands after the authors there).
+void AddTemplateClosing(TQZStyleTemplate& t, bool authorYear) {
+  if (!authorYear) {
+    AddField(t, scftText, u", ");
+    AddField(t, scftField, u"year").SetRequired(true);
+  }
+  AddField(t, scftText, u".");
+}
+
+// The reference types of the samples, each with the system's own field names.
 void AddBibTemplates(TQZStyleTemplates& templates, bool authorYear) {
   TQZStyleTemplate& generic = AddTemplateOpening(templates, u"Generic", authorYear);
-  AddField(generic, scftField, u"publisher");
-  if (!authorYear) {
-    AddField(generic, scftText, u", ");
-    AddField(generic, scftField, u"year");
-  }
-  AddField(generic, scftText, u".");
+  AddField(generic, scftField, u"_publisher");
+  AddTemplateClosing(generic, authorYear);
 
   TQZStyleTemplate& article = AddTemplateOpening(templates, u"Journal Article", authorYear);
-  AddField(article, scftField, u"_journal").Font().SetItalic(true);
+  TQZStyleTemplateField& journal = AddField(article, scftField, u"_journal");
+  journal.Font().SetItalic(true);
+  journal.SetRequired(true);
   AddField(article, scftText, u", ");
   if (!authorYear) {
-    AddField(article, scftField, u"year");
+    AddField(article, scftField, u"year").SetRequired(true);
     AddField(article, scftText, u", ");
   }
-  AddField(article, scftField, u"volume").Font().SetBold(true);
-  TQZStyleTemplateField& issue = AddField(article, scftText, u"(");
-  TQZStyleDependence& dep = issue.Dependences().Add();
-  dep.SetDependedField(u"issue");
-  dep.SetCondition(scdcNotEmpty);
-  AddField(article, scftField, u"issue");
-  AddField(article, scftText, u")").Dependences().Add().Assign(dep);
+  AddField(article, scftField, u"_volume").Font().SetBold(true);
+  AddFieldIf(article, scftText, u"(", u"_issue");
+  AddField(article, scftField, u"_issue");
+  AddFieldIf(article, scftText, u")", u"_issue");
   AddField(article, scftText, u": ");
-  AddField(article, scftField, u"pages");
+  AddField(article, scftField, u"_pages");
   AddField(article, scftText, u".");
+
+  TQZStyleTemplate& book = AddTemplateOpening(templates, u"Book", authorYear);
+  AddField(book, scftField, u"_place_published");
+  AddField(book, scftText, u": ");
+  AddField(book, scftField, u"_publisher");
+  AddTemplateClosing(book, authorYear);
+
+  TQZStyleTemplate& section = AddTemplateOpening(templates, u"Book Section", authorYear);
+  AddField(section, scftText, u"In: ");
+  AddField(section, scftField, u"_secondary_author");
+  AddField(section, scftText, u" (Eds.), ");
+  AddField(section, scftField, u"_secondary_title").Font().SetItalic(true);
+  AddField(section, scftText, u", pp. ");
+  AddField(section, scftField, u"_pages");
+  AddField(section, scftText, u". ");
+  AddField(section, scftField, u"_publisher");
+  AddTemplateClosing(section, authorYear);
+
+  TQZStyleTemplate& thesis = AddTemplateOpening(templates, u"Thesis", authorYear);
+  AddField(thesis, scftField, u"_volume");
+  AddField(thesis, scftText, u". ");
+  AddField(thesis, scftField, u"_publisher");
+  AddTemplateClosing(thesis, authorYear);
+
+  TQZStyleTemplate& web = AddTemplateOpening(templates, u"Web Page", authorYear);
+  AddField(web, scftField, u"_url");
+  AddField(web, scftText, u" (accessed ");
+  AddField(web, scftField, u"_date");
+  AddField(web, scftText, u")");
+  AddTemplateClosing(web, authorYear);
 }
 
 void SetAuthorLists(TQZStyleAuthorLists& lists) {
@@ -91,6 +147,18 @@ void SetAuthorLists(TQZStyleAuthorLists& lists) {
   lists.AbbrevFirst().SetText(u", et al.");
 }
 
+// Editors, given names first: "M. Jones & K. O'Brien".
+void SetEditorLists(TQZStyleAuthorLists& lists) {
+  lists.SetNameFormat_NameOrderFirst(scnoGivennameFirst);
+  lists.SetNameFormat_NameOrderOther(scnoGivennameFirst);
+  lists.SetNameFormat_Initials(scniAbbrevDotSpace);
+  lists.Separator1().SetNumEnd(2);
+  lists.Separator1().SetSepBeforeLast(u" & ");
+  lists.Separator2().SetNumStart(3);
+  lists.Separator2().SetSepBetween(u", ");
+  lists.Separator2().SetSepBeforeLast(u", & ");
+}
+
 // Numbers in order of appearance, in square brackets.
 std::unique_ptr<TStyleConfigFile> MakeNumericStyle() {
   auto style = std::make_unique<TStyleConfigFile>();
@@ -104,6 +172,9 @@ std::unique_ptr<TStyleConfigFile> MakeNumericStyle() {
   cit.SetUseNumberRange(true);
   cit.SetNumberRngConn(u"-");
   cit.SetNumberRngInterval(2);
+  // The groups of a citation in the order of their numbers.
+  cit.SetSortType(scstByBibliography);
+  cit.SortOrder().Add().SetFieldType(scftBibNum);
   TQZStyleTemplate& ct = cit.Templates().Add();
   ct.SetTypeName(u"Generic");
   AddField(ct, scftBibNum, u"");
@@ -117,6 +188,7 @@ std::unique_ptr<TStyleConfigFile> MakeNumericStyle() {
   bib.PrefixFields().Add().SetFieldType(scftTab);
   AddBibTemplates(bib.Templates(), false);
   SetAuthorLists(bib.AuthorLists());
+  SetEditorLists(bib.EditorLists());
   layer.References().Layout().SetEnableHangingIndent(true);
   style->Layers().CloneLayer(0, u"Chinese");
   style->Layers().GetItem(1)->References().Layout().SetBibTitle(u"参考文献");
@@ -127,6 +199,7 @@ std::unique_ptr<TStyleConfigFile> MakeNumericStyle() {
 std::unique_ptr<TStyleConfigFile> MakeAuthorYearStyle() {
   auto style = std::make_unique<TStyleConfigFile>();
   style->SetSubject(u"Author-year");
+  style->SetAnonymousWorks(scawAPA);
   style->AmbiguousCitationSetting().SetAddLetterForYear(scaylYearLetter);
   style->AmbiguousCitationSetting().SetIncludeNameInitials(scniAbbrevDot);
   TQZStyleLayer& layer = style->DefaultLayer();
@@ -142,6 +215,7 @@ std::unique_ptr<TStyleConfigFile> MakeAuthorYearStyle() {
   AddField(ct, scftField, u"author");
   AddField(ct, scftText, u", ");
   AddField(ct, scftField, u"year");
+  AddCitedPages(ct);
   cit.AuthorLists().AbbrevFirst().SetEnabled(true);
   cit.AuthorLists().AbbrevFirst().SetNumMore(3);
   cit.AuthorLists().AbbrevFirst().SetNumList(1);
@@ -159,8 +233,84 @@ std::unique_ptr<TStyleConfigFile> MakeAuthorYearStyle() {
   bib.SetSubsequentSameAuthor(scsaAsIs);
   AddBibTemplates(bib.Templates(), true);
   SetAuthorLists(bib.AuthorLists());
+  SetEditorLists(bib.EditorLists());
   layer.References().Layout().SetEnableHangingIndent(true);
   layer.References().Layout().Para().SetHangingIndent(24);
+  return style;
+}
+
+// A footnote template: "author, title, " the type's own fields, the cited pages, ".".
+TQZStyleTemplate& AddFootnoteTemplate(TQZStyleTemplates& templates, const char16_t* typeName,
+                                      std::initializer_list<const char16_t*> middle) {
+  TQZStyleTemplate& t = templates.Add();
+  t.SetTypeName(typeName);
+  AddField(t, scftField, u"author");
+  AddField(t, scftText, u", ");
+  AddField(t, scftField, u"title").Font().SetItalic(true);
+  for (const char16_t* part : middle) {
+    if (part[0] == u'_' || WideStringView(part) == u"year") {
+      AddField(t, scftField, part);
+    } else {
+      AddField(t, scftText, part);
+    }
+  }
+  AddCitedPages(t);
+  // Shown with the title, so that it does not go with missing cited pages.
+  AddFieldIf(t, scftText, u".", u"title");
+  return t;
+}
+
+// Footnotes: the citation is a superscript number, its footnote the reference with the cited
+// pages; a footnote that repeats the one before it on the same page is shortened.
+std::unique_ptr<TStyleConfigFile> MakeFootnoteStyle() {
+  auto style = std::make_unique<TStyleConfigFile>();
+  style->SetSubject(u"Footnotes, shortened when repeated");
+  TQZStyleLayer& layer = style->DefaultLayer();
+  layer.SetLangID(u"English");
+  TQZStyleFormatReferences& refs = layer.References();
+  refs.SetPosition(scfpFootnote);
+  TQZStyleCitation& cit = refs.Citation();
+  cit.Separator().SetText(u",");
+  cit.Separator().Font().SetSuperscript(true);
+  TQZStyleTemplate& ct = cit.Templates().Add();
+  ct.SetTypeName(u"Generic");
+  AddField(ct, scftBibNum, u"").Font().SetSuperscript(true);
+  TQZStyleBibliography& notes = refs.Bibliography();
+  notes.PrefixFields().Add().SetFieldType(scftBibNum);
+  notes.PrefixFields().Add().SetText(u" ");
+  TQZStyleTemplates& t = notes.Templates();
+  AddFootnoteTemplate(t, u"Generic", {u", ", u"_publisher", u", ", u"year"});
+  AddFootnoteTemplate(t, u"Journal Article",
+                      {u", ", u"_journal", u" ", u"_volume", u" (", u"year", u"): ", u"_pages"});
+  AddFootnoteTemplate(t, u"Book",
+                      {u" (", u"_place_published", u": ", u"_publisher", u", ", u"year", u")"});
+  AddFootnoteTemplate(t, u"Book Section",
+                      {u", in ", u"_secondary_title", u", ed. ", u"_secondary_author", u" (",
+                       u"_publisher", u", ", u"year", u")"});
+  AddFootnoteTemplate(t, u"Thesis",
+                      {u" (", u"_volume", u", ", u"_publisher", u", ", u"year", u")"});
+  AddFootnoteTemplate(t, u"Web Page", {u", ", u"_url", u" (accessed ", u"_date", u")"});
+  TQZStyleAuthorLists& names = notes.AuthorLists();
+  names.SetNameFormat_NameOrderFirst(scnoGivennameFirst);
+  names.SetNameFormat_NameOrderOther(scnoGivennameFirst);
+  names.SetNameFormat_Initials(scniAbbrevDotSpace);
+  names.Separator1().SetNumEnd(2);
+  names.Separator1().SetSepBeforeLast(u" and ");
+  names.Separator2().SetNumStart(3);
+  names.Separator2().SetSepBetween(u", ");
+  names.Separator2().SetSepBeforeLast(u", and ");
+  names.AbbrevFirst().SetEnabled(true);
+  names.AbbrevFirst().SetNumMore(4);
+  names.AbbrevFirst().SetNumList(1);
+  names.AbbrevFirst().SetText(u" et al.");
+  SetEditorLists(notes.EditorLists());
+  notes.EditorLists().Separator1().SetSepBeforeLast(u" and ");
+  notes.EditorLists().Separator2().SetSepBeforeLast(u", and ");
+  TQZStyleFootnoteRepeated& repeated = refs.Footnotes().Repeated();
+  repeated.SetConsecutiveRef(scfcrReplace);
+  repeated.ConsecutiveRefText().SetText(u"Ibid.");
+  repeated.SetConsecutiveSource(scfcsReplace);
+  repeated.ConsecutiveSourceText().SetText(u"Ibid., ");
   return style;
 }
 
@@ -177,7 +327,9 @@ TEST(StyleSamples, BuildSaveAndLoadBackEqual) {
     const char* Name;
     std::unique_ptr<TStyleConfigFile> Style;
   };
-  Sample samples[] = {{"Numeric", MakeNumericStyle()}, {"AuthorYear", MakeAuthorYearStyle()}};
+  Sample samples[] = {{"Numeric", MakeNumericStyle()},
+                      {"AuthorYear", MakeAuthorYearStyle()},
+                      {"Footnote", MakeFootnoteStyle()}};
   namespace fs = std::filesystem;
   const bool write = std::getenv("QZ_WRITE_STYLE_SAMPLES") != nullptr;
   const fs::path folder = fs::path(QZ_SOURCE_DIR) / "samples" / "styles";

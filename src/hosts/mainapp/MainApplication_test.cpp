@@ -395,10 +395,10 @@ TEST(MainAppLibraryTest, ReadsTheSampleLibrary) {
   TMainAppLibrary library;
   TMainAppDatabase& db = library.AddDatabase(u"Sample Library");
   db.LoadFromFile(qz::UTF8ToWide(QZ_SOURCE_DIR "/samples/references.xml"));
-  EXPECT_EQ(db.References().Count(), 3);
+  EXPECT_EQ(db.References().Count(), 13);
   EXPECT_EQ(library.Current(), &db);
   library.SelectAll();
-  EXPECT_EQ(library.SelectedReferences().size(), 3u);
+  EXPECT_EQ(library.SelectedReferences().size(), 13u);
   EXPECT_EQ(db.FindByID(101)->Title(), u"Citation practice in long documents");
   EXPECT_RAISES_MESSAGE(db.LoadFromFile(u"/nonexistent/references.xml"), qz::EInOutError,
                         u"Cannot read the library file /nonexistent/references.xml");

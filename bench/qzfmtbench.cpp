@@ -1,0 +1,155 @@
+// The whole document formatted as a user's refresh formats it, timed: every reference of an
+// items XML cited once, in document order, in citations of K references; then the
+// bibliography, all of it written as RTF. Prints one JSON line:
+//
+//   {"load_ms":..,"citations_ms":..,"bibliography_ms":..,"total_ms":..,"refs_per_s":..,
+//    "rss_mb":..,"n":..}
+//
+// load_ms: the data files staged and read, the style and the items XML read, the citations
+// made; citations_ms and bibliography_ms: those steps of the road with their RTF read back (the
+// bibliography step includes the list's preparation, the ambiguity marks, sorting and
+// numbering); total_ms: everything, the one RTF document included; refs_per_s: references per
+// second of citations and bibliography; rss_mb: the peak resident memory (getrusage).
+//
+//   qzfmtbench --data ITEMS.xml --style STYLE.qzs [--cluster K] [--config DIR] [--out FILE]
+//              [--phases 1] [--widths fixed]
+//
+// --phases 1 writes where the bibliography and citation times went to stderr; --widths fixed
+// measures the number column by the fixed table instead of the fonts (no font library start).
+// The main application's data files (field definitions, name lists, "UnicodeMap.dat") are taken
+// from DIR, else from the folder of ITEMS.xml; the build's pinyin table when neither has one;
+// built-in field definitions when no definitions file reads.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/QZXBase.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/xml/QZXXml.h"
+#include "model/QZStyleClasses.h"
+#include "tools/fmtroad/QZFmtRoad.h"
+#include "tools/fmtroad/QZFmtRoadData.h"
+
+namespace fs = std::filesystem;
+using namespace qz;
+using namespace qz::tools::fmtroad;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double MsSince(TClock::time_point Start) {
+  return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: qzfmtbench --data ITEMS.xml --style STYLE.qzs [--cluster K] "
+               "[--config DIR] [--out FILE] [--phases 1] [--widths fixed]\n");
+  return 2;
+}
+
+std::vector<fs::path> DataFiles(const fs::path& Folder) {
+  std::vector<fs::path> files;
+  for (const char* name :
+       {"FieldDefsSys.dat", "FieldDefsUser.dat", "NameTitleList.dat", "NameParticleList.dat",
+        "UnicodeMap.dat", "JournalListNew.dat", "JournalListUser.dat", "TermLists.dat",
+        "TranslatedFieldsDef.dat", "CasePref.dat"}) {
+    if (fs::exists(Folder / name)) files.push_back(Folder / name);
+  }
+  if (!fs::exists(Folder / "UnicodeMap.dat")) files.emplace_back(QZ_UNICODE_MAP_FILE);
+  return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data;
+  std::string styleFile;
+  std::string config;
+  std::string out;
+  bool phases = false;
+  bool fixedWidths = false;
+  int32_t cluster = 3;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--data") == 0) {
+      data = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--style") == 0) {
+      styleFile = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--cluster") == 0) {
+      cluster = std::atoi(argv[i + 1]);
+    } else if (std::strcmp(argv[i], "--config") == 0) {
+      config = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--out") == 0) {
+      out = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--widths") == 0) {
+      fixedWidths = std::strcmp(argv[i + 1], "fixed") == 0;
+    } else if (std::strcmp(argv[i], "--phases") == 0) {
+      phases = std::strcmp(argv[i + 1], "0") != 0;
+    } else {
+      return Usage();
+    }
+  }
+  if (data.empty() || styleFile.empty() || argc % 2 == 0 || cluster < 1) return Usage();
+  try {
+    const TClock::time_point start = TClock::now();
+    TFmtRoadData staged(
+        DataFiles(config.empty() ? fs::path(data).parent_path() : fs::path(config)));
+    staged.LoadFieldDefs();
+    TStyleConfigFile style;
+    style.LoadFromFile(UTF8ToWide(styleFile));
+    TFmtRoadDocument document;
+    {
+      TNativeXml items;
+      if (!XmlLoadFromFile(items, UTF8ToWide(data), false)) {
+        std::fprintf(stderr, "qzfmtbench: cannot read %s\n", data.c_str());
+        return 1;
+      }
+      document.LoadLibrary(items.Root());
+    }
+    document.CiteLibrary(cluster, 4, style.GroupOptions().Enabled());
+    const double loadMs = MsSince(start);
+
+    TFmtRoadSettings settings;
+    settings.GenerateReport = false;
+    platform::TFixedTextMeasurer fixed;
+    if (fixedWidths) settings.TextMeasurer = &fixed;
+    TFmtRoad road(document, style, settings);
+    road.Run();
+    const TClock::time_point documentStart = TClock::now();
+    const std::string rtf = road.DocumentRtf();
+    if (!out.empty()) std::ofstream(out, std::ios::binary | std::ios::trunc) << rtf;
+    const double totalMs = MsSince(start);
+
+    if (phases) {
+      const TFmtRoadTimes& t = road.Times();
+      std::fprintf(stderr,
+                   "list: preparation %.1f, ambiguity %.1f, sorting %.1f, output %.1f; "
+                   "citations: preparation %.1f, each %.1f; document %.1f ms\n",
+                   t.ListPreparation, t.ListAmbiguity, t.ListSorting, t.ListOutput,
+                   t.CitationPreparation, t.CitationEach, MsSince(documentStart));
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double citationsMs = road.Times().Citations;
+    const double bibliographyMs = road.Times().Bibliography;
+    const int32_t n = document.Library().Count();
+    const double formatMs = citationsMs + bibliographyMs;
+    std::printf(
+        "{\"load_ms\":%.1f,\"citations_ms\":%.1f,\"bibliography_ms\":%.1f,\"total_ms\":%.1f,"
+        "\"refs_per_s\":%.0f,\"rss_mb\":%.1f,\"n\":%d}\n",
+        loadMs, citationsMs, bibliographyMs, totalMs, formatMs > 0 ? n * 1000.0 / formatMs : 0.0,
+        static_cast<double>(usage.ru_maxrss) / 1024.0, n);
+    return 0;
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "qzfmtbench: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,30 @@
+// The order in which the add-ins hand groups to the formatters, which never sort: the
+// bibliography's groups by the style's bibliography sort settings, and each citation's groups
+// by its citation sort settings (footnote styles keep the order of appearance). Groups are
+// merge-sorted stably, so groups that compare equal keep their order:
+//
+//   - a sort order without items, and scstDontSort, keep the order;
+//   - a group without references goes after the groups with references;
+//   - scstByBibliography: by BibNum; scstByAppearance: by the position of the group's citation;
+//   - scstByFields: item by item of the sort order, on each group's first reference, until one
+//     tells the groups apart: a field of integer type by its number (a text that is no number
+//     counts 0; the year then by its year letter), a name field by the formatted author names
+//     (each entry on a line of its own; the anonymous text when there are none), any other
+//     field by its text; the author count, the first formatted author name, and the authors
+//     after the first. Texts are compared by the locale-aware comparison that ignores case.
+//
+// Every group's keys are worked out once per sort, so a comparison reads no reference.
+#pragma once
+
+#include "formatter/QZFmtRefGroups.h"
+#include "model/QZStyleClasses.h"
+#include "model/QZStyleConsts.h"
+
+namespace qz::tools::fmtroad {
+
+// Sorts Groups; a list that owns its groups gives each its new position as Index. A sort type
+// other than the four raises the internal error.
+void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
+                const TQZStyleTemplateFields& SortOrder);
+
+}  // namespace qz::tools::fmtroad

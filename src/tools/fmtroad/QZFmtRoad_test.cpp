@@ -1,0 +1,257 @@
+// The whole road end to end on the samples: the sample document formatted with each sample
+// style, as the demo formats it. The one RTF document and a readable text of it are compared
+// with the golden files in testdata/fmtroad/; with QZ_WRITE_GOLDEN set the test writes them
+// anew instead. Text widths come from the fixed table and the code page is 1252, so the files
+// are the same on every machine. The field definitions of the samples ("FieldDefsSys.dat",
+// enciphered with the demo key) are checked to be the built-in set; QZ_WRITE_STYLE_SAMPLES
+// writes them anew.
+#include "tools/fmtroad/QZFmtRoad.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/xml/QZXXml.h"
+#include "testsupport/RtfTokenizer.h"
+#include "testsupport/TestSupport.h"
+#include "tools/fmtroad/QZFmtRoadData.h"
+#include "tools/fmtroad/QZFmtRoadProgress.h"
+
+namespace qz::tools::fmtroad {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Samples() { return fs::path(QZ_SOURCE_DIR) / "samples"; }
+fs::path Golden() { return fs::path(QZ_SOURCE_DIR) / "testdata" / "fmtroad"; }
+
+std::vector<fs::path> SampleDataFiles() {
+  return {Samples() / "FieldDefsSys.dat", Samples() / "NameTitleList.dat",
+          Samples() / "NameParticleList.dat", fs::path(QZ_UNICODE_MAP_FILE)};
+}
+
+// What a reader sees of an RTF document: the text, a line per paragraph, tabs, the characters
+// of \u words (their stand-in skipped), each footnote in "[^ ]" and its automatic number as
+// "*"; tables and bookmarks unseen.
+std::string ReadableText(const std::string& Rtf) {
+  const test::TRtfTokens tokens = test::TokenizeRtf(Rtf);
+  std::u16string text;
+  std::vector<int> hidden;  // depths at which an unseen group began
+  std::vector<int> notes;   // depths at which a footnote began
+  int depth = 0;
+  size_t skip = 0;
+  for (size_t k = 0; k < tokens.Tokens.size(); ++k) {
+    const test::TRtfToken& t = tokens.Tokens[k];
+    switch (t.Kind) {
+      case test::TRtfToken::GroupOpen:
+        ++depth;
+        break;
+      case test::TRtfToken::GroupClose:
+        if (!hidden.empty() && hidden.back() == depth) hidden.pop_back();
+        if (!notes.empty() && notes.back() == depth) {
+          notes.pop_back();
+          text += u"]";
+        }
+        --depth;
+        break;
+      case test::TRtfToken::ControlWord:
+        if (t.Value == "fonttbl" || t.Value == "colortbl" || t.Value == "bkmkstart" ||
+            t.Value == "bkmkend") {
+          hidden.push_back(depth);
+        } else if (!hidden.empty()) {
+        } else if (t.Value == "footnote") {
+          notes.push_back(depth);
+          text += u"[^";
+        } else if (t.Value == "par") {
+          text += u"\n";
+        } else if (t.Value == "chftn") {
+          text += u"*";  // the word processor's footnote number
+        } else if (t.Value == "tab") {
+          text += u"\t";
+        } else if (t.Value == "u" && t.Param) {
+          text += static_cast<char16_t>(*t.Param & 0xFFFF);
+          skip = 1;
+        }
+        break;
+      case test::TRtfToken::ControlSymbol:
+        if (hidden.empty() && (t.Value == "\\" || t.Value == "{" || t.Value == "}")) {
+          text += static_cast<char16_t>(t.Value[0]);
+        } else if (hidden.empty() && t.Value.size() == 3 && t.Value[0] == '\'') {
+          text += static_cast<char16_t>(std::stoi(t.Value.substr(1), nullptr, 16));
+        }
+        break;
+      case test::TRtfToken::Text:
+        if (hidden.empty()) {
+          const std::string shown = t.Value.substr(std::min(skip, t.Value.size()));
+          text += std::u16string(shown.begin(), shown.end());
+        }
+        skip = 0;
+        break;
+    }
+    if (t.Kind != test::TRtfToken::Text &&
+        !(t.Kind == test::TRtfToken::ControlWord && t.Value == "u")) {
+      skip = 0;
+    }
+  }
+  return WideToUTF8(text);
+}
+
+// Compares a result with its golden file, or writes the file.
+void CheckGolden(const std::string& Name, const std::string& Actual) {
+  const fs::path file = Golden() / Name;
+  if (std::getenv("QZ_WRITE_GOLDEN") != nullptr) {
+    fs::create_directories(Golden());
+    test::WriteFileBytes(file, Actual);
+    return;
+  }
+  ASSERT_TRUE(fs::exists(file)) << file << " is missing; QZ_WRITE_GOLDEN=1 writes it";
+  EXPECT_EQ(test::ReadFileBytes(file), Actual) << "differs from " << file;
+}
+
+// The sample document and references formatted with one sample style.
+class RoadRun {
+ public:
+  explicit RoadRun(const std::string& Style, TFmtRoadSettings Settings = {})
+      : FData(SampleDataFiles()) {
+    SetSystemAnsiCodePage(1252);
+    FData.LoadFieldDefs();
+    FStyle.LoadFromFile(UTF8ToWide((Samples() / "styles" / (Style + ".qzs")).string()));
+    TNativeXml library;
+    EXPECT_TRUE(
+        XmlLoadFromFile(library, UTF8ToWide((Samples() / "references.xml").string()), false));
+    FDocument.LoadLibrary(library.Root());
+    TNativeXml document;
+    EXPECT_TRUE(
+        XmlLoadFromFile(document, UTF8ToWide((Samples() / "document.xml").string()), false));
+    FDocument.LoadCitations(document.Root());
+    Settings.TextMeasurer = &FMeasurer;
+    FRoad = std::make_unique<TFmtRoad>(FDocument, FStyle, Settings);
+    FRoad->Run();
+  }
+
+  TFmtRoad& Road() { return *FRoad; }
+  TFmtRoadDocument& Document() { return FDocument; }
+
+ private:
+  TFmtRoadData FData;
+  TStyleConfigFile FStyle;
+  TFmtRoadDocument FDocument;
+  platform::TFixedTextMeasurer FMeasurer;
+  std::unique_ptr<TFmtRoad> FRoad;
+};
+
+TEST(FmtRoadSamples, FieldDefinitionsAreTheBuiltInSet) {
+  TItemMetaDataManager builtIn;
+  FillRoadFieldDefs(builtIn);
+  TNativeXml expected("MetaData");
+  builtIn.SaveToXMLSys(expected.Root());
+  const fs::path file = Samples() / "FieldDefsSys.dat";
+  if (std::getenv("QZ_WRITE_STYLE_SAMPLES") != nullptr) {
+    ASSERT_TRUE(builtIn.SaveToFileSys(UTF8ToWide(file.string())));
+  }
+  // The file is enciphered with the demo key; a build with another key leaves it unchecked.
+  TItemMetaDataManager committed;
+  try {
+    if (!committed.LoadFromFileSys(UTF8ToWide(file.string()))) FAIL() << file << " is missing";
+  } catch (const EDecodeFileError&) {
+    GTEST_SKIP() << "the samples are enciphered with another key";
+  }
+  TNativeXml actual("MetaData");
+  committed.SaveToXMLSys(actual.Root());
+  EXPECT_EQ(actual.WriteToString(), expected.WriteToString());
+}
+
+TEST(FmtRoadSamples, EachSampleStyleGivesItsGoldenDocument) {
+  for (const char* style : {"AuthorYear", "Numeric", "Footnote"}) {
+    SCOPED_TRACE(style);
+    RoadRun run(style);
+    TFmtRoad& road = run.Road();
+    const std::string rtf = road.DocumentRtf();
+    EXPECT_EQ(test::CheckRtfDocument(rtf), "");
+    std::string text = "Citations as text:\n";
+    for (int32_t i = 0; i < road.CitationCount(); ++i) {
+      const TFmtRoadCitationResult& result = road.CitationResult(i);
+      text += std::to_string(i + 1) + ". " + WideToUTF8(result.Text) + "\n";
+      for (size_t k = 0; k < result.FootnoteTexts.size(); ++k) {
+        text += "   " + WideToUTF8(result.Footnotes.Items(static_cast<int>(k)).Numbering()) + " " +
+                WideToUTF8(result.FootnoteTexts[k]) + "\n";
+      }
+    }
+    text += "\nThe document as read:\n" + ReadableText(rtf) + "\n";
+    CheckGolden(std::string(style) + ".rtf", rtf);
+    CheckGolden(std::string(style) + ".txt", text);
+  }
+}
+
+// What the golden files hold, told in words: the behaviours the road exists for.
+TEST(FmtRoadSamples, TheRoadCarriesMarksNumbersAndRepeatsThrough) {
+  {
+    SCOPED_TRACE("author-year");
+    RoadRun run("AuthorYear");
+    TFmtRoad& road = run.Road();
+    // Two works of the same authors in one year: letters in the citations and in the list.
+    EXPECT_EQ(road.CitationResult(0).Text, u"(Smith & van der Berg, 2019a, 815)");
+    EXPECT_EQ(road.CitationResult(1).Text.substr(0, 29), u"(Smith & van der Berg, 2019b;");
+    EXPECT_NE(road.BibliographyText().find(u"2019a"), WideString::npos);
+    EXPECT_NE(road.BibliographyText().find(u"2019b"), WideString::npos);
+    // The same surname in the same year: initials tell them apart, in the list as well.
+    EXPECT_NE(road.CitationResult(3).Text.find(u"J.A. Smith"), WideString::npos);
+    EXPECT_NE(road.CitationResult(3).Text.find(u"R. Smith"), WideString::npos);
+    // An anonymous work: its title stands for the authors in the citation and in the list, as
+    // the style's rule asks (the references read from items XML, and the marks carried back to
+    // the list, keep it anonymous).
+    EXPECT_EQ(road.CitationResult(7).Text, u"(Anonymous works in the archive, 2018)");
+    const WideString list = road.BibliographyText();
+    EXPECT_LT(list.find(u"Anonymous works in the archive (2018)"), list.find(u"de la Cruz"));
+    EXPECT_NE(road.ReportText().find(u"Field (Author) Missed"), WideString::npos);
+    EXPECT_TRUE(road.CitationResult(0).Footnotes.Count() == 0);
+  }
+  {
+    SCOPED_TRACE("numeric");
+    RoadRun run("Numeric");
+    TFmtRoad& road = run.Road();
+    // Numbers by first appearance; a reference cited again keeps its number.
+    EXPECT_EQ(road.CitationResult(0).Text, u"[1]");
+    EXPECT_EQ(road.CitationResult(1).Text, u"[2,3]");
+    EXPECT_EQ(road.CitationResult(4).Text, u"[1]");
+    const WideString list = road.BibliographyText();
+    EXPECT_LT(list.find(u"[1]"), list.find(u"[2]"));
+    EXPECT_EQ(list.find(u"[14]"), WideString::npos);  // thirteen references, thirteen entries
+    EXPECT_NE(list.find(u"[13]"), WideString::npos);
+  }
+  {
+    SCOPED_TRACE("footnotes");
+    RoadRun run("Footnote");
+    TFmtRoad& road = run.Road();
+    EXPECT_TRUE(road.BibliographyRtf().empty());
+    ASSERT_EQ(road.CitationResult(1).Footnotes.Count(), 2);
+    ASSERT_EQ(road.CitationResult(1).FootnoteTexts.size(), 2u);
+    EXPECT_EQ(road.CitationResult(1).FootnoteTexts[1],
+              u"M. Dupont, Reference managers and the writing process, Academic Press, 2021.");
+    ASSERT_EQ(road.CitationResult(9).Footnotes.Count(), 1);
+    // The same reference again on the same page: the short form.
+    EXPECT_NE(road.CitationResult(9).Footnotes.Items(0).Output().find(u"Ibid."), WideString::npos);
+    // The first footnote on a new page is never shortened.
+    EXPECT_EQ(road.CitationResult(4).Footnotes.Items(0).Output().find(u"Ibid"), WideString::npos);
+  }
+}
+
+// Progress reaches the display, one update per group, the last position first.
+TEST(FmtRoadSamples, TheBibliographyReportsItsProgress) {
+  std::ostringstream out;
+  TTerminalProgress progress(out, 1);
+  TFmtRoadSettings settings;
+  settings.Progress = &progress;
+  RoadRun run("Numeric", settings);
+  progress.Close();
+  EXPECT_NE(out.str().find("of 17 entries (100%)\n"), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace qz::tools::fmtroad

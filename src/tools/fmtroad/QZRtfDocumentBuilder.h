@@ -1,0 +1,56 @@
+// One RTF document made of the documents that the formatters' RTF producers write: a
+// citation's, a footnote's, the bibliography's, the report's. Each of those is a whole document
+// with its own font and colour tables (the producer's format, QZRtfProducer.h); the builder
+// takes the body of each, gives its fonts and colours their numbers in the one document's
+// tables (the same font entry or colour keeps one number) and rewrites the body's \f and \cf
+// words to those numbers. The result:
+//
+//   "{\rtf1\ansi\ansicpg" <code page of the first document> ["\deff0"]
+//   [ "{\fonttbl" entries "}" ] [ "{\colortbl;" entries "}" ] "\pard\plain" bodies "}"
+//
+// Bodies are appended as they are, one after another; a body can be put inside a destination
+// group instead ("{\footnote" body "}"). The documents are the producer's own output; one that
+// is not in its form (no "{\rtf" group, unbalanced groups, a font or colour number without its
+// table entry) is refused with EConvertError and leaves the document as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/QZXBase.h"
+
+namespace qz::tools::fmtroad {
+
+class TRtfDocumentBuilder {
+ public:
+  // Appends the body of Rtf (a producer's result, 7-bit text).
+  void AppendDocument(WideStringView Rtf);
+  // Appends the body inside a group that starts with the control words Destination, as in
+  // "\footnote\pard\plain".
+  void AppendDocument(WideStringView Rtf, std::string_view Destination);
+  // Appends control words and text written by the caller, such as "\par\pard\plain ".
+  void AppendRaw(std::string_view Rtf) { FBody += Rtf; }
+
+  // The document so far.
+  std::string Result() const;
+  int32_t FontCount() const noexcept { return static_cast<int32_t>(FFonts.size()); }
+  int32_t ColorCount() const noexcept { return static_cast<int32_t>(FColors.size()); }
+
+ private:
+  // A document's body with its numbers rewritten, checked before anything is kept.
+  std::string TakeBody(std::string_view Rtf);
+
+  int32_t FCodePage = -1;
+  // Font entries after their number ("\fnil\fcharset0\fprq2 Times New Roman;") and colour
+  // entries ("\red0\green0\blue0"), in the order of their numbers.
+  std::vector<std::string> FFonts;
+  std::vector<std::string> FColors;
+  std::unordered_map<std::string, int32_t> FFontNumbers;
+  std::unordered_map<std::string, int32_t> FColorNumbers;
+  std::string FBody;
+};
+
+}  // namespace qz::tools::fmtroad

@@ -1,0 +1,122 @@
+#include "tools/fmtroad/QZRtfDocumentBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "formatter/QZRtfProducer.h"
+#include "testsupport/RtfTokenizer.h"
+
+namespace qz::tools::fmtroad {
+namespace {
+
+std::unique_ptr<TQZStyleFont> Font(const char16_t* Name, TColor Color = 0) {
+  auto font = std::make_unique<TQZStyleFont>();
+  font->SetPlainName(false);
+  font->SetName(Name);
+  font->SetColor(Color);
+  return font;
+}
+
+WideString Ascii(std::string_view Text) { return WideString(Text.begin(), Text.end()); }
+
+// Two producers number the same fonts and colours differently; in the one document each font
+// and colour has one number and every run still names its own.
+TEST(RtfDocumentBuilderTest, FontsAndColoursTakeTheDocumentsNumbers) {
+  const auto arialRed = Font(u"Arial", 0x0000FF);
+  const auto times = Font(u"Times New Roman");
+  const auto songRed = Font(u"宋体", 0x0000FF);
+  TQZRtfProducer first;
+  first.WriteText(u"Alpha", arialRed.get());
+  first.WriteText(u"Beta", times.get());
+  TQZRtfProducer second;
+  second.WriteText(u"Gamma", times.get());
+  second.WriteParagraph(TQZStyleLayoutParagraph());
+  second.WriteText(u"Delta", songRed.get());
+
+  TRtfDocumentBuilder doc;
+  doc.AppendDocument(first.GetResult());
+  doc.AppendDocument(second.GetResult());
+  const std::string rtf = doc.Result();
+  ASSERT_TRUE(test::TokenizeRtf(rtf).Ok()) << test::TokenizeRtf(rtf).Error << "\n" << rtf;
+  EXPECT_EQ(doc.FontCount(), 3);
+  EXPECT_EQ(doc.ColorCount(), 2);
+  const std::string head = rtf.substr(0, rtf.find("\\pard\\plain "));
+  EXPECT_NE(head.find("{\\f0\\fnil\\fcharset"), std::string::npos) << head;
+  EXPECT_NE(head.find("Arial;}{\\f1"), std::string::npos) << head;
+  EXPECT_NE(head.find("{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue0;}"),
+            std::string::npos)
+      << head;
+  // Gamma was font 0 and colour 1 in its own document.
+  EXPECT_NE(rtf.find("{\\f1\\cf2 Gamma}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\f2\\cf1 "), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\f0\\cf1 Alpha}{\\f1\\cf2 Beta}{\\f1"), std::string::npos) << rtf;
+}
+
+// A body put into a destination, and a document whose body stands in the default colour's
+// group: both stay one balanced group in the result.
+TEST(RtfDocumentBuilderTest, DestinationsAndTheDefaultColourGroupStayBalanced) {
+  TQZRtfProducer note;
+  note.SetUseDefaultColor(true);
+  note.SetDefaultFontColor(0x00FF00);
+  const auto arial = Font(u"Arial");
+  note.WriteText(u"1 Smith, Title.", arial.get());
+  TRtfDocumentBuilder doc;
+  doc.AppendRaw("Text");
+  doc.AppendDocument(note.GetResult(), "\\footnote\\pard\\plain");
+  const std::string rtf = doc.Result();
+  ASSERT_TRUE(test::TokenizeRtf(rtf).Ok()) << rtf;
+  EXPECT_NE(rtf.find("Text{\\footnote\\pard\\plain {\\cf2{\\f0\\cf1 1 Smith, Title.}}}"),
+            std::string::npos)
+      << rtf;
+  EXPECT_NE(rtf.find("{\\colortbl;\\red0\\green0\\blue0;\\red0\\green255\\blue0;}"),
+            std::string::npos)
+      << rtf;
+}
+
+// The builder's own result read back gives the same document.
+TEST(RtfDocumentBuilderTest, ItsOwnResultReadsBackUnchanged) {
+  TQZRtfProducer p;
+  const auto arial = Font(u"Arial", 0x123456);
+  p.WriteText(u"{braces} and \\ and é", arial.get());
+  TRtfDocumentBuilder once;
+  once.AppendDocument(p.GetResult());
+  TRtfDocumentBuilder twice;
+  twice.AppendDocument(Ascii(once.Result()));
+  EXPECT_EQ(twice.Result(), once.Result());
+}
+
+// What is not a producer's document is refused, and the document is left as it was.
+TEST(RtfDocumentBuilderTest, ForeignDocumentsAreRefusedWithoutChange) {
+  const char* const cases[] = {
+      "",
+      "plain text",
+      "{\\rtf1 open",
+      "{\\rtf1 text}}",
+      "{\\rtf1 text} more",
+      "{\\rtf1{\\fonttbl{\\f0\\fnil Arial;}}{\\f1 x}}",
+      "{\\rtf1{\\colortbl;\\red0\\green0\\blue0;}{\\cf2 x}}",
+      "{\\rtf1{\\fonttbl{\\fnil Arial;}}x}",
+      "{\\rtf1{\\colortbl\\red0;}x}",
+      "{\\rtf1 x\\}",
+      "{\\rtf1 x\\'4}",
+      "{\\rtf1 \\f99999999999 x}",
+  };
+  TQZRtfProducer p;
+  const auto arial = Font(u"Arial");
+  p.WriteText(u"kept", arial.get());
+  TRtfDocumentBuilder doc;
+  doc.AppendDocument(p.GetResult());
+  const std::string before = doc.Result();
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    EXPECT_THROW(doc.AppendDocument(Ascii(c)), EConvertError);
+    EXPECT_EQ(doc.Result(), before);
+  }
+  EXPECT_THROW(doc.AppendDocument(u"{\\rtf1 é}"), EConvertError);
+  EXPECT_EQ(doc.Result(), before);
+}
+
+}  // namespace
+}  // namespace qz::tools::fmtroad
