@@ -95,7 +95,9 @@ class TFmtRefGroup {
   TFmtRefGroup* FMirrorMain = nullptr;
   int32_t FPageNumber = 0;
   WideString FPrefix;
-  TFmtReferences FReferences{true, true};
+  // A group holds a few references: a scan finds them faster than an ID index of thousands of
+  // buckets per group, which large documents could not afford.
+  TFmtReferences FReferences{true, false};
   WideString FSuffix;
 };
 
