@@ -99,11 +99,14 @@ struct TLibrarySpec {
   std::vector<std::pair<int64_t, std::string>> Notes;
   // Whether to create the dropped tables at all.
   bool SyncTables = true;
+  // The database's page size; 0: SQLite's default.
+  int PageSize = 0;
 };
 
 // Writes a library file as Spec says, with the kept table "reference" besides.
 inline void WriteLibrary(const fs::path& file, const TLibrarySpec& spec) {
   std::string sql =
+      (spec.PageSize > 0 ? "PRAGMA page_size=" + std::to_string(spec.PageSize) + ";" : "") +
       "CREATE TABLE dbstrings(name TEXT PRIMARY KEY, value TEXT);"
       "CREATE TABLE resource(id INTEGER PRIMARY KEY, type INTEGER, title TEXT, url TEXT);"
       "CREATE TABLE note_content(item_id INTEGER, content BLOB);"

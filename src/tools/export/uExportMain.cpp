@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "base/QZScopeGuard.h"
@@ -148,7 +150,10 @@ void TExport::RemoveIntermediates() {
     FData.LogError(&e, u"Close");
   }
   if (WideDirectoryExists(FNames.Attachments)) DeleteDirTree(FNames.Attachments);
-  if (PathEntryExists(FNames.Copy)) WideDeleteFile(FNames.Copy);
+  // With the copy go the files SQLite may have left beside it.
+  for (const char16_t* suffix : {u"", u"-journal", u"-wal", u"-shm"}) {
+    if (PathEntryExists(FNames.Copy + suffix)) WideDeleteFile(FNames.Copy + suffix);
+  }
 }
 
 void TExport::CopyLibrary(TLibraryStorage storage) {

@@ -150,7 +150,7 @@ class ExportTest : public ::testing::Test {
     return names;
   }
   std::vector<std::string> Notes(const fs::path& file) const {
-    return test::QueryColumn(file, "select content from note_content order by item_id");
+    return test::QueryColumn(file, "select content from note_content order by rowid");
   }
   std::vector<std::string> SourceNotes() const {
     std::vector<std::string> notes;
@@ -410,6 +410,8 @@ TEST_F(ExportTest, ThePackerIsStartedByItsArgumentVector) {
 }
 
 TEST_F(ExportTest, ConvertedNotesAreWrittenAndOnesThatFailStayAsTheyWere) {
+  // A second note of item 11: each row gets its own conversion.
+  Spec.Notes.push_back({11, "another note of item 11"});
   WriteLibrary();
   Host.Converter = [](std::string_view content, RawByteString& rtf) {
     if (DetectNoteForm(content) == TNoteForm::nfText) {
@@ -425,6 +427,7 @@ TEST_F(ExportTest, ConvertedNotesAreWrittenAndOnesThatFailStayAsTheyWere) {
   Export();
   std::vector<std::string> expected = SourceNotes();
   expected[1] = "{\\rtf1 a plain text note}";
+  expected[5] = "{\\rtf1 another note of item 11}";
   EXPECT_EQ(Notes(At("kept.wvdt")), expected);
   EXPECT_EQ(Log.Lines().size(), 2u) << "the escaping attachment and the binary note";
 }
@@ -469,6 +472,40 @@ TEST_F(ExportTest, ACopyThatCannotBeCompactedIsNotPacked) {
   sqlite3_close(reader);
   EXPECT_TRUE(PackerArgs().empty());
   ExpectNoIntermediates();
+}
+
+// Writes the seeds of fuzz/corpus/LibraryFileFuzz with the tests' library writer. Run it by hand
+// after a change of what the export reads:
+//   qz_tool_export_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteFuzzSeeds'
+TEST(LibraryFuzzSeedsTest, DISABLED_WriteFuzzSeeds) {
+  const fs::path corpus = fs::path(QZ_SOURCE_DIR) / "fuzz" / "corpus" / "LibraryFileFuzz";
+  fs::create_directories(corpus);
+  qz::test::TempDir dir;
+  auto library = [&](const TLibrarySpec& spec) {
+    const fs::path file = dir.Path() / "seed.qzl";
+    fs::remove(file);
+    test::WriteLibrary(file, spec);
+    return qz::test::ReadFileBytes(file);
+  };
+  TLibrarySpec spec;
+  spec.PageSize = 512;
+  spec.SyncTables = false;
+  spec.Settings["attach_dir"] = "Attach";
+  spec.Resources = {{1, 4, "<AttachFilePath>\\paper.pdf"},
+                    {2, 18, "/nowhere/linked.txt"},
+                    {3, 7, "other"},
+                    {4, 4, "<AttachFilePath>\\..\\outside.txt"}};
+  spec.Notes = {{10, "{\\rtf1 note}"}, {11, "plain text"}, {12, "\x05\x00\x01\xFF"s}, {13, "NULL"}};
+  const std::string plain = library(spec);
+  // The first byte chooses the storage (see the fuzz target): 0 plain, 1 substituted.
+  qz::test::WriteFileBytes(corpus / "plain-library", "\0"s + plain);
+  qz::test::WriteFileBytes(corpus / "substituted-library", "\1"s + plain);
+  qz::test::WriteFileBytes(corpus / "truncated-library", "\0"s + plain.substr(0, 1500));
+  TLibrarySpec noDbVer = spec;
+  noDbVer.Settings.erase("dbver");
+  qz::test::WriteFileBytes(corpus / "no-dbver", "\0"s + library(noDbVer));
+  qz::test::WriteFileBytes(corpus / "not-sqlite", "\0not a library at all"s);
+  qz::test::WriteFileBytes(corpus / "substituted-header-only", "\1SQLite format 3\0"s);
 }
 
 }  // namespace

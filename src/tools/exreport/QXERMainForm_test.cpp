@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/QZBuildProfile.h"
+#include "base/QZScopeGuard.h"
 #include "base/QZXSysPath.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
@@ -248,6 +249,7 @@ TEST_F(ReportDialogTest, TheSettingsComeFromTheVersionTwoDataFolder) {
   names.ModuleIsLibrary = false;
   qz::test::TScratchFolders folders(names);
   SetBuildProfile(TBuildProfile::bpReportSender);
+  auto restore = OnScopeExit([] { SetBuildProfile(TBuildProfile::bpWordAddinX64); });
   test::THttpPeer peer(200);
   const WideString file = GetConfigFileName(u"SysConfig.dat");
   EXPECT_TRUE(file.ends_with(u"/Bibrix2/Config/SysConfig.dat")) << WideToSysPath(file);
@@ -259,7 +261,6 @@ TEST_F(ReportDialogTest, TheSettingsComeFromTheVersionTwoDataFolder) {
 
   Services.Settings = &SysConfig;
   Form().btnSendReportClick();
-  SetBuildProfile(TBuildProfile::bpWordAddinX64);
   EXPECT_TRUE(peer.WaitRequest());
   EXPECT_TRUE(Form().Closed());
 }
