@@ -8,19 +8,13 @@
 #include "base/QZScopeGuard.h"
 #include "base/QZXSysPath.h"
 #include "foundation/text/QZXUtils.h"
+#include "tools/exreport/QZCurlHandles.h"
 
 namespace qz::tools::exreport {
 
 namespace {
 
 size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
-
-struct TCurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct TSlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 }  // namespace
 
@@ -64,15 +58,13 @@ bool PostReportForm(const WideString& url, const std::vector<TFormField>& fields
     if (failure != nullptr) *failure = std::move(reason);
     return false;
   };
-  std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
+  TCurlEasy curl(curl_easy_init());
   if (!curl) return fail(Translate(u"The transfer library cannot start"));
   const TMultipartForm form = BuildMultipartForm(fields);
-  std::unique_ptr<curl_slist, TSlistDeleter> headers;
-  for (const std::string& header : {"Content-Type: " + form.ContentType, std::string("Expect:")}) {
-    curl_slist* extended = curl_slist_append(headers.get(), header.c_str());
-    if (extended == nullptr) return fail(Translate(u"Out of memory"));
-    headers.release();
-    headers.reset(extended);
+  TCurlList headers;
+  if (!AppendToList(headers, "Content-Type: " + form.ContentType) ||
+      !AppendToList(headers, "Expect:")) {
+    return fail(Translate(u"Out of memory"));
   }
   char error[CURL_ERROR_SIZE] = {};
   const std::string address = ToWireUtf8(url);

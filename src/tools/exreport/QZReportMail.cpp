@@ -10,6 +10,7 @@
 
 #include "base/QZXSysPath.h"
 #include "tools/exreport/QZCGIUtils.h"
+#include "tools/exreport/QZCurlHandles.h"
 
 namespace qz::tools::exreport {
 
@@ -115,13 +116,6 @@ bool IsHostName(std::string_view host) {
   }
   return true;
 }
-
-struct TCurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct TSlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 struct TReadState {
   std::string_view Rest;
@@ -257,15 +251,13 @@ bool SendReportMail(const TMailSettings& settings, const std::string& message,
   const std::vector<WideString> recipients = SplitRecipients(settings.Recipients);
   if (recipients.empty()) return fail(Translate(u"No recipient is set"));
 
-  std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
+  TCurlEasy curl(curl_easy_init());
   if (!curl) return fail(Translate(u"The transfer library cannot start"));
-  std::unique_ptr<curl_slist, TSlistDeleter> rcpt;
+  TCurlList rcpt;
   for (const WideString& recipient : recipients) {
-    const std::string address = "<" + MailAddressOf(recipient) + ">";
-    curl_slist* extended = curl_slist_append(rcpt.get(), address.c_str());
-    if (extended == nullptr) return fail(Translate(u"Out of memory"));
-    rcpt.release();
-    rcpt.reset(extended);
+    if (!AppendToList(rcpt, "<" + MailAddressOf(recipient) + ">")) {
+      return fail(Translate(u"Out of memory"));
+    }
   }
   const bool implicitTls = server.Port && *server.Port == options.ImplicitTlsPort;
   std::string url = (implicitTls ? "smtps://" : "smtp://") + server.Host;
