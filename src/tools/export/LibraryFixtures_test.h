@@ -86,7 +86,7 @@ inline std::string Quoted(const std::string& text) {
 // Text written into every dropped table: it must not survive in the packed copy.
 inline const std::string kDeletedSecret = "DELETED-NOTE-SECRET-4711";
 
-struct TLibrarySpec {
+struct TLibraryContents {
   std::map<std::string, std::string> Settings = {
       {"db_id", "{6B3D1F5E-0C1A-4B8E-9F00-112233445566}"}, {"dbver", "7"}, {"attach_dir", ""}};
   struct TResource {
@@ -103,27 +103,27 @@ struct TLibrarySpec {
   int PageSize = 0;
 };
 
-// Writes a library file as Spec says, with the kept table "reference" besides.
-inline void WriteLibrary(const fs::path& file, const TLibrarySpec& spec) {
+// Writes a library file as Contents says, with the kept table "reference" besides.
+inline void WriteLibrary(const fs::path& file, const TLibraryContents& contents) {
   std::string sql =
-      (spec.PageSize > 0 ? "PRAGMA page_size=" + std::to_string(spec.PageSize) + ";" : "") +
+      (contents.PageSize > 0 ? "PRAGMA page_size=" + std::to_string(contents.PageSize) + ";" : "") +
       "CREATE TABLE dbstrings(name TEXT PRIMARY KEY, value TEXT);"
       "CREATE TABLE resource(id INTEGER PRIMARY KEY, type INTEGER, title TEXT, url TEXT);"
       "CREATE TABLE note_content(item_id INTEGER, content BLOB);"
       "CREATE TABLE reference(id INTEGER PRIMARY KEY, title TEXT);"
       "INSERT INTO reference VALUES (1, 'On export'), (2, 'On packing');";
-  for (const auto& [name, value] : spec.Settings) {
+  for (const auto& [name, value] : contents.Settings) {
     sql += "INSERT INTO dbstrings VALUES (" + Quoted(name) + ", " + Quoted(value) + ");";
   }
-  for (const auto& r : spec.Resources) {
+  for (const auto& r : contents.Resources) {
     sql += "INSERT INTO resource VALUES (" + std::to_string(r.Id) + ", " + std::to_string(r.Type) +
            ", 'title " + std::to_string(r.Id) + "', " + Quoted(r.Url) + ");";
   }
-  for (const auto& [item, content] : spec.Notes) {
+  for (const auto& [item, content] : contents.Notes) {
     sql += "INSERT INTO note_content VALUES (" + std::to_string(item) + ", " +
            (content == "NULL" ? std::string("NULL") : HexBlob(content)) + ");";
   }
-  if (spec.SyncTables) {
+  if (contents.SyncTables) {
     for (std::string_view table : kDroppedTables) {
       if (table == "dbstrings") continue;
       sql += "CREATE TABLE " + std::string(table) + "(x);";

@@ -32,8 +32,8 @@ class ExportToolTest : public ::testing::Test {
   }
   fs::path At(const std::string& name) const { return Dir.Path() / name; }
   WideString Arg(const std::string& name) const { return SysPathToWide(At(name).string()); }
-  void Library(const std::string& name, const test::TLibrarySpec& spec = {}) {
-    test::WriteLibrary(At(name), spec);
+  void Library(const std::string& name, const test::TLibraryContents& contents = {}) {
+    test::WriteLibrary(At(name), contents);
   }
   int Run(std::vector<WideString> args) {
     args.insert(args.begin(), u"--packer=" + Arg("packer.sh"));
@@ -88,9 +88,9 @@ TEST_F(ExportToolTest, ACommandLineWithoutLibrariesIsRefused) {
 }
 
 TEST_F(ExportToolTest, LargeLibrariesShowTheirProgressByTenths) {
-  test::TLibrarySpec spec;
-  for (int i = 0; i < 1500; ++i) spec.Notes.push_back({i, "{\\rtf1 note}"});
-  Library("large.qzl", spec);
+  test::TLibraryContents contents;
+  for (int i = 0; i < 1500; ++i) contents.Notes.push_back({i, "{\\rtf1 note}"});
+  Library("large.qzl", contents);
   Library("small.qzl");
   EXPECT_EQ(Run({Arg("large.qzl"), Arg("small.qzl")}), 0);
   const std::string err = Err.str();
@@ -130,10 +130,10 @@ TEST(ExportProgramTest, TheProgramAndItsPackerMakeA7zPackage) {
   }
   qz::test::TempDir dir;
   qz::test::WriteFileBytes(dir.Path() / "paper.pdf", "%PDF");
-  test::TLibrarySpec spec;
-  spec.Settings["attach_dir"] = dir.Path().string();
-  spec.Resources = {{7, 4, "<AttachFilePath>\\paper.pdf"}};
-  test::WriteLibrary(dir.Path() / "lib.qzl", spec);
+  test::TLibraryContents contents;
+  contents.Settings["attach_dir"] = dir.Path().string();
+  contents.Resources = {{7, 4, "<AttachFilePath>\\paper.pdf"}};
+  test::WriteLibrary(dir.Path() / "lib.qzl", contents);
 
   const std::string program = QZ_EXPORT_PROGRAM;
   const std::string library = (dir.Path() / "lib.qzl").string();

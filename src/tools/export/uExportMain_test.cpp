@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using test::TLibrarySpec;
+using test::TLibraryContents;
 
 TEST(ExportNamesTest, NamesComeFromThePathWithItsExtensionReplaced) {
   struct Case {
@@ -88,8 +88,8 @@ class ExportTest : public ::testing::Test {
     fs::create_directories(Root() / "elsewhere");
     qz::test::WriteFileBytes(Root() / "elsewhere" / "linked.txt", "linked file");
     qz::test::WriteFileBytes(Root() / "outside.txt", "not an attachment");
-    Spec.Settings["attach_dir"] = (Root() / "Attach").string();
-    Spec.Resources = {
+    Contents.Settings["attach_dir"] = (Root() / "Attach").string();
+    Contents.Resources = {
         {1, 4, "<AttachFilePath>\\paper.pdf"},
         {2, 18, (Root() / "elsewhere" / "linked.txt").string()},
         {3, 4, "<attachfilepath>\\sub\\figure.png"},
@@ -97,7 +97,7 @@ class ExportTest : public ::testing::Test {
         {5, 7, "<AttachFilePath>\\paper.pdf"},
         {6, 4, "<AttachFilePath>\\..\\outside.txt"},
     };
-    Spec.Notes = {
+    Contents.Notes = {
         {10, "{\\rtf1\\ansi stored as RTF}"},
         {11, "a plain text note"},
         {12, "\x05\x00\x01"s + "binary editor document"},
@@ -111,7 +111,7 @@ class ExportTest : public ::testing::Test {
   fs::path At(const std::string& name) const { return Root() / name; }
   std::string Read(const fs::path& file) const { return qz::test::ReadFileBytes(file); }
 
-  void WriteLibrary() { test::WriteLibrary(Library(), Spec); }
+  void WriteLibrary() { test::WriteLibrary(Library(), Contents); }
   void WritePacker() {
     const std::string dir = Root().string();
     std::string script = "#!/bin/sh\n";
@@ -154,7 +154,7 @@ class ExportTest : public ::testing::Test {
   }
   std::vector<std::string> SourceNotes() const {
     std::vector<std::string> notes;
-    for (const auto& [item, content] : Spec.Notes)
+    for (const auto& [item, content] : Contents.Notes)
       notes.push_back(content == "NULL" ? "" : content);
     return notes;
   }
@@ -165,7 +165,7 @@ class ExportTest : public ::testing::Test {
 
   qz::test::TempDir Dir;
   test::TDebugLogCapture Log;
-  TLibrarySpec Spec;
+  TLibraryContents Contents;
   TTestHost Host;
   platform::TLinuxProcesses Processes;
   int PackerExitCode = 0;
@@ -257,8 +257,8 @@ TEST_F(ExportTest, TheAttachmentFolderMayBeRelativeToTheLibrary) {
     SCOPED_TRACE(c.Name);
     fs::remove_all(At("kept.files"));
     fs::remove(Library());
-    Spec.Settings["attach_dir"] = c.AttachDir;
-    Spec.Resources = {{1, 4, c.Url}};
+    Contents.Settings["attach_dir"] = c.AttachDir;
+    Contents.Resources = {{1, 4, c.Url}};
     WriteLibrary();
     Export();
     EXPECT_EQ(Files(At("kept.files")),
@@ -302,7 +302,7 @@ TEST_F(ExportTest, WithEveryRotationNameTakenNothingIsExported) {
 
 TEST_F(ExportTest, ALibraryThatIsNoSoundLibraryIsRefusedBeforeAnythingIsWritten) {
   // Enough notes for a database of many pages, so that a cut or a scratch hits its data.
-  for (int i = 0; i < 200; ++i) Spec.Notes.push_back({100 + i, std::string(300, 'a' + i % 26)});
+  for (int i = 0; i < 200; ++i) Contents.Notes.push_back({100 + i, std::string(300, 'a' + i % 26)});
   WriteLibrary();
   const std::string sound = Read(Library());
   ASSERT_GT(sound.size(), 16384u);
@@ -313,11 +313,11 @@ TEST_F(ExportTest, ALibraryThatIsNoSoundLibraryIsRefusedBeforeAnythingIsWritten)
   const fs::path noSettings = At("no-settings.qzl");
   test::RunSql(noSettings, "CREATE TABLE resource(id INTEGER);");
   auto withSettings = [this](std::map<std::string, std::string> settings) {
-    TLibrarySpec spec;
-    spec.Settings = std::move(settings);
+    TLibraryContents contents;
+    contents.Settings = std::move(settings);
     const fs::path file = At("settings.qzl");
     fs::remove(file);
-    test::WriteLibrary(file, spec);
+    test::WriteLibrary(file, contents);
     return Read(file);
   };
   const TByteTable table = test::GeneratedTable(5);
@@ -411,7 +411,7 @@ TEST_F(ExportTest, ThePackerIsStartedByItsArgumentVector) {
 
 TEST_F(ExportTest, ConvertedNotesAreWrittenAndOnesThatFailStayAsTheyWere) {
   // A second note of item 11: each row gets its own conversion.
-  Spec.Notes.push_back({11, "another note of item 11"});
+  Contents.Notes.push_back({11, "another note of item 11"});
   WriteLibrary();
   Host.Converter = [](std::string_view content, RawByteString& rtf) {
     if (DetectNoteForm(content) == TNoteForm::nfText) {
@@ -433,7 +433,7 @@ TEST_F(ExportTest, ConvertedNotesAreWrittenAndOnesThatFailStayAsTheyWere) {
 }
 
 TEST_F(ExportTest, TablesThatCannotBeDroppedAreLoggedThreeTimesAndSkipped) {
-  Spec.SyncTables = false;
+  Contents.SyncTables = false;
   WriteLibrary();
   Export();
   EXPECT_EQ(test::QueryColumn(At("kept.wvdt"), "PRAGMA integrity_check"),
@@ -481,27 +481,28 @@ TEST(LibraryFuzzSeedsTest, DISABLED_WriteFuzzSeeds) {
   const fs::path corpus = fs::path(QZ_SOURCE_DIR) / "fuzz" / "corpus" / "LibraryFileFuzz";
   fs::create_directories(corpus);
   qz::test::TempDir dir;
-  auto library = [&](const TLibrarySpec& spec) {
+  auto library = [&](const TLibraryContents& contents) {
     const fs::path file = dir.Path() / "seed.qzl";
     fs::remove(file);
-    test::WriteLibrary(file, spec);
+    test::WriteLibrary(file, contents);
     return qz::test::ReadFileBytes(file);
   };
-  TLibrarySpec spec;
-  spec.PageSize = 512;
-  spec.SyncTables = false;
-  spec.Settings["attach_dir"] = "Attach";
-  spec.Resources = {{1, 4, "<AttachFilePath>\\paper.pdf"},
-                    {2, 18, "/nowhere/linked.txt"},
-                    {3, 7, "other"},
-                    {4, 4, "<AttachFilePath>\\..\\outside.txt"}};
-  spec.Notes = {{10, "{\\rtf1 note}"}, {11, "plain text"}, {12, "\x05\x00\x01\xFF"s}, {13, "NULL"}};
-  const std::string plain = library(spec);
+  TLibraryContents contents;
+  contents.PageSize = 512;
+  contents.SyncTables = false;
+  contents.Settings["attach_dir"] = "Attach";
+  contents.Resources = {{1, 4, "<AttachFilePath>\\paper.pdf"},
+                        {2, 18, "/nowhere/linked.txt"},
+                        {3, 7, "other"},
+                        {4, 4, "<AttachFilePath>\\..\\outside.txt"}};
+  contents.Notes = {
+      {10, "{\\rtf1 note}"}, {11, "plain text"}, {12, "\x05\x00\x01\xFF"s}, {13, "NULL"}};
+  const std::string plain = library(contents);
   // The first byte chooses the storage (see the fuzz target): 0 plain, 1 substituted.
   qz::test::WriteFileBytes(corpus / "plain-library", "\0"s + plain);
   qz::test::WriteFileBytes(corpus / "substituted-library", "\1"s + plain);
   qz::test::WriteFileBytes(corpus / "truncated-library", "\0"s + plain.substr(0, 1500));
-  TLibrarySpec noDbVer = spec;
+  TLibraryContents noDbVer = contents;
   noDbVer.Settings.erase("dbver");
   qz::test::WriteFileBytes(corpus / "no-dbver", "\0"s + library(noDbVer));
   qz::test::WriteFileBytes(corpus / "not-sqlite", "\0not a library at all"s);

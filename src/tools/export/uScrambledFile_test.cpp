@@ -68,9 +68,9 @@ class ScrambledFileTest : public ::testing::Test {
   TByteTable Table = GeneratedTable(20240601);
   // A small database: its header and a page of rows.
   std::string Plain = [this] {
-    test::TLibrarySpec spec;
-    spec.Notes = {{1, "{\\rtf1 one}"}};
-    test::WriteLibrary(Dir.Path() / "plain.qzl", spec);
+    test::TLibraryContents contents;
+    contents.Notes = {{1, "{\\rtf1 one}"}};
+    test::WriteLibrary(Dir.Path() / "plain.qzl", contents);
     return Read("plain.qzl");
   }();
 };
