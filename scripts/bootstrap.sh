@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libssl-dev libpugixml-dev libsqlite3-dev zlib1g-dev libjpeg-dev
-  libcurl4-openssl-dev libarchive-dev libpcre2-dev
+  libcurl4-openssl-dev libarchive-dev libarchive-tools libpcre2-dev
   libfreetype-dev libfontconfig-dev
 )
 missing=()

@@ -1,0 +1,513 @@
+#include "tools/export/uExportMain.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/QZXSysPath.h"
+#include "platform/Processes.h"
+#include "testsupport/ExpectRaises.h"
+#include "tools/export/LibraryFixtures_test.h"
+#include "tools/export/uNoteConvert.h"
+
+namespace qz::tools::qzexport {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using test::TLibraryContents;
+
+TEST(ExportNamesTest, NamesComeFromThePathWithItsExtensionReplaced) {
+  struct Case {
+    WideString Path;
+    WideString Copy;
+    WideString Package;
+    WideString Attachments;
+    WideString Base;
+    WideString Rotation3;  // the copy's rotation name with n = 3
+  };
+  const std::vector<Case> cases = {
+      {u"/d/My Lib.qzl", u"/d/My Lib.wvdt", u"/d/My Lib.wvpk", u"/d/My Lib.files", u"/d/My Lib",
+       u"/d/My Lib_3.wvdt"},
+      {u"/d/lib", u"/d/lib.wvdt", u"/d/lib.wvpk", u"/d/lib.files", u"/d/lib", u"/d/lib_3.wvdt"},
+      {u"/d.x/lib", u"/d.x/lib.wvdt", u"/d.x/lib.wvpk", u"/d.x/lib.files", u"/d.x/lib",
+       u"/d.x/lib_3.wvdt"},
+      {u"/d/a.b.qzl", u"/d/a.b.wvdt", u"/d/a.b.wvpk", u"/d/a.b.files", u"/d/a.b", u"/d/a.b_3.wvdt"},
+      {u"\"/d/q lib.qzl\"", u"/d/q lib.wvdt", u"/d/q lib.wvpk", u"/d/q lib.files", u"/d/q lib",
+       u"/d/q lib_3.wvdt"},
+      {u"\"/d/say \"\"hi\"\".qzl\"", u"/d/say \"hi\".wvdt", u"/d/say \"hi\".wvpk",
+       u"/d/say \"hi\".files", u"/d/say \"hi\"", u"/d/say \"hi\"_3.wvdt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToSysPath(c.Path));
+    const TExportNames names = DeriveExportNames(c.Path);
+    EXPECT_EQ(names.Copy, c.Copy);
+    EXPECT_EQ(names.Package, c.Package);
+    EXPECT_EQ(names.Attachments, c.Attachments);
+    EXPECT_EQ(names.Base, c.Base);
+    EXPECT_EQ(RotationName(names.Library, 3, u".wvdt"), c.Rotation3);
+  }
+  // Without its closing quote a path is taken as given.
+  EXPECT_EQ(DequotePath(u"\"/d/lib.qzl"), u"\"/d/lib.qzl");
+  EXPECT_EQ(DequotePath(u"/d/\"lib\".qzl"), u"/d/\"lib\".qzl");
+}
+
+// The front end of the tests: records progress, shows nothing, converts as told.
+class TTestHost : public IExportHost {
+ public:
+  bool ConvertNote(std::string_view content, RawByteString& rtf) override {
+    return Converter ? Converter(content, rtf) : ConvertNoteToRtf(content, rtf);
+  }
+  void StepProgress(const TExportProgress& progress) override {
+    Steps.push_back(progress);
+    if (OnStep) OnStep(progress);
+  }
+  void ShowPackage(const WideString& package) override { Shown.push_back(package); }
+
+  std::function<bool(std::string_view, RawByteString&)> Converter;
+  std::function<void(const TExportProgress&)> OnStep;
+  std::vector<TExportProgress> Steps;
+  std::vector<WideString> Shown;
+};
+
+// A library "My Lib.qzl" in a scratch folder with its attachments in "Attach/", and a packer
+// script that records its arguments, keeps what it was given as "kept.wvdt" and "kept.files/",
+// makes the package and ends with PackerExitCode.
+class ExportTest : public ::testing::Test {
+ protected:
+  ExportTest() {
+    fs::create_directories(Root() / "Attach" / "sub");
+    qz::test::WriteFileBytes(Root() / "Attach" / "paper.pdf", "%PDF paper");
+    qz::test::WriteFileBytes(Root() / "Attach" / "sub" / "figure.png", "PNG figure");
+    fs::create_directories(Root() / "elsewhere");
+    qz::test::WriteFileBytes(Root() / "elsewhere" / "linked.txt", "linked file");
+    qz::test::WriteFileBytes(Root() / "outside.txt", "not an attachment");
+    Contents.Settings["attach_dir"] = (Root() / "Attach").string();
+    Contents.Resources = {
+        {1, 4, "<AttachFilePath>\\paper.pdf"},
+        {2, 18, (Root() / "elsewhere" / "linked.txt").string()},
+        {3, 4, "<attachfilepath>\\sub\\figure.png"},
+        {4, 4, "<AttachFilePath>\\missing.pdf"},
+        {5, 7, "<AttachFilePath>\\paper.pdf"},
+        {6, 4, "<AttachFilePath>\\..\\outside.txt"},
+    };
+    Contents.Notes = {
+        {10, "{\\rtf1\\ansi stored as RTF}"},
+        {11, "a plain text note"},
+        {12, "\x05\x00\x01"s + "binary editor document"},
+        {13, "NULL"},
+        {14, ""},
+    };
+  }
+
+  fs::path Root() const { return Dir.Path(); }
+  fs::path Library() const { return Root() / "My Lib.qzl"; }
+  fs::path At(const std::string& name) const { return Root() / name; }
+  std::string Read(const fs::path& file) const { return qz::test::ReadFileBytes(file); }
+
+  void WriteLibrary() { test::WriteLibrary(Library(), Contents); }
+  void WritePacker() {
+    const std::string dir = Root().string();
+    std::string script = "#!/bin/sh\n";
+    script += "printf '%s\\n' \"$#\" \"$@\" > '" + dir + "/packer-args'\n";
+    script += "cp -- \"$1.wvdt\" '" + dir + "/kept.wvdt'\n";
+    script += "rm -rf '" + dir + "/kept.files'; cp -r -- \"$1.files\" '" + dir + "/kept.files'\n";
+    if (PackerMakesPackage) script += "printf 'package' > \"$1.wvpk\"\n";
+    script += "exit " + std::to_string(PackerExitCode) + "\n";
+    qz::test::WriteFileBytes(At("packer.sh"), script);
+    fs::permissions(At("packer.sh"), fs::perms::owner_all);
+  }
+
+  void Export(const TByteTable* table = nullptr, int busyTimeoutMs = 30000) {
+    WritePacker();
+    TdmMain dataModule(busyTimeoutMs);
+    TExportContext context{Host, Processes, SysPathToWide(At("packer.sh").string()), table};
+    ExportLibrary(dataModule, SysPathToWide(Library().string()), context);
+  }
+  // What the packer was given; empty when it did not run.
+  std::vector<std::string> PackerArgs() const {
+    std::vector<std::string> lines;
+    if (!fs::exists(At("packer-args"))) return lines;
+    std::string text = Read(At("packer-args"));
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+  }
+  std::set<std::string> Files(const fs::path& folder) const {
+    std::set<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      names.insert(fs::relative(entry.path(), folder).string());
+    }
+    return names;
+  }
+  std::vector<std::string> Notes(const fs::path& file) const {
+    return test::QueryColumn(file, "select content from note_content order by rowid");
+  }
+  std::vector<std::string> SourceNotes() const {
+    std::vector<std::string> notes;
+    for (const auto& [item, content] : Contents.Notes)
+      notes.push_back(content == "NULL" ? "" : content);
+    return notes;
+  }
+  void ExpectNoIntermediates() const {
+    EXPECT_FALSE(fs::exists(At("My Lib.wvdt")));
+    EXPECT_FALSE(fs::exists(At("My Lib.files")));
+  }
+
+  qz::test::TempDir Dir;
+  test::TDebugLogCapture Log;
+  TLibraryContents Contents;
+  TTestHost Host;
+  platform::TLinuxProcesses Processes;
+  int PackerExitCode = 0;
+  bool PackerMakesPackage = true;
+};
+
+TEST_F(ExportTest, APlainLibraryBecomesACopyWithoutTheSyncTablesAndItsAttachmentFiles) {
+  WriteLibrary();
+  const std::string source = Read(Library());
+  Export();
+
+  EXPECT_EQ(Read(Library()), source) << "the library is never written";
+  EXPECT_EQ(PackerArgs(), (std::vector<std::string>{"1", (Root() / "My Lib").string()}));
+  EXPECT_EQ(Read(At("My Lib.wvpk")), "package");
+  EXPECT_EQ(Host.Shown, (std::vector<WideString>{SysPathToWide(At("My Lib.wvpk").string())}));
+  ExpectNoIntermediates();
+
+  // The copy the packer was given.
+  const fs::path copy = At("kept.wvdt");
+  EXPECT_EQ(test::QueryColumn(copy, "PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
+  EXPECT_EQ(test::QueryColumn(copy,
+                              "select name from sqlite_master where type = 'table' "
+                              "order by name"),
+            (std::vector<std::string>{"note_content", "reference", "resource"}));
+  EXPECT_EQ(test::QueryColumn(copy, "select title from reference order by id"),
+            (std::vector<std::string>{"On export", "On packing"}));
+  EXPECT_EQ(Read(copy).find(test::kDeletedSecret), std::string::npos)
+      << "the dropped tables' pages are gone";
+  EXPECT_EQ(Notes(copy), SourceNotes()) << "RTF passes; other forms stay as they were";
+
+  // Attachments of types 4 and 18 whose files exist, named by their ids.
+  EXPECT_EQ(Files(At("kept.files")), (std::set<std::string>{"1.dat", "2.dat", "3.dat"}));
+  EXPECT_EQ(Read(At("kept.files/1.dat")), "%PDF paper");
+  EXPECT_EQ(Read(At("kept.files/2.dat")), "linked file");
+  EXPECT_EQ(Read(At("kept.files/3.dat")), "PNG figure");
+
+  EXPECT_EQ(Log.Lines(),
+            (std::vector<std::string>{
+                "Attachment 6 is not copied: its path \"<AttachFilePath>\\..\\outside.txt\" "
+                "leaves the attachment folder",
+                "The note of item 11 is stored as text, not RTF, and is left unchanged (17 bytes)",
+                "The note of item 12 is stored as binary, not RTF, and is left unchanged (25 "
+                "bytes)",
+            }));
+
+  // Progress: the attachment rows, the notes with content, the tables, then the end.
+  int notes = 0;
+  for (const auto& step : Host.Steps) notes += step.Phase == TExportPhase::epNotes;
+  EXPECT_EQ(notes, 4);
+  ASSERT_FALSE(Host.Steps.empty());
+  EXPECT_EQ(Host.Steps.back().Phase, TExportPhase::epDone);
+}
+
+TEST_F(ExportTest, ASubstitutedLibraryIsUndoneInTheCopyOnly) {
+  WriteLibrary();
+  const TByteTable table = test::GeneratedTable(99);
+  const std::string stored = test::Substitute(Read(Library()), table);
+  qz::test::WriteFileBytes(Library(), stored);
+
+  Export(&table);
+
+  EXPECT_EQ(Read(Library()), stored);
+  EXPECT_EQ(test::QueryColumn(At("kept.wvdt"), "PRAGMA integrity_check"),
+            (std::vector<std::string>{"ok"}));
+  EXPECT_EQ(Notes(At("kept.wvdt")), SourceNotes());
+  EXPECT_EQ(Files(At("kept.files")), (std::set<std::string>{"1.dat", "2.dat", "3.dat"}));
+  ExpectNoIntermediates();
+}
+
+TEST_F(ExportTest, TheAttachmentFolderMayBeRelativeToTheLibrary) {
+  fs::create_directories(Root() / "Nested" / "Attach");
+  qz::test::WriteFileBytes(Root() / "Nested" / "Attach" / "paper.pdf", "nested paper");
+  struct Case {
+    const char* Name;
+    std::string AttachDir;
+    std::string Url;
+    std::string Copied;  // the content of 1.dat; empty: none
+  };
+  const std::vector<Case> cases = {
+      {"absolute", (Root() / "Attach").string(), "<AttachFilePath>\\paper.pdf", "%PDF paper"},
+      {"relative", "Attach", "<AttachFilePath>\\paper.pdf", "%PDF paper"},
+      {"relative with backslashes", "Nested\\Attach", "<AttachFilePath>\\paper.pdf",
+       "nested paper"},
+      {"with a trailing separator", "Attach\\", "<AttachFilePath>paper.pdf", "%PDF paper"},
+      {"empty: the library's folder", "", "<AttachFilePath>\\Attach\\paper.pdf", "%PDF paper"},
+      {"a folder that is nowhere", "C:\\Users\\someone\\Attach", "<AttachFilePath>\\paper.pdf", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(At("kept.files"));
+    fs::remove(Library());
+    Contents.Settings["attach_dir"] = c.AttachDir;
+    Contents.Resources = {{1, 4, c.Url}};
+    WriteLibrary();
+    Export();
+    EXPECT_EQ(Files(At("kept.files")),
+              c.Copied.empty() ? std::set<std::string>{} : std::set<std::string>{"1.dat"});
+    if (!c.Copied.empty()) {
+      EXPECT_EQ(Read(At("kept.files/1.dat")), c.Copied);
+    }
+  }
+}
+
+TEST_F(ExportTest, EarlierCopiesAndPackagesMoveToTheirFirstFreeRotationName) {
+  WriteLibrary();
+  qz::test::WriteFileBytes(At("My Lib.wvdt"), "old copy");
+  qz::test::WriteFileBytes(At("My Lib_0.wvdt"), "older copy");
+  qz::test::WriteFileBytes(At("My Lib.wvpk"), "old package");
+  fs::create_directories(At("My Lib.files"));
+  qz::test::WriteFileBytes(At("My Lib.files/stale.dat"), "stale");
+
+  Export();
+
+  EXPECT_EQ(Read(At("My Lib_0.wvdt")), "older copy");
+  EXPECT_EQ(Read(At("My Lib_1.wvdt")), "old copy");
+  EXPECT_EQ(Read(At("My Lib_0.wvpk")), "old package");
+  EXPECT_EQ(Read(At("My Lib.wvpk")), "package");
+  EXPECT_EQ(Files(At("kept.files")), (std::set<std::string>{"1.dat", "2.dat", "3.dat"}))
+      << "the old attachment folder was emptied first";
+  ExpectNoIntermediates();
+}
+
+TEST_F(ExportTest, WithEveryRotationNameTakenNothingIsExported) {
+  WriteLibrary();
+  qz::test::WriteFileBytes(At("My Lib.wvdt"), "old copy");
+  for (int n = 0; n <= kLastRotation; ++n) {
+    qz::test::WriteFileBytes(At("My Lib_" + std::to_string(n) + ".wvdt"), "");
+  }
+  EXPECT_THROW(Export(), EExportError);
+  EXPECT_EQ(Read(At("My Lib.wvdt")), "old copy") << "the old copy stays";
+  EXPECT_TRUE(PackerArgs().empty());
+  EXPECT_FALSE(fs::exists(At("My Lib.files")));
+}
+
+TEST_F(ExportTest, ALibraryThatIsNoSoundLibraryIsRefusedBeforeAnythingIsWritten) {
+  // Enough notes for a database of many pages, so that a cut or a scratch hits its data.
+  for (int i = 0; i < 200; ++i) Contents.Notes.push_back({100 + i, std::string(300, 'a' + i % 26)});
+  WriteLibrary();
+  const std::string sound = Read(Library());
+  ASSERT_GT(sound.size(), 16384u);
+
+  // Pages 2 and 3 overwritten: their b-tree headers are gone.
+  std::string scratched = sound;
+  for (size_t i = 4096; i < 3 * 4096; ++i) scratched[i] = static_cast<char>(i * 7);
+  const fs::path noSettings = At("no-settings.qzl");
+  test::RunSql(noSettings, "CREATE TABLE resource(id INTEGER);");
+  auto withSettings = [this](std::map<std::string, std::string> settings) {
+    TLibraryContents contents;
+    contents.Settings = std::move(settings);
+    const fs::path file = At("settings.qzl");
+    fs::remove(file);
+    test::WriteLibrary(file, contents);
+    return Read(file);
+  };
+  const TByteTable table = test::GeneratedTable(5);
+
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    const TByteTable* Table;
+    WideString Message;  // empty: any message
+  };
+  const std::vector<Case> cases = {
+      {"truncated", sound.substr(0, sound.size() * 3 / 4), nullptr, u""},
+      {"scratched", scratched, nullptr, u""},
+      {"not SQLite", "just some words, no database", &table, u"Not a library file"},
+      {"empty", "", &table, u"Not a library file"},
+      {"substituted, without a table", test::Substitute(sound, table), nullptr,
+       u"Not a library file: it is no SQLite database, and this build has no byte-substitution "
+       u"table for substituted libraries"},
+      {"SQLite without settings", Read(noSettings), nullptr,
+       u"Not a library: no such table: dbstrings"},
+      {"without dbver", withSettings({{"db_id", "x"}}), nullptr,
+       u"The library has no valid \"dbver\" setting ('' is not a whole number)"},
+      {"dbver not a number", withSettings({{"db_id", "x"}, {"dbver", "7a"}}), nullptr,
+       u"The library has no valid \"dbver\" setting ('7a' is not a whole number)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    qz::test::WriteFileBytes(Library(), c.Bytes);
+    fs::remove(At("packer-args"));
+    fs::remove(At("My Lib.wvpk"));
+    try {
+      Export(c.Table);
+      ADD_FAILURE() << "exported";
+    } catch (const ELibraryFileError& e) {
+      if (!c.Message.empty()) {
+        EXPECT_EQ(WideToSysPath(e.Message()), WideToSysPath(c.Message));
+      }
+    }
+    EXPECT_EQ(Read(Library()), c.Bytes) << "the library is left as it was";
+    EXPECT_TRUE(PackerArgs().empty()) << "the packer does not run";
+    EXPECT_FALSE(fs::exists(At("My Lib.wvpk")));
+    ExpectNoIntermediates();
+  }
+}
+
+TEST_F(ExportTest, APackerThatFailsFailsTheExport) {
+  WriteLibrary();
+  struct Case {
+    const char* Name;
+    int ExitCode;
+    bool MakesPackage;
+    std::string Message;
+  };
+  const std::vector<Case> cases = {
+      {"ends with an error", 3, true, "failed with exit code 3"},
+      {"leaves no package", 0, false, "left no package"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PackerExitCode = c.ExitCode;
+    PackerMakesPackage = c.MakesPackage;
+    fs::remove(At("My Lib.wvpk"));
+    try {
+      Export();
+      ADD_FAILURE() << "exported";
+    } catch (const EExportError& e) {
+      EXPECT_NE(WideToSysPath(e.Message()).find(c.Message), std::string::npos)
+          << WideToSysPath(e.Message());
+    }
+    EXPECT_EQ(PackerArgs().size(), 2u);
+    EXPECT_TRUE(Host.Shown.empty());
+    ExpectNoIntermediates();
+  }
+}
+
+TEST_F(ExportTest, ThePackerIsStartedByItsArgumentVector) {
+  WriteLibrary();
+  platform::TMemoryProcesses processes;
+  processes.Scripts.push_back({.Starts = false});
+  TdmMain dataModule;
+  TExportContext context{Host, processes, u"/opt/pack er/pack.sh", nullptr};
+  EXPECT_RAISES_MESSAGE(ExportLibrary(dataModule, SysPathToWide(Library().string()), context),
+                        EExportError, u"The packer \"/opt/pack er/pack.sh\" cannot be started");
+  ASSERT_EQ(processes.Starts.size(), 1u);
+  EXPECT_EQ(processes.Starts[0].Argv,
+            (std::vector<WideString>{u"/opt/pack er/pack.sh",
+                                     SysPathToWide((Root() / "My Lib").string())}));
+  EXPECT_EQ(processes.WaitTimeouts, std::vector<uint32_t>{});
+  ExpectNoIntermediates();
+}
+
+TEST_F(ExportTest, ConvertedNotesAreWrittenAndOnesThatFailStayAsTheyWere) {
+  // A second note of item 11: each row gets its own conversion.
+  Contents.Notes.push_back({11, "another note of item 11"});
+  WriteLibrary();
+  Host.Converter = [](std::string_view content, RawByteString& rtf) {
+    if (DetectNoteForm(content) == TNoteForm::nfText) {
+      rtf = "{\\rtf1 " + std::string(content) + "}";
+      return true;
+    }
+    if (DetectNoteForm(content) == TNoteForm::nfBinary) {
+      rtf = "{\\rtf1 half";  // what a converter wrote before it failed
+      return false;
+    }
+    return ConvertNoteToRtf(content, rtf);
+  };
+  Export();
+  std::vector<std::string> expected = SourceNotes();
+  expected[1] = "{\\rtf1 a plain text note}";
+  expected[5] = "{\\rtf1 another note of item 11}";
+  EXPECT_EQ(Notes(At("kept.wvdt")), expected);
+  EXPECT_EQ(Log.Lines().size(), 2u) << "the escaping attachment and the binary note";
+}
+
+TEST_F(ExportTest, TablesThatCannotBeDroppedAreLoggedThreeTimesAndSkipped) {
+  Contents.SyncTables = false;
+  WriteLibrary();
+  Export();
+  EXPECT_EQ(test::QueryColumn(At("kept.wvdt"), "PRAGMA integrity_check"),
+            (std::vector<std::string>{"ok"}));
+  int failures = 0;
+  for (const std::string& line : Log.Lines()) {
+    if (line ==
+        "---- ExecUniQuery(uqSqlExecutor) Exception : ESQLiteError ---->>no such table: "
+        "changedlist") {
+      ++failures;
+    }
+  }
+  EXPECT_EQ(failures, 3);
+  EXPECT_EQ(Read(At("My Lib.wvpk")), "package");
+}
+
+TEST_F(ExportTest, ACopyThatCannotBeCompactedIsNotPacked) {
+  WriteLibrary();
+  // Another reader holds the copy once the last table is dropped, so the compaction cannot get
+  // the file to itself.
+  sqlite3* reader = nullptr;
+  sqlite3_stmt* read = nullptr;
+  Host.OnStep = [&](const TExportProgress& step) {
+    if (step.Phase != TExportPhase::epDropTables || step.Done != step.Total) return;
+    ASSERT_EQ(sqlite3_open(At("My Lib.wvdt").c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(reader, "select * from reference", -1, &read, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+  };
+  try {
+    Export(nullptr, 50);
+    ADD_FAILURE() << "exported";
+  } catch (const EExportError& e) {
+    EXPECT_EQ(WideToSysPath(e.Message()), "The copy cannot be compacted: database is locked");
+  }
+  sqlite3_finalize(read);
+  sqlite3_close(reader);
+  EXPECT_TRUE(PackerArgs().empty());
+  ExpectNoIntermediates();
+}
+
+// Writes the seeds of fuzz/corpus/LibraryFileFuzz with the tests' library writer. Run it by hand
+// after a change of what the export reads:
+//   qz_tool_export_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteFuzzSeeds'
+TEST(LibraryFuzzSeedsTest, DISABLED_WriteFuzzSeeds) {
+  const fs::path corpus = fs::path(QZ_SOURCE_DIR) / "fuzz" / "corpus" / "LibraryFileFuzz";
+  fs::create_directories(corpus);
+  qz::test::TempDir dir;
+  auto library = [&](const TLibraryContents& contents) {
+    const fs::path file = dir.Path() / "seed.qzl";
+    fs::remove(file);
+    test::WriteLibrary(file, contents);
+    return qz::test::ReadFileBytes(file);
+  };
+  TLibraryContents contents;
+  contents.PageSize = 512;
+  contents.SyncTables = false;
+  contents.Settings["attach_dir"] = "Attach";
+  contents.Resources = {{1, 4, "<AttachFilePath>\\paper.pdf"},
+                        {2, 18, "/nowhere/linked.txt"},
+                        {3, 7, "other"},
+                        {4, 4, "<AttachFilePath>\\..\\outside.txt"}};
+  contents.Notes = {
+      {10, "{\\rtf1 note}"}, {11, "plain text"}, {12, "\x05\x00\x01\xFF"s}, {13, "NULL"}};
+  const std::string plain = library(contents);
+  // The first byte chooses the storage (see the fuzz target): 0 plain, 1 substituted.
+  qz::test::WriteFileBytes(corpus / "plain-library", "\0"s + plain);
+  qz::test::WriteFileBytes(corpus / "substituted-library", "\1"s + plain);
+  qz::test::WriteFileBytes(corpus / "truncated-library", "\0"s + plain.substr(0, 1500));
+  TLibraryContents noDbVer = contents;
+  noDbVer.Settings.erase("dbver");
+  qz::test::WriteFileBytes(corpus / "no-dbver", "\0"s + library(noDbVer));
+  qz::test::WriteFileBytes(corpus / "not-sqlite", "\0not a library at all"s);
+  qz::test::WriteFileBytes(corpus / "substituted-header-only", "\1SQLite format 3\0"s);
+}
+
+}  // namespace
+}  // namespace qz::tools::qzexport
