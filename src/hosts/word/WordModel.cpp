@@ -673,6 +673,7 @@ std::shared_ptr<TWordBookmarkRec> TWordDocModel::AddBookmark(WideStringView name
   bookmark->Span->Owner = bookmark.get();
   FBookmarks.emplace(qz::UpperCase(name), bookmark);
   FBookmarkListValid = false;
+  ++FBookmarkVersion;
   return bookmark;
 }
 
@@ -683,6 +684,7 @@ void TWordDocModel::DeleteBookmark(TWordBookmarkRec& bookmark) {
   bookmark.Span.reset();
   FBookmarks.erase(it);
   FBookmarkListValid = false;
+  ++FBookmarkVersion;
 }
 
 const std::vector<std::shared_ptr<TWordBookmarkRec>>& TWordDocModel::BookmarksByName() const {

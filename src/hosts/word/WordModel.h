@@ -284,6 +284,8 @@ class TWordDocModel {
   void DeleteBookmark(TWordBookmarkRec& bookmark);
   // Every bookmark, by name.
   const std::vector<std::shared_ptr<TWordBookmarkRec>>& BookmarksByName() const;
+  // Counts the bookmarks added and deleted, so that lists of them know when to look again.
+  uint64_t BookmarkVersion() const noexcept { return FBookmarkVersion; }
   // The bookmarks of a range: those that share a unit with it, or, where one of the two is
   // empty, that lie in the other (ends included); by start, then by name.
   std::vector<std::shared_ptr<TWordBookmarkRec>> BookmarksIn(const TWordStory& story,
@@ -329,6 +331,7 @@ class TWordDocModel {
   std::map<qz::WideString, std::shared_ptr<TWordBookmarkRec>> FBookmarks;  // by upper-case name
   mutable std::vector<std::shared_ptr<TWordBookmarkRec>> FBookmarkList;
   mutable bool FBookmarkListValid = false;
+  uint64_t FBookmarkVersion = 0;
   std::vector<std::pair<qz::WideString, qz::WideString>> FVariables;
   std::unordered_map<qz::WideString, int32_t> FVariableIndex;  // by upper-case name
 };
