@@ -64,7 +64,19 @@ constexpr TFlagName kFlagNames[] = {
 WideString CharAttrs(const TWordCharFormat& f) {
   std::vector<WideString> tokens;
   const TWordCharFormat plain;
-  if (f.FontName != plain.FontName) tokens.push_back(u"f=" + f.FontName);
+  if (f.FontName != plain.FontName) {
+    // A name that holds what the markup uses goes as its units in hexadecimal.
+    const bool plainName = std::none_of(f.FontName.begin(), f.FontName.end(), [](WideChar c) {
+      return c < 0x20 || c == u',' || c == u'|' || c == u'{' || c == u'}' || c == u'\\';
+    });
+    if (plainName) {
+      tokens.push_back(u"f=" + f.FontName);
+    } else {
+      WideString hex;
+      for (const WideChar c : f.FontName) hex += Hex(c, 4);
+      tokens.push_back(u"fx=" + hex);
+    }
+  }
   if (f.Size != plain.Size) tokens.push_back(u"fs=" + qz::IntToStr(f.Size));
   if (f.Color >= 0) {
     const auto rgb = static_cast<uint32_t>(((f.Color & 0xFF) << 16) | (f.Color & 0xFF00) |
@@ -481,6 +493,13 @@ uint32_t TBuilder::ApplyAttrs(uint32_t fmt, WideStringView attrs) {
     const WideString value = eq == WideString::npos ? WideString() : token.substr(eq + 1);
     if (key == u"f") {
       f.FontName = value;
+    } else if (key == u"fx") {
+      f.FontName.clear();
+      for (size_t i = 0; i + 4 <= value.size(); i += 4) {
+        uint32_t unit = 0;
+        for (size_t k = i; k < i + 4; ++k) unit = unit * 16 + std::max(HexDigit(value[k]), 0);
+        f.FontName += static_cast<WideChar>(unit);
+      }
     } else if (key == u"fs") {
       f.Size = qz::StrToIntDef(value, 24);
     } else if (key == u"cf") {

@@ -8,7 +8,9 @@
 //   ¶                    a paragraph mark; {¶:li=720,fi=-720} one with paragraph attributes
 //                        (li fi sb sa sl in twips, slmult, q=c|r|j, tx=720/1440)
 //   {A:attrs|text}       text in a character format: b i ul strike scaps super sub v,
-//                        f=font, fs=half points, cf=RRGGBB (nested ones add to the outer one)
+//                        f=font (fx= its units in hexadecimal when the name holds a comma, bar,
+//                        brace, backslash or control character), fs=half points, cf=RRGGBB
+//                        (nested ones add to the outer one)
 //   {F|code}             a field without separator; {F|code|result}; {F|code|result|data};
 //                        {F:19|...} gives the field type when it is not the code's
 //   {N|text}             an automatically numbered note; {N:*|text} one with a custom mark; the

@@ -309,6 +309,9 @@ class TWordDocModel {
 
   // The object of a unit's Obj, or nullptr.
   TWordObjectRec* Object(uint32_t id) const;
+  std::shared_ptr<TWordObjectRec> ObjectRef(uint32_t id) const {
+    return id < FObjects.size() ? FObjects[id] : nullptr;
+  }
 
  private:
   void Widen(TWordStory& story, int32_t& start, int32_t& end) const;

@@ -31,6 +31,7 @@ TEST(WordMarkup, DescribesWhatItBuilt) {
       u"{A:b,i|bold}{A:f=Arial,fs=20,cf=FF0000,ul,v|red}{A:b|{¶:li=720,fi=-720,q=j,tx=360/720}}x¶",
       u"tab\\t line\\v page\\f {U:1} \\\\ \\{ \\| \\¶¶",
       u"last paragraph with attributes{¶:sb=120,sa=240,sl=360,slmult}",
+      u"{A:fx=0041002C007C0042|a font named A,\\|B}¶",
       u"x¶{T|frame text¶}{V:qz_stylename|APA}{V:QZ.Ref\\{x\\}|v\\|al{U:D}}{Y:Normal|Arial|22}"
       u"{Y:Heading 1|Arial|32}{D:tab=360}{M:/tmp/sub.rtf}",
   };

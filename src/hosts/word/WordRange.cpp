@@ -257,6 +257,8 @@ class TFieldObj final : public TDocChild, public IWordField {
 
 class TFieldsObj final : public TDocChild, public IWordFields {
  public:
+  // The fields of the main text, found by their begin markers on each call (the text counts
+  // them), or those of start..end of a story as they were when asked.
   TFieldsObj(std::shared_ptr<TDocObj> doc, TWordStory* story, int32_t start, int32_t end,
              bool wholeMain)
       : TDocChild(u"Fields", std::move(doc)), FWhole(wholeMain) {
@@ -266,11 +268,20 @@ class TFieldsObj final : public TDocChild, public IWordFields {
   }
   int32_t Count() override {
     Enter(u"Fields.Count");
-    return static_cast<int32_t>(List().size());
+    if (!FWhole) return static_cast<int32_t>(FList.size());
+    const TWordText& text = FDoc->Model.Main().Text;
+    return text.CountBefore(wsFieldBegin, text.Length());
   }
   TRef<IWordField> Item(int32_t index) override {
     Enter(u"Fields.Item");
-    return NewField(FDoc, ItemAt(List(), index));
+    if (!FWhole) return NewField(FDoc, ItemAt(FList, index));
+    const TWordText& text = FDoc->Model.Main().Text;
+    const int32_t at = index >= 1 ? text.FindNth(wsFieldBegin, index - 1) : -1;
+    auto field = at >= 0 ? std::dynamic_pointer_cast<TWordFieldRec>(
+                               FDoc->Model.ObjectRef(text.CellAt(at).Obj))
+                         : nullptr;
+    if (!field) RaiseNoMember();
+    return NewField(FDoc, field);
   }
   TRef<IWordField> Add(IWordRange& range, int32_t type, WideStringView text,
                        bool preserveFormatting) override {
@@ -283,19 +294,7 @@ class TFieldsObj final : public TDocChild, public IWordFields {
   }
 
  private:
-  const std::vector<std::shared_ptr<TWordFieldRec>>& List() {
-    if (FWhole && (!FRead || FEdits != FDoc->Edits)) {
-      TWordStory& main = FDoc->Model.Main();
-      FList = FDoc->Model.FieldsIn(main, 0, main.Text.Length());
-      FEdits = FDoc->Edits;
-      FRead = true;
-    }
-    return FList;
-  }
-
   bool FWhole;
-  bool FRead = false;
-  uint64_t FEdits = 0;
   std::vector<std::shared_ptr<TWordFieldRec>> FList;
 };
 

@@ -230,10 +230,8 @@ void TWriter::ParaWords(uint32_t para) {
   word("\\fi", p.FirstLineIndent);
   word("\\sb", p.SpaceBefore);
   word("\\sa", p.SpaceAfter);
-  if (p.LineSpacing != 0) {
-    word("\\sl", p.LineSpacing);
-    FOut += p.LineMultiple ? "\\slmult1" : "\\slmult0";
-  }
+  word("\\sl", p.LineSpacing);
+  if (p.LineMultiple) FOut += "\\slmult1";
   static constexpr const char* kAlign[] = {"", "\\qc", "\\qr", "\\qj"};
   if (p.Alignment < 4) FOut += kAlign[p.Alignment];
   for (const int32_t tab : p.TabStops) {
