@@ -33,7 +33,8 @@ void CheckFields(TWordDocModel& model, TWordStory& story) {
     const TWordFieldExtent e = model.Extent(*field);
     Check(e.Begin > previousBegin);
     Check(story.Text.CellAt(e.Begin).Ch == kWordFieldBegin);
-    Check(story.Text.CellAt(e.End).Ch == kWordFieldEnd && story.Text.CellAt(e.End).Obj == field->Id);
+    Check(story.Text.CellAt(e.End).Ch == kWordFieldEnd &&
+          story.Text.CellAt(e.End).Obj == field->Id);
     Check(e.Separator < 0 || (e.Begin < e.Separator && e.Separator < e.End));
     // Fields nest: one that begins inside another ends inside it.
     while (!openEnds.empty() && openEnds.back() < e.Begin) openEnds.pop_back();
@@ -63,8 +64,7 @@ void CheckNotes(TWordDocModel& model) {
     ++segments;
   }
   const TWordText& notes = model.NotesStory().Text;
-  Check(notes.Length() == 0 ||
-        notes.Length() == model.Notes().back()->SegEnd->Position() + 1);
+  Check(notes.Length() == 0 || notes.Length() == model.Notes().back()->SegEnd->Position() + 1);
   Check(segments == static_cast<int32_t>(model.Notes().size()));
 }
 

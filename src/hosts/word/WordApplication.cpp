@@ -101,52 +101,48 @@ void TAppState::Fire(DISPID id, const std::function<void(IWordApplicationEvents2
 
 void TAppState::FireDocument(DISPID id, TDocObj& doc) {
   const TRef<IWordDocument> ref = doc.Self();
-  Fire(
-      id,
-      [&](IWordApplicationEvents2& s) {
-        if (id == wdeDocumentOpen) {
-          s.DocumentOpen(ref);
-        } else {
-          s.NewDocument(ref);
-        }
-      },
-      {ObjectVariant(ref)});
+  Fire(id,
+       [&](IWordApplicationEvents2& s) {
+         if (id == wdeDocumentOpen) {
+           s.DocumentOpen(ref);
+         } else {
+           s.NewDocument(ref);
+         }
+       },
+       {ObjectVariant(ref)});
 }
 
 void TAppState::FireWindow(DISPID id, TDocObj& doc) {
   const TRef<IWordDocument> ref = doc.Self();
   const TRef<IWordWindow> window = NewWindow(doc.Self());
-  Fire(
-      id,
-      [&](IWordApplicationEvents2& s) {
-        if (id == wdeWindowActivate) {
-          s.WindowActivate(ref, window);
-        } else {
-          s.WindowDeactivate(ref, window);
-        }
-      },
-      {ObjectVariant(ref), ObjectVariant(window)});
+  Fire(id,
+       [&](IWordApplicationEvents2& s) {
+         if (id == wdeWindowActivate) {
+           s.WindowActivate(ref, window);
+         } else {
+           s.WindowDeactivate(ref, window);
+         }
+       },
+       {ObjectVariant(ref), ObjectVariant(window)});
 }
 
 void TAppState::FireSelectionChange(TDocObj& doc) {
   const TRef<IWordSelection> selection = NewSelection(doc.Self());
-  Fire(
-      wdeWindowSelectionChange,
-      [&](IWordApplicationEvents2& s) { s.WindowSelectionChange(selection); },
-      {ObjectVariant(selection)});
+  Fire(wdeWindowSelectionChange,
+       [&](IWordApplicationEvents2& s) { s.WindowSelectionChange(selection); },
+       {ObjectVariant(selection)});
 }
 
 bool TAppState::FireBeforeClose(TDocObj& doc) {
   const TRef<IWordDocument> ref = doc.Self();
   TVariant cancel(false);
-  Fire(
-      wdeDocumentBeforeClose,
-      [&](IWordApplicationEvents2& s) {
-        bool c = cancel.AsBoolean();
-        s.DocumentBeforeClose(ref, c);
-        cancel = TVariant(c);
-      },
-      {ObjectVariant(ref), TVariant::ByRef(cancel)});
+  Fire(wdeDocumentBeforeClose,
+       [&](IWordApplicationEvents2& s) {
+         bool c = cancel.AsBoolean();
+         s.DocumentBeforeClose(ref, c);
+         cancel = TVariant(c);
+       },
+       {ObjectVariant(ref), TVariant::ByRef(cancel)});
   return cancel.AsBoolean();
 }
 
@@ -154,16 +150,15 @@ bool TAppState::FireBeforeSave(TDocObj& doc) {
   const TRef<IWordDocument> ref = doc.Self();
   TVariant saveAsUI(false);
   TVariant cancel(false);
-  Fire(
-      wdeDocumentBeforeSave,
-      [&](IWordApplicationEvents2& s) {
-        bool ui = saveAsUI.AsBoolean();
-        bool c = cancel.AsBoolean();
-        s.DocumentBeforeSave(ref, ui, c);
-        saveAsUI = TVariant(ui);
-        cancel = TVariant(c);
-      },
-      {ObjectVariant(ref), TVariant::ByRef(saveAsUI), TVariant::ByRef(cancel)});
+  Fire(wdeDocumentBeforeSave,
+       [&](IWordApplicationEvents2& s) {
+         bool ui = saveAsUI.AsBoolean();
+         bool c = cancel.AsBoolean();
+         s.DocumentBeforeSave(ref, ui, c);
+         saveAsUI = TVariant(ui);
+         cancel = TVariant(c);
+       },
+       {ObjectVariant(ref), TVariant::ByRef(saveAsUI), TVariant::ByRef(cancel)});
   return cancel.AsBoolean();
 }
 
@@ -297,13 +292,12 @@ class TAppObj final : public TAutoObject,
                 [this](const TDispArgs&) { return ObjectVariant(ActiveDocument()); });
     AddProperty(u"Documents", 7, [this](const TDispArgs&) { return ObjectVariant(Documents()); });
     AddProperty(u"Selection", 8, [this](const TDispArgs&) { return ObjectVariant(Selection()); });
-    AddMethod(
-        u"Quit", 9,
-        [this](const TDispArgs& a) {
-          Quit(a.Has(0) ? a.Value(0).AsInteger() : wdDoNotSaveChanges);
-          return TVariant();
-        },
-        {u"SaveChanges"});
+    AddMethod(u"Quit", 9,
+              [this](const TDispArgs& a) {
+                Quit(a.Has(0) ? a.Value(0).AsInteger() : wdDoNotSaveChanges);
+                return TVariant();
+              },
+              {u"SaveChanges"});
   }
 
   TComResult FindConnectionPoint(const TIID& iid, TConnectionPoint*& point) noexcept override {
@@ -373,9 +367,8 @@ class TAppObj final : public TAutoObject,
       RaiseWordError(5174, qz::Format(u"This file could not be found.\r(%s)", {source}));
     }
     auto& bars = FState->Context.NormalTemplate->Bars;
-    const auto it = std::find_if(bars.begin(), bars.end(), [&](const auto& bar) {
-      return qz::SameText(bar->Name, name);
-    });
+    const auto it = std::find_if(bars.begin(), bars.end(),
+                                 [&](const auto& bar) { return qz::SameText(bar->Name, name); });
     if (it == bars.end()) {
       RaiseWordError(5941, u"The requested member of the collection does not exist.");
     }
@@ -676,13 +669,12 @@ TDocObj::TDocObj(const std::shared_ptr<TAppState>& app, WideString fullName)
     Save();
     return TVariant();
   });
-  AddMethod(
-      u"Close", 6,
-      [this](const TDispArgs& a) {
-        Close(a.Has(0) ? a.Value(0).AsInteger() : wdPromptToSaveChanges);
-        return TVariant();
-      },
-      {u"SaveChanges"});
+  AddMethod(u"Close", 6,
+            [this](const TDispArgs& a) {
+              Close(a.Has(0) ? a.Value(0).AsInteger() : wdPromptToSaveChanges);
+              return TVariant();
+            },
+            {u"SaveChanges"});
 }
 
 void TDocObj::Enter(WideStringView member) {
@@ -727,7 +719,7 @@ TWordStory* TDocObj::StoryOf(int32_t type, int index) {
       return index == 0 && !Model.Notes().empty() ? &Model.NotesStory() : nullptr;
     case wdTextFrameStory:
       return index < static_cast<int>(Model.TextFrames().size()) ? Model.TextFrames()[index].get()
-                                                                  : nullptr;
+                                                                 : nullptr;
     default:
       return nullptr;
   }

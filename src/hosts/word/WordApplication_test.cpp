@@ -48,8 +48,10 @@ class WordTest : public testing::Test {
   std::shared_ptr<TWordFailures> Failures = std::make_shared<TWordFailures>();
   std::shared_ptr<TWordTemplateStore> Template = NewWordTemplateStore();
   std::shared_ptr<IWordApplication> App =
-      CreateWordApplication({.Clipboard = Clipboard, .Failures = Failures,
-                             .NormalTemplate = Template, .NormalTemplateFile = u"/t/Normal.dotm"});
+      CreateWordApplication({.Clipboard = Clipboard,
+                             .Failures = Failures,
+                             .NormalTemplate = Template,
+                             .NormalTemplateFile = u"/t/Normal.dotm"});
 };
 
 // ----- boundary rules -------------------------------------------------------------------------
@@ -64,8 +66,8 @@ TEST_F(WordTest, InRangeIncludesBothEnds) {
                         {2, 4, 1, 3, false}, {2, 2, 2, 4, true},  {4, 4, 2, 4, true},
                         {5, 5, 2, 4, false}, {1, 1, 2, 4, false}, {0, 11, 0, 11, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.Start << ".." << c.End << " in " << c.OuterStart << ".."
-                                    << c.OuterEnd);
+    SCOPED_TRACE(testing::Message()
+                 << c.Start << ".." << c.End << " in " << c.OuterStart << ".." << c.OuterEnd);
     auto inner = doc->Range(c.Start, c.End);
     auto outer = doc->Range(c.OuterStart, c.OuterEnd);
     EXPECT_EQ(inner->InRange(*outer), c.In);
@@ -110,12 +112,9 @@ TEST_F(WordTest, TextInsertedAtARangesStartGoesBeforeItUnlessItIsCollapsedThere)
   };
   // "0123456789", two units inserted at At through another range.
   const Case cases[] = {
-      {"at the start of a range", 3, 6, 3, 5, 8},
-      {"at the end of a range", 3, 6, 6, 3, 6},
-      {"inside a range", 3, 6, 4, 3, 8},
-      {"before a range", 3, 6, 1, 5, 8},
-      {"after a range", 3, 6, 8, 3, 6},
-      {"at a collapsed range", 4, 4, 4, 4, 4},
+      {"at the start of a range", 3, 6, 3, 5, 8}, {"at the end of a range", 3, 6, 6, 3, 6},
+      {"inside a range", 3, 6, 4, 3, 8},          {"before a range", 3, 6, 1, 5, 8},
+      {"after a range", 3, 6, 8, 3, 6},           {"at a collapsed range", 4, 4, 4, 4, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -177,8 +176,15 @@ TEST_F(WordTest, TheFieldsOfARangeAreThoseWhoseBeginMarkerLiesInIt) {
     std::vector<WideString> Codes;
   };
   const Case cases[] = {
-      {0, 20, {u"x \x13y\x14" u"1\x15", u"y", u"z"}},
-      {1, 2, {u"x \x13y\x14" u"1\x15"}},
+      {0,
+       20,
+       {u"x \x13y\x14"
+        u"1\x15",
+        u"y", u"z"}},
+      {1,
+       2,
+       {u"x \x13y\x14"
+        u"1\x15"}},
       {2, 13, {u"y"}},
       {2, 14, {u"y", u"z"}},
       {0, 1, {}},
@@ -206,8 +212,8 @@ TEST_F(WordTest, HiddenBookmarksAreListedOnlyWhileShowHiddenIsOn) {
   auto all = doc->Bookmarks();
   EXPECT_EQ(all->Count(), 1);
   EXPECT_EQ(all->Item(1)->Name(), u"Visible");
-  EXPECT_TRUE(all->Exists(u"_qzb1"));                 // by name always
-  EXPECT_EQ(all->Item(u"_QZB2")->Start(), 7);          // names ignore case
+  EXPECT_TRUE(all->Exists(u"_qzb1"));          // by name always
+  EXPECT_EQ(all->Item(u"_QZB2")->Start(), 7);  // names ignore case
   auto paragraph = doc->Range(0, 0);
   paragraph->Expand(wdParagraph);
   auto ofRange = paragraph->Bookmarks();
@@ -235,8 +241,7 @@ TEST_F(WordTest, HiddenBookmarksAreListedOnlyWhileShowHiddenIsOn) {
     EXPECT_EQ(bookmarks->Count(), c.Count);
     bookmarks->SetShowHidden(false);
   }
-  EXPECT_RAISES_MESSAGE(all->Add(u"1bad", *doc->Range(0, 1)), EOleException,
-                        u"Bad bookmark name.");
+  EXPECT_RAISES_MESSAGE(all->Add(u"1bad", *doc->Range(0, 1)), EOleException, u"Bad bookmark name.");
 }
 
 // ----- events ---------------------------------------------------------------------------------
@@ -327,20 +332,34 @@ TEST_F(WordTest, EventsReachTypedAndLateBoundSinks) {
   first->Close(wdDoNotSaveChanges);
   auto reopened = App->Documents()->Open(qz::UTF8ToWide(File("first.rtf")));
   App->Quit();
-  const std::vector<std::string> want = {
-      "new Document1", "activate Document1", "change",
-      "before save Document1",
-      "new Document2", "deactivate first.rtf", "activate Document2", "change",
-      "deactivate Document2", "activate first.rtf", "change",
-      "selection 1..1",
-      "before close first.rtf",
-      "before save first.rtf",
-      "before close first.rtf", "activate Document2", "change",
-      "open first.rtf", "deactivate Document2", "activate first.rtf", "change",
-      "before close Document2", "change", "before close first.rtf", "change", "quit"};
+  const std::vector<std::string> want = {"new Document1",
+                                         "activate Document1",
+                                         "change",
+                                         "before save Document1",
+                                         "new Document2",
+                                         "deactivate first.rtf",
+                                         "activate Document2",
+                                         "change",
+                                         "deactivate Document2",
+                                         "activate first.rtf",
+                                         "change",
+                                         "selection 1..1",
+                                         "before close first.rtf",
+                                         "before save first.rtf",
+                                         "before close first.rtf",
+                                         "activate Document2",
+                                         "change",
+                                         "open first.rtf",
+                                         "deactivate Document2",
+                                         "activate first.rtf",
+                                         "change",
+                                         "before close Document2",
+                                         "change",
+                                         "before close first.rtf",
+                                         "change",
+                                         "quit"};
   EXPECT_EQ(typed->Log, want);
-  EXPECT_EQ(dispatch->Log,
-            (std::vector<std::string>{"selection 1", "before close"}));
+  EXPECT_EQ(dispatch->Log, (std::vector<std::string>{"selection 1", "before close"}));
   EXPECT_RAISES_MESSAGE(reopened->Name(), EOleException,
                         u"The object invoked has disconnected from its clients.");
   EXPECT_RAISES_MESSAGE(App->Documents(), EOleException,
@@ -505,8 +524,8 @@ TEST_F(WordTest, DocumentsSavedAsRtfOpenEqual) {
   opened->Save();
   EXPECT_NE(qz::test::ReadFileBytes(File("doc.rtf")).find("changed"), std::string::npos);
   const std::string before = qz::test::ReadFileBytes(File("doc.rtf"));
-  std::filesystem::permissions(Temp.Path(), std::filesystem::perms::owner_read |
-                                                std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      Temp.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   opened->Content()->SetText(u"lost");
   const bool root = ::geteuid() == 0;
   if (!root) {
@@ -659,8 +678,8 @@ TEST_F(WordTest, VariablesStylesStoriesAndViews) {
 TEST_F(WordTest, LateBoundMembersAndTheRunningObjectTable) {
   auto dispatch = ComQuery<IDispatchObject>(App, IID_IDispatch);
   EXPECT_EQ(OleGetProperty(*dispatch, u"Name").AsString(), u"Microsoft Word");
-  auto bars = ComQuery<ICommandBars>(OleGetProperty(*dispatch, u"CommandBars").AsObject(),
-                                     IID_CommandBars);
+  auto bars =
+      ComQuery<ICommandBars>(OleGetProperty(*dispatch, u"CommandBars").AsObject(), IID_CommandBars);
   ASSERT_NE(bars, nullptr);
   EXPECT_EQ(bars->Item(1)->Name(), u"Standard");
   // The application a range belongs to, as the paste routine asks it for its version.
@@ -686,9 +705,8 @@ TEST_F(WordTest, CommandBarsStayInTheNormalTemplateAndButtonsReportClicks) {
   controls->Add(msoControlButton, 1, 0, true)->SetTag(u"temporary");
   App->CommandBars()->Add(u"Gone", msoBarTop, false, true);
   EXPECT_EQ(controls->Item(1)->Tag(), u"A$$$");
-  auto button = ComQuery<ICommandBarButton>(bar->FindControl(msoControlButton, 1, u"B$$$", true,
-                                                             true),
-                                            IID_CommandBarButton);
+  auto button = ComQuery<ICommandBarButton>(
+      bar->FindControl(msoControlButton, 1, u"B$$$", true, true), IID_CommandBarButton);
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(bar->FindControl(msoControlButton, 1, u"b$$$", true, true), nullptr);
 
@@ -725,7 +743,8 @@ TEST_F(WordTest, CommandBarsStayInTheNormalTemplateAndButtonsReportClicks) {
 
   // The next run of the word processor finds the bar, without what was temporary.
   App->Quit();
-  auto next = CreateWordApplication({.Clipboard = Clipboard, .NormalTemplate = Template,
+  auto next = CreateWordApplication({.Clipboard = Clipboard,
+                                     .NormalTemplate = Template,
                                      .NormalTemplateFile = u"/t/Normal.dotm"});
   auto bars = next->CommandBars();
   ASSERT_EQ(bars->Count(), 3);

@@ -191,8 +191,8 @@ class TButtonObj final : public TAutoObject,
     if (!FButton->Picture) RaiseWordError(4198, u"Command failed");
     IClipboard& clipboard = FApp->Context.Clipboard;
     if (!clipboard.Open()) RaiseWordError(4198, u"Command failed");
-    const bool ok = clipboard.Empty() &&
-                    clipboard.SetData(kDeviceIndependentBitmap, FButton->Picture->Bits());
+    const bool ok =
+        clipboard.Empty() && clipboard.SetData(kDeviceIndependentBitmap, FButton->Picture->Bits());
     clipboard.Close();
     if (!ok) RaiseWordError(4198, u"Command failed");
   }
@@ -225,8 +225,7 @@ class TControlsObj final : public TAutoObject, public ICommandBarControls {
     if (index < 1 || index > static_cast<int32_t>(FBar->Controls.size())) RaiseNoMember();
     return std::make_shared<TButtonObj>(FApp, FBar, FBar->Controls[index - 1]);
   }
-  TRef<ICommandBarControl> Add(int32_t type, int32_t id, int32_t before,
-                               bool temporary) override {
+  TRef<ICommandBarControl> Add(int32_t type, int32_t id, int32_t before, bool temporary) override {
     Enter(u"CommandBarControls.Add");
     auto button = std::make_shared<TButtonRec>();
     button->Type = type;

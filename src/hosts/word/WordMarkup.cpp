@@ -13,8 +13,8 @@ using qz::WideStringView;
 namespace {
 
 constexpr WideChar kPilcrow = 0x00B6;
-constexpr WideStringView kHeads[] = {u"F|", u"F:", u"N|", u"N:", u"B:", u"/B:", u"A:", u"\u00B6:",
-                                     u"V:", u"T|", u"Y:", u"D:", u"M:", u"^}", u"/^}", u"U:"};
+constexpr WideStringView kHeads[] = {u"F|", u"F:", u"N|", u"N:", u"B:", u"/B:", u"A:",  u"\u00B6:",
+                                     u"V:", u"T|", u"Y:", u"D:", u"M:", u"^}",  u"/^}", u"U:"};
 
 bool HeadAt(WideStringView s, size_t at) {
   if (at >= s.size() || s[at] != u'{') return false;
@@ -165,8 +165,8 @@ TWordMarkupSelection TBuilder::Build() {
   const int32_t last = FModel.Main().Text.Length() - 1;
   if (FSelection.Start >= 0) {
     FSelection.Start = std::min(FSelection.Start, last);
-    FSelection.End = std::clamp(FSelection.End < 0 ? FSelection.Start : FSelection.End,
-                                FSelection.Start, last);
+    FSelection.End =
+        std::clamp(FSelection.End < 0 ? FSelection.Start : FSelection.End, FSelection.Start, last);
   }
   return FSelection;
 }
@@ -540,7 +540,8 @@ uint32_t TBuilder::ApplyParaAttrs(WideStringView attrs) {
     } else if (key == u"q") {
       p.Alignment = value == u"c" ? waCenter : value == u"r" ? waRight : waJustify;
     } else if (key == u"tx") {
-      for (const WideString& tab : Split(value, u'/')) p.TabStops.push_back(qz::StrToIntDef(tab, 0));
+      for (const WideString& tab : Split(value, u'/'))
+        p.TabStops.push_back(qz::StrToIntDef(tab, 0));
       std::sort(p.TabStops.begin(), p.TabStops.end());
     } else {
       Fail(u"has an unknown paragraph attribute");
@@ -717,8 +718,8 @@ void TDescriber::Story(TWordStory& story, int32_t start, int32_t end) {
     const int32_t at = c.Position();
     Events(story, at);
     const TWordCell cell = c.Cell();
-    TWordObjectRec* object = cell.Obj != 0 && cell.Obj != kWordFinalMark ? FModel.Object(cell.Obj)
-                                                                          : nullptr;
+    TWordObjectRec* object =
+        cell.Obj != 0 && cell.Obj != kWordFinalMark ? FModel.Object(cell.Obj) : nullptr;
     if (cell.Ch == kWordParagraph) {
       Flush();
       const TWordParaFormat& p = FFormats.ParaAt(cell.Para);

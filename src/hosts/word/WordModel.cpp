@@ -23,11 +23,10 @@ struct TFieldKeyword {
   WideStringView Keyword;
 };
 constexpr TFieldKeyword kFieldKeywords[] = {
-    {3, u"REF"},          {4, u"XE"},           {9, u"TC"},        {12, u"SEQ"},
-    {13, u"TOC"},         {19, u"COMMENTS"},    {21, u"DATE"},     {26, u"NUMPAGES"},
-    {29, u"INDEX"},       {33, u"PAGE"},        {37, u"PAGEREF"},  {64, u"DOCVARIABLE"},
-    {68, u"INCLUDETEXT"}, {72, u"NOTEREF"},     {73, u"TOA"},      {74, u"TA"},
-    {81, u"ADDIN"},       {88, u"HYPERLINK"},
+    {3, u"REF"},       {4, u"XE"},           {9, u"TC"},           {12, u"SEQ"},     {13, u"TOC"},
+    {19, u"COMMENTS"}, {21, u"DATE"},        {26, u"NUMPAGES"},    {29, u"INDEX"},   {33, u"PAGE"},
+    {37, u"PAGEREF"},  {64, u"DOCVARIABLE"}, {68, u"INCLUDETEXT"}, {72, u"NOTEREF"}, {73, u"TOA"},
+    {74, u"TA"},       {81, u"ADDIN"},       {88, u"HYPERLINK"},
 };
 
 size_t Combine(size_t seed, size_t value) {
@@ -43,9 +42,9 @@ size_t HashOf(const TWordCharFormat& f) {
 
 size_t HashOf(const TWordParaFormat& f) {
   size_t h = 0;
-  for (const int32_t v : {f.LeftIndent, f.FirstLineIndent, f.SpaceBefore, f.SpaceAfter,
-                          f.LineSpacing, static_cast<int32_t>(f.LineMultiple),
-                          static_cast<int32_t>(f.Alignment)}) {
+  for (const int32_t v :
+       {f.LeftIndent, f.FirstLineIndent, f.SpaceBefore, f.SpaceAfter, f.LineSpacing,
+        static_cast<int32_t>(f.LineMultiple), static_cast<int32_t>(f.Alignment)}) {
     h = Combine(h, static_cast<size_t>(v));
   }
   for (const int32_t t : f.TabStops) h = Combine(h, static_cast<size_t>(t));
@@ -70,6 +69,58 @@ bool IsFieldMarker(qz::WideChar c) {
 }
 
 bool IsMarker(qz::WideChar c) { return IsFieldMarker(c) || c == kWordNoteMark; }
+
+// Which objects of a fragment stand soundly in its units: a field as one begin marker, at most
+// one separator and one end marker, in that order and nested within the fields around it; a
+// note as one run of reference units. Whatever built the fragment, what is not sound is dropped.
+std::vector<bool> SoundObjects(const TWordFragment& fragment) {
+  const size_t count = fragment.Objects.size();
+  std::vector<bool> sound(count, true);
+  std::vector<uint8_t> state(count, 0);  // fields: 0 none, 1 begun, 2 separated, 3 ended
+  std::vector<size_t> open;
+  size_t previous = 0;
+  for (const TWordCell& cell : fragment.Cells) {
+    const uint32_t id = cell.Obj;
+    if (id == 0 || id > count) {
+      previous = 0;
+      continue;
+    }
+    const size_t o = id - 1;
+    if (fragment.Objects[o].IsNote) {
+      // A reference is one run: the object may not come back after something else.
+      if (state[o] != 0 && previous != id) sound[o] = false;
+      state[o] = 1;
+      previous = id;
+      continue;
+    }
+    previous = 0;
+    if (cell.Ch == kWordFieldBegin) {
+      if (state[o] != 0) sound[o] = false;
+      state[o] = 1;
+      open.push_back(o);
+    } else if (cell.Ch == kWordFieldSeparator) {
+      if (state[o] != 1 || open.empty() || open.back() != o) sound[o] = false;
+      state[o] = 2;
+    } else if (cell.Ch == kWordFieldEnd) {
+      const auto it = std::find(open.begin(), open.end(), o);
+      if (state[o] == 0 || state[o] == 3 || it == open.end()) {
+        sound[o] = false;
+      } else {
+        // Fields begun inside this one and not ended with it are not sound.
+        for (auto inner = it + 1; inner != open.end(); ++inner) sound[*inner] = false;
+        open.erase(it, open.end());
+      }
+      state[o] = 3;
+    } else {
+      sound[o] = false;  // a field owns only its markers
+    }
+  }
+  for (const size_t o : open) sound[o] = false;
+  for (size_t o = 0; o < count; ++o) {
+    if (!fragment.Objects[o].IsNote && state[o] != 3) sound[o] = false;
+  }
+  return sound;
+}
 
 }  // namespace
 
@@ -104,8 +155,8 @@ int32_t FieldTypeOfCode(WideStringView code) {
   size_t i = 0;
   while (i < code.size() && (code[i] == u' ' || code[i] == u'\t')) ++i;
   size_t j = i;
-  while (j < code.size() && ((code[j] >= u'A' && code[j] <= u'Z') ||
-                             (code[j] >= u'a' && code[j] <= u'z'))) {
+  while (j < code.size() &&
+         ((code[j] >= u'A' && code[j] <= u'Z') || (code[j] >= u'a' && code[j] <= u'z'))) {
     ++j;
   }
   const WideString word = qz::UpperCase(code.substr(i, j - i));
@@ -302,11 +353,13 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
                                       const TWordFragment& fragment, const TWordCell* trailing,
                                       std::vector<int32_t>* offsets) {
   const bool notesAllowed = story.Kind == wskMainText;
+  const std::vector<bool> sound = SoundObjects(fragment);
   // Objects get ids of this document; notes outside the main text are dropped with their
-  // references.
+  // references, and so is every object the fragment does not hold soundly.
   std::vector<uint32_t> ids(fragment.Objects.size(), 0);
   for (size_t i = 0; i < fragment.Objects.size(); ++i) {
     const TWordFragmentObject& source = fragment.Objects[i];
+    if (!sound[i]) continue;
     std::shared_ptr<TWordObjectRec> object;
     if (source.IsNote) {
       if (!notesAllowed || !source.Body) continue;
@@ -335,8 +388,8 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
     cell.Obj = source >= 1 && source <= ids.size() ? ids[source - 1] : 0;
     // Markers belong to their objects: one left without its object is dropped (a note's mark
     // stands alone only at the head of its text in the notes story).
-    const bool marker = IsFieldMarker(cell.Ch) ||
-                        (cell.Ch == kWordNoteMark && story.Kind != wskFootnotes);
+    const bool marker =
+        IsFieldMarker(cell.Ch) || (cell.Ch == kWordNoteMark && story.Kind != wskFootnotes);
     if (cell.Obj == 0 && (marker || source != 0)) continue;
     cells.push_back(cell);
   }
@@ -660,9 +713,8 @@ std::shared_ptr<TWordBookmarkRec> TWordDocModel::FindBookmark(WideStringView nam
   return it == FBookmarks.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<TWordBookmarkRec> TWordDocModel::AddBookmark(WideStringView name,
-                                                             TWordStory& story, int32_t start,
-                                                             int32_t end) {
+std::shared_ptr<TWordBookmarkRec> TWordDocModel::AddBookmark(WideStringView name, TWordStory& story,
+                                                             int32_t start, int32_t end) {
   if (!IsValidBookmarkName(name)) RaiseWordError(5828, u"Bad bookmark name.");
   if (auto old = FindBookmark(name)) DeleteBookmark(*old);
   auto bookmark = std::make_shared<TWordBookmarkRec>();
@@ -696,8 +748,9 @@ const std::vector<std::shared_ptr<TWordBookmarkRec>>& TWordDocModel::BookmarksBy
   return FBookmarkList;
 }
 
-std::vector<std::shared_ptr<TWordBookmarkRec>> TWordDocModel::BookmarksIn(
-    const TWordStory& story, int32_t start, int32_t end) const {
+std::vector<std::shared_ptr<TWordBookmarkRec>> TWordDocModel::BookmarksIn(const TWordStory& story,
+                                                                          int32_t start,
+                                                                          int32_t end) const {
   std::vector<std::pair<int32_t, std::shared_ptr<TWordBookmarkRec>>> found;
   for (const auto& [name, bookmark] : FBookmarks) {
     if (bookmark->Story != &story) continue;

@@ -183,7 +183,7 @@ struct TWordFragmentObject {
   bool IsNote = false;
   int32_t FieldType = -1;
   qz::WideString Data;
-  qz::WideString Mark;                    // a note's custom mark; empty: automatic
+  qz::WideString Mark;                  // a note's custom mark; empty: automatic
   std::unique_ptr<TWordFragment> Body;  // a note's segment, without its final mark
 };
 
@@ -288,8 +288,8 @@ class TWordDocModel {
   uint64_t BookmarkVersion() const noexcept { return FBookmarkVersion; }
   // The bookmarks of a range: those that share a unit with it, or, where one of the two is
   // empty, that lie in the other (ends included); by start, then by name.
-  std::vector<std::shared_ptr<TWordBookmarkRec>> BookmarksIn(const TWordStory& story,
-                                                             int32_t start, int32_t end) const;
+  std::vector<std::shared_ptr<TWordBookmarkRec>> BookmarksIn(const TWordStory& story, int32_t start,
+                                                             int32_t end) const;
 
   // ----- variables, in the order they were added; names compare without regard to case.
   int32_t VariableCount() const noexcept { return static_cast<int32_t>(FVariables.size()); }
@@ -329,8 +329,8 @@ class TWordDocModel {
   std::unique_ptr<TWordStory> FMain;
   std::unique_ptr<TWordStory> FNotesStory;
   std::vector<std::unique_ptr<TWordStory>> FFrames;
-  std::vector<std::shared_ptr<TWordObjectRec>> FObjects;  // by id; 0 unused
-  std::vector<std::shared_ptr<TWordNoteRec>> FNotes;      // in reference order
+  std::vector<std::shared_ptr<TWordObjectRec>> FObjects;                   // by id; 0 unused
+  std::vector<std::shared_ptr<TWordNoteRec>> FNotes;                       // in reference order
   std::map<qz::WideString, std::shared_ptr<TWordBookmarkRec>> FBookmarks;  // by upper-case name
   mutable std::vector<std::shared_ptr<TWordBookmarkRec>> FBookmarkList;
   mutable bool FBookmarkListValid = false;

@@ -42,7 +42,7 @@ TEST(WordMarkup, DescribesWhatItBuilt) {
 }
 
 TEST(WordMarkup, RefusesWhatItCannotRead) {
-  const char16_t* const cases[] = {u"{F|open", u"a}b", u"{B:x}never closed", u"{/B:x}",
+  const char16_t* const cases[] = {u"{F|open",     u"a}b",       u"{B:x}never closed", u"{/B:x}",
                                    u"{A:bogus|x}", u"{T|{N|x}}", u"trailing\\"};
   for (const char16_t* markup : cases) {
     SCOPED_TRACE(U8(markup));
@@ -74,12 +74,9 @@ TEST(WordModel, EditsKeepFieldsNotesAndBookmarksWhole) {
       {"an empty bookmark inside goes", u"ab{B:k}{/B:k}c¶", 1, 3, u"", u"a¶"},
       {"a note goes with its reference", u"a{N|one¶}b{N|two¶}c¶", 1, 2, u"", u"ab{N|two¶}c¶"},
       {"a custom mark is one piece", u"a{N:**|one¶}b¶", 2, 3, u"", u"ab¶"},
-      {"plain text takes the format it replaces", u"{A:b|bold} x¶", 1, 3, u"OL",
-       u"{A:b|bOLd} x¶"},
-      {"an insertion takes the format before it", u"{A:i|it} x¶", 2, 2, u"+",
-       u"{A:i|it+} x¶"},
-      {"at a paragraph's start, the format after it", u"a¶{A:b|b}¶", 2, 2, u"+",
-       u"a¶{A:b|+b}¶"},
+      {"plain text takes the format it replaces", u"{A:b|bold} x¶", 1, 3, u"OL", u"{A:b|bOLd} x¶"},
+      {"an insertion takes the format before it", u"{A:i|it} x¶", 2, 2, u"+", u"{A:i|it+} x¶"},
+      {"at a paragraph's start, the format after it", u"a¶{A:b|b}¶", 2, 2, u"+", u"a¶{A:b|+b}¶"},
       {"a new paragraph mark takes its paragraph's format", u"ab{¶:li=720}", 1, 1, u"\r\n",
        u"a{¶:li=720}b{¶:li=720}"},
       {"field markers typed as text are dropped", u"a¶", 1, 1, u"\x13x\x15", u"ax¶"},
@@ -109,8 +106,7 @@ TEST(WordModel, NotesKeepTheirSegmentsInReferenceOrder) {
   EXPECT_EQ(body(*notes[0]), u"first");
   EXPECT_EQ(body(*notes[1]), u"second");
   EXPECT_EQ(body(*notes[2]), u"third");
-  EXPECT_EQ(story.Text.Read(0, story.Text.Length()),
-            u"\x02 first\r* second\r\x02 third\r");
+  EXPECT_EQ(story.Text.Read(0, story.Text.Length()), u"\x02 first\r* second\r\x02 third\r");
   EXPECT_EQ(model.NoteIndex(*notes[1]), 2);
   // An edit that reaches a note's final mark is refused; one inside a note is not.
   const int32_t end = notes[0]->SegEnd->Position();
@@ -121,6 +117,33 @@ TEST(WordModel, NotesKeepTheirSegmentsInReferenceOrder) {
   model.DeleteNote(*notes[1]);
   EXPECT_EQ(story.Text.Read(0, story.Text.Length()), u"\x02 1st\r\x02 third\r");
   EXPECT_EQ(model.Main().Text.Read(0, model.Main().Text.Length()), u"one\x02 two three\x02\r");
+}
+
+// Fragments come from readers of outside input: whatever they hold, only sound objects go in.
+TEST(WordModel, FragmentsBringOnlySoundFieldsAndNotes) {
+  TWordDocModel model;
+  TWordFragment fragment;
+  auto add = [&](std::u16string_view text, uint32_t obj) {
+    for (const char16_t c : text) fragment.Cells.push_back({c, 0, 0, obj});
+  };
+  fragment.Objects.resize(5);
+  fragment.Objects[4].IsNote = true;
+  fragment.Objects[4].Body = std::make_unique<TWordFragment>();
+  add(u"a", 0);
+  add(u"\x13", 1);  // begun, never ended
+  add(u"x", 0);
+  add(u"\x13", 2);
+  add(u"c\x14", 0);  // a separator of no field
+  add(u"\x14\x15", 2);
+  add(u"\x15", 3);  // ended, never begun
+  add(u"*", 5);
+  add(u"b", 0);
+  add(u"*", 5);         // a reference in two pieces
+  add(u"\x13\x13", 4);  // begun twice
+  model.Replace(model.Main(), 0, 0, fragment);
+  EXPECT_EQ(U8(DescribeWordMarkup(model)), U8(u"ax{F|c|}b¶"));
+  EXPECT_EQ(model.FieldsIn(model.Main(), 0, 10).size(), 1u);
+  EXPECT_TRUE(model.Notes().empty());
 }
 
 TEST(WordModel, UnlinkLeavesTheResultAndDropsTheCode) {

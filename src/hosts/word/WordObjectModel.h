@@ -174,31 +174,30 @@ using TRef = std::shared_ptr<I>;
 // DIID_ApplicationEvents2). A sink answers that identifier either with this typed interface or
 // with a dispatch interface; the latter is invoked with the dispatch ids in the comments, its
 // arguments in call order (objects as dispatch objects, var Booleans as by-reference slots).
-// When a document is opened or made: DocumentOpen or NewDocument, then DocumentChange, then
-// WindowActivate; when one is closed: DocumentBeforeClose (Cancel keeps it open), then
-// DocumentChange; Save and SaveAs: DocumentBeforeSave (Cancel skips the save); activating
-// another document: WindowDeactivate of the old one, WindowActivate, DocumentChange; a member
-// that moves the selection of the active document: WindowSelectionChange; Quit: Quit. What a
-// sink raises stays with it.
+// Activating a document: WindowDeactivate of the one that was active, WindowActivate,
+// DocumentChange. A document made or opened: NewDocument or DocumentOpen, then it is activated
+// (one opened invisibly is not: DocumentChange alone). Closing one: DocumentBeforeClose (Cancel
+// keeps it open), WindowActivate of the document that becomes active when it was the active
+// one, DocumentChange. Save and SaveAs: DocumentBeforeSave (Cancel skips the save). A member
+// that moves the selection of the active document: WindowSelectionChange. Quit: each document
+// closes, then Quit. What a sink raises stays with it.
 class IWordApplicationEvents2 : public virtual IComObject {
  public:
-  virtual void Startup() {}                                                   // 1
-  virtual void Quit() {}                                                      // 2
-  virtual void DocumentChange() {}                                            // 3
-  virtual void DocumentOpen(const TRef<IWordDocument>& doc) {}                // 4
-  virtual void DocumentBeforeClose(const TRef<IWordDocument>& doc, bool& cancel) {}  // 6
-  virtual void DocumentBeforePrint(const TRef<IWordDocument>& doc, bool& cancel) {}  // 7
-  virtual void DocumentBeforeSave(const TRef<IWordDocument>& doc, bool& saveAsUI,
-                                  bool& cancel) {}                            // 8
-  virtual void NewDocument(const TRef<IWordDocument>& doc) {}                 // 9
+  virtual void Startup() {}
+  virtual void Quit() {}
+  virtual void DocumentChange() {}
+  virtual void DocumentOpen(const TRef<IWordDocument>& doc) {}
+  virtual void DocumentBeforeClose(const TRef<IWordDocument>& doc, bool& cancel) {}
+  virtual void DocumentBeforePrint(const TRef<IWordDocument>& doc, bool& cancel) {}
+  virtual void DocumentBeforeSave(const TRef<IWordDocument>& doc, bool& saveAsUI, bool& cancel) {}
+  virtual void NewDocument(const TRef<IWordDocument>& doc) {}
   virtual void WindowActivate(const TRef<IWordDocument>& doc, const TRef<IWordWindow>& wn) {}
   virtual void WindowDeactivate(const TRef<IWordDocument>& doc, const TRef<IWordWindow>& wn) {}
-  virtual void WindowSelectionChange(const TRef<IWordSelection>& sel) {}     // 12
+  virtual void WindowSelectionChange(const TRef<IWordSelection>& sel) {}
   virtual void WindowBeforeRightClick(const TRef<IWordSelection>& sel, bool& cancel) {}
   virtual void WindowBeforeDoubleClick(const TRef<IWordSelection>& sel, bool& cancel) {}
 };
-// The dispatch ids of the events (WindowActivate 10, WindowDeactivate 11, right click 13,
-// double click 14).
+// The dispatch ids of the events.
 enum WdApplicationEvent : DISPID {
   wdeStartup = 1,
   wdeQuit = 2,
@@ -273,7 +272,7 @@ class IWordDocument : public virtual IComObject {
   virtual double DefaultTabStop() = 0;    // points
   virtual void SetDefaultTabStop(double points) = 0;
   virtual TRef<IWordVariables> Variables() = 0;
-  virtual TRef<IWordFields> Fields() = 0;  // of the main text
+  virtual TRef<IWordFields> Fields() = 0;                          // of the main text
   virtual TRef<IWordRange> Range(int32_t start, int32_t end) = 0;  // of the main text
   virtual TRef<IWordRange> Content() = 0;                          // the whole main text
   virtual TRef<IWordStoryRanges> StoryRanges() = 0;
@@ -306,7 +305,7 @@ class IWordRange : public virtual IComObject {
   virtual int32_t Start() = 0;
   virtual void SetStart(int32_t value) = 0;  // an end before it moves with it
   virtual int32_t End() = 0;
-  virtual void SetEnd(int32_t value) = 0;    // a start after it moves with it
+  virtual void SetEnd(int32_t value) = 0;  // a start after it moves with it
   virtual void SetRange(int32_t start, int32_t end) = 0;
   virtual qz::WideString Text() = 0;
   // Replaces the range's text (CR LF and LF become paragraph marks; markers are dropped); the
@@ -367,8 +366,7 @@ class IWordFields : public virtual IComObject {
   // text + " " (+ "\* MERGEFORMAT " when preserving the format), or text alone for
   // wdFieldEmpty; its result is empty.
   virtual TRef<IWordField> Add(IWordRange& range, int32_t type = wdFieldEmpty,
-                               qz::WideStringView text = {},
-                               bool preserveFormatting = false) = 0;
+                               qz::WideStringView text = {}, bool preserveFormatting = false) = 0;
 };
 
 class IWordField : public virtual IComObject {
@@ -381,8 +379,8 @@ class IWordField : public virtual IComObject {
   virtual int32_t Kind() = 0;  // wdFieldKindWarm with a result, wdFieldKindNone without
   virtual qz::WideString Data() = 0;
   virtual void SetData(qz::WideStringView value) = 0;
-  virtual int32_t Index() = 0;  // from 1 among the fields of its story
-  virtual TRef<IWordField> Next() = 0;      // in its story; nullptr after the last
+  virtual int32_t Index() = 0;          // from 1 among the fields of its story
+  virtual TRef<IWordField> Next() = 0;  // in its story; nullptr after the last
   virtual TRef<IWordField> Previous() = 0;
   virtual void Select() = 0;
   virtual void Delete() = 0;

@@ -206,8 +206,8 @@ std::pair<int32_t, int32_t> PasteClipboard(TDocObj& doc, TWordStory& story, int3
 TRef<IWordFields> NewFields(std::shared_ptr<TDocObj> doc, TWordStory* story, int32_t start,
                             int32_t end, bool wholeMain);
 TRef<IWordField> NewField(std::shared_ptr<TDocObj> doc, std::shared_ptr<TWordFieldRec> field);
-TRef<IWordBookmarks> NewBookmarks(std::shared_ptr<TDocObj> doc, TWordStory* story,
-                                  int32_t start, int32_t end);
+TRef<IWordBookmarks> NewBookmarks(std::shared_ptr<TDocObj> doc, TWordStory* story, int32_t start,
+                                  int32_t end);
 TRef<IWordFootnotes> NewFootnotes(std::shared_ptr<TDocObj> doc, bool whole, int32_t start,
                                   int32_t end);
 TRef<IWordVariables> NewVariables(std::shared_ptr<TDocObj> doc);

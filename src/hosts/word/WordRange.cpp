@@ -84,7 +84,9 @@ class TFontObj final : public TDocChild, public IWordFont {
     if (Style()) return 0;
     int hidden = 0;
     int shown = 0;
-    Each([&](const TWordCharFormat& f, bool) { ++(f.Has(TWordCharFormat::Hidden) ? hidden : shown); });
+    Each([&](const TWordCharFormat& f, bool) {
+      ++(f.Has(TWordCharFormat::Hidden) ? hidden : shown);
+    });
     return hidden > 0 && shown > 0 ? wdUndefined : hidden > 0 ? -1 : 0;
   }
   void SetHidden(bool value) override {
@@ -277,9 +279,10 @@ class TFieldsObj final : public TDocChild, public IWordFields {
     if (!FWhole) return NewField(FDoc, ItemAt(FList, index));
     const TWordText& text = FDoc->Model.Main().Text;
     const int32_t at = index >= 1 ? text.FindNth(wsFieldBegin, index - 1) : -1;
-    auto field = at >= 0 ? std::dynamic_pointer_cast<TWordFieldRec>(
-                               FDoc->Model.ObjectRef(text.CellAt(at).Obj))
-                         : nullptr;
+    auto field =
+        at >= 0
+            ? std::dynamic_pointer_cast<TWordFieldRec>(FDoc->Model.ObjectRef(text.CellAt(at).Obj))
+            : nullptr;
     if (!field) RaiseNoMember();
     return NewField(FDoc, field);
   }
@@ -495,7 +498,7 @@ class TFootnoteObj final : public TDocChild, public IWordFootnote {
   TRef<IWordRange> Range() override {
     Live(u"Footnote.Range");
     return FDoc->NewRange(FDoc->Model.NotesStory(), FNote->BodyStart->Position(),
-                         FNote->SegEnd->Position());
+                          FNote->SegEnd->Position());
   }
   TRef<IWordRange> Reference() override {
     Live(u"Footnote.Reference");
@@ -714,9 +717,8 @@ std::pair<int32_t, int32_t> PasteClipboard(TDocObj& doc, TWordStory& story, int3
   if (auto rtf = rtfFormat != 0 ? clipboard.GetData(rtfFormat) : std::nullopt) {
     std::string_view bytes(reinterpret_cast<const char*>(rtf->data()), rtf->size());
     bytes = bytes.substr(0, bytes.find('\0'));
-    fragment = std::move(ReadWordRtf(bytes, model.Formats(), TWordRtfMode::Paste,
-                                     app.CodePage())
-                             .Main);
+    fragment =
+        std::move(ReadWordRtf(bytes, model.Formats(), TWordRtfMode::Paste, app.CodePage()).Main);
   } else if (auto unicode = clipboard.GetData(CF_UNICODETEXT)) {
     WideString text;
     for (size_t i = 0; i + 1 < unicode->size(); i += 2) {

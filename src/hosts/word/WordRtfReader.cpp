@@ -20,19 +20,19 @@ constexpr size_t kMaxDepth = 512;
 constexpr int32_t kMaxCustomMark = 10;
 
 enum class TDest : uint8_t {
-  Body,         // text goes to the target fragment
-  Skip,         // nothing is kept
+  Body,  // text goes to the target fragment
+  Skip,  // nothing is kept
   FontTable,
   ColorTable,
   StyleSheet,
-  DocVar,       // holds the name group and the value group
-  Collect,      // text goes to the group's collector
-  Field,        // a field's own group: text directly in it is dropped
+  DocVar,   // holds the name group and the value group
+  Collect,  // text goes to the group's collector
+  Field,    // a field's own group: text directly in it is dropped
   FieldInst,
   FieldResult,
   FileTable,
-  ShapeInst,    // a shape: only its text box counts
-  Upr,          // ANSI text with a Unicode twin in \ud: its own text is dropped
+  ShapeInst,  // a shape: only its text box counts
+  Upr,        // ANSI text with a Unicode twin in \ud: its own text is dropped
 };
 
 // What a collecting group's text becomes when the group closes.
@@ -62,21 +62,21 @@ struct TGroup {
   int32_t Uc = 1;
   bool Star = false;  // \* seen in this group
   TWordFragment* Target = nullptr;
-  size_t TextStart = 0;       // the target's size when the group opened
-  int32_t OwnsField = -1;     // index of the open field this group made
-  int32_t OwnsNote = -1;      // object index (from 1) of the note whose text this group holds
+  size_t TextStart = 0;    // the target's size when the group opened
+  int32_t OwnsField = -1;  // index of the open field this group made
+  int32_t OwnsNote = -1;   // object index (from 1) of the note whose text this group holds
   TWordFragment* NoteOwner = nullptr;  // the fragment that holds that note
   bool OwnsFrame = false;
-  int32_t Collector = -1;     // index of the collector this group writes to
+  int32_t Collector = -1;  // index of the collector this group writes to
   bool OwnsCollector = false;
-  int32_t FileId = 0;         // \fid inside a file-table entry
+  int32_t FileId = 0;  // \fid inside a file-table entry
 };
 
 struct TOpenField {
   TWordFragment* Target;
   uint32_t Object;  // from 1
   bool Separated = false;
-  size_t Begin;     // index of the begin marker in the target
+  size_t Begin;  // index of the begin marker in the target
 };
 
 class TReader {
@@ -114,6 +114,7 @@ class TReader {
   int32_t StartCollector(TCollect kind);
   bool NotesAllowed(const TWordFragment* target) const { return target == &FContent.Main; }
   void CloseFrame(TGroup& group);
+  void CloseFields(size_t keep);
 
   std::string_view FIn;
   size_t FPos = 0;
@@ -217,10 +218,12 @@ TWordRtfContent TReader::Read() {
       Byte(byte);
     }
   }
-  // Whatever is left open is closed, so that fields and notes end.
+  // Whatever is left open is closed, so that fields and notes end: the groups, and fields the
+  // outermost level began.
   FlushBytes();
   FOverflow = 0;
   while (FStack.size() > 1) CloseGroup();
+  CloseFields(0);
   if (!FFinalSet) {
     FContent.Main.FinalPara = ParaFormat();
     FContent.Main.FinalFmt = CharFormat();
@@ -338,26 +341,7 @@ void TReader::EndGroup(TGroup& group) {
         break;
     }
   }
-  if (group.OwnsField >= 0 && static_cast<size_t>(group.OwnsField) < FFields.size()) {
-    // The field ends with its group; fields opened inside it and left open end first.
-    while (FFields.size() > static_cast<size_t>(group.OwnsField)) {
-      TOpenField field = FFields.back();
-      FFields.pop_back();
-      TWordFragment& target = *field.Target;
-      target.Cells.push_back({kWordFieldEnd, CharFormat(), 0, field.Object});
-      const size_t end = target.Cells.size() - 1;
-      size_t codeEnd = end;
-      for (size_t k = field.Begin + 1; k < end; ++k) {
-        if (target.Cells[k].Obj == field.Object && target.Cells[k].Ch == kWordFieldSeparator) {
-          codeEnd = k;
-          break;
-        }
-      }
-      WideString code;
-      for (size_t k = field.Begin + 1; k < codeEnd; ++k) code += target.Cells[k].Ch;
-      target.Objects[field.Object - 1].FieldType = FieldTypeOfCode(code);
-    }
-  }
+  if (group.OwnsField >= 0) CloseFields(static_cast<size_t>(group.OwnsField));
   if (group.OwnsNote > 0 && group.NoteOwner) {
     // The note's text ends; where its own text begins is told by its mark and a blank.
     TWordFragment* owner = group.NoteOwner;
@@ -398,6 +382,27 @@ void TReader::EndGroup(TGroup& group) {
     }
     FStyleName.clear();
     FStyleOpen = false;
+  }
+}
+
+void TReader::CloseFields(size_t keep) {
+  // The fields opened past the first keep end, the innermost first.
+  while (FFields.size() > keep) {
+    TOpenField field = FFields.back();
+    FFields.pop_back();
+    TWordFragment& target = *field.Target;
+    target.Cells.push_back({kWordFieldEnd, CharFormat(), 0, field.Object});
+    const size_t end = target.Cells.size() - 1;
+    size_t codeEnd = end;
+    for (size_t k = field.Begin + 1; k < end; ++k) {
+      if (target.Cells[k].Obj == field.Object && target.Cells[k].Ch == kWordFieldSeparator) {
+        codeEnd = k;
+        break;
+      }
+    }
+    WideString code;
+    for (size_t k = field.Begin + 1; k < codeEnd; ++k) code += target.Cells[k].Ch;
+    target.Objects[field.Object - 1].FieldType = FieldTypeOfCode(code);
   }
 }
 
@@ -499,17 +504,83 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
   const bool star = g.Star;
   g.Star = false;
   // Destinations first: they decide where the group's text goes.
-  static const std::unordered_set<std::string_view> kDestinations = {
-      "fonttbl", "colortbl", "stylesheet", "docvar", "field", "fldinst", "fldrslt",
-      "datafield", "bkmkstart", "bkmkend", "footnote", "shp", "shpinst", "shptxt", "filetbl",
-      "file", "upr", "ud", "info", "header", "headerl", "headerr", "headerf", "footer",
-      "footerl", "footerr", "footerf", "pict", "object", "listtable", "listoverridetable",
-      "rsidtbl", "revtbl", "pntext", "pntxta", "pntxtb", "listtext", "xe", "tc", "txe",
-      "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "annotation", "atnid",
-      "atnauthor", "template", "nonshppict", "shppict", "shprslt", "sp", "themedata",
-      "colorschememapping", "latentstyles", "datastore", "generator", "mmathPr", "pgdsctbl",
-      "userprops", "xmlnstbl", "fchars", "lchars", "objdata", "result", "do", "private",
-      "comment", "title", "author", "operator", "keywords", "subject", "doccomm", "company"};
+  static const std::unordered_set<std::string_view> kDestinations = {"fonttbl",
+                                                                     "colortbl",
+                                                                     "stylesheet",
+                                                                     "docvar",
+                                                                     "field",
+                                                                     "fldinst",
+                                                                     "fldrslt",
+                                                                     "datafield",
+                                                                     "bkmkstart",
+                                                                     "bkmkend",
+                                                                     "footnote",
+                                                                     "shp",
+                                                                     "shpinst",
+                                                                     "shptxt",
+                                                                     "filetbl",
+                                                                     "file",
+                                                                     "upr",
+                                                                     "ud",
+                                                                     "info",
+                                                                     "header",
+                                                                     "headerl",
+                                                                     "headerr",
+                                                                     "headerf",
+                                                                     "footer",
+                                                                     "footerl",
+                                                                     "footerr",
+                                                                     "footerf",
+                                                                     "pict",
+                                                                     "object",
+                                                                     "listtable",
+                                                                     "listoverridetable",
+                                                                     "rsidtbl",
+                                                                     "revtbl",
+                                                                     "pntext",
+                                                                     "pntxta",
+                                                                     "pntxtb",
+                                                                     "listtext",
+                                                                     "xe",
+                                                                     "tc",
+                                                                     "txe",
+                                                                     "ftnsep",
+                                                                     "ftnsepc",
+                                                                     "ftncn",
+                                                                     "aftnsep",
+                                                                     "aftnsepc",
+                                                                     "aftncn",
+                                                                     "annotation",
+                                                                     "atnid",
+                                                                     "atnauthor",
+                                                                     "template",
+                                                                     "nonshppict",
+                                                                     "shppict",
+                                                                     "shprslt",
+                                                                     "sp",
+                                                                     "themedata",
+                                                                     "colorschememapping",
+                                                                     "latentstyles",
+                                                                     "datastore",
+                                                                     "generator",
+                                                                     "mmathPr",
+                                                                     "pgdsctbl",
+                                                                     "userprops",
+                                                                     "xmlnstbl",
+                                                                     "fchars",
+                                                                     "lchars",
+                                                                     "objdata",
+                                                                     "result",
+                                                                     "do",
+                                                                     "private",
+                                                                     "comment",
+                                                                     "title",
+                                                                     "author",
+                                                                     "operator",
+                                                                     "keywords",
+                                                                     "subject",
+                                                                     "doccomm",
+                                                                     "company"};
   if (kDestinations.count(name) != 0) {
     Destination(name, hasParam, param);
     return;
@@ -561,8 +632,8 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
     Text(0x2005);
   } else if (name == "chftn") {
     FlushBytes();
-    if (g.Target && (g.Dest == TDest::Body || g.Dest == TDest::FieldInst ||
-                     g.Dest == TDest::FieldResult)) {
+    if (g.Target &&
+        (g.Dest == TDest::Body || g.Dest == TDest::FieldInst || g.Dest == TDest::FieldResult)) {
       Emit(kWordNoteMark);
     }
   } else if (name == "ansicpg" && hasParam) {
@@ -596,8 +667,8 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
     flag(TWordCharFormat::Bold);
   } else if (name == "i") {
     flag(TWordCharFormat::Italic);
-  } else if (name == "ul" || name == "uld" || name == "uldb" || name == "ulw" ||
-             name == "uldash" || name == "ulth" || name == "ulwave") {
+  } else if (name == "ul" || name == "uld" || name == "uldb" || name == "ulw" || name == "uldash" ||
+             name == "ulth" || name == "ulwave") {
     flag(TWordCharFormat::Underline);
   } else if (name == "ulnone") {
     ch.Flags &= ~TWordCharFormat::Underline;

@@ -316,8 +316,8 @@ void TWriter::WriteRange(TWordStory& story, int32_t start, int32_t end, int32_t 
       paragraphStart = false;
     }
     const TWordCell cell = c.Cell();
-    TWordObjectRec* object = cell.Obj != 0 && cell.Obj != kWordFinalMark ? FModel.Object(cell.Obj)
-                                                                          : nullptr;
+    TWordObjectRec* object =
+        cell.Obj != 0 && cell.Obj != kWordFinalMark ? FModel.Object(cell.Obj) : nullptr;
     if (cell.Ch == kWordParagraph) {
       FlushRun();
       if (FDepth < FParaDepth) ParaWords(cell.Para);
@@ -359,8 +359,7 @@ void TWriter::WriteRange(TWordStory& story, int32_t start, int32_t end, int32_t 
       for (int32_t k = 0; k < note->RefLength() && c.Position() < end; ++k) c.Next();
       continue;
     }
-    if (cell.Ch == kWordFieldBegin || cell.Ch == kWordFieldSeparator ||
-        cell.Ch == kWordFieldEnd) {
+    if (cell.Ch == kWordFieldBegin || cell.Ch == kWordFieldSeparator || cell.Ch == kWordFieldEnd) {
       c.Next();  // a marker without its field is not written
       continue;
     }

@@ -17,8 +17,8 @@ namespace {
 std::string U8(qz::WideStringView s) { return qz::WideToUTF8(s); }
 
 // Pastes the RTF over start..end of the main text of the document the markup builds.
-qz::WideString Pasted(qz::WideStringView markup, int32_t start, int32_t end,
-                      std::string_view rtf, int32_t codePage = 1252) {
+qz::WideString Pasted(qz::WideStringView markup, int32_t start, int32_t end, std::string_view rtf,
+                      int32_t codePage = 1252) {
   TWordDocModel model;
   BuildWordMarkup(model, markup);
   TWordRtfContent content = ReadWordRtf(rtf, model.Formats(), TWordRtfMode::Paste, codePage);
@@ -92,10 +92,12 @@ TEST(WordRtf, ReadsTheListedFeatures) {
       {"a control word ends a fallback", "{\\rtf1\\u233\\par x}", u"\u00E9¶x¶"},
       {"code page bytes", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'93q\\'94}",
        u"caf\u00E9 \u201Cq\u201D¶"},
-      {"double-byte code page", "{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0\\'ce\\'c4!}", u"\u4E2D\u6587!¶"},
+      {"double-byte code page", "{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0\\'ce\\'c4!}",
+       u"\u4E2D\u6587!¶"},
       {"the caller's code page", "{\\rtf1 \\'d6\\'d0}", u"\u4E2D¶", 936},
       {"special characters",
-       "{\\rtf1 a\\tab b\\line c\\~d\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet}",
+       "{\\rtf1 a\\tab b\\line "
+       "c\\~d\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet}",
        u"a\\tb\\vc\u00A0d\u2014\u2013\u2018\u2019\u201C\u201D\u2022¶"},
       {"skipped destinations",
        "{\\rtf1{\\info{\\title T}}{\\header H}{\\*\\unknown U}{\\pict 0a0b}{\\*\\generator G}"
@@ -120,7 +122,8 @@ TEST(WordRtf, ReadsTheListedFeatures) {
        "{\\cf7 x}}",
        u"{A:cf=FF0000|r}{A:cf=0000FF|b}x¶"},
       {"paragraphs take the state at their mark",
-       "{\\rtf1\\pard\\li100 one\\par\\pard\\qc two\\par three}", u"one{¶:li=100}two{¶:q=c}three{¶:q=c}"},
+       "{\\rtf1\\pard\\li100 one\\par\\pard\\qc two\\par three}",
+       u"one{¶:li=100}two{¶:q=c}three{¶:q=c}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -130,7 +133,14 @@ TEST(WordRtf, ReadsTheListedFeatures) {
 
 TEST(WordRtf, AnyInputGivesASoundDocument) {
   const std::string cases[] = {
-      "", "{", "}", "\\", "{\\rtf1\\u", "{\\rtf1\\'", "{\\rtf1\\'4", "{\\rtf1\\bin999999 ab}",
+      "",
+      "{",
+      "}",
+      "\\",
+      "{\\rtf1\\u",
+      "{\\rtf1\\'",
+      "{\\rtf1\\'4",
+      "{\\rtf1\\bin999999 ab}",
       std::string(5000, '{') + "x" + std::string(5000, '}'),
       "{\\rtf1{\\field{\\*\\fldinst{\\field{\\*\\fldinst x}{\\fldrslt y}}}{\\fldrslt "
       "{\\footnote{\\footnote z}}}}}",

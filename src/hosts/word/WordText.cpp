@@ -346,8 +346,7 @@ void TWordText::Tidy(size_t around) {
     if (i + 1 < FBlocks.size()) {
       MoveAnchors(*FBlocks[i], *FBlocks[i + 1], 0);
     } else {
-      MoveAnchors(*FBlocks[i], *FBlocks[i - 1],
-                  static_cast<int32_t>(FBlocks[i - 1]->Cells.size()));
+      MoveAnchors(*FBlocks[i], *FBlocks[i - 1], static_cast<int32_t>(FBlocks[i - 1]->Cells.size()));
     }
     FBlocks.erase(FBlocks.begin() + i);
     if (around >= i && around > 0) --around;

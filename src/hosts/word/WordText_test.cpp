@@ -91,8 +91,10 @@ TEST(WordText, RandomEditsKeepTextCountsAndAnchorsExact) {
       const int n = 1 + static_cast<int>(random() % (round % 50 == 0 ? 3000 : 40));
       for (int i = 0; i < n; ++i) {
         const int kind = static_cast<int>(random() % 20);
-        piece += kind == 0 ? u'\r' : kind == 1 ? char16_t(0x13) : kind == 2 ? u'\f'
-                                                                            : char16_t(u'a' + kind);
+        piece += kind == 0   ? u'\r'
+                 : kind == 1 ? char16_t(0x13)
+                 : kind == 2 ? u'\f'
+                             : char16_t(u'a' + kind);
       }
       text.Insert(at, Cells(piece));
       model.insert(at, piece);

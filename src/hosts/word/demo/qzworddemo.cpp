@@ -135,15 +135,16 @@ int main(int argc, char** argv) {
     auto bibliography = doc->Fields()->Add(*last, wdFieldComments, u"QZ.Bib", true);
     bibliography->Code()->SetText(u" ADDIN QZ.Bib");
     bibliography->Update();
-    PasteRtf(*bibliography->Result(),
-             "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fnil Times New Roman;}}"
-             "\\pard\\plain\\li720\\fi-720{\\*\\bkmkstart _qzb3F2504E0_4F89_11D3_9A0C_0305E82C3301}"
-             "{\\f0\\fs24 Smith, J. 2001. Keeping citations in step. }{\\f0\\fs24\\i Journal of "
-             "Writing}{\\f0\\fs24  12: 1-10.}{\\*\\bkmkend _qzb3F2504E0_4F89_11D3_9A0C_0305E82C3301}"
-             "\\par\\pard\\plain\\li720\\fi-720{\\*\\bkmkstart _qzb9B2D8E11_5C3A_4F7B_8D21_6E4F0A9C7B55}"
-             "{\\f0\\fs24 Wang, L., Li, M. and Zhou, Y. 2019. Styles that change. }{\\f0\\fs24\\i "
-             "Reference Quarterly}{\\f0\\fs24  3: 44-52.}"
-             "{\\*\\bkmkend _qzb9B2D8E11_5C3A_4F7B_8D21_6E4F0A9C7B55}}");
+    PasteRtf(
+        *bibliography->Result(),
+        "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fnil Times New Roman;}}"
+        "\\pard\\plain\\li720\\fi-720{\\*\\bkmkstart _qzb3F2504E0_4F89_11D3_9A0C_0305E82C3301}"
+        "{\\f0\\fs24 Smith, J. 2001. Keeping citations in step. }{\\f0\\fs24\\i Journal of "
+        "Writing}{\\f0\\fs24  12: 1-10.}{\\*\\bkmkend _qzb3F2504E0_4F89_11D3_9A0C_0305E82C3301}"
+        "\\par\\pard\\plain\\li720\\fi-720{\\*\\bkmkstart _qzb9B2D8E11_5C3A_4F7B_8D21_6E4F0A9C7B55}"
+        "{\\f0\\fs24 Wang, L., Li, M. and Zhou, Y. 2019. Styles that change. }{\\f0\\fs24\\i "
+        "Reference Quarterly}{\\f0\\fs24  3: 44-52.}"
+        "{\\*\\bkmkend _qzb9B2D8E11_5C3A_4F7B_8D21_6E4F0A9C7B55}}");
 
     auto variables = doc->Variables();
     variables->Add(u"qz_stylename", u"Author-Date");
@@ -169,8 +170,8 @@ int main(int argc, char** argv) {
     auto bookmarks = opened->Bookmarks();
     bookmarks->SetShowHidden(true);
     for (int32_t i = 1; i <= bookmarks->Count(); ++i) {
-      Print(u"Bookmark " + bookmarks->Item(i)->Name() + u": " + bookmarks->Item(i)->Range()->Text() +
-            u"\n");
+      Print(u"Bookmark " + bookmarks->Item(i)->Name() + u": " +
+            bookmarks->Item(i)->Range()->Text() + u"\n");
     }
     auto read = opened->Variables();
     for (int32_t i = 1; i <= read->Count(); ++i) {
