@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/QZScopeGuard.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "testsupport/ExpectRaises.h"
 #include "testsupport/RtfTokenizer.h"
@@ -205,6 +206,44 @@ TEST_F(WordTest, TheFieldsOfARangeAreThoseWhoseBeginMarkerLiesInIt) {
   EXPECT_EQ(first->Next()->Next()->Index(), 3);
   EXPECT_EQ(first->Next()->Next()->Next(), nullptr);
   EXPECT_EQ(first->Previous(), nullptr);
+}
+
+// The add-ins find the field under the cursor by these rules together: the paragraph's fields,
+// each one's result taken one character wider (a character when empty) and one longer at its
+// end, its code one longer at its end, and the cursor in either, ends included.
+TEST_F(WordTest, TheFieldUnderTheCursorIsFoundByTheBoundaryRules) {
+  auto fieldAtCursor = [&] {
+    auto selection = App->Selection();
+    auto paragraph = selection->Range();
+    paragraph->Expand(wdParagraph);
+    auto fields = paragraph->Fields();
+    for (int32_t i = 1; i <= fields->Count(); ++i) {
+      auto result = fields->Item(i)->Result();
+      result->Expand(wdCharacter);
+      result->MoveEnd(wdCharacter, 1);
+      auto code = fields->Item(i)->Code();
+      code->MoveEnd(wdCharacter, 1);
+      auto cursor = selection->Range();
+      if (cursor->InRange(*result) || cursor->InRange(*code)) return i;
+    }
+    return 0;
+  };
+  struct Case {
+    const char16_t* Markup;  // {^} is the cursor
+    int Field;
+  };
+  const Case cases[] = {
+      {u"ab{^} {F|code|res}cd¶", 0}, {u"ab {^}{F|code|res}cd¶", 0}, {u"ab {F|{^}code|res}cd¶", 1},
+      {u"ab {F|co{^}de|res}cd¶", 1}, {u"ab {F|code{^}|res}cd¶", 1}, {u"ab {F|code|{^}res}cd¶", 1},
+      {u"ab {F|code|res{^}}cd¶", 1}, {u"ab {F|code|res}{^}cd¶", 1}, {u"ab {F|code|res}c{^}d¶", 0},
+      {u"x{F|a|}{F|b|{^}}y¶", 2},    {u"x{F|a|}{F|b|}y{^}¶", 2},    {u"x{F|a|}{F|b|}y¶{^}z¶", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.Markup));
+    auto doc = NewDoc(c.Markup);
+    EXPECT_EQ(fieldAtCursor(), c.Field);
+    doc->Close(wdDoNotSaveChanges);
+  }
 }
 
 TEST_F(WordTest, HiddenBookmarksAreListedOnlyWhileShowHiddenIsOn) {
@@ -524,18 +563,23 @@ TEST_F(WordTest, DocumentsSavedAsRtfOpenEqual) {
   opened->Save();
   EXPECT_NE(qz::test::ReadFileBytes(File("doc.rtf")).find("changed"), std::string::npos);
   const std::string before = qz::test::ReadFileBytes(File("doc.rtf"));
-  std::filesystem::permissions(
-      Temp.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  opened->Content()->SetText(u"lost");
-  const bool root = ::geteuid() == 0;
-  if (!root) {
-    EXPECT_RAISES_MESSAGE(opened->Save(), EOleException,
-                          u"The document could not be saved to " + file + u".");
+  {
+    // A folder that cannot be written to (root writes anyway, so only others can try this).
+    std::filesystem::permissions(
+        Temp.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    auto restore = qz::OnScopeExit(
+        [&] { std::filesystem::permissions(Temp.Path(), std::filesystem::perms::owner_all); });
+    opened->Content()->SetText(u"lost");
+    if (::geteuid() != 0) {
+      EXPECT_RAISES_MESSAGE(opened->Save(), EOleException,
+                            u"The document could not be saved to " + file + u".");
+      EXPECT_EQ(qz::test::ReadFileBytes(File("doc.rtf")), before);
+    }
   }
-  std::filesystem::permissions(Temp.Path(), std::filesystem::perms::owner_all);
-  if (!root) {
-    EXPECT_EQ(qz::test::ReadFileBytes(File("doc.rtf")), before);
-  }
+  const WideString nowhere = qz::UTF8ToWide(File("missing/doc.rtf"));
+  EXPECT_RAISES_MESSAGE(opened->SaveAs(nowhere), EOleException,
+                        u"The document could not be saved to " + nowhere + u".");
+  EXPECT_EQ(opened->FullName(), file);  // a failed SaveAs keeps the document's file
 
   auto fresh = App->Documents()->Add();
   EXPECT_RAISES_MESSAGE(fresh->Save(), EOleException,
