@@ -640,7 +640,10 @@ void TWordDocModel::UnlinkField(TWordFieldRec& field) {
 std::shared_ptr<TWordNoteRec> TWordDocModel::AddNote(int32_t position, WideStringView mark,
                                                      WideStringView text) {
   const WideString cleanMark = CleanWordText(mark);
-  if (cleanMark.size() > kMaxCustomMark) RaiseWordError(4120, u"Bad parameter");
+  if (cleanMark.size() > kMaxCustomMark ||
+      std::any_of(cleanMark.begin(), cleanMark.end(), [](qz::WideChar c) { return c < 0x20; })) {
+    RaiseWordError(4120, u"Bad parameter");
+  }
   TWordStory& main = *FMain;
   position = std::clamp(position, 0, main.Text.Length() - 1);
   TWordCharFormat refFormat = FFormats.CharAt(InsertFormat(main, position, position));

@@ -14,6 +14,7 @@ namespace {
 
 void Number(std::string& out, int64_t value) { out += std::to_string(value); }
 
+// A unit of a story's text: a note's mark stands for the note's number there.
 void Escape(std::string& out, WideChar c) {
   switch (c) {
     case u'\\':
@@ -55,8 +56,15 @@ void Escape(std::string& out, WideChar c) {
   out += '?';
 }
 
+// A name or value: a note's mark is only a unit there.
 void EscapeText(std::string& out, WideStringView text) {
-  for (const WideChar c : text) Escape(out, c);
+  for (const WideChar c : text) {
+    if (c == kWordNoteMark) {
+      out += "\\u2?";
+    } else {
+      Escape(out, c);
+    }
+  }
 }
 
 struct TBookmarkEvent {
