@@ -91,7 +91,7 @@ class TReader {
   void ControlWord();
   void ControlSymbol();
   void Word(std::string_view name, bool hasParam, int32_t param);
-  void Destination(std::string_view name, bool hasParam, int32_t param);
+  void Destination(std::string_view name);
   void OpenGroup();
   void CloseGroup();
   void EndGroup(TGroup& group);
@@ -111,7 +111,7 @@ class TReader {
   uint32_t ParaFormat() { return FFormats.Para(Top().Para); }
   WideString FontName(int32_t font) const;
   int32_t ColorValue(int32_t index) const;
-  int32_t StartCollector(TCollect kind);
+  int32_t StartCollector();
   bool NotesAllowed(const TWordFragment* target) const { return target == &FContent.Main; }
   void CloseFrame(TGroup& group);
   void CloseFields(size_t keep);
@@ -190,6 +190,8 @@ bool CodePageReadable(int32_t codePage) {
 
 TWordRtfContent TReader::Read() {
   if (!CodePageReadable(FCodePage)) FCodePage = 1252;
+  // A document's text takes a unit for every two or three bytes of its RTF.
+  if (FMode == TWordRtfMode::Document) FContent.Main.Cells.reserve(FIn.size() / 2);
   TGroup base;
   base.Target = &FContent.Main;
   FStack.push_back(base);
@@ -252,7 +254,7 @@ void TReader::OpenGroup() {
     group.Collects = FDocVarParts == 0 ? TCollect::DocVarName : TCollect::DocVarValue;
     group.Dest = TDest::Collect;
     FStack.push_back(group);
-    Top().Collector = StartCollector(Top().Collects);
+    Top().Collector = StartCollector();
     Top().OwnsCollector = true;
     return;
   }
@@ -412,8 +414,7 @@ void TReader::CloseFrame(TGroup& group) {
   group.Target->FinalFmt = FormatOf(group.Char);
 }
 
-int32_t TReader::StartCollector(TCollect kind) {
-  (void)kind;
+int32_t TReader::StartCollector() {
   FCollectors.emplace_back();
   return static_cast<int32_t>(FCollectors.size()) - 1;
 }
@@ -582,7 +583,7 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
                                                                      "doccomm",
                                                                      "company"};
   if (kDestinations.count(name) != 0) {
-    Destination(name, hasParam, param);
+    Destination(name);
     return;
   }
   if (star) {
@@ -728,9 +729,7 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
   }
 }
 
-void TReader::Destination(std::string_view name, bool hasParam, int32_t param) {
-  (void)hasParam;
-  (void)param;
+void TReader::Destination(std::string_view name) {
   FlushBytes();
   TGroup& g = Top();
   if (g.Dest == TDest::Skip) return;
@@ -741,7 +740,7 @@ void TReader::Destination(std::string_view name, bool hasParam, int32_t param) {
   auto collect = [&](TCollect kind) {
     g.Dest = TDest::Collect;
     g.Collects = kind;
-    g.Collector = StartCollector(kind);
+    g.Collector = StartCollector();
     g.OwnsCollector = true;
   };
   const bool inText =

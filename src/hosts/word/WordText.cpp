@@ -218,25 +218,17 @@ void TWordText::Insert(int32_t position, std::span<const TWordCell> cells) {
                u"story too long");
   position = std::clamp(position, 0, FLength);
   const auto at = Locate(position);
+  if (static_cast<int32_t>(cells.size()) > kMaxBlock) {
+    InsertBlocks(at.Block, at.Offset, cells);
+    return;
+  }
   TWordBlock& block = *FBlocks[at.Block];
   const auto count = static_cast<int32_t>(cells.size());
+  // An end at the offset stays, so a start looking at it sees where it was.
   for (TWordAnchor* a = block.Anchors; a != nullptr; a = a->FNext) {
-    if (a->FOffset > at.Offset) {
+    if (a->FOffset > at.Offset ||
+        (a->FOffset == at.Offset && MovesOnInsert(*a, block, at.Offset))) {
       a->FOffset += count;
-    } else if (a->FOffset == at.Offset) {
-      bool moves = false;
-      switch (a->FKind) {
-        case TWordAnchorKind::Char:
-          moves = true;
-          break;
-        case TWordAnchorKind::Start:
-          moves = !(a->FPartner->FBlock == &block && a->FPartner->FOffset == at.Offset);
-          break;
-        case TWordAnchorKind::End:
-        case TWordAnchorKind::Point:
-          break;
-      }
-      if (moves) a->FOffset += count;
     }
   }
   block.Cells.insert(block.Cells.begin() + at.Offset, cells.begin(), cells.end());
@@ -245,6 +237,57 @@ void TWordText::Insert(int32_t position, std::span<const TWordCell> cells) {
   } else {
     Refresh(at.Block);
   }
+}
+
+bool TWordText::MovesOnInsert(const TWordAnchor& anchor, const TWordBlock& block, int32_t offset) {
+  switch (anchor.FKind) {
+    case TWordAnchorKind::Char:
+      return true;
+    case TWordAnchorKind::Start:
+      return !(anchor.FPartner->FBlock == &block && anchor.FPartner->FOffset == offset);
+    case TWordAnchorKind::End:
+    case TWordAnchorKind::Point:
+      break;
+  }
+  return false;
+}
+
+void TWordText::InsertBlocks(size_t index, int32_t offset, std::span<const TWordCell> cells) {
+  // Much text at once goes in as blocks of its own between the two halves of the block it
+  // lands in, so that it is copied once.
+  TWordBlock& block = *FBlocks[index];
+  std::vector<std::unique_ptr<TWordBlock>> added;
+  for (size_t from = 0; from < cells.size(); from += kSplitBlock) {
+    auto piece = std::make_unique<TWordBlock>();
+    const size_t to = std::min(cells.size(), from + kSplitBlock);
+    piece->Cells.assign(cells.begin() + from, cells.begin() + to);
+    Recount(*piece);
+    added.push_back(std::move(piece));
+  }
+  auto right = std::make_unique<TWordBlock>();
+  right->Cells.assign(block.Cells.begin() + offset, block.Cells.end());
+  // Where each anchor goes is decided before any moves: a start looks at its end.
+  std::vector<std::pair<TWordAnchor*, bool>> moving;
+  for (TWordAnchor* a = block.Anchors; a != nullptr; a = a->FNext) {
+    if (a->FOffset >= offset) moving.emplace_back(a, MovesOnInsert(*a, block, offset));
+  }
+  for (const auto& [a, moves] : moving) {
+    const int32_t within = a->FOffset - offset;
+    Unlink(*a);
+    if (within > 0 || moves) {
+      Link(*a, *right, within);
+    } else {
+      Link(*a, *added.front(), 0);
+    }
+  }
+  block.Cells.resize(offset);
+  Recount(block);
+  Recount(*right);
+  added.push_back(std::move(right));
+  FBlocks.insert(FBlocks.begin() + index + 1, std::make_move_iterator(added.begin()),
+                 std::make_move_iterator(added.end()));
+  Rebuild();
+  Tidy(index);
 }
 
 void TWordText::SplitBlock(size_t index) {

@@ -168,6 +168,9 @@ class TWordText {
   static void MoveAnchors(TWordBlock& from, TWordBlock& to, int32_t offset);
   static void Recount(TWordBlock& block);
   void SplitBlock(size_t block);
+  void InsertBlocks(size_t block, int32_t offset, std::span<const TWordCell> cells);
+  // Whether an anchor at the offset of an insertion moves past the inserted text.
+  static bool MovesOnInsert(const TWordAnchor& anchor, const TWordBlock& block, int32_t offset);
   // Drops empty blocks and folds small ones into a neighbour around the given block.
   void Tidy(size_t around);
   void Rebuild();
