@@ -632,9 +632,10 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
   } else if (name == "qmspace") {
     Text(0x2005);
   } else if (name == "chftn") {
+    // A note's mark: the reference a note after it takes, or the head of a note's text. A
+    // field's code holds none.
     FlushBytes();
-    if (g.Target &&
-        (g.Dest == TDest::Body || g.Dest == TDest::FieldInst || g.Dest == TDest::FieldResult)) {
+    if (g.Target && (g.Dest == TDest::Body || g.Dest == TDest::FieldResult)) {
       Emit(kWordNoteMark);
     }
   } else if (name == "ansicpg" && hasParam) {
@@ -793,7 +794,8 @@ void TReader::Destination(std::string_view name) {
     if (!inText || !g.Target) return skip();
     collect(name == "bkmkstart" ? TCollect::BookmarkStart : TCollect::BookmarkEnd);
   } else if (name == "footnote") {
-    if (!inText || !NotesAllowed(g.Target)) return skip();
+    // Notes stand in the main text, a field's result included, never in a code.
+    if (g.Dest == TDest::FieldInst || !inText || !NotesAllowed(g.Target)) return skip();
     TWordFragment& target = *g.Target;
     TWordFragmentObject note;
     note.IsNote = true;
