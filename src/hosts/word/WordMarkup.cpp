@@ -124,7 +124,8 @@ class TBuilder {
   TWordMarkupSelection Build();
 
  private:
-  enum class TWhere { Main, Note, Frame };
+  // Where content goes: the main text, a field's code in it, a note, a text frame.
+  enum class TWhere { Main, MainCode, Note, Frame };
 
   [[noreturn]] void Fail(const char16_t* what) const {
     throw qz::EArgumentError(qz::Format(u"Markup %s at %d", {what, static_cast<int>(FPos)}));
@@ -325,7 +326,7 @@ void TBuilder::Construct(TWordFragment& out, uint32_t fmt, TWhere where) {
   if (kind == u'F') {
     Field(out, fmt, where);
   } else if (kind == u'N') {
-    if (where != TWhere::Main) Fail(u"puts a note outside the main text");
+    if (where != TWhere::Main) Fail(u"puts a note outside the main text or in a field's code");
     Note(out, fmt);
   } else if (kind == u'A') {
     FPos += 2;
@@ -341,7 +342,7 @@ void TBuilder::Construct(TWordFragment& out, uint32_t fmt, TWhere where) {
   } else if (kind == u'^' || (kind == u'/' && Peek2() == u'^')) {
     FPos += kind == u'^' ? 1 : 2;
     Expect(u'}');
-    if (where == TWhere::Main) {
+    if (where == TWhere::Main || where == TWhere::MainCode) {
       (kind == u'^' ? FSelection.Start : FSelection.End) = static_cast<int32_t>(out.Cells.size());
     }
   } else if (kind == u'B' || kind == u'/') {
@@ -427,7 +428,8 @@ void TBuilder::Field(TWordFragment& out, uint32_t fmt, TWhere where) {
   const auto object = static_cast<uint32_t>(out.Objects.size());
   const size_t begin = out.Cells.size();
   out.Cells.push_back({kWordFieldBegin, fmt, 0, object});
-  Content(out, fmt, true, where);
+  // A code holds no note.
+  Content(out, fmt, true, where == TWhere::Main ? TWhere::MainCode : where);
   const size_t codeEnd = out.Cells.size();
   WideString data;
   if (Peek() == u'|') {

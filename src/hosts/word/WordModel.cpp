@@ -646,6 +646,12 @@ std::shared_ptr<TWordNoteRec> TWordDocModel::AddNote(int32_t position, WideStrin
   }
   TWordStory& main = *FMain;
   position = std::clamp(position, 0, main.Text.Length() - 1);
+  for (const auto& field : FieldsIn(main, 0, position)) {
+    const TWordFieldExtent e = Extent(*field);
+    if (position <= (e.Separator >= 0 ? e.Separator : e.End)) {
+      RaiseWordError(4605, u"This method or property is not available in a field's code.");
+    }
+  }
   TWordCharFormat refFormat = FFormats.CharAt(InsertFormat(main, position, position));
   refFormat.Set(TWordCharFormat::Superscript, true);
   const uint32_t refFmt = FFormats.Char(refFormat);

@@ -42,8 +42,9 @@ TEST(WordMarkup, DescribesWhatItBuilt) {
 }
 
 TEST(WordMarkup, RefusesWhatItCannotRead) {
-  const char16_t* const cases[] = {u"{F|open",     u"a}b",       u"{B:x}never closed", u"{/B:x}",
-                                   u"{A:bogus|x}", u"{T|{N|x}}", u"trailing\\"};
+  const char16_t* const cases[] = {u"{F|open",     u"a}b",         u"{B:x}never closed",
+                                   u"{/B:x}",      u"{A:bogus|x}", u"{T|{N|x}}",
+                                   u"{F|{N|x}|r}", u"trailing\\"};
   for (const char16_t* markup : cases) {
     SCOPED_TRACE(U8(markup));
     TWordDocModel model;
@@ -144,6 +145,20 @@ TEST(WordModel, FragmentsBringOnlySoundFieldsAndNotes) {
   EXPECT_EQ(U8(DescribeWordMarkup(model)), U8(u"ax{F|c|}b¶"));
   EXPECT_EQ(model.FieldsIn(model.Main(), 0, 10).size(), 1u);
   EXPECT_TRUE(model.Notes().empty());
+}
+
+TEST(WordModel, NotesStandInTextAndResultsButNotInCodes) {
+  TWordDocModel model;
+  BuildWordMarkup(model, u"a{F|code|result}b¶");
+  for (const int32_t inCode : {2, 5, 6}) {
+    EXPECT_RAISES_MESSAGE(model.AddNote(inCode, u"", u"x"), EOleException,
+                          u"This method or property is not available in a field's code.");
+  }
+  model.AddNote(7, u"", u"in the result");
+  model.AddNote(15, u"*", u"after the field");
+  EXPECT_EQ(U8(DescribeWordMarkup(model)),
+            U8(u"a{F|code|{A:super|{N|{A:fs=20|in the result}{A:fs=20|¶}}}result}"
+               u"{A:super|{N:*|{A:fs=20|after the field}{A:fs=20|¶}}}b¶"));
 }
 
 TEST(WordModel, UnlinkLeavesTheResultAndDropsTheCode) {
