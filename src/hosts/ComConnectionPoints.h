@@ -52,4 +52,13 @@ class TConnectionPointContainer {
   std::vector<std::unique_ptr<TConnectionPoint>> FPoints;
 };
 
+// An object's connection points as a sink's owner asks for them (the IConnectionPointContainer
+// contract); a safe call.
+inline constexpr TIID IID_IConnectionPointContainer =
+    GUIDOf(u"{B196B284-BAB4-101A-B69C-00AA00341D07}");
+class IConnectionPointContainer : public virtual IComObject {
+ public:
+  virtual TComResult FindConnectionPoint(const TIID& iid, TConnectionPoint*& point) noexcept = 0;
+};
+
 }  // namespace platform

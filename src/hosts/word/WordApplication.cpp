@@ -1,0 +1,909 @@
+#include "hosts/word/WordApplication.h"
+
+#include <cmath>
+
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "hosts/word/WordMarkup.h"
+#include "hosts/word/WordObjects.h"
+#include "hosts/word/WordRtfReader.h"
+#include "hosts/word/WordRtfWriter.h"
+
+namespace platform {
+namespace word {
+
+namespace {
+
+WideString FileNameOf(WideStringView path) {
+  const size_t slash = path.find_last_of(u"/\\");
+  return WideString(slash == WideStringView::npos ? path : path.substr(slash + 1));
+}
+
+bool SameFile(WideStringView a, WideStringView b) { return a == b; }
+
+}  // namespace
+
+void RaiseDisconnected() {
+  throw EOleException(u"The object invoked has disconnected from its clients.",
+                      static_cast<HRESULT>(0x80010108));
+}
+
+TVariant ObjectVariant(const std::shared_ptr<IComObject>& object) {
+  return TVariant(std::dynamic_pointer_cast<IDispatchObject>(object));
+}
+
+// ----- the application's state and events -----------------------------------------------------
+
+TAppState::TAppState(TWordContext context) : Context(std::move(context)) {
+  if (!Context.Failures) Context.Failures = std::make_shared<TWordFailures>();
+  if (!Context.NormalTemplate) Context.NormalTemplate = NewWordTemplateStore();
+  Points.AddConnectionPoint(DIID_ApplicationEvents2);
+}
+
+void TAppState::Enter(WideStringView member) {
+  if (HasQuit) RaiseDisconnected();
+  Context.Failures->Enter(member);
+}
+
+int32_t TAppState::CodePage() const {
+  return Context.CodePage != 0 ? Context.CodePage : qz::GetSystemAnsiCodePage();
+}
+
+std::shared_ptr<TDocObj> TAppState::NewDocument(const std::shared_ptr<TAppState>& self,
+                                                WideString fullName, bool visible) {
+  auto doc = std::make_shared<TDocObj>(self, std::move(fullName));
+  doc->Visible = visible;
+  Documents.push_back(doc);
+  return doc;
+}
+
+void TAppState::Activate(const std::shared_ptr<TDocObj>& doc) {
+  if (Active == doc) return;
+  const std::shared_ptr<TDocObj> old = Active;
+  Active = doc;
+  doc->Visible = true;
+  if (old) FireWindow(wdeWindowDeactivate, *old);
+  FireWindow(wdeWindowActivate, *doc);
+  Fire(wdeDocumentChange, [](IWordApplicationEvents2& s) { s.DocumentChange(); }, {});
+}
+
+void TAppState::Remove(const TDocObj& doc) {
+  std::erase_if(Documents, [&](const auto& d) { return d.get() == &doc; });
+  if (Active.get() == &doc) {
+    Active.reset();
+    for (auto it = Documents.rbegin(); it != Documents.rend(); ++it) {
+      if ((*it)->Visible) {
+        Active = *it;
+        break;
+      }
+    }
+  }
+}
+
+void TAppState::Fire(DISPID id, const std::function<void(IWordApplicationEvents2&)>& typed,
+                     std::vector<TVariant> args) {
+  TConnectionPoint* point = nullptr;
+  if (Points.FindConnectionPoint(DIID_ApplicationEvents2, point).Failed()) return;
+  for (const auto& sink : point->Sinks()) {
+    if (auto events = ComQuery<IWordApplicationEvents2>(sink, DIID_ApplicationEvents2)) {
+      try {
+        typed(*events);
+      } catch (...) {
+        // A sink's failure is its own.
+      }
+    } else if (auto dispatch = ComQuery<IDispatchObject>(sink, IID_IDispatch)) {
+      TDispParams params;
+      params.Args = args;
+      dispatch->Invoke(id, DISPATCH_METHOD, params, nullptr);
+    }
+  }
+}
+
+void TAppState::FireDocument(DISPID id, TDocObj& doc) {
+  const TRef<IWordDocument> ref = doc.Self();
+  Fire(id,
+       [&](IWordApplicationEvents2& s) {
+         if (id == wdeDocumentOpen) {
+           s.DocumentOpen(ref);
+         } else {
+           s.NewDocument(ref);
+         }
+       },
+       {ObjectVariant(ref)});
+}
+
+void TAppState::FireWindow(DISPID id, TDocObj& doc) {
+  const TRef<IWordDocument> ref = doc.Self();
+  const TRef<IWordWindow> window = NewWindow(doc.Self());
+  Fire(id,
+       [&](IWordApplicationEvents2& s) {
+         if (id == wdeWindowActivate) {
+           s.WindowActivate(ref, window);
+         } else {
+           s.WindowDeactivate(ref, window);
+         }
+       },
+       {ObjectVariant(ref), ObjectVariant(window)});
+}
+
+void TAppState::FireSelectionChange(TDocObj& doc) {
+  const TRef<IWordSelection> selection = NewSelection(doc.Self());
+  Fire(wdeWindowSelectionChange,
+       [&](IWordApplicationEvents2& s) { s.WindowSelectionChange(selection); },
+       {ObjectVariant(selection)});
+}
+
+bool TAppState::FireBeforeClose(TDocObj& doc) {
+  const TRef<IWordDocument> ref = doc.Self();
+  TVariant cancel(false);
+  Fire(wdeDocumentBeforeClose,
+       [&](IWordApplicationEvents2& s) {
+         bool c = cancel.AsBoolean();
+         s.DocumentBeforeClose(ref, c);
+         cancel = TVariant(c);
+       },
+       {ObjectVariant(ref), TVariant::ByRef(cancel)});
+  return cancel.AsBoolean();
+}
+
+bool TAppState::FireBeforeSave(TDocObj& doc) {
+  const TRef<IWordDocument> ref = doc.Self();
+  TVariant saveAsUI(false);
+  TVariant cancel(false);
+  Fire(wdeDocumentBeforeSave,
+       [&](IWordApplicationEvents2& s) {
+         bool ui = saveAsUI.AsBoolean();
+         bool c = cancel.AsBoolean();
+         s.DocumentBeforeSave(ref, ui, c);
+         saveAsUI = TVariant(ui);
+         cancel = TVariant(c);
+       },
+       {ObjectVariant(ref), TVariant::ByRef(saveAsUI), TVariant::ByRef(cancel)});
+  return cancel.AsBoolean();
+}
+
+// ----- application ----------------------------------------------------------------------------
+
+namespace {
+
+class TOptionsObj final : public TAutoObject, public IWordOptions {
+ public:
+  explicit TOptionsObj(std::shared_ptr<TAppState> app)
+      : TAutoObject(u"Options"), FApp(std::move(app)) {
+    AddInterface(IID_WordOptions);
+  }
+  bool SmartCutPaste() override {
+    FApp->Enter(u"Options.SmartCutPaste");
+    return FApp->SmartCutPaste;
+  }
+  void SetSmartCutPaste(bool value) override {
+    FApp->Enter(u"Options.SmartCutPaste");
+    FApp->SmartCutPaste = value;
+  }
+
+ private:
+  std::shared_ptr<TAppState> FApp;
+};
+
+class TTemplateObj final : public TAutoObject, public IWordTemplate {
+ public:
+  explicit TTemplateObj(std::shared_ptr<TAppState> app)
+      : TAutoObject(u"Template"), FApp(std::move(app)) {
+    AddInterface(IID_WordTemplate);
+  }
+  WideString Name() override {
+    FApp->Enter(u"Template.Name");
+    return FileNameOf(FApp->Context.NormalTemplateFile);
+  }
+  WideString FullName() override {
+    FApp->Enter(u"Template.FullName");
+    return FApp->Context.NormalTemplateFile;
+  }
+
+ private:
+  std::shared_ptr<TAppState> FApp;
+};
+
+class TDocumentsObj final : public TAutoObject, public IWordDocuments {
+ public:
+  explicit TDocumentsObj(std::shared_ptr<TAppState> app)
+      : TAutoObject(u"Documents"), FApp(std::move(app)) {
+    AddInterface(IID_WordDocuments);
+    AddProperty(u"Count", 1, [this](const TDispArgs&) { return TVariant(Count()); });
+  }
+
+  int32_t Count() override {
+    FApp->Enter(u"Documents.Count");
+    return static_cast<int32_t>(FApp->Documents.size());
+  }
+
+  TRef<IWordDocument> Item(int32_t index) override {
+    FApp->Enter(u"Documents.Item");
+    if (index < 1 || index > static_cast<int32_t>(FApp->Documents.size())) {
+      RaiseWordError(5941, u"The requested member of the collection does not exist.");
+    }
+    return FApp->Documents[index - 1];
+  }
+
+  TRef<IWordDocument> Add() override {
+    FApp->Enter(u"Documents.Add");
+    auto doc = FApp->NewDocument(FApp, u"Document" + qz::IntToStr(FApp->NextNumber++), true);
+    FApp->FireDocument(wdeNewDocument, *doc);
+    FApp->Activate(doc);
+    return doc;
+  }
+
+  TRef<IWordDocument> Open(WideStringView fileName, bool visible) override {
+    FApp->Enter(u"Documents.Open");
+    for (const auto& doc : FApp->Documents) {
+      if (doc->HasFile && SameFile(doc->File, fileName)) {
+        if (visible) FApp->Activate(doc);
+        return doc;
+      }
+    }
+    qz::RawByteString bytes;
+    if (!qz::LoadFileBytes(fileName, bytes, false)) {
+      RaiseWordError(5174, qz::Format(u"This file could not be found.\r(%s)", {fileName}));
+    }
+    auto doc = FApp->NewDocument(FApp, WideString(fileName), visible);
+    doc->HasFile = true;
+    if (bytes.rfind("{\\rtf", 0) == 0) {
+      ReadWordRtfDocument(bytes, doc->Model, FApp->CodePage());
+    } else {
+      WideString text;
+      qz::LoadTextFile(fileName, text);
+      TWordStory& main = doc->Model.Main();
+      const int32_t end = main.Text.Length() - 1;
+      doc->Model.Replace(main, 0, end, doc->Model.PlainFragment(main, 0, end, text));
+    }
+    doc->Changed();
+    FApp->FireDocument(wdeDocumentOpen, *doc);
+    if (visible) {
+      FApp->Activate(doc);
+    } else {
+      FApp->Fire(wdeDocumentChange, [](IWordApplicationEvents2& s) { s.DocumentChange(); }, {});
+    }
+    return doc;
+  }
+
+ private:
+  std::shared_ptr<TAppState> FApp;
+};
+
+class TAppObj final : public TAutoObject,
+                      public IWordApplication,
+                      public IConnectionPointContainer {
+ public:
+  explicit TAppObj(std::shared_ptr<TAppState> state)
+      : TAutoObject(u"Application"), FState(std::move(state)) {
+    AddInterface(IID_WordApplication);
+    AddInterface(IID_IConnectionPointContainer);
+    AddProperty(u"Name", 1, [this](const TDispArgs&) { return TVariant(Name()); });
+    AddProperty(u"Version", 2, [this](const TDispArgs&) { return TVariant(Version()); });
+    AddProperty(
+        u"Visible", 3, [this](const TDispArgs&) { return TVariant(Visible()); },
+        [this](const TDispArgs&, const TVariant& v) { SetVisible(v.AsBoolean()); });
+    AddProperty(
+        u"ScreenUpdating", 4, [this](const TDispArgs&) { return TVariant(ScreenUpdating()); },
+        [this](const TDispArgs&, const TVariant& v) { SetScreenUpdating(v.AsBoolean()); });
+    AddProperty(u"CommandBars", 5,
+                [this](const TDispArgs&) { return ObjectVariant(CommandBars()); });
+    AddProperty(u"ActiveDocument", 6,
+                [this](const TDispArgs&) { return ObjectVariant(ActiveDocument()); });
+    AddProperty(u"Documents", 7, [this](const TDispArgs&) { return ObjectVariant(Documents()); });
+    AddProperty(u"Selection", 8, [this](const TDispArgs&) { return ObjectVariant(Selection()); });
+    AddMethod(u"Quit", 9,
+              [this](const TDispArgs& a) {
+                Quit(a.Has(0) ? a.Value(0).AsInteger() : wdDoNotSaveChanges);
+                return TVariant();
+              },
+              {u"SaveChanges"});
+  }
+
+  TComResult FindConnectionPoint(const TIID& iid, TConnectionPoint*& point) noexcept override {
+    return SafeCall([&] {
+      point = nullptr;
+      if (FState->HasQuit) RaiseDisconnected();
+      OleCheck(FState->Points.FindConnectionPoint(iid, point));
+    });
+  }
+
+  WideString Name() override {
+    FState->Enter(u"Application.Name");
+    return u"Microsoft Word";
+  }
+  WideString Version() override {
+    FState->Enter(u"Application.Version");
+    return FState->Context.Version;
+  }
+  TRef<IWordDocuments> Documents() override {
+    FState->Enter(u"Application.Documents");
+    return std::make_shared<TDocumentsObj>(FState);
+  }
+  TRef<IWordDocument> ActiveDocument() override {
+    FState->Enter(u"Application.ActiveDocument");
+    return Active();
+  }
+  TRef<IWordSelection> Selection() override {
+    FState->Enter(u"Application.Selection");
+    return NewSelection(Active());
+  }
+  TRef<IWordWindow> ActiveWindow() override {
+    FState->Enter(u"Application.ActiveWindow");
+    return NewWindow(Active());
+  }
+  bool ScreenUpdating() override {
+    FState->Enter(u"Application.ScreenUpdating");
+    return FState->ScreenUpdating;
+  }
+  void SetScreenUpdating(bool value) override {
+    FState->Enter(u"Application.ScreenUpdating");
+    FState->ScreenUpdating = value;
+  }
+  bool Visible() override {
+    FState->Enter(u"Application.Visible");
+    return FState->Visible;
+  }
+  void SetVisible(bool value) override {
+    FState->Enter(u"Application.Visible");
+    FState->Visible = value;
+  }
+  TRef<IWordOptions> Options() override {
+    FState->Enter(u"Application.Options");
+    return std::make_shared<TOptionsObj>(FState);
+  }
+  TRef<IWordTemplate> NormalTemplate() override {
+    FState->Enter(u"Application.NormalTemplate");
+    return std::make_shared<TTemplateObj>(FState);
+  }
+  TRef<ICommandBars> CommandBars() override {
+    FState->Enter(u"Application.CommandBars");
+    return NewCommandBars(FState);
+  }
+  void OrganizerDelete(WideStringView source, WideStringView name, int32_t object) override {
+    FState->Enter(u"Application.OrganizerDelete");
+    if (object != wdOrganizerObjectCommandBars) RaiseWordError(4120, u"Bad parameter");
+    if (!qz::SameText(source, FState->Context.NormalTemplateFile)) {
+      RaiseWordError(5174, qz::Format(u"This file could not be found.\r(%s)", {source}));
+    }
+    auto& bars = FState->Context.NormalTemplate->Bars;
+    const auto it = std::find_if(bars.begin(), bars.end(),
+                                 [&](const auto& bar) { return qz::SameText(bar->Name, name); });
+    if (it == bars.end()) {
+      RaiseWordError(5941, u"The requested member of the collection does not exist.");
+    }
+    (*it)->Deleted = true;
+    bars.erase(it);
+  }
+  void Activate() override { FState->Enter(u"Application.Activate"); }
+  void Quit(int32_t saveChanges) override {
+    FState->Enter(u"Application.Quit");
+    const auto documents = FState->Documents;
+    for (const auto& doc : documents) {
+      if (doc->Closed) continue;
+      doc->Close(saveChanges);
+      if (!doc->Closed) return;  // a sink kept it open
+    }
+    FState->Fire(wdeQuit, [](IWordApplicationEvents2& s) { s.Quit(); }, {});
+    FState->HasQuit = true;
+    DropTemporaryBars(*FState->Context.NormalTemplate);
+    FState->Documents.clear();
+    FState->Active.reset();
+  }
+
+ private:
+  std::shared_ptr<TDocObj> Active() {
+    if (!FState->Active) {
+      RaiseWordError(4248, u"This command is not available because no document is open.");
+    }
+    return FState->Active;
+  }
+
+  std::shared_ptr<TAppState> FState;
+};
+
+// ----- windows, panes, views, the selection ---------------------------------------------------
+
+class TViewObj final : public TDocChild, public IWordView {
+ public:
+  explicit TViewObj(std::shared_ptr<TDocObj> doc) : TDocChild(u"View", std::move(doc)) {
+    AddInterface(IID_WordView);
+  }
+  int32_t Type() override {
+    Enter(u"View.Type");
+    return FDoc->ViewType;
+  }
+  void SetType(int32_t value) override {
+    Enter(u"View.Type");
+    if (value < 1 || value > 7) RaiseWordError(4120, u"Bad parameter");
+    FDoc->ViewType = value;
+  }
+  int32_t SeekView() override {
+    Enter(u"View.SeekView");
+    return FDoc->SeekView;
+  }
+  void SetSeekView(int32_t value) override {
+    Enter(u"View.SeekView");
+    if (FDoc->ViewType == wdNormalView || FDoc->ViewType == wdOutlineView) {
+      RaiseWordError(4605, u"This method or property is not available in this view.");
+    }
+    if (value < 0 || value > 10) RaiseWordError(4120, u"Bad parameter");
+    FDoc->SeekView = value;
+  }
+  int32_t SplitSpecial() override {
+    Enter(u"View.SplitSpecial");
+    return FDoc->SplitSpecial;
+  }
+  void SetSplitSpecial(int32_t value) override {
+    Enter(u"View.SplitSpecial");
+    FDoc->SplitSpecial = value;
+  }
+  bool ShowHiddenText() override {
+    Enter(u"View.ShowHiddenText");
+    return FDoc->ShowHiddenText;
+  }
+  void SetShowHiddenText(bool value) override {
+    Enter(u"View.ShowHiddenText");
+    FDoc->ShowHiddenText = value;
+  }
+};
+
+class TPaneObj final : public TDocChild, public IWordPane {
+ public:
+  TPaneObj(std::shared_ptr<TDocObj> doc, int32_t index)
+      : TDocChild(u"Pane", std::move(doc)), FIndex(index) {
+    AddInterface(IID_WordPane);
+  }
+  TRef<IWordView> View() override {
+    Enter(u"Pane.View");
+    return std::make_shared<TViewObj>(FDoc);
+  }
+  void Close() override {
+    Enter(u"Pane.Close");
+    if (FIndex == 1) RaiseWordError(4198, u"Command failed");
+    FDoc->SplitSpecial = wdPaneNone;
+  }
+
+ private:
+  int32_t FIndex;
+};
+
+class TPanesObj final : public TDocChild, public IWordPanes {
+ public:
+  explicit TPanesObj(std::shared_ptr<TDocObj> doc) : TDocChild(u"Panes", std::move(doc)) {
+    AddInterface(IID_WordPanes);
+  }
+  int32_t Count() override {
+    Enter(u"Panes.Count");
+    return FDoc->SplitSpecial != wdPaneNone ? 2 : 1;
+  }
+  TRef<IWordPane> Item(int32_t index) override {
+    Enter(u"Panes.Item");
+    if (index < 1 || index > (FDoc->SplitSpecial != wdPaneNone ? 2 : 1)) {
+      RaiseWordError(5941, u"The requested member of the collection does not exist.");
+    }
+    return std::make_shared<TPaneObj>(FDoc, index);
+  }
+};
+
+class TWindowObj final : public TDocChild, public IWordWindow {
+ public:
+  explicit TWindowObj(std::shared_ptr<TDocObj> doc) : TDocChild(u"Window", std::move(doc)) {
+    AddInterface(IID_WordWindow);
+    AddProperty(u"Caption", 1, [this](const TDispArgs&) { return TVariant(Caption()); });
+    AddMethod(u"Activate", 2, [this](const TDispArgs&) {
+      Activate();
+      return TVariant();
+    });
+  }
+  WideString Caption() override {
+    Enter(u"Window.Caption");
+    return FileNameOf(FDoc->File);
+  }
+  TRef<IWordView> View() override {
+    Enter(u"Window.View");
+    return std::make_shared<TViewObj>(FDoc);
+  }
+  TRef<IWordPane> ActivePane() override {
+    Enter(u"Window.ActivePane");
+    return std::make_shared<TPaneObj>(FDoc, 1);
+  }
+  TRef<IWordPanes> Panes() override {
+    Enter(u"Window.Panes");
+    return std::make_shared<TPanesObj>(FDoc);
+  }
+  TRef<IWordSelection> Selection() override {
+    Enter(u"Window.Selection");
+    return NewSelection(FDoc);
+  }
+  TRef<IWordDocument> Document() override {
+    Enter(u"Window.Document");
+    return FDoc;
+  }
+  void Activate() override {
+    Enter(u"Window.Activate");
+    FDoc->App().Activate(FDoc);
+  }
+};
+
+class TSelectionObj final : public TDocChild, public IWordSelection {
+ public:
+  explicit TSelectionObj(std::shared_ptr<TDocObj> doc) : TDocChild(u"Selection", std::move(doc)) {
+    AddInterface(IID_WordSelection);
+    AddProperty(u"Start", 1, [this](const TDispArgs&) { return TVariant(Start()); });
+    AddProperty(u"End", 2, [this](const TDispArgs&) { return TVariant(End()); });
+    AddProperty(u"Type", 3, [this](const TDispArgs&) { return TVariant(Type()); });
+    AddProperty(u"Text", 4, [this](const TDispArgs&) { return TVariant(Text()); });
+  }
+
+  TRef<IWordRange> Range() override {
+    Enter(u"Selection.Range");
+    return FDoc->NewRange(*FDoc->SelStory, S(), E());
+  }
+  int32_t Start() override {
+    Enter(u"Selection.Start");
+    return S();
+  }
+  void SetStart(int32_t value) override {
+    Enter(u"Selection.Start");
+    FDoc->Select(*FDoc->SelStory, value, std::max(value, E()));
+  }
+  int32_t End() override {
+    Enter(u"Selection.End");
+    return E();
+  }
+  void SetEnd(int32_t value) override {
+    Enter(u"Selection.End");
+    FDoc->Select(*FDoc->SelStory, std::min(value, S()), value);
+  }
+  void SetRange(int32_t start, int32_t end) override {
+    Enter(u"Selection.SetRange");
+    FDoc->Select(*FDoc->SelStory, std::min(start, end), std::max(start, end));
+  }
+  int32_t Type() override {
+    Enter(u"Selection.Type");
+    return S() == E() ? wdSelectionIP : wdSelectionNormal;
+  }
+  WideString Text() override {
+    Enter(u"Selection.Text");
+    return FDoc->SelStory->Text.Read(S(), E());
+  }
+  int32_t StoryType() override {
+    Enter(u"Selection.StoryType");
+    return FDoc->SelStory->Kind;
+  }
+  TRef<IWordFields> Fields() override {
+    Enter(u"Selection.Fields");
+    return NewFields(FDoc, FDoc->SelStory, S(), E(), false);
+  }
+  TRef<IWordBookmarks> Bookmarks() override {
+    Enter(u"Selection.Bookmarks");
+    return NewBookmarks(FDoc, FDoc->SelStory, S(), E());
+  }
+  void Collapse(int32_t direction) override {
+    Enter(u"Selection.Collapse");
+    const int32_t at = direction == wdCollapseEnd ? E() : S();
+    FDoc->Select(*FDoc->SelStory, at, at);
+  }
+  int32_t Move(int32_t unit, int32_t count) override {
+    Enter(u"Selection.Move");
+    if (unit != wdCharacter) RaiseWordError(4120, u"Bad parameter");
+    const int32_t from = count > 0 ? E() : S();
+    const int32_t to = std::clamp(from + count, 0, FDoc->SelStory->Text.Length());
+    FDoc->Select(*FDoc->SelStory, to, to);
+    return to - from;
+  }
+  TRef<IWordRange> GoTo(int32_t what, WideStringView name) override {
+    Enter(u"Selection.GoTo");
+    if (what != wdGoToBookmark) RaiseWordError(4120, u"Bad parameter");
+    const auto bookmark = FDoc->Model.FindBookmark(name);
+    if (!bookmark) RaiseWordError(5101, u"This bookmark does not exist.");
+    const int32_t start = bookmark->Span->Start();
+    const int32_t end = bookmark->Span->End();
+    FDoc->Select(*bookmark->Story, start, end);
+    return FDoc->NewRange(*bookmark->Story, start, end);
+  }
+  void Paste() override {
+    Enter(u"Selection.Paste");
+    const auto [start, end] = PasteClipboard(*FDoc, *FDoc->SelStory, S(), E());
+    (void)start;
+    FDoc->Select(*FDoc->SelStory, end, end);
+  }
+  TRef<IWordDocument> Document() override {
+    Enter(u"Selection.Document");
+    return FDoc;
+  }
+
+ private:
+  int32_t S() const { return FDoc->Selection->Start(); }
+  int32_t E() const { return FDoc->Selection->End(); }
+};
+
+class TWordClassFactory final : public TComObject, public IClassFactory {
+ public:
+  explicit TWordClassFactory(std::shared_ptr<IWordApplication> app) : FApp(std::move(app)) {
+    AddInterface(IID_IClassFactory);
+  }
+  TComResult CreateInstance(std::shared_ptr<IComObject>& object) noexcept override {
+    object = FApp;
+    return {};
+  }
+
+ private:
+  std::shared_ptr<IWordApplication> FApp;
+};
+
+TDocObj& DocOf(IWordDocument& document) {
+  auto* doc = dynamic_cast<TDocObj*>(&document);
+  if (doc == nullptr) throw qz::EArgumentError(u"The document is not the stand-in's");
+  return *doc;
+}
+
+}  // namespace
+
+TRef<IWordWindow> NewWindow(std::shared_ptr<TDocObj> doc) {
+  return std::make_shared<TWindowObj>(std::move(doc));
+}
+
+TRef<IWordSelection> NewSelection(std::shared_ptr<TDocObj> doc) {
+  return std::make_shared<TSelectionObj>(std::move(doc));
+}
+
+// ----- document -------------------------------------------------------------------------------
+
+TDocObj::TDocObj(const std::shared_ptr<TAppState>& app, WideString fullName)
+    : TAutoObject(u"Document"),
+      File(std::move(fullName)),
+      SelStory(&Model.Main()),
+      Selection(std::make_unique<TWordSpan>(Model.Main().Text, 0, 0)),
+      FApp(app) {
+  AddInterface(IID_WordDocument);
+  AddProperty(u"Name", 1, [this](const TDispArgs&) { return TVariant(Name()); });
+  AddProperty(u"FullName", 2, [this](const TDispArgs&) { return TVariant(FullName()); });
+  AddProperty(u"Creator", 3, [this](const TDispArgs&) { return TVariant(Creator()); });
+  AddMethod(u"Activate", 4, [this](const TDispArgs&) {
+    Activate();
+    return TVariant();
+  });
+  AddMethod(u"Save", 5, [this](const TDispArgs&) {
+    Save();
+    return TVariant();
+  });
+  AddMethod(u"Close", 6,
+            [this](const TDispArgs& a) {
+              Close(a.Has(0) ? a.Value(0).AsInteger() : wdPromptToSaveChanges);
+              return TVariant();
+            },
+            {u"SaveChanges"});
+}
+
+void TDocObj::Enter(WideStringView member) {
+  const std::shared_ptr<TAppState> app = FApp.lock();
+  if (!app || app->HasQuit || Closed) RaiseDisconnected();
+  app->Context.Failures->Enter(member);
+}
+
+TAppState& TDocObj::App() {
+  const std::shared_ptr<TAppState> app = FApp.lock();
+  if (!app) RaiseDisconnected();
+  return *app;  // the application object holds it while it runs
+}
+
+std::shared_ptr<TDocObj> TDocObj::Self() {
+  return std::dynamic_pointer_cast<TDocObj>(shared_from_this());
+}
+
+void TDocObj::Select(TWordStory& story, int32_t start, int32_t end) {
+  if (&story != SelStory) {
+    SelStory = &story;
+    Selection = std::make_unique<TWordSpan>(story.Text, 0, 0);
+  }
+  Selection->Set(start, end);
+  TAppState& app = App();
+  if (app.Active.get() == this) app.FireSelectionChange(*this);
+}
+
+TRef<IWordRange> TDocObj::NewRange(TWordStory& story, int32_t start, int32_t end) {
+  const int32_t length = story.Text.Length();
+  start = std::clamp(start, 0, length);
+  end = std::clamp(end, 0, length);
+  if (start > end) std::swap(start, end);
+  return std::make_shared<TRangeObj>(Self(), story, start, end);
+}
+
+TWordStory* TDocObj::StoryOf(int32_t type, int index) {
+  switch (type) {
+    case wdMainTextStory:
+      return index == 0 ? &Model.Main() : nullptr;
+    case wdFootnotesStory:
+      return index == 0 && !Model.Notes().empty() ? &Model.NotesStory() : nullptr;
+    case wdTextFrameStory:
+      return index < static_cast<int>(Model.TextFrames().size()) ? Model.TextFrames()[index].get()
+                                                                 : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+void TDocObj::WriteFile(WideStringView fileName) {
+  const std::string rtf = WriteWordRtf(Model);
+  if (!qz::SaveFileBytes(fileName, rtf, false)) {
+    RaiseWordError(5356, qz::Format(u"The document could not be saved to %s.", {fileName}));
+  }
+}
+
+WideString TDocObj::FullName() {
+  Enter(u"Document.FullName");
+  return File;
+}
+
+WideString TDocObj::Name() {
+  Enter(u"Document.Name");
+  return FileNameOf(File);
+}
+
+int32_t TDocObj::Creator() {
+  Enter(u"Document.Creator");
+  return wdCreatorCode;
+}
+
+double TDocObj::DefaultTabStop() {
+  Enter(u"Document.DefaultTabStop");
+  return Model.DefaultTabStop / 20.0;
+}
+
+void TDocObj::SetDefaultTabStop(double points) {
+  Enter(u"Document.DefaultTabStop");
+  if (!(points > 0 && points < 1584)) RaiseWordError(4608, u"Value out of range");
+  Model.DefaultTabStop = static_cast<int32_t>(std::lround(points * 20));
+}
+
+TRef<IWordVariables> TDocObj::Variables() {
+  Enter(u"Document.Variables");
+  return NewVariables(Self());
+}
+
+TRef<IWordFields> TDocObj::Fields() {
+  Enter(u"Document.Fields");
+  return NewFields(Self(), &Model.Main(), 0, 0, true);
+}
+
+TRef<IWordRange> TDocObj::Range(int32_t start, int32_t end) {
+  Enter(u"Document.Range");
+  return NewRange(Model.Main(), start, end);
+}
+
+TRef<IWordRange> TDocObj::Content() {
+  Enter(u"Document.Content");
+  return NewRange(Model.Main(), 0, Model.Main().Text.Length());
+}
+
+TRef<IWordStoryRanges> TDocObj::StoryRanges() {
+  Enter(u"Document.StoryRanges");
+  return NewStoryRanges(Self());
+}
+
+TRef<IWordBookmarks> TDocObj::Bookmarks() {
+  Enter(u"Document.Bookmarks");
+  return NewBookmarks(Self(), nullptr, 0, 0);
+}
+
+TRef<IWordFootnotes> TDocObj::Footnotes() {
+  Enter(u"Document.Footnotes");
+  return NewFootnotes(Self(), true, 0, 0);
+}
+
+TRef<IWordStyles> TDocObj::Styles() {
+  Enter(u"Document.Styles");
+  return NewStyles(Self());
+}
+
+TRef<IWordSubdocuments> TDocObj::Subdocuments() {
+  Enter(u"Document.Subdocuments");
+  return NewSubdocuments(Self());
+}
+
+TRef<IWordWindow> TDocObj::ActiveWindow() {
+  Enter(u"Document.ActiveWindow");
+  return NewWindow(Self());
+}
+
+void TDocObj::Activate() {
+  Enter(u"Document.Activate");
+  App().Activate(Self());
+}
+
+void TDocObj::Save() {
+  Enter(u"Document.Save");
+  if (!HasFile) {
+    RaiseWordError(4198, u"The document has no file yet: it is saved with SaveAs.");
+  }
+  if (App().FireBeforeSave(*this)) return;
+  WriteFile(File);
+}
+
+void TDocObj::SaveAs(WideStringView fileName) {
+  Enter(u"Document.SaveAs");
+  if (fileName.empty()) RaiseWordError(5152, u"This is not a valid file name.");
+  if (App().FireBeforeSave(*this)) return;
+  WriteFile(fileName);
+  File = WideString(fileName);
+  HasFile = true;
+}
+
+void TDocObj::Close(int32_t saveChanges) {
+  Enter(u"Document.Close");
+  const std::shared_ptr<TDocObj> self = Self();
+  TAppState& app = App();
+  if (app.FireBeforeClose(*this)) return;
+  if (saveChanges == wdSaveChanges && HasFile) WriteFile(File);
+  const bool wasActive = app.Active.get() == this;
+  app.Remove(*this);
+  Closed = true;
+  if (wasActive && app.Active) app.FireWindow(wdeWindowActivate, *app.Active);
+  app.Fire(wdeDocumentChange, [](IWordApplicationEvents2& s) { s.DocumentChange(); }, {});
+}
+
+}  // namespace word
+
+// ----- the stand-in's entry points ------------------------------------------------------------
+
+std::shared_ptr<TWordTemplateStore> NewWordTemplateStore() {
+  auto store = std::make_shared<TWordTemplateStore>();
+  // The bars every word processor has before anyone adds one.
+  for (const char16_t* name : {u"Standard", u"Formatting"}) {
+    auto bar = std::make_shared<word::TBarRec>();
+    bar->Name = name;
+    bar->Visible = true;
+    store->Bars.push_back(bar);
+  }
+  return store;
+}
+
+std::shared_ptr<IWordApplication> CreateWordApplication(TWordContext context) {
+  auto state = std::make_shared<word::TAppState>(std::move(context));
+  auto app = std::make_shared<word::TAppObj>(state);
+  state->Object = app;
+  return app;
+}
+
+TWordRegistration RegisterWordApplication(TComRuntime& com,
+                                          const std::shared_ptr<IWordApplication>& app) {
+  TWordRegistration registration;
+  registration.ClassCookie = com.RegisterClassObject(
+      CLSID_WordApplication, u"Word.Application", std::make_shared<word::TWordClassFactory>(app));
+  registration.ActiveCookie = com.RegisterActiveObject(app, CLSID_WordApplication);
+  return registration;
+}
+
+void RevokeWordApplication(TComRuntime& com, const TWordRegistration& registration) {
+  com.RevokeActiveObject(registration.ActiveCookie);
+  com.RevokeClassObject(registration.ClassCookie);
+}
+
+void BuildWordDocument(IWordDocument& document, qz::WideStringView markup) {
+  word::TDocObj& doc = word::DocOf(document);
+  TWordDocModel& model = doc.Model;
+  if (model.Main().Text.Length() != 1 || model.VariableCount() != 0 ||
+      !model.TextFrames().empty() || !model.Notes().empty() || !model.BookmarksByName().empty()) {
+    throw qz::EArgumentError(u"The document is not new");
+  }
+  const TWordMarkupSelection selection = BuildWordMarkup(model, markup);
+  doc.Changed();
+  if (selection.Start >= 0) {
+    doc.SelStory = &model.Main();
+    doc.Selection = std::make_unique<TWordSpan>(model.Main().Text, 0, 0);
+    doc.Selection->Set(selection.Start, selection.End);
+  }
+}
+
+qz::WideString DescribeWordDocument(IWordDocument& document) {
+  return DescribeWordMarkup(word::DocOf(document).Model);
+}
+
+TWordDocModel* WordDocumentModel(IWordDocument& document) {
+  auto* doc = dynamic_cast<word::TDocObj*>(&document);
+  return doc ? &doc->Model : nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,811 @@
+#include "hosts/word/WordModel.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_set>
+
+namespace platform {
+
+using qz::WideString;
+using qz::WideStringView;
+
+void RaiseWordError(int number, WideStringView message) {
+  throw EOleException(WideString(message), WordErrorCode(number));
+}
+
+namespace {
+
+constexpr int32_t kUnitsPerPage = 2500;
+constexpr size_t kMaxCustomMark = 10;
+
+struct TFieldKeyword {
+  int32_t Type;
+  WideStringView Keyword;
+};
+constexpr TFieldKeyword kFieldKeywords[] = {
+    {3, u"REF"},       {4, u"XE"},           {9, u"TC"},           {12, u"SEQ"},     {13, u"TOC"},
+    {19, u"COMMENTS"}, {21, u"DATE"},        {26, u"NUMPAGES"},    {29, u"INDEX"},   {33, u"PAGE"},
+    {37, u"PAGEREF"},  {64, u"DOCVARIABLE"}, {68, u"INCLUDETEXT"}, {72, u"NOTEREF"}, {73, u"TOA"},
+    {74, u"TA"},       {81, u"ADDIN"},       {88, u"HYPERLINK"},
+};
+
+size_t Combine(size_t seed, size_t value) {
+  return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
+
+size_t HashOf(const TWordCharFormat& f) {
+  size_t h = std::hash<WideString>()(f.FontName);
+  h = Combine(h, static_cast<size_t>(f.Size));
+  h = Combine(h, static_cast<size_t>(f.Color));
+  return Combine(h, f.Flags);
+}
+
+size_t HashOf(const TWordParaFormat& f) {
+  size_t h = 0;
+  for (const int32_t v :
+       {f.LeftIndent, f.FirstLineIndent, f.SpaceBefore, f.SpaceAfter, f.LineSpacing,
+        static_cast<int32_t>(f.LineMultiple), static_cast<int32_t>(f.Alignment)}) {
+    h = Combine(h, static_cast<size_t>(v));
+  }
+  for (const int32_t t : f.TabStops) h = Combine(h, static_cast<size_t>(t));
+  return h;
+}
+
+template <class T, class Table>
+uint32_t Intern(Table& table, const T& value) {
+  const size_t hash = HashOf(value);
+  auto [first, last] = table.Index.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    if (table.Items[it->second] == value) return it->second;
+  }
+  const auto index = static_cast<uint32_t>(table.Items.size());
+  table.Items.push_back(value);
+  table.Index.emplace(hash, index);
+  return index;
+}
+
+bool IsFieldMarker(qz::WideChar c) {
+  return c == kWordFieldBegin || c == kWordFieldSeparator || c == kWordFieldEnd;
+}
+
+bool IsMarker(qz::WideChar c) { return IsFieldMarker(c) || c == kWordNoteMark; }
+
+// Which objects of a fragment stand soundly in its units: a field as one begin marker, at most
+// one separator and one end marker, in that order and nested within the fields around it; a
+// note as one run of reference units. Whatever built the fragment, what is not sound is dropped.
+std::vector<bool> SoundObjects(const TWordFragment& fragment) {
+  const size_t count = fragment.Objects.size();
+  std::vector<bool> sound(count, true);
+  std::vector<uint8_t> state(count, 0);  // fields: 0 none, 1 begun, 2 separated, 3 ended
+  std::vector<size_t> open;
+  size_t previous = 0;
+  for (const TWordCell& cell : fragment.Cells) {
+    const uint32_t id = cell.Obj;
+    if (id == 0 || id > count) {
+      previous = 0;
+      continue;
+    }
+    const size_t o = id - 1;
+    if (fragment.Objects[o].IsNote) {
+      // A reference is one run: the object may not come back after something else.
+      if (state[o] != 0 && previous != id) sound[o] = false;
+      state[o] = 1;
+      previous = id;
+      continue;
+    }
+    previous = 0;
+    if (cell.Ch == kWordFieldBegin) {
+      if (state[o] != 0) sound[o] = false;
+      state[o] = 1;
+      open.push_back(o);
+    } else if (cell.Ch == kWordFieldSeparator) {
+      if (state[o] != 1 || open.empty() || open.back() != o) sound[o] = false;
+      state[o] = 2;
+    } else if (cell.Ch == kWordFieldEnd) {
+      const auto it = std::find(open.begin(), open.end(), o);
+      if (state[o] == 0 || state[o] == 3 || it == open.end()) {
+        sound[o] = false;
+      } else {
+        // Fields begun inside this one and not ended with it are not sound.
+        for (auto inner = it + 1; inner != open.end(); ++inner) sound[*inner] = false;
+        open.erase(it, open.end());
+      }
+      state[o] = 3;
+    } else {
+      sound[o] = false;  // a field owns only its markers
+    }
+  }
+  for (const size_t o : open) sound[o] = false;
+  for (size_t o = 0; o < count; ++o) {
+    if (!fragment.Objects[o].IsNote && state[o] != 3) sound[o] = false;
+  }
+  return sound;
+}
+
+}  // namespace
+
+// ----- formats --------------------------------------------------------------------------------
+
+TWordFormats::TWordFormats() {
+  Char(TWordCharFormat{});
+  Para(TWordParaFormat{});
+}
+
+uint32_t TWordFormats::Char(const TWordCharFormat& format) { return Intern(FChars, format); }
+uint32_t TWordFormats::Para(const TWordParaFormat& format) { return Intern(FParas, format); }
+
+const TWordCharFormat& TWordFormats::CharAt(uint32_t index) const {
+  return index < FChars.Items.size() ? FChars.Items[index] : FChars.Items[0];
+}
+
+const TWordParaFormat& TWordFormats::ParaAt(uint32_t index) const {
+  return index < FParas.Items.size() ? FParas.Items[index] : FParas.Items[0];
+}
+
+// ----- free helpers ---------------------------------------------------------------------------
+
+WideString FieldTypeKeyword(int32_t type) {
+  for (const auto& k : kFieldKeywords) {
+    if (k.Type == type) return WideString(k.Keyword);
+  }
+  return {};
+}
+
+int32_t FieldTypeOfCode(WideStringView code) {
+  size_t i = 0;
+  while (i < code.size() && (code[i] == u' ' || code[i] == u'\t')) ++i;
+  size_t j = i;
+  while (j < code.size() &&
+         ((code[j] >= u'A' && code[j] <= u'Z') || (code[j] >= u'a' && code[j] <= u'z'))) {
+    ++j;
+  }
+  const WideString word = qz::UpperCase(code.substr(i, j - i));
+  for (const auto& k : kFieldKeywords) {
+    if (k.Keyword == word) return k.Type;
+  }
+  return -1;
+}
+
+bool IsValidBookmarkName(WideStringView name) {
+  if (name.empty() || name.size() > 40) return false;
+  auto letter = [](qz::WideChar c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0xC0;
+  };
+  if (!letter(name[0]) && name[0] != u'_') return false;
+  return std::all_of(name.begin(), name.end(), [&](qz::WideChar c) {
+    return letter(c) || (c >= u'0' && c <= u'9') || c == u'_';
+  });
+}
+
+WideString CleanWordText(WideStringView text) {
+  WideString clean;
+  clean.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const qz::WideChar c = text[i];
+    if (c == u'\r') {
+      clean += kWordParagraph;
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else if (c == u'\n') {
+      clean += kWordParagraph;
+    } else if (!IsMarker(c)) {
+      clean += c;
+    }
+  }
+  return clean;
+}
+
+bool TWordFragment::HasParagraph() const {
+  return std::any_of(Cells.begin(), Cells.end(),
+                     [](const TWordCell& c) { return c.Ch == kWordParagraph; });
+}
+
+// ----- the document ---------------------------------------------------------------------------
+
+TWordDocModel::TWordDocModel()
+    : FMain(std::make_unique<TWordStory>(wskMainText)),
+      FNotesStory(std::make_unique<TWordStory>(wskFootnotes)) {
+  FObjects.emplace_back();  // id 0 is no object
+  const TWordCell mark{kWordParagraph, 0, 0, kWordFinalMark};
+  FMain->Text.Insert(0, std::span(&mark, 1));
+  Styles = {{u"Normal", WideString(kWordDefaultFont), 24},
+            {u"Footnote Text", WideString(kWordDefaultFont), 20}};
+}
+
+TWordDocModel::~TWordDocModel() {
+  // Records that callers still hold must not keep anchors into the freed stories.
+  for (auto& object : FObjects) {
+    if (object) Kill(*object);
+  }
+  for (auto& [name, bookmark] : FBookmarks) {
+    bookmark->Span.reset();
+    bookmark->Alive = false;
+  }
+}
+
+TWordStory& TWordDocModel::AddTextFrame() {
+  FFrames.push_back(std::make_unique<TWordStory>(wskTextFrame));
+  const TWordCell mark{kWordParagraph, 0, 0, kWordFinalMark};
+  FFrames.back()->Text.Insert(0, std::span(&mark, 1));
+  return *FFrames.back();
+}
+
+TWordObjectRec* TWordDocModel::Object(uint32_t id) const {
+  return id < FObjects.size() ? FObjects[id].get() : nullptr;
+}
+
+void TWordDocModel::Kill(TWordObjectRec& object) {
+  object.Alive = false;
+  if (auto* field = dynamic_cast<TWordFieldRec*>(&object)) {
+    field->Begin.reset();
+  } else if (auto* note = dynamic_cast<TWordNoteRec*>(&object)) {
+    note->Ref.reset();
+    note->BodyStart.reset();
+    note->SegEnd.reset();
+  }
+}
+
+// ----- edits ----------------------------------------------------------------------------------
+
+std::pair<int32_t, int32_t> TWordDocModel::Replace(TWordStory& story, int32_t start, int32_t end,
+                                                   const TWordFragment& fragment) {
+  TWordText& text = story.Text;
+  const int32_t length = text.Length();
+  start = std::clamp(start, 0, length);
+  end = std::clamp(end, 0, length);
+  if (start > end) std::swap(start, end);
+  if (story.HasFinalMark()) {
+    end = std::min(end, length - 1);
+    start = std::min(start, end);
+  } else if (start == length) {
+    // The notes story ends with the last note's final mark: nothing goes after it.
+    if (length == 0) RaiseWordError(4605, u"This command is not available.");
+    start = end = length - 1;
+  }
+  Widen(story, start, end);
+  if (start == end && start > 0 && start < text.Length()) {
+    // Not inside a note's reference: after it.
+    const uint32_t left = text.CellAt(start - 1).Obj;
+    if (left != 0 && left == text.CellAt(start).Obj) {
+      if (auto* note = dynamic_cast<TWordNoteRec*>(Object(left))) {
+        start = end = note->Ref->Position() + note->RefLength();
+      }
+    }
+  }
+  if (start < end) RemoveContent(story, start, end);
+  const int32_t inserted = InsertFragment(story, start, fragment, nullptr, nullptr);
+  return {start, start + inserted};
+}
+
+void TWordDocModel::Widen(TWordStory& story, int32_t& start, int32_t& end) const {
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (TWordText::TCursor c(story.Text, start); c.Position() < end; c.Next()) {
+      const uint32_t id = c.Cell().Obj;
+      if (id == 0 || id == kWordFinalMark) continue;
+      TWordObjectRec* object = Object(id);
+      int32_t a = start;
+      int32_t b = end;
+      if (auto* field = dynamic_cast<TWordFieldRec*>(object)) {
+        const TWordFieldExtent e = Extent(*field);
+        a = e.Begin;
+        b = e.End + 1;
+      } else if (auto* note = dynamic_cast<TWordNoteRec*>(object)) {
+        if (story.Kind == wskFootnotes) {
+          RaiseWordError(6028, u"The range cannot be deleted.");
+        }
+        a = note->Ref->Position();
+        b = a + note->RefLength();
+      }
+      if (a < start || b > end) {
+        start = std::min(start, a);
+        end = std::max(end, b);
+        changed = true;
+        break;
+      }
+    }
+  }
+}
+
+void TWordDocModel::RemoveContent(TWordStory& story, int32_t start, int32_t end) {
+  std::unordered_set<uint32_t> seen;
+  std::vector<TWordObjectRec*> dying;
+  for (TWordText::TCursor c(story.Text, start); c.Position() < end; c.Next()) {
+    const uint32_t id = c.Cell().Obj;
+    if (id == 0 || id == kWordFinalMark || !seen.insert(id).second) continue;
+    TWordObjectRec* object = Object(id);
+    // In the notes story a note's id marks its final paragraph mark; the note goes with its
+    // reference, not here.
+    if (object == nullptr || (story.Kind == wskFootnotes && dynamic_cast<TWordNoteRec*>(object))) {
+      continue;
+    }
+    dying.push_back(object);
+  }
+  for (TWordObjectRec* object : dying) {
+    if (auto* note = dynamic_cast<TWordNoteRec*>(object)) {
+      const int32_t segStart = SegmentStart(*note);
+      const int32_t segEnd = note->SegEnd->Position() + 1;
+      const auto it = std::find_if(FNotes.begin(), FNotes.end(),
+                                   [&](const auto& n) { return n.get() == note; });
+      RemoveContent(*FNotesStory, segStart, segEnd);
+      if (it != FNotes.end()) FNotes.erase(it);
+    }
+    Kill(*object);
+    FObjects[object->Id].reset();
+  }
+  // Bookmarks are found through the owners of the ranges anchored there.
+  std::vector<TWordBookmarkRec*> covered;
+  story.Text.ForEachAnchorNear(start, end, [&](TWordAnchor& anchor) {
+    if (anchor.Kind() != TWordAnchorKind::Start) return;
+    const TWordSpan* span = anchor.Span();
+    if (span == nullptr || span->Owner == nullptr) return;
+    const int32_t s = span->Start();
+    const int32_t e = span->End();
+    const bool inside = s < e ? (start <= s && e <= end) : (start < s && s < end);
+    if (inside) covered.push_back(static_cast<TWordBookmarkRec*>(span->Owner));
+  });
+  for (TWordBookmarkRec* bookmark : covered) {
+    if (bookmark->Alive) DeleteBookmark(*bookmark);
+  }
+  story.Text.Erase(start, end);
+}
+
+int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
+                                      const TWordFragment& fragment, const TWordCell* trailing,
+                                      std::vector<int32_t>* offsets) {
+  const bool notesAllowed = story.Kind == wskMainText;
+  const std::vector<bool> sound = SoundObjects(fragment);
+  // Objects get ids of this document; notes outside the main text are dropped with their
+  // references, and so is every object the fragment does not hold soundly.
+  std::vector<uint32_t> ids(fragment.Objects.size(), 0);
+  for (size_t i = 0; i < fragment.Objects.size(); ++i) {
+    const TWordFragmentObject& source = fragment.Objects[i];
+    if (!sound[i]) continue;
+    std::shared_ptr<TWordObjectRec> object;
+    if (source.IsNote) {
+      if (!notesAllowed || !source.Body) continue;
+      auto note = std::make_shared<TWordNoteRec>();
+      note->Mark = CleanWordText(source.Mark).substr(0, kMaxCustomMark);
+      note->Auto = note->Mark.empty();
+      object = note;
+    } else {
+      auto field = std::make_shared<TWordFieldRec>();
+      field->Story = &story;
+      field->Type = source.FieldType;
+      field->Data = source.Data;
+      object = field;
+    }
+    object->Id = NewId();
+    ids[i] = object->Id;
+    FObjects.push_back(std::move(object));
+  }
+  std::vector<TWordCell> cells;
+  cells.reserve(fragment.Cells.size() + 1);
+  std::vector<int32_t> map(fragment.Cells.size() + 1, 0);
+  for (size_t k = 0; k < fragment.Cells.size(); ++k) {
+    map[k] = static_cast<int32_t>(cells.size());
+    TWordCell cell = fragment.Cells[k];
+    const uint32_t source = cell.Obj;
+    cell.Obj = source >= 1 && source <= ids.size() ? ids[source - 1] : 0;
+    // Markers belong to their objects: one left without its object is dropped (a note's mark
+    // stands alone only at the head of its text in the notes story).
+    const bool marker =
+        IsFieldMarker(cell.Ch) || (cell.Ch == kWordNoteMark && story.Kind != wskFootnotes);
+    if (cell.Obj == 0 && (marker || source != 0)) continue;
+    cells.push_back(cell);
+  }
+  map.back() = static_cast<int32_t>(cells.size());
+  if (offsets) *offsets = map;
+  if (trailing) cells.push_back(*trailing);
+  if (cells.empty()) return 0;
+  story.Text.Insert(position, cells);
+
+  std::vector<TWordNoteRec*> notes;
+  std::unordered_set<uint32_t> placed;
+  for (size_t j = 0; j < cells.size(); ++j) {
+    const uint32_t id = cells[j].Obj;
+    if (id == 0 || id == kWordFinalMark || !placed.insert(id).second) continue;
+    TWordObjectRec* object = Object(id);
+    const auto at = position + static_cast<int32_t>(j);
+    if (auto* field = dynamic_cast<TWordFieldRec*>(object)) {
+      if (!field->Begin) {
+        field->Begin = std::make_unique<TWordAnchor>(story.Text, at, TWordAnchorKind::Char);
+      }
+    } else if (auto* note = dynamic_cast<TWordNoteRec*>(object)) {
+      if (!note->Ref) {
+        note->Ref = std::make_unique<TWordAnchor>(story.Text, at, TWordAnchorKind::Char);
+        notes.push_back(note);
+      }
+    }
+  }
+  for (TWordNoteRec* note : notes) {
+    const auto it = std::find(ids.begin(), ids.end(), note->Id);
+    InsertNoteSegment(*note, *fragment.Objects[it - ids.begin()].Body);
+  }
+  const auto units = static_cast<int32_t>(fragment.Cells.size());
+  for (const auto& b : fragment.Bookmarks) {
+    if (!IsValidBookmarkName(b.Name)) continue;
+    const int32_t s = std::clamp(b.Start, 0, units);
+    const int32_t e = std::clamp(b.End, s, units);
+    AddBookmark(b.Name, story, position + map[s], position + map[e]);
+  }
+  if (trailing == nullptr && fragment.FinalPara && fragment.HasParagraph()) {
+    const int32_t after = position + static_cast<int32_t>(cells.size());
+    const int32_t mark =
+        story.Text.FindNth(wsParagraph, story.Text.CountBefore(wsParagraph, after));
+    if (mark >= 0) {
+      story.Text.Modify(mark, mark + 1, [&](TWordCell& c) { c.Para = *fragment.FinalPara; });
+    }
+  }
+  return static_cast<int32_t>(cells.size());
+}
+
+void TWordDocModel::InsertNoteSegment(TWordNoteRec& note, const TWordFragment& body) {
+  const int32_t ref = note.Ref->Position();
+  const auto it = std::lower_bound(FNotes.begin(), FNotes.end(), ref,
+                                   [](const auto& n, int32_t p) { return n->Ref->Position() < p; });
+  const auto index = static_cast<size_t>(it - FNotes.begin());
+  TWordText& notes = FNotesStory->Text;
+  const int32_t at = index < FNotes.size() ? SegmentStart(*FNotes[index]) : notes.Length();
+  TWordNoteRec* next = index < FNotes.size() ? FNotes[index].get() : nullptr;
+  const bool nextBodyAtStart = next != nullptr && next->BodyStart->Position() == at;
+  FNotes.insert(it, std::static_pointer_cast<TWordNoteRec>(FObjects[note.Id]));
+  const TWordCell mark{kWordParagraph, body.FinalFmt, body.FinalPara.value_or(0), note.Id};
+  std::vector<int32_t> offsets;
+  const int32_t length = InsertFragment(*FNotesStory, at, body, &mark, &offsets);
+  const int32_t bodyOffset =
+      offsets[std::clamp(body.BodyOffset, 0, static_cast<int32_t>(offsets.size()) - 1)];
+  note.BodyStart = std::make_unique<TWordAnchor>(notes, at + bodyOffset, TWordAnchorKind::Point);
+  note.SegEnd = std::make_unique<TWordAnchor>(notes, at + length - 1, TWordAnchorKind::Char);
+  if (nextBodyAtStart) next->BodyStart->SetPosition(at + length);
+}
+
+TWordFragment TWordDocModel::PlainFragment(TWordStory& story, int32_t start, int32_t end,
+                                           WideStringView text) {
+  TWordFragment fragment;
+  const WideString clean = CleanWordText(text);
+  if (clean.empty()) return fragment;
+  const uint32_t fmt = InsertFormat(story, start, end);
+  uint32_t para = 0;
+  const int32_t mark = story.Text.FindNth(wsParagraph, story.Text.CountBefore(wsParagraph, end));
+  if (mark >= 0) para = story.Text.CellAt(mark).Para;
+  fragment.Cells.reserve(clean.size());
+  for (const qz::WideChar c : clean) {
+    fragment.Cells.push_back({c, fmt, c == kWordParagraph ? para : 0u, 0});
+  }
+  return fragment;
+}
+
+uint32_t TWordDocModel::InsertFormat(TWordStory& story, int32_t start, int32_t end) const {
+  const TWordText& text = story.Text;
+  if (start < end && start < text.Length()) return text.CellAt(start).Fmt;
+  if (start > 0 && start <= text.Length() && text.CellAt(start - 1).Ch != kWordParagraph) {
+    return text.CellAt(start - 1).Fmt;
+  }
+  if (start >= 0 && start < text.Length()) return text.CellAt(start).Fmt;
+  return 0;
+}
+
+// ----- paragraphs and pages -------------------------------------------------------------------
+
+int32_t TWordDocModel::ParagraphStart(const TWordStory& story, int32_t position) const {
+  const int32_t k = story.Text.CountBefore(wsParagraph, position);
+  return k == 0 ? 0 : story.Text.FindNth(wsParagraph, k - 1) + 1;
+}
+
+int32_t TWordDocModel::ParagraphEnd(const TWordStory& story, int32_t position) const {
+  const int32_t mark =
+      story.Text.FindNth(wsParagraph, story.Text.CountBefore(wsParagraph, position));
+  return mark < 0 ? story.Text.Length() : mark + 1;
+}
+
+std::vector<int32_t> TWordDocModel::ParagraphMarks(TWordStory& story, int32_t start,
+                                                   int32_t end) const {
+  std::vector<int32_t> marks;
+  const TWordText& text = story.Text;
+  const int32_t first = text.CountBefore(wsParagraph, start);
+  const int32_t last = text.CountBefore(wsParagraph, std::max(start, end - 1));
+  for (int32_t k = first; k <= last; ++k) {
+    const int32_t mark = text.FindNth(wsParagraph, k);
+    if (mark < 0) break;
+    marks.push_back(mark);
+  }
+  return marks;
+}
+
+int32_t TWordDocModel::PageOf(const TWordStory& story, int32_t position) const {
+  if (story.Kind == wskFootnotes) {
+    const auto it =
+        std::lower_bound(FNotes.begin(), FNotes.end(), position,
+                         [](const auto& n, int32_t p) { return n->SegEnd->Position() < p; });
+    if (it == FNotes.end()) return 1;
+    return PageOf(*FMain, (*it)->Ref->Position());
+  }
+  if (story.Kind != wskMainText) return 1;
+  const TWordText& text = story.Text;
+  position = std::clamp(position, 0, text.Length());
+  const int32_t breaks = text.CountBefore(wsPageBreak, position);
+  const int32_t base = breaks == 0 ? 0 : text.FindNth(wsPageBreak, breaks - 1) + 1;
+  return 1 + breaks + (position - base) / kUnitsPerPage;
+}
+
+int32_t TWordDocModel::PageCount() const { return PageOf(*FMain, FMain->Text.Length() - 1); }
+
+// ----- fields ---------------------------------------------------------------------------------
+
+std::shared_ptr<TWordFieldRec> TWordDocModel::AddField(TWordStory& story, int32_t start,
+                                                       int32_t end, int32_t type,
+                                                       WideStringView text,
+                                                       bool preserveFormatting) {
+  WideString code;
+  const WideString keyword = FieldTypeKeyword(type);
+  if (keyword.empty()) {
+    code = CleanWordText(text);
+  } else {
+    code = u" " + keyword + u" " + CleanWordText(text) + u" ";
+    if (preserveFormatting) code += u"\\* MERGEFORMAT ";
+  }
+  TWordFragment fragment;
+  const uint32_t fmt = InsertFormat(story, start, end);
+  fragment.Cells.push_back({kWordFieldBegin, fmt, 0, 1});
+  for (const qz::WideChar c : code) fragment.Cells.push_back({c, fmt, 0, 0});
+  fragment.Cells.push_back({kWordFieldSeparator, fmt, 0, 1});
+  fragment.Cells.push_back({kWordFieldEnd, fmt, 0, 1});
+  TWordFragmentObject object;
+  object.FieldType = keyword.empty() ? FieldTypeOfCode(code) : type;
+  fragment.Objects.push_back(std::move(object));
+  const uint32_t id = NewId();
+  Replace(story, start, end, fragment);
+  return std::static_pointer_cast<TWordFieldRec>(FObjects[id]);
+}
+
+std::vector<std::shared_ptr<TWordFieldRec>> TWordDocModel::FieldsIn(const TWordStory& story,
+                                                                    int32_t start,
+                                                                    int32_t end) const {
+  std::vector<std::shared_ptr<TWordFieldRec>> fields;
+  const TWordText& text = story.Text;
+  start = std::clamp(start, 0, text.Length());
+  end = std::clamp(end, 0, text.Length());
+  if (start >= end) return fields;
+  int32_t count = text.CountBefore(wsFieldBegin, end) - text.CountBefore(wsFieldBegin, start);
+  fields.reserve(count);
+  for (TWordText::TCursor c(text, start); count > 0 && c.Position() < end; c.Next()) {
+    if (c.Cell().Ch != kWordFieldBegin) continue;
+    --count;
+    const uint32_t id = c.Cell().Obj;
+    if (id < FObjects.size()) {
+      if (auto field = std::dynamic_pointer_cast<TWordFieldRec>(FObjects[id])) {
+        fields.push_back(std::move(field));
+      }
+    }
+  }
+  return fields;
+}
+
+TWordFieldExtent TWordDocModel::Extent(const TWordFieldRec& field) const {
+  TWordFieldExtent extent;
+  extent.Begin = field.Begin->Position();
+  extent.End = extent.Begin;
+  for (TWordText::TCursor c(field.Story->Text, extent.Begin + 1); !c.AtEnd(); c.Next()) {
+    if (c.Cell().Obj != field.Id) continue;
+    if (c.Cell().Ch == kWordFieldSeparator) {
+      extent.Separator = c.Position();
+    } else if (c.Cell().Ch == kWordFieldEnd) {
+      extent.End = c.Position();
+      break;
+    }
+  }
+  return extent;
+}
+
+int32_t TWordDocModel::FieldIndex(const TWordFieldRec& field) const {
+  return field.Story->Text.CountBefore(wsFieldBegin, field.Begin->Position()) + 1;
+}
+
+std::shared_ptr<TWordFieldRec> TWordDocModel::NextField(const TWordFieldRec& field,
+                                                        int step) const {
+  const TWordText& text = field.Story->Text;
+  const int32_t index = text.CountBefore(wsFieldBegin, field.Begin->Position()) + step;
+  const int32_t at = text.FindNth(wsFieldBegin, index);
+  if (at < 0) return nullptr;
+  const uint32_t id = text.CellAt(at).Obj;
+  return id < FObjects.size() ? std::dynamic_pointer_cast<TWordFieldRec>(FObjects[id]) : nullptr;
+}
+
+void TWordDocModel::DeleteField(TWordFieldRec& field) {
+  const TWordFieldExtent e = Extent(field);
+  Replace(*field.Story, e.Begin, e.End + 1, {});
+}
+
+void TWordDocModel::UnlinkField(TWordFieldRec& field) {
+  const TWordFieldExtent e = Extent(field);
+  if (e.Separator < 0) {
+    DeleteField(field);
+    return;
+  }
+  TWordStory& story = *field.Story;
+  // The markers stop belonging to the field and go, the end marker alone and the begin marker
+  // with the code and the separator; what the result holds stays.
+  const uint32_t id = field.Id;
+  for (const int32_t at : {e.Begin, e.Separator, e.End}) {
+    story.Text.Modify(at, at + 1, [](TWordCell& c) { c.Obj = 0; });
+  }
+  Kill(field);
+  FObjects[id].reset();
+  RemoveContent(story, e.End, e.End + 1);
+  RemoveContent(story, e.Begin, e.Separator + 1);
+}
+
+// ----- notes ----------------------------------------------------------------------------------
+
+std::shared_ptr<TWordNoteRec> TWordDocModel::AddNote(int32_t position, WideStringView mark,
+                                                     WideStringView text) {
+  const WideString cleanMark = CleanWordText(mark);
+  if (cleanMark.size() > kMaxCustomMark ||
+      std::any_of(cleanMark.begin(), cleanMark.end(), [](qz::WideChar c) { return c < 0x20; })) {
+    RaiseWordError(4120, u"Bad parameter");
+  }
+  TWordStory& main = *FMain;
+  position = std::clamp(position, 0, main.Text.Length() - 1);
+  for (const auto& field : FieldsIn(main, 0, position)) {
+    const TWordFieldExtent e = Extent(*field);
+    if (position <= (e.Separator >= 0 ? e.Separator : e.End)) {
+      RaiseWordError(4605, u"This method or property is not available in a field's code.");
+    }
+  }
+  TWordCharFormat refFormat = FFormats.CharAt(InsertFormat(main, position, position));
+  refFormat.Set(TWordCharFormat::Superscript, true);
+  const uint32_t refFmt = FFormats.Char(refFormat);
+  const WideString shown = cleanMark.empty() ? WideString(1, kWordNoteMark) : cleanMark;
+
+  TWordCharFormat noteFormat;
+  for (const auto& style : Styles) {
+    if (qz::SameText(style.Name, u"Footnote Text")) {
+      noteFormat.FontName = style.FontName;
+      noteFormat.Size = style.Size;
+    }
+  }
+  const uint32_t noteFmt = FFormats.Char(noteFormat);
+  noteFormat.Set(TWordCharFormat::Superscript, true);
+  const uint32_t noteMarkFmt = FFormats.Char(noteFormat);
+
+  TWordFragment fragment;
+  for (const qz::WideChar c : shown) fragment.Cells.push_back({c, refFmt, 0, 1});
+  TWordFragmentObject object;
+  object.IsNote = true;
+  object.Mark = cleanMark;
+  object.Body = std::make_unique<TWordFragment>();
+  TWordFragment& body = *object.Body;
+  for (const qz::WideChar c : shown) body.Cells.push_back({c, noteMarkFmt, 0, 0});
+  body.Cells.push_back({u' ', noteFmt, 0, 0});
+  body.BodyOffset = static_cast<int32_t>(body.Cells.size());
+  for (const qz::WideChar c : CleanWordText(text)) body.Cells.push_back({c, noteFmt, 0, 0});
+  body.FinalFmt = noteFmt;
+  fragment.Objects.push_back(std::move(object));
+  const uint32_t id = NewId();
+  Replace(main, position, position, fragment);
+  return std::static_pointer_cast<TWordNoteRec>(FObjects[id]);
+}
+
+std::vector<std::shared_ptr<TWordNoteRec>> TWordDocModel::NotesIn(int32_t start,
+                                                                  int32_t end) const {
+  const auto first =
+      std::lower_bound(FNotes.begin(), FNotes.end(), start,
+                       [](const auto& n, int32_t p) { return n->Ref->Position() < p; });
+  std::vector<std::shared_ptr<TWordNoteRec>> notes;
+  for (auto it = first; it != FNotes.end() && (*it)->Ref->Position() < end; ++it) {
+    notes.push_back(*it);
+  }
+  return notes;
+}
+
+int32_t TWordDocModel::NoteIndex(const TWordNoteRec& note) const {
+  const int32_t ref = note.Ref->Position();
+  const auto it = std::lower_bound(FNotes.begin(), FNotes.end(), ref,
+                                   [](const auto& n, int32_t p) { return n->Ref->Position() < p; });
+  return static_cast<int32_t>(it - FNotes.begin()) + 1;
+}
+
+int32_t TWordDocModel::SegmentStart(const TWordNoteRec& note) const {
+  const int32_t index = NoteIndex(note) - 1;
+  return index == 0 ? 0 : FNotes[index - 1]->SegEnd->Position() + 1;
+}
+
+void TWordDocModel::DeleteNote(TWordNoteRec& note) {
+  const int32_t ref = note.Ref->Position();
+  Replace(*FMain, ref, ref + note.RefLength(), {});
+}
+
+// ----- bookmarks ------------------------------------------------------------------------------
+
+std::shared_ptr<TWordBookmarkRec> TWordDocModel::FindBookmark(WideStringView name) const {
+  const auto it = FBookmarks.find(qz::UpperCase(name));
+  return it == FBookmarks.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<TWordBookmarkRec> TWordDocModel::AddBookmark(WideStringView name, TWordStory& story,
+                                                             int32_t start, int32_t end) {
+  if (!IsValidBookmarkName(name)) RaiseWordError(5828, u"Bad bookmark name.");
+  if (auto old = FindBookmark(name)) DeleteBookmark(*old);
+  auto bookmark = std::make_shared<TWordBookmarkRec>();
+  bookmark->Name = WideString(name);
+  bookmark->Story = &story;
+  bookmark->Span =
+      std::make_unique<TWordSpan>(story.Text, std::min(start, end), std::max(start, end));
+  bookmark->Span->Owner = bookmark.get();
+  FBookmarks.emplace(qz::UpperCase(name), bookmark);
+  FBookmarkListValid = false;
+  ++FBookmarkVersion;
+  return bookmark;
+}
+
+void TWordDocModel::DeleteBookmark(TWordBookmarkRec& bookmark) {
+  const auto it = FBookmarks.find(qz::UpperCase(bookmark.Name));
+  if (it == FBookmarks.end() || it->second.get() != &bookmark) return;
+  bookmark.Alive = false;
+  bookmark.Span.reset();
+  FBookmarks.erase(it);
+  FBookmarkListValid = false;
+  ++FBookmarkVersion;
+}
+
+const std::vector<std::shared_ptr<TWordBookmarkRec>>& TWordDocModel::BookmarksByName() const {
+  if (!FBookmarkListValid) {
+    FBookmarkList.clear();
+    for (const auto& [name, bookmark] : FBookmarks) FBookmarkList.push_back(bookmark);
+    FBookmarkListValid = true;
+  }
+  return FBookmarkList;
+}
+
+std::vector<std::shared_ptr<TWordBookmarkRec>> TWordDocModel::BookmarksIn(const TWordStory& story,
+                                                                          int32_t start,
+                                                                          int32_t end) const {
+  std::vector<std::pair<int32_t, std::shared_ptr<TWordBookmarkRec>>> found;
+  for (const auto& [name, bookmark] : FBookmarks) {
+    if (bookmark->Story != &story) continue;
+    const int32_t s = bookmark->Span->Start();
+    const int32_t e = bookmark->Span->End();
+    bool in = false;
+    if (s < e && start < end) {
+      in = s < end && start < e;
+    } else if (s == e) {
+      in = start <= s && s <= end;
+    } else {
+      in = s <= start && start <= e;
+    }
+    if (in) found.emplace_back(s, bookmark);
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::shared_ptr<TWordBookmarkRec>> bookmarks;
+  for (auto& [s, bookmark] : found) bookmarks.push_back(std::move(bookmark));
+  return bookmarks;
+}
+
+// ----- variables ------------------------------------------------------------------------------
+
+int32_t TWordDocModel::FindVariable(WideStringView name) const {
+  const auto it = FVariableIndex.find(qz::UpperCase(name));
+  return it == FVariableIndex.end() ? -1 : it->second;
+}
+
+void TWordDocModel::SetVariable(WideStringView name, WideStringView value) {
+  const int32_t index = FindVariable(name);
+  if (index >= 0) {
+    FVariables[index].second = WideString(value);
+    return;
+  }
+  FVariableIndex.emplace(qz::UpperCase(name), static_cast<int32_t>(FVariables.size()));
+  FVariables.emplace_back(WideString(name), WideString(value));
+}
+
+void TWordDocModel::DeleteVariable(int32_t index) {
+  if (index < 0 || index >= VariableCount()) return;
+  FVariables.erase(FVariables.begin() + index);
+  FVariableIndex.clear();
+  for (int32_t i = 0; i < VariableCount(); ++i) {
+    FVariableIndex.emplace(qz::UpperCase(FVariables[i].first), i);
+  }
+}
+
+}  // namespace platform

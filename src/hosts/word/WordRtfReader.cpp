@@ -1,0 +1,1026 @@
+#include "hosts/word/WordRtfReader.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <string>
+#include <unordered_set>
+
+#include "foundation/encoding/QZXIconv.h"
+
+namespace platform {
+
+using qz::WideChar;
+using qz::WideString;
+
+namespace {
+
+// Groups nested deeper than this keep no state of their own.
+constexpr size_t kMaxDepth = 512;
+constexpr int32_t kMaxCustomMark = 10;
+
+enum class TDest : uint8_t {
+  Body,  // text goes to the target fragment
+  Skip,  // nothing is kept
+  FontTable,
+  ColorTable,
+  StyleSheet,
+  DocVar,   // holds the name group and the value group
+  Collect,  // text goes to the group's collector
+  Field,    // a field's own group: text directly in it is dropped
+  FieldInst,
+  FieldResult,
+  FileTable,
+  ShapeInst,  // a shape: only its text box counts
+  Upr,        // ANSI text with a Unicode twin in \ud: its own text is dropped
+};
+
+// What a collecting group's text becomes when the group closes.
+enum class TCollect : uint8_t {
+  None,
+  BookmarkStart,
+  BookmarkEnd,
+  DataField,
+  DocVarName,
+  DocVarValue,
+  FileName,
+};
+
+struct TCharState {
+  int32_t Font = -1;  // -1: the default font
+  int32_t Size = 24;
+  int32_t Color = 0;  // index of the colour table; 0 automatic
+  uint16_t Flags = 0;
+  friend bool operator==(const TCharState&, const TCharState&) = default;
+};
+
+struct TGroup {
+  TDest Dest = TDest::Body;
+  TCollect Collects = TCollect::None;
+  TCharState Char;
+  TWordParaFormat Para;
+  int32_t Uc = 1;
+  bool Star = false;  // \* seen in this group
+  TWordFragment* Target = nullptr;
+  size_t TextStart = 0;    // the target's size when the group opened
+  int32_t OwnsField = -1;  // index of the open field this group made
+  int32_t OwnsNote = -1;   // object index (from 1) of the note whose text this group holds
+  TWordFragment* NoteOwner = nullptr;  // the fragment that holds that note
+  bool OwnsFrame = false;
+  int32_t Collector = -1;  // index of the collector this group writes to
+  bool OwnsCollector = false;
+  int32_t FileId = 0;  // \fid inside a file-table entry
+};
+
+struct TOpenField {
+  TWordFragment* Target;
+  uint32_t Object;  // from 1
+  bool Separated = false;
+  size_t Begin;  // index of the begin marker in the target
+};
+
+class TReader {
+ public:
+  TReader(std::string_view rtf, TWordFormats& formats, TWordRtfMode mode, int32_t codePage)
+      : FIn(rtf), FFormats(formats), FMode(mode), FCodePage(codePage) {}
+
+  TWordRtfContent Read();
+
+ private:
+  // ----- input
+  void ControlWord();
+  void ControlSymbol();
+  void Word(std::string_view name, bool hasParam, int32_t param);
+  void Destination(std::string_view name);
+  void OpenGroup();
+  void CloseGroup();
+  void EndGroup(TGroup& group);
+
+  // ----- text
+  void Byte(uint8_t byte);
+  void FlushBytes();
+  void Text(WideChar c);
+  void Emit(WideChar c, uint32_t obj = 0);
+  void Paragraph();
+  bool Skipping() const;
+  bool Consume();  // one unit of a \u fallback; true when it is skipped
+
+  TGroup& Top() { return FStack.back(); }
+  uint32_t CharFormat() { return FormatOf(Top().Char); }
+  uint32_t FormatOf(const TCharState& state);
+  uint32_t ParaFormat() { return FFormats.Para(Top().Para); }
+  WideString FontName(int32_t font) const;
+  int32_t ColorValue(int32_t index) const;
+  int32_t StartCollector();
+  bool NotesAllowed(const TWordFragment* target) const { return target == &FContent.Main; }
+  void CloseFrame(TGroup& group);
+  void CloseFields(size_t keep);
+
+  std::string_view FIn;
+  size_t FPos = 0;
+  TWordFormats& FFormats;
+  TWordRtfMode FMode;
+  int32_t FCodePage;
+  bool FDone = false;
+
+  TWordRtfContent FContent;
+  std::vector<TGroup> FStack;
+  size_t FOverflow = 0;  // groups opened past kMaxDepth and not yet closed
+  int32_t FSkipUnits = 0;
+
+  std::string FBytes;  // code-page bytes not yet decoded
+  bool FNeedTrail = false;
+
+  int32_t FDefaultFont = 0;
+  std::map<int32_t, WideString> FFonts;
+  int32_t FFontNumber = 0;
+  WideString FFontName;
+  std::vector<int32_t> FColors{-1};
+  int32_t FRed = 0, FGreen = 0, FBlue = 0;
+  bool FColorSet = false;
+  bool FColorTableStarted = false;
+
+  std::vector<WideString> FCollectors;
+  std::vector<TOpenField> FFields;
+  struct TOpenBookmark {
+    TWordFragment* Target;
+    int32_t Start;
+  };
+  std::map<WideString, TOpenBookmark> FBookmarks;
+  std::pair<WideString, WideString> FDocVar;
+  int32_t FDocVarParts = 0;
+  std::map<int32_t, WideString> FFiles;
+  WideString FStyleName;
+  bool FStyleOpen = false;
+  size_t FFontTableDepth = 0;   // the depth of the font table's group
+  size_t FStyleSheetDepth = 0;  // the depth of the style sheet's group
+
+  TCharState FCachedState;
+  uint32_t FCachedFormat = 0;
+  bool FCacheValid = false;
+  bool FFinalSet = false;
+};
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsLeadByte(int32_t codePage, uint8_t b) {
+  switch (codePage) {
+    case 932:
+      return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+      return b >= 0x81 && b <= 0xFE;
+    default:
+      return false;
+  }
+}
+
+bool CodePageReadable(int32_t codePage) {
+  const char probe = 'A';
+  return !qz::CodePageToWide(&probe, 1, codePage).empty();
+}
+
+TWordRtfContent TReader::Read() {
+  if (!CodePageReadable(FCodePage)) FCodePage = 1252;
+  // A document's text takes a unit for every two or three bytes of its RTF.
+  if (FMode == TWordRtfMode::Document) FContent.Main.Cells.reserve(FIn.size() / 2);
+  TGroup base;
+  base.Target = &FContent.Main;
+  FStack.push_back(base);
+  while (FPos < FIn.size() && !FDone) {
+    const char c = FIn[FPos];
+    if (c == '{') {
+      ++FPos;
+      OpenGroup();
+    } else if (c == '}') {
+      ++FPos;
+      CloseGroup();
+    } else if (c == '\\') {
+      ++FPos;
+      if (FPos >= FIn.size()) break;
+      if (IsLetter(FIn[FPos])) {
+        ControlWord();
+      } else {
+        ControlSymbol();
+      }
+    } else {
+      ++FPos;
+      const auto byte = static_cast<uint8_t>(c);
+      if (byte == '\r' || byte == '\n') continue;
+      if (byte < 0x20) continue;
+      if (Consume()) continue;
+      Byte(byte);
+    }
+  }
+  // Whatever is left open is closed, so that fields and notes end: the groups, and fields the
+  // outermost level began.
+  FlushBytes();
+  FOverflow = 0;
+  while (FStack.size() > 1) CloseGroup();
+  CloseFields(0);
+  if (!FFinalSet) {
+    FContent.Main.FinalPara = ParaFormat();
+    FContent.Main.FinalFmt = CharFormat();
+  }
+  return std::move(FContent);
+}
+
+// ----- groups ---------------------------------------------------------------------------------
+
+void TReader::OpenGroup() {
+  FlushBytes();
+  FSkipUnits = 0;
+  if (FOverflow > 0 || FStack.size() >= kMaxDepth) {
+    ++FOverflow;
+    return;
+  }
+  TGroup group = Top();
+  group.Star = false;
+  group.OwnsField = -1;
+  group.OwnsNote = -1;
+  group.OwnsFrame = false;
+  group.OwnsCollector = false;
+  group.TextStart = group.Target ? group.Target->Cells.size() : 0;
+  if (group.Dest == TDest::DocVar) {
+    // The name, then the value.
+    group.Collects = FDocVarParts == 0 ? TCollect::DocVarName : TCollect::DocVarValue;
+    group.Dest = TDest::Collect;
+    FStack.push_back(group);
+    Top().Collector = StartCollector();
+    Top().OwnsCollector = true;
+    return;
+  }
+  FStack.push_back(group);
+}
+
+void TReader::CloseGroup() {
+  FlushBytes();
+  FSkipUnits = 0;
+  if (FOverflow > 0) {
+    --FOverflow;
+    return;
+  }
+  if (FStack.size() <= 1) {
+    FDone = true;
+    return;
+  }
+  TGroup group = std::move(FStack.back());
+  FStack.pop_back();
+  EndGroup(group);
+  if (FStack.size() == 1) {
+    // The document's own group closed: what follows it is not the document's, and what was in
+    // force at its end ends the last paragraph.
+    FContent.Main.FinalPara = FFormats.Para(group.Para);
+    FContent.Main.FinalFmt = FormatOf(group.Char);
+    FFinalSet = true;
+    FDone = true;
+  }
+}
+
+void TReader::EndGroup(TGroup& group) {
+  if (group.OwnsCollector && group.Collector >= 0 &&
+      static_cast<size_t>(group.Collector) < FCollectors.size()) {
+    WideString text = std::move(FCollectors[group.Collector]);
+    FCollectors.resize(group.Collector);
+    switch (group.Collects) {
+      case TCollect::BookmarkStart:
+        if (group.Target) {
+          FBookmarks[qz::Trim(text)] = {group.Target,
+                                        static_cast<int32_t>(group.Target->Cells.size())};
+        }
+        break;
+      case TCollect::BookmarkEnd: {
+        const auto it = FBookmarks.find(qz::Trim(text));
+        if (it != FBookmarks.end() && it->second.Target == group.Target && group.Target) {
+          group.Target->Bookmarks.push_back(
+              {it->first, it->second.Start, static_cast<int32_t>(group.Target->Cells.size())});
+          FBookmarks.erase(it);
+        }
+        break;
+      }
+      case TCollect::DataField:
+        if (!FFields.empty()) {
+          std::string bytes;
+          int high = -1;
+          for (const WideChar c : text) {
+            const int v = c < 0x80 ? HexValue(static_cast<char>(c)) : -1;
+            if (v < 0) continue;
+            if (high < 0) {
+              high = v;
+            } else {
+              bytes += static_cast<char>(high * 16 + v);
+              high = -1;
+            }
+          }
+          const TOpenField& field = FFields.back();
+          field.Target->Objects[field.Object - 1].Data =
+              qz::CodePageToWide(bytes.data(), static_cast<int32_t>(bytes.size()), 1200);
+        }
+        break;
+      case TCollect::DocVarName:
+        FDocVar.first = std::move(text);
+        ++FDocVarParts;
+        break;
+      case TCollect::DocVarValue:
+        FDocVar.second = std::move(text);
+        ++FDocVarParts;
+        break;
+      case TCollect::FileName: {
+        WideString name = qz::Trim(text);
+        if (!name.empty() && name.back() == u';') name.pop_back();
+        FFiles[group.FileId] = name;
+        break;
+      }
+      case TCollect::None:
+        break;
+    }
+  }
+  if (group.OwnsField >= 0) CloseFields(static_cast<size_t>(group.OwnsField));
+  if (group.OwnsNote > 0 && group.NoteOwner) {
+    // The note's text ends; where its own text begins is told by its mark and a blank.
+    TWordFragment* owner = group.NoteOwner;
+    if (static_cast<size_t>(group.OwnsNote) <= owner->Objects.size()) {
+      TWordFragmentObject& note = owner->Objects[group.OwnsNote - 1];
+      TWordFragment& body = *note.Body;
+      body.FinalPara = FFormats.Para(group.Para);
+      body.FinalFmt = FormatOf(group.Char);
+      const WideString mark = note.Mark.empty() ? WideString(1, kWordNoteMark) : note.Mark;
+      size_t k = 0;
+      while (k < mark.size() && k < body.Cells.size() && body.Cells[k].Ch == mark[k]) ++k;
+      if (k == mark.size()) {
+        if (k < body.Cells.size() && body.Cells[k].Ch == u' ') ++k;
+        body.BodyOffset = static_cast<int32_t>(k);
+      }
+    }
+  }
+  if (group.OwnsFrame) CloseFrame(group);
+  if (group.Dest == TDest::DocVar && FDocVarParts >= 2 && FMode == TWordRtfMode::Document) {
+    FContent.Variables.push_back(std::move(FDocVar));
+  }
+  if (group.Dest == TDest::DocVar) {
+    FDocVar = {};
+    FDocVarParts = 0;
+  }
+  const size_t closedDepth = FStack.size() + 1;
+  if (group.Dest == TDest::FontTable && !FFontName.empty() &&
+      (closedDepth == FFontTableDepth || closedDepth == FFontTableDepth + 1)) {
+    WideString name = qz::Trim(FFontName);
+    if (!name.empty()) FFonts[FFontNumber] = name;
+    FFontName.clear();
+  }
+  if (group.Dest == TDest::StyleSheet && FStyleOpen && closedDepth == FStyleSheetDepth + 1) {
+    // A style entry without its ";".
+    WideString name = qz::Trim(FStyleName);
+    if (!name.empty()) {
+      FContent.Styles.push_back({name, FontName(group.Char.Font), group.Char.Size});
+    }
+    FStyleName.clear();
+    FStyleOpen = false;
+  }
+}
+
+void TReader::CloseFields(size_t keep) {
+  // The fields opened past the first keep end, the innermost first.
+  while (FFields.size() > keep) {
+    TOpenField field = FFields.back();
+    FFields.pop_back();
+    TWordFragment& target = *field.Target;
+    target.Cells.push_back({kWordFieldEnd, CharFormat(), 0, field.Object});
+    const size_t end = target.Cells.size() - 1;
+    size_t codeEnd = end;
+    for (size_t k = field.Begin + 1; k < end; ++k) {
+      if (target.Cells[k].Obj == field.Object && target.Cells[k].Ch == kWordFieldSeparator) {
+        codeEnd = k;
+        break;
+      }
+    }
+    WideString code;
+    for (size_t k = field.Begin + 1; k < codeEnd; ++k) code += target.Cells[k].Ch;
+    target.Objects[field.Object - 1].FieldType = FieldTypeOfCode(code);
+  }
+}
+
+void TReader::CloseFrame(TGroup& group) {
+  if (!group.Target) return;
+  group.Target->FinalPara = FFormats.Para(group.Para);
+  group.Target->FinalFmt = FormatOf(group.Char);
+}
+
+int32_t TReader::StartCollector() {
+  FCollectors.emplace_back();
+  return static_cast<int32_t>(FCollectors.size()) - 1;
+}
+
+// ----- control words --------------------------------------------------------------------------
+
+void TReader::ControlWord() {
+  FlushBytes();
+  const size_t start = FPos;
+  while (FPos < FIn.size() && IsLetter(FIn[FPos])) ++FPos;
+  std::string_view name = FIn.substr(start, std::min<size_t>(FPos - start, 32));
+  bool hasParam = false;
+  bool negative = false;
+  int64_t value = 0;
+  if (FPos < FIn.size() && FIn[FPos] == '-' && FPos + 1 < FIn.size() && IsDigit(FIn[FPos + 1])) {
+    negative = true;
+    ++FPos;
+  }
+  while (FPos < FIn.size() && IsDigit(FIn[FPos])) {
+    hasParam = true;
+    if (value < std::numeric_limits<int32_t>::max()) value = value * 10 + (FIn[FPos] - '0');
+    ++FPos;
+  }
+  if (FPos < FIn.size() && FIn[FPos] == ' ') ++FPos;
+  value = std::min<int64_t>(value, std::numeric_limits<int32_t>::max());
+  const auto param = static_cast<int32_t>(negative ? -value : value);
+  if (name == "bin") {
+    // Binary data: its bytes are skipped, whatever they are.
+    const size_t count = hasParam && param > 0 ? static_cast<size_t>(param) : 0;
+    FPos += std::min(count, FIn.size() - FPos);
+    return;
+  }
+  // A control word ends a \u fallback: only text and \' units are skipped.
+  FSkipUnits = 0;
+  if (FOverflow > 0) return;
+  Word(name, hasParam, param);
+}
+
+void TReader::ControlSymbol() {
+  const char s = FIn[FPos++];
+  if (s == '\'') {
+    if (FPos + 2 <= FIn.size()) {
+      const int hi = HexValue(FIn[FPos]);
+      const int lo = HexValue(FIn[FPos + 1]);
+      if (hi >= 0 && lo >= 0) {
+        FPos += 2;
+        if (Consume()) return;
+        Byte(static_cast<uint8_t>(hi * 16 + lo));
+      }
+    }
+    return;
+  }
+  FlushBytes();
+  FSkipUnits = 0;
+  if (s == '*') {
+    if (FOverflow == 0) Top().Star = true;
+    return;
+  }
+  if (FOverflow > 0) return;
+  switch (s) {
+    case '\\':
+    case '{':
+    case '}':
+      Text(static_cast<WideChar>(s));
+      break;
+    case '~':
+      Text(0x00A0);
+      break;
+    case '-':
+      Text(0x001F);
+      break;
+    case '_':
+      Text(0x001E);
+      break;
+    case '\r':
+    case '\n':
+      Paragraph();
+      break;
+    default:
+      break;  // \: \| and unknown symbols
+  }
+}
+
+void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
+  TGroup& g = Top();
+  const bool on = !hasParam || param != 0;
+  // \* marks only the word right after it.
+  const bool star = g.Star;
+  g.Star = false;
+  // Destinations first: they decide where the group's text goes.
+  static const std::unordered_set<std::string_view> kDestinations = {"fonttbl",
+                                                                     "colortbl",
+                                                                     "stylesheet",
+                                                                     "docvar",
+                                                                     "field",
+                                                                     "fldinst",
+                                                                     "fldrslt",
+                                                                     "datafield",
+                                                                     "bkmkstart",
+                                                                     "bkmkend",
+                                                                     "footnote",
+                                                                     "shp",
+                                                                     "shpinst",
+                                                                     "shptxt",
+                                                                     "filetbl",
+                                                                     "file",
+                                                                     "upr",
+                                                                     "ud",
+                                                                     "info",
+                                                                     "header",
+                                                                     "headerl",
+                                                                     "headerr",
+                                                                     "headerf",
+                                                                     "footer",
+                                                                     "footerl",
+                                                                     "footerr",
+                                                                     "footerf",
+                                                                     "pict",
+                                                                     "object",
+                                                                     "listtable",
+                                                                     "listoverridetable",
+                                                                     "rsidtbl",
+                                                                     "revtbl",
+                                                                     "pntext",
+                                                                     "pntxta",
+                                                                     "pntxtb",
+                                                                     "listtext",
+                                                                     "xe",
+                                                                     "tc",
+                                                                     "txe",
+                                                                     "ftnsep",
+                                                                     "ftnsepc",
+                                                                     "ftncn",
+                                                                     "aftnsep",
+                                                                     "aftnsepc",
+                                                                     "aftncn",
+                                                                     "annotation",
+                                                                     "atnid",
+                                                                     "atnauthor",
+                                                                     "template",
+                                                                     "nonshppict",
+                                                                     "shppict",
+                                                                     "shprslt",
+                                                                     "sp",
+                                                                     "themedata",
+                                                                     "colorschememapping",
+                                                                     "latentstyles",
+                                                                     "datastore",
+                                                                     "generator",
+                                                                     "mmathPr",
+                                                                     "pgdsctbl",
+                                                                     "userprops",
+                                                                     "xmlnstbl",
+                                                                     "fchars",
+                                                                     "lchars",
+                                                                     "objdata",
+                                                                     "result",
+                                                                     "do",
+                                                                     "private",
+                                                                     "comment",
+                                                                     "title",
+                                                                     "author",
+                                                                     "operator",
+                                                                     "keywords",
+                                                                     "subject",
+                                                                     "doccomm",
+                                                                     "company"};
+  if (kDestinations.count(name) != 0) {
+    Destination(name);
+    return;
+  }
+  if (star) {
+    // An unknown destination marked as ignorable.
+    g.Dest = TDest::Skip;
+    g.Target = nullptr;
+    return;
+  }
+  if (g.Dest == TDest::Skip) return;
+
+  TCharState& ch = g.Char;
+  TWordParaFormat& para = g.Para;
+  auto flag = [&](uint16_t f) { ch.Flags = on ? (ch.Flags | f) : (ch.Flags & ~f); };
+  if (name == "par" || name == "sect" || name == "row") {
+    Paragraph();
+  } else if (name == "tab" || name == "cell" || name == "nestcell") {
+    Text(u'\t');
+  } else if (name == "line") {
+    Text(kWordLineBreak);
+  } else if (name == "page") {
+    Text(kWordPageBreak);
+  } else if (name == "u" && hasParam) {
+    const int32_t code = param < 0 ? param + 65536 : param;
+    Text(code >= 0 && code <= 0xFFFF ? static_cast<WideChar>(code) : WideChar(0xFFFD));
+    FSkipUnits = std::max(g.Uc, 0);
+  } else if (name == "uc") {
+    g.Uc = std::clamp(hasParam ? param : 1, 0, 1 << 16);
+  } else if (name == "emdash") {
+    Text(0x2014);
+  } else if (name == "endash") {
+    Text(0x2013);
+  } else if (name == "bullet") {
+    Text(0x2022);
+  } else if (name == "lquote") {
+    Text(0x2018);
+  } else if (name == "rquote") {
+    Text(0x2019);
+  } else if (name == "ldblquote") {
+    Text(0x201C);
+  } else if (name == "rdblquote") {
+    Text(0x201D);
+  } else if (name == "emspace") {
+    Text(0x2003);
+  } else if (name == "enspace") {
+    Text(0x2002);
+  } else if (name == "qmspace") {
+    Text(0x2005);
+  } else if (name == "chftn") {
+    // A note's mark: the reference a note after it takes, or the head of a note's text. A
+    // field's code holds none.
+    FlushBytes();
+    if (g.Target && (g.Dest == TDest::Body || g.Dest == TDest::FieldResult)) {
+      Emit(kWordNoteMark);
+    }
+  } else if (name == "ansicpg" && hasParam) {
+    FlushBytes();
+    if (CodePageReadable(param)) FCodePage = param;
+  } else if (name == "ansi") {
+    FlushBytes();
+    FCodePage = 1252;
+  } else if (name == "deff" && hasParam) {
+    FDefaultFont = param;
+  } else if (name == "deftab" && hasParam) {
+    if (param > 0) FContent.DefaultTabStop = param;
+  } else if (name == "plain") {
+    ch = TCharState{};
+  } else if (name == "f" && hasParam) {
+    if (g.Dest == TDest::FontTable) {
+      if (!FFontName.empty()) {
+        WideString fontName = qz::Trim(FFontName);
+        if (!fontName.empty()) FFonts[FFontNumber] = fontName;
+        FFontName.clear();
+      }
+      FFontNumber = param;
+    } else {
+      ch.Font = param;
+    }
+  } else if (name == "fs" && hasParam) {
+    ch.Size = std::clamp(param, 1, 3276);
+  } else if (name == "cf" && hasParam) {
+    ch.Color = param;
+  } else if (name == "b") {
+    flag(TWordCharFormat::Bold);
+  } else if (name == "i") {
+    flag(TWordCharFormat::Italic);
+  } else if (name == "ul" || name == "uld" || name == "uldb" || name == "ulw" || name == "uldash" ||
+             name == "ulth" || name == "ulwave") {
+    flag(TWordCharFormat::Underline);
+  } else if (name == "ulnone") {
+    ch.Flags &= ~TWordCharFormat::Underline;
+  } else if (name == "strike" || name == "striked") {
+    flag(TWordCharFormat::Strike);
+  } else if (name == "scaps") {
+    flag(TWordCharFormat::SmallCaps);
+  } else if (name == "super") {
+    ch.Flags = (ch.Flags & ~TWordCharFormat::Subscript) | TWordCharFormat::Superscript;
+  } else if (name == "sub") {
+    ch.Flags = (ch.Flags & ~TWordCharFormat::Superscript) | TWordCharFormat::Subscript;
+  } else if (name == "nosupersub") {
+    ch.Flags &= ~(TWordCharFormat::Superscript | TWordCharFormat::Subscript);
+  } else if (name == "v") {
+    flag(TWordCharFormat::Hidden);
+  } else if (name == "pard") {
+    para = TWordParaFormat{};
+  } else if (name == "li" && hasParam) {
+    para.LeftIndent = param;
+  } else if (name == "fi" && hasParam) {
+    para.FirstLineIndent = param;
+  } else if (name == "sb" && hasParam) {
+    para.SpaceBefore = param;
+  } else if (name == "sa" && hasParam) {
+    para.SpaceAfter = param;
+  } else if (name == "sl" && hasParam) {
+    para.LineSpacing = param;
+  } else if (name == "slmult") {
+    para.LineMultiple = on;
+  } else if (name == "ql") {
+    para.Alignment = waLeft;
+  } else if (name == "qc") {
+    para.Alignment = waCenter;
+  } else if (name == "qr") {
+    para.Alignment = waRight;
+  } else if (name == "qj") {
+    para.Alignment = waJustify;
+  } else if (name == "tx" && hasParam) {
+    // Tab stops stay in order and are kept once; a paragraph holds at most a few dozen.
+    auto& tabs = para.TabStops;
+    const auto it = std::lower_bound(tabs.begin(), tabs.end(), param);
+    if ((it == tabs.end() || *it != param) && tabs.size() < 64) tabs.insert(it, param);
+  } else if (name == "red" && hasParam) {
+    FRed = std::clamp(param, 0, 255);
+    FColorSet = true;
+  } else if (name == "green" && hasParam) {
+    FGreen = std::clamp(param, 0, 255);
+    FColorSet = true;
+  } else if (name == "blue" && hasParam) {
+    FBlue = std::clamp(param, 0, 255);
+    FColorSet = true;
+  } else if (name == "fid" && hasParam) {
+    g.FileId = param;
+  } else if (name == "subdocument" && hasParam && FMode == TWordRtfMode::Document) {
+    const auto it = FFiles.find(param);
+    if (it != FFiles.end() && !it->second.empty()) FContent.Subdocuments.push_back(it->second);
+  }
+}
+
+void TReader::Destination(std::string_view name) {
+  FlushBytes();
+  TGroup& g = Top();
+  if (g.Dest == TDest::Skip) return;
+  auto skip = [&] {
+    g.Dest = TDest::Skip;
+    g.Target = nullptr;
+  };
+  auto collect = [&](TCollect kind) {
+    g.Dest = TDest::Collect;
+    g.Collects = kind;
+    g.Collector = StartCollector();
+    g.OwnsCollector = true;
+  };
+  const bool inText =
+      g.Dest == TDest::Body || g.Dest == TDest::FieldInst || g.Dest == TDest::FieldResult;
+  if (name == "fonttbl") {
+    g.Dest = TDest::FontTable;
+    g.Target = nullptr;
+    FFontTableDepth = FStack.size();
+  } else if (name == "colortbl") {
+    g.Dest = TDest::ColorTable;
+    g.Target = nullptr;
+    FColors.assign(1, -1);
+    FColorTableStarted = false;
+    FColorSet = false;
+  } else if (name == "stylesheet") {
+    g.Dest = TDest::StyleSheet;
+    g.Target = nullptr;
+    FStyleSheetDepth = FStack.size();
+  } else if (name == "docvar") {
+    g.Dest = TDest::DocVar;
+    g.Target = nullptr;
+    FDocVar = {};
+    FDocVarParts = 0;
+  } else if (name == "field") {
+    if (!inText || !g.Target) return skip();
+    TWordFragment& target = *g.Target;
+    target.Objects.emplace_back();
+    const auto object = static_cast<uint32_t>(target.Objects.size());
+    Emit(kWordFieldBegin, object);
+    g.OwnsField = static_cast<int32_t>(FFields.size());
+    FFields.push_back({&target, object, false, target.Cells.size() - 1});
+    g.Dest = TDest::Field;
+  } else if (name == "fldinst") {
+    if (FFields.empty() || g.Dest != TDest::Field || FFields.back().Separated) return skip();
+    g.Dest = TDest::FieldInst;
+    g.Target = FFields.back().Target;
+  } else if (name == "fldrslt") {
+    if (FFields.empty() || g.Dest != TDest::Field) return skip();
+    TOpenField& field = FFields.back();
+    g.Target = field.Target;
+    if (!field.Separated) {
+      field.Separated = true;
+      Emit(kWordFieldSeparator, field.Object);
+    }
+    g.Dest = TDest::FieldResult;
+  } else if (name == "datafield") {
+    if (FFields.empty() || g.Dest != TDest::FieldInst) return skip();
+    collect(TCollect::DataField);
+  } else if (name == "bkmkstart" || name == "bkmkend") {
+    if (!inText || !g.Target) return skip();
+    collect(name == "bkmkstart" ? TCollect::BookmarkStart : TCollect::BookmarkEnd);
+  } else if (name == "footnote") {
+    // Notes stand in the main text, a field's result included, never in a code.
+    if (g.Dest == TDest::FieldInst || !inText || !NotesAllowed(g.Target)) return skip();
+    TWordFragment& target = *g.Target;
+    TWordFragmentObject note;
+    note.IsNote = true;
+    note.Body = std::make_unique<TWordFragment>();
+    target.Objects.push_back(std::move(note));
+    const auto object = static_cast<uint32_t>(target.Objects.size());
+    TWordFragmentObject& made = target.Objects.back();
+    // The reference: the automatic mark just written, or the custom mark written in the group
+    // that holds the note, or else a new automatic mark.
+    const TGroup& holder = FStack.size() >= 2 ? FStack[FStack.size() - 2] : FStack.front();
+    if (!target.Cells.empty() && target.Cells.back().Ch == kWordNoteMark &&
+        target.Cells.back().Obj == 0) {
+      target.Cells.back().Obj = object;
+    } else {
+      const size_t from = holder.Target == &target ? holder.TextStart : target.Cells.size();
+      const size_t count = target.Cells.size() - std::min(from, target.Cells.size());
+      bool plain = count >= 1 && count <= kMaxCustomMark && FStack.size() > 2;
+      for (size_t k = target.Cells.size() - count; plain && k < target.Cells.size(); ++k) {
+        const TWordCell& cell = target.Cells[k];
+        plain = cell.Obj == 0 && cell.Ch >= 0x20 && cell.Ch != kWordNoteMark;
+      }
+      if (plain) {
+        for (size_t k = target.Cells.size() - count; k < target.Cells.size(); ++k) {
+          target.Cells[k].Obj = object;
+          made.Mark += target.Cells[k].Ch;
+        }
+      } else {
+        Emit(kWordNoteMark, object);
+      }
+    }
+    g.Dest = TDest::Body;
+    g.Target = made.Body.get();
+    g.OwnsNote = static_cast<int32_t>(object);
+    g.NoteOwner = &target;
+    g.Para = TWordParaFormat{};
+    g.Char = TCharState{};
+  } else if (name == "shp") {
+    if (FMode != TWordRtfMode::Document || g.Target != &FContent.Main) return skip();
+    g.Dest = TDest::ShapeInst;
+    g.Target = nullptr;
+  } else if (name == "shpinst") {
+    if (g.Dest != TDest::ShapeInst) return skip();
+  } else if (name == "shptxt") {
+    if (g.Dest != TDest::ShapeInst) return skip();
+    FContent.Frames.push_back(std::make_unique<TWordFragment>());
+    g.Dest = TDest::Body;
+    g.Target = FContent.Frames.back().get();
+    g.OwnsFrame = true;
+    g.Para = TWordParaFormat{};
+  } else if (name == "filetbl") {
+    g.Dest = TDest::FileTable;
+    g.Target = nullptr;
+  } else if (name == "file") {
+    if (g.Dest != TDest::FileTable) return skip();
+    collect(TCollect::FileName);
+  } else if (name == "upr") {
+    g.Dest = inText ? TDest::Upr : TDest::Skip;
+  } else if (name == "ud") {
+    if (g.Dest != TDest::Upr) return skip();
+    g.Dest = TDest::Body;
+  } else {
+    skip();
+  }
+}
+
+// ----- text -----------------------------------------------------------------------------------
+
+bool TReader::Consume() {
+  if (FSkipUnits <= 0) return false;
+  --FSkipUnits;
+  return true;
+}
+
+void TReader::Byte(uint8_t byte) {
+  if (byte < 0x80 && !FNeedTrail) {
+    FlushBytes();
+    Text(byte);
+    return;
+  }
+  FBytes += static_cast<char>(byte);
+  if (FNeedTrail) {
+    FNeedTrail = false;
+  } else if (IsLeadByte(FCodePage, byte)) {
+    FNeedTrail = true;
+    return;
+  }
+  if (!FNeedTrail && FBytes.size() >= 256) FlushBytes();
+}
+
+void TReader::FlushBytes() {
+  FNeedTrail = false;
+  if (FBytes.empty()) return;
+  const std::string bytes = std::move(FBytes);
+  FBytes.clear();
+  WideString text = qz::CodePageToWide(bytes.data(), static_cast<int32_t>(bytes.size()), FCodePage);
+  for (const WideChar c : text) Text(c);
+}
+
+void TReader::Text(WideChar c) {
+  TGroup& g = Top();
+  switch (g.Dest) {
+    case TDest::Body:
+    case TDest::FieldInst:
+    case TDest::FieldResult:
+      if (c == kWordFieldBegin || c == kWordFieldSeparator || c == kWordFieldEnd ||
+          c == kWordNoteMark) {
+        return;  // only fields and notes make these
+      }
+      Emit(c);
+      return;
+    case TDest::Collect:
+      if (g.Collector >= 0 && static_cast<size_t>(g.Collector) < FCollectors.size()) {
+        FCollectors[g.Collector] += c;
+      }
+      return;
+    case TDest::FontTable:
+      if (c == u';') {
+        WideString name = qz::Trim(FFontName);
+        if (!name.empty()) FFonts[FFontNumber] = name;
+        FFontName.clear();
+      } else {
+        FFontName += c;
+      }
+      return;
+    case TDest::ColorTable:
+      if (c == u';') {
+        // Entries count from 0; an empty first entry is the automatic colour.
+        const int32_t color = FColorSet ? (FRed | (FGreen << 8) | (FBlue << 16)) : -1;
+        if (FColorTableStarted) {
+          if (FColors.size() < 4096) FColors.push_back(color);
+        } else {
+          FColors[0] = color;
+        }
+        FColorTableStarted = true;
+        FRed = FGreen = FBlue = 0;
+        FColorSet = false;
+      }
+      return;
+    case TDest::StyleSheet:
+      if (FStack.size() > FStyleSheetDepth) {
+        if (c == u';') {
+          WideString name = qz::Trim(FStyleName);
+          if (!name.empty()) {
+            FContent.Styles.push_back({name, FontName(g.Char.Font), g.Char.Size});
+          }
+          FStyleName.clear();
+          FStyleOpen = false;
+        } else {
+          FStyleName += c;
+          FStyleOpen = true;
+        }
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void TReader::Emit(WideChar c, uint32_t obj) {
+  TWordFragment* target = Top().Target;
+  if (!target) return;
+  target->Cells.push_back({c, CharFormat(), 0, obj});
+}
+
+void TReader::Paragraph() {
+  FlushBytes();
+  TGroup& g = Top();
+  if (!g.Target ||
+      !(g.Dest == TDest::Body || g.Dest == TDest::FieldInst || g.Dest == TDest::FieldResult)) {
+    return;
+  }
+  g.Target->Cells.push_back({kWordParagraph, CharFormat(), ParaFormat(), 0});
+}
+
+uint32_t TReader::FormatOf(const TCharState& s) {
+  if (FCacheValid && s == FCachedState) return FCachedFormat;
+  TWordCharFormat format;
+  format.FontName = FontName(s.Font);
+  format.Size = s.Size;
+  format.Color = ColorValue(s.Color);
+  format.Flags = s.Flags;
+  FCachedState = s;
+  FCachedFormat = FFormats.Char(format);
+  FCacheValid = true;
+  return FCachedFormat;
+}
+
+WideString TReader::FontName(int32_t font) const {
+  auto it = FFonts.find(font < 0 ? FDefaultFont : font);
+  if (it == FFonts.end()) it = FFonts.find(FDefaultFont);
+  return it == FFonts.end() ? WideString(kWordDefaultFont) : it->second;
+}
+
+int32_t TReader::ColorValue(int32_t index) const {
+  return index >= 0 && static_cast<size_t>(index) < FColors.size() ? FColors[index] : -1;
+}
+
+}  // namespace
+
+TWordRtfContent ReadWordRtf(std::string_view rtf, TWordFormats& formats, TWordRtfMode mode,
+                            int32_t codePage) {
+  return TReader(rtf, formats, mode, codePage).Read();
+}
+
+void ReadWordRtfDocument(std::string_view rtf, TWordDocModel& model, int32_t codePage) {
+  TWordRtfContent content = ReadWordRtf(rtf, model.Formats(), TWordRtfMode::Document, codePage);
+  auto fill = [&](TWordStory& story, TWordFragment& fragment) {
+    const uint32_t para = fragment.FinalPara.value_or(0);
+    const uint32_t fmt = fragment.FinalFmt;
+    fragment.FinalPara.reset();
+    model.Replace(story, 0, story.Text.Length() - 1, fragment);
+    const int32_t mark = story.Text.Length() - 1;
+    story.Text.Modify(mark, mark + 1, [&](TWordCell& c) {
+      c.Para = para;
+      c.Fmt = fmt;
+    });
+  };
+  fill(model.Main(), content.Main);
+  for (auto& frame : content.Frames) fill(model.AddTextFrame(), *frame);
+  for (const auto& [name, value] : content.Variables) {
+    if (!name.empty()) model.SetVariable(name, value);
+  }
+  if (!content.Styles.empty()) model.Styles = content.Styles;
+  if (content.DefaultTabStop) model.DefaultTabStop = *content.DefaultTabStop;
+  for (const auto& file : content.Subdocuments) model.Subdocuments.push_back({file, false});
+}
+
+}  // namespace platform

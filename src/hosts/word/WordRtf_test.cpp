@@ -1,0 +1,165 @@
+// The RTF form of the stand-in word processor's documents: written and read back equal, and
+// RTF from elsewhere (the formatter's producer, other word processors, anything at all) read
+// into sound documents.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/encoding/QZXIconv.h"
+#include "hosts/word/WordMarkup.h"
+#include "hosts/word/WordRtfReader.h"
+#include "hosts/word/WordRtfWriter.h"
+#include "testsupport/RtfTokenizer.h"
+
+namespace platform {
+namespace {
+
+std::string U8(qz::WideStringView s) { return qz::WideToUTF8(s); }
+
+// Pastes the RTF over start..end of the main text of the document the markup builds.
+qz::WideString Pasted(qz::WideStringView markup, int32_t start, int32_t end, std::string_view rtf,
+                      int32_t codePage = 1252) {
+  TWordDocModel model;
+  BuildWordMarkup(model, markup);
+  TWordRtfContent content = ReadWordRtf(rtf, model.Formats(), TWordRtfMode::Paste, codePage);
+  model.Replace(model.Main(), start, end, content.Main);
+  return DescribeWordMarkup(model);
+}
+
+TEST(WordRtf, DocumentsReadBackEqual) {
+  const char16_t* const cases[] = {
+      u"Plain text¶",
+      u"Text {F| ADDIN QZ.Ref.{3F2504E0-4F89-11D3-9A0C-0305E82C3301}|(Smith 2001)|<Citation "
+      u"x=\"1\"/>} more¶second paragraph¶",
+      u"{F| ADDIN QZ.Bib|{¶:li=360,fi=-360}{B:_qzb0A1B}{A:i|Nature} 2001.{/B:_qzb0A1B}{¶:li=360,"
+      u"fi=-360}entry two}{¶:li=360,fi=-360}",
+      u"{F| ADDIN {F| PAGE |3} x|outer {F|REF y|in}}{F|no result}¶",
+      u"Cited{A:super|{N|{A:fs=20|A note with {F|PAGE|4}.}{¶:li=200}}} and{A:super|{N:*|{A:fs=20|"
+      u"Starred}¶second¶}} done¶",
+      u"{A:f=Arial,fs=21,cf=00FF80,b,i,ul,strike,scaps|styled}{A:super|up}{A:sub|down}"
+      u"{A:v|hidden}\\tafter tab\\vline\\fpage{¶:sb=120,sa=60,sl=360,slmult,q=c,tx=720/1440}"
+      u"{A:b|{¶:q=r}}",
+      u"Unicode \u4E2D\u6587 \U0001F600 \u00E9\u00A0x \\{braces\\} back\\\\slash¶",
+      u"multiple spacing without spacing{¶:slmult}{A:fx=0041002C007C0042|a font named A,\\|B}¶",
+      u"{B:start}{/B:start}a{B:outer}b{B:_inner}c{/B:_inner}d{/B:outer}{B:atEnd}¶{/B:atEnd}",
+      u"main¶{T|in a {A:b|frame}{¶:li=100}}{V:qz_stylename|Author-Date}"
+      u"{V:QZ.Ref{3F2504E0-4F89-11D3-9A0C-0305E82C3301}| ADDIN QZ.Ref.{x}<Citation>{U:D}"
+      u"{U:A}\u4E2D</Citation>}{Y:Footnote Text|Arial|18}{Y:Heading 1|Arial|32}{D:tab=360}"
+      u"{M:/docs/chapter one.rtf}",
+  };
+  for (const char16_t* markup : cases) {
+    SCOPED_TRACE(U8(markup));
+    TWordDocModel original;
+    BuildWordMarkup(original, markup);
+    const std::string rtf = WriteWordRtf(original);
+    EXPECT_EQ(qz::test::CheckRtfDocument(rtf), "") << rtf;
+    TWordDocModel read;
+    ReadWordRtfDocument(rtf, read);
+    EXPECT_EQ(U8(DescribeWordMarkup(read)), U8(DescribeWordMarkup(original))) << rtf;
+  }
+}
+
+// What the formatter's RTF producer writes (its worked example, code page 936).
+constexpr char kProducerExample[] =
+    "{\\rtf1\\ansi\\ansicpg936\\pard\\plain{\\fonttbl{\\f0\\fnil\\fcharset0\\fprq2 Times New "
+    "Roman;}{\\f1\\fnil\\fcharset0\\fprq2 Arial;}{\\f2\\fnil\\fcharset134\\fprq2 {\\u23435 "
+    "?}{\\u20307 ?};}}{\\colortbl;\\red0\\green0\\blue0;}\\par\\pard\\plain "
+    "\\qj{\\f0\\fs21\\cf1 Smith J. }{\\f1\\fs20\\i\\cf1 Nature}{\\f2\\fs21\\cf1 {\\u20013 "
+    "?}{\\u25991 ?}}{\\f0\\fs21\\cf1  text}}";
+
+TEST(WordRtf, PastesTheFormattersRtf) {
+  EXPECT_EQ(U8(Pasted(u"a{F|ADDIN QZ.Bib|old}b¶", 15, 18, kProducerExample)),
+            U8(u"a{F|ADDIN QZ.Bib|¶{A:fs=21,cf=000000|Smith J. }{A:f=Arial,fs=20,cf=000000,i|"
+               u"Nature}{A:f=\u5B8B\u4F53,fs=21,cf=000000|\u4E2D\u6587}{A:fs=21,cf=000000| "
+               u"text}}b{¶:q=j}"));
+  // An inline citation: no paragraph mark, so the paragraph keeps its own format.
+  EXPECT_EQ(U8(Pasted(u"(x){¶:li=720}", 0, 3,
+                      "{\\rtf1\\ansi\\ansicpg1252\\pard\\plain{\\fonttbl{\\f0\\fnil Times New "
+                      "Roman;}}{\\f0\\fs24 (Smith {\\i et al.} 2001)}}")),
+            U8(u"(Smith {A:i|et al.} 2001){¶:li=720}"));
+}
+
+TEST(WordRtf, ReadsTheListedFeatures) {
+  struct Case {
+    const char* Name;
+    const char* Rtf;
+    const char16_t* Want;  // the document after pasting into "¶"
+    int32_t CodePage = 1252;
+  };
+  const Case cases[] = {
+      {"unicode with fallbacks", "{\\rtf1\\uc1\\u-28440?\\u8212-\\uc2\\u20013\\'d6\\'d0x}",
+       u"\u90E8\u2014\u4E2Dx¶"},
+      {"a control word ends a fallback", "{\\rtf1\\u233\\par x}", u"\u00E9¶x¶"},
+      {"code page bytes", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'93q\\'94}",
+       u"caf\u00E9 \u201Cq\u201D¶"},
+      {"double-byte code page", "{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0\\'ce\\'c4!}",
+       u"\u4E2D\u6587!¶"},
+      {"the caller's code page", "{\\rtf1 \\'d6\\'d0}", u"\u4E2D¶", 936},
+      {"special characters",
+       "{\\rtf1 a\\tab b\\line "
+       "c\\~d\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet}",
+       u"a\\tb\\vc\u00A0d\u2014\u2013\u2018\u2019\u201C\u201D\u2022¶"},
+      {"skipped destinations",
+       "{\\rtf1{\\info{\\title T}}{\\header H}{\\*\\unknown U}{\\pict 0a0b}{\\*\\generator G}"
+       "\\bin3 }{}x{\\*\\bkmkend nothing}}",
+       u"x¶"},
+      {"bookmarks over the pasted text",
+       "{\\rtf1 a{\\*\\bkmkstart _qzb1}bc{\\*\\bkmkend _qzb1}{\\bkmkstart bad name}d}",
+       u"a{B:_qzb1}bc{/B:_qzb1}d¶"},
+      {"fields with data",
+       "{\\rtf1{\\field{\\*\\fldinst { ADDIN QZ.Ref.\\{x\\}}{\\*\\datafield 410062004300}}"
+       "{\\fldrslt {\\b (1)}}}.}",
+       u"{F| ADDIN QZ.Ref.{x}|{A:b|(1)}|AbC}.¶"},
+      {"a field without result and one left open",
+       "{\\rtf1{\\field{\\*\\fldinst PAGE}}{\\field{\\*\\fldinst REF}{\\fldrslt open",
+       u"{F|PAGE}{F|REF|open}¶"},
+      {"footnotes, automatic and custom",
+       "{\\rtf1 a{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} one}b{\\super "
+       "\\'86{\\footnote\\pard\\plain \\'86 two}}c{\\footnote no mark}}",
+       u"a{A:super|{N|one¶}}b{A:super|{N:\u2020|two¶}}c{N||no mark¶}¶"},
+      {"colour table without an automatic entry",
+       "{\\rtf1{\\colortbl\\red255\\green0\\blue0;\\red0\\green0\\blue255;}{\\cf0 r}{\\cf1 b}"
+       "{\\cf7 x}}",
+       u"{A:cf=FF0000|r}{A:cf=0000FF|b}x¶"},
+      {"paragraphs take the state at their mark",
+       "{\\rtf1\\pard\\li100 one\\par\\pard\\qc two\\par three}",
+       u"one{¶:li=100}two{¶:q=c}three{¶:q=c}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(U8(Pasted(u"¶", 0, 0, c.Rtf, c.CodePage)), U8(c.Want));
+  }
+}
+
+TEST(WordRtf, AnyInputGivesASoundDocument) {
+  const std::string cases[] = {
+      "",
+      "{",
+      "}",
+      "\\",
+      "{\\rtf1\\u",
+      "{\\rtf1\\'",
+      "{\\rtf1\\'4",
+      "{\\rtf1\\bin999999 ab}",
+      std::string(5000, '{') + "x" + std::string(5000, '}'),
+      "{\\rtf1{\\field{\\*\\fldinst{\\field{\\*\\fldinst x}{\\fldrslt y}}}{\\fldrslt "
+      "{\\footnote{\\footnote z}}}}}",
+      "{\\rtf1\\li99999999999999999999\\fs-5\\uc-4\\u99999999\\'zz\\upr{a{\\*\\ud b}}}",
+      "{\\rtf1{\\fldrslt orphan}{\\fldinst orphan}\\chftn\\chftn{\\*\\datafield 00}}",
+      std::string("{\\rtf1 \x00\x01\x02\x13\x14\x15\xff tail}", 20),
+  };
+  for (const std::string& rtf : cases) {
+    SCOPED_TRACE(rtf.substr(0, 60));
+    TWordDocModel model;
+    TWordRtfContent content = ReadWordRtf(rtf, model.Formats(), TWordRtfMode::Paste);
+    model.Replace(model.Main(), 0, 0, content.Main);
+    const qz::WideString described = DescribeWordMarkup(model);
+    // What the description shows builds the same document again.
+    TWordDocModel again;
+    BuildWordMarkup(again, described);
+    EXPECT_EQ(DescribeWordMarkup(again), described);
+  }
+}
+
+}  // namespace
+}  // namespace platform
