@@ -220,11 +220,12 @@ TWordRtfContent TReader::Read() {
       Byte(byte);
     }
   }
-  // Whatever is left open is closed, so that fields and notes end: the groups, and fields the
-  // outermost level began.
+  // Whatever is left open is closed, so that fields and notes end: the groups, and what the
+  // outermost level began (RTF that is no group at all).
   FlushBytes();
   FOverflow = 0;
   while (FStack.size() > 1) CloseGroup();
+  EndGroup(FStack.front());
   CloseFields(0);
   if (!FFinalSet) {
     FContent.Main.FinalPara = ParaFormat();
