@@ -114,6 +114,52 @@ TEST_F(LoggerVexWindowsTest, AViewerThatAnswersZeroGetsTheMessageTwice) {
   EXPECT_EQ(Received.size(), 2u);
 }
 
+// A viewer stopped with Ctrl-Z is still found but takes no message; each send to it waits its
+// whole time. The twin adds that time up instead of waiting it.
+TEST_F(LoggerVexWindowsTest, AStoppedViewerCostsOneTimeOutNotOnePerLine) {
+  const platform::HWND viewer = AddViewer();
+  TLoggerVex logger(Windows, false);
+  ASSERT_EQ(Received.size(), 1u);
+  Windows->Unresponsive.insert(viewer);
+  Windows->Deliveries.clear();
+  for (int i = 0; i < 1000; ++i) logger.WriteDebugLog(u"line " + IntToStr(i));
+  // One send found the viewer unresponsive; the other lines were dropped without a send.
+  EXPECT_EQ(Windows->Deliveries.size(), 1u);
+  EXPECT_LE(Windows->WaitedMs, 1000u) << "the thousand lines waited this long for the viewer";
+  EXPECT_EQ(Received.size(), 1u);
+}
+
+TEST_F(LoggerVexWindowsTest, AnUnresponsiveViewerIsLeftAloneForTheQuietTimeThenTriedAgain) {
+  auto clock = std::make_shared<platform::TManualClock>();
+  Windows->OnWait = [clock](uint32_t ms) { clock->Advance(ms); };
+  const platform::HWND viewer = AddViewer();
+  TLoggerVex logger(Windows, false, {.SendTimeoutMs = 200, .QuietMs = 10000, .Clock = clock});
+  Windows->Unresponsive.insert(viewer);
+  Windows->Deliveries.clear();
+
+  logger.WriteDebugLog(u"lost in the time-out");  // waits 200 ms: quiet until 10200
+  clock->Advance(9999);
+  logger.WriteDebugLog(u"dropped while quiet");
+  EXPECT_EQ(Windows->Deliveries.size(), 1u);
+  EXPECT_EQ(Windows->WaitedMs, 200u);
+  EXPECT_EQ(logger.Dropped(), 2u);
+
+  clock->Advance(1);  // the quiet time is over: one more try, and it is still stopped
+  logger.WriteDebugLog(u"lost again");
+  EXPECT_EQ(Windows->Deliveries.size(), 2u);
+  EXPECT_EQ(Windows->WaitedMs, 400u);
+  EXPECT_EQ(logger.Dropped(), 3u);
+  EXPECT_EQ(Windows->Deliveries[1].Window, viewer);  // not looked up and sent a second time
+
+  Windows->Unresponsive.erase(viewer);  // brought back to the foreground
+  logger.WriteDebugLog(u"still quiet");
+  clock->Advance(10000);
+  logger.WriteDebugLog(u"back");
+  EXPECT_EQ(ReceivedTexts(), (std::vector<std::string>{"(^@^): VexLogger Started!", "back"}));
+  EXPECT_EQ(logger.Dropped(), 4u);
+  EXPECT_EQ(Windows->WaitedMs, 400u);
+}
+
 TEST_F(LoggerVexWindowsTest, TheInertLoggerOfTheX86AddinAndTheMigrationToolSendsNothing) {
   struct Case {
     TBuildProfile Profile;
