@@ -1,12 +1,21 @@
 #include "foundation/files/uLoggerVex.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/QZScopeGuard.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "platform/SocketWindowMessages.h"
+#include "testsupport/TestSupport.h"
 
 namespace qz {
 namespace {
@@ -158,6 +167,45 @@ TEST_F(LoggerVexWindowsTest, AnUnresponsiveViewerIsLeftAloneForTheQuietTimeThenT
   EXPECT_EQ(ReceivedTexts(), (std::vector<std::string>{"(^@^): VexLogger Started!", "back"}));
   EXPECT_EQ(logger.Dropped(), 4u);
   EXPECT_EQ(Windows->WaitedMs, 400u);
+}
+
+// A viewer program stopped as Ctrl-Z stops it, over the real window sockets: one send finds it
+// unresponsive, and every later line is dropped without a send.
+TEST(LoggerVexSocketTest, AStoppedViewerProgramIsLeftAlone) {
+  test::TempDir scratch;
+  platform::TSocketWindowMessages::TOptions options;
+  options.Folder = scratch.Dir() + "windows";
+  options.Log = [](const std::string&) {};
+  const pid_t child = fork();
+  if (child == 0) {
+    platform::TSocketWindowMessages bus(options);
+    auto window = bus.CreateMessageWindow(u"TFormVex", u"DebuggerVex",
+                                          [](const TWindowMessage&) { return LRESULT{1}; });
+    if (!window) _exit(3);
+    for (int i = 0; i < 100; ++i) window->ProcessMessages(100);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  auto reap = OnScopeExit([child] {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  });
+  auto windows = std::make_shared<platform::TSocketWindowMessages>(options);
+  platform::HWND window = platform::kNoWindow;
+  for (int i = 0; i < 500 && window == platform::kNoWindow; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    window = windows->FindWindow(std::nullopt, u"DebuggerVex");
+  }
+  ASSERT_NE(window, platform::kNoWindow);
+  int status = 0;
+  ASSERT_EQ(kill(child, SIGSTOP), 0);
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+
+  TLoggerVex logger(windows, false, {.SendTimeoutMs = 100});  // its start line goes unanswered
+  EXPECT_EQ(logger.Dropped(), 1u);
+  for (int i = 0; i < 50; ++i) logger.WriteDebugLog(u"line " + IntToStr(i));
+  EXPECT_EQ(logger.Dropped(), 51u);
 }
 
 TEST_F(LoggerVexWindowsTest, TheInertLoggerOfTheX86AddinAndTheMigrationToolSendsNothing) {
