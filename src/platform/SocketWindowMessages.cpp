@@ -491,8 +491,7 @@ TTimedSend TSocketWindowMessages::Transmit(const std::string& path, const std::s
 LRESULT TSocketWindowMessages::SendMessage(HWND window, uint32_t msg, WPARAM wParam,
                                            LPARAM lParam) {
   if (msg == WM_COPYDATA) return SendCopyData(window, wParam, 0, {});
-  return Deliver(window, false, TWindowMessage{msg, wParam, lParam, 0, {}},
-                 FOptions.SendTimeoutMs)
+  return Deliver(window, false, TWindowMessage{msg, wParam, lParam, 0, {}}, FOptions.SendTimeoutMs)
       .Result;
 }
 
@@ -502,8 +501,7 @@ LRESULT TSocketWindowMessages::SendCopyData(HWND window, WPARAM wParam, uint64_t
 }
 
 TTimedSend TSocketWindowMessages::SendCopyDataTimeout(HWND window, WPARAM wParam, uint64_t id,
-                                                      std::string_view bytes,
-                                                      uint32_t timeoutMs) {
+                                                      std::string_view bytes, uint32_t timeoutMs) {
   return Deliver(window, false,
                  TWindowMessage{WM_COPYDATA, wParam, 0, id, qz::RawByteString(bytes)}, timeoutMs);
 }

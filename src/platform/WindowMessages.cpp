@@ -85,11 +85,10 @@ LRESULT TMemoryWindowMessages::SendCopyData(HWND window, WPARAM wParam, uint64_t
 }
 
 TTimedSend TMemoryWindowMessages::SendCopyDataTimeout(HWND window, WPARAM wParam, uint64_t id,
-                                                      std::string_view bytes,
-                                                      uint32_t timeoutMs) {
+                                                      std::string_view bytes, uint32_t timeoutMs) {
   const bool unresponsive = Unresponsive.count(window) != 0 && IsWindow(window);
-  const std::optional<LRESULT> answer = Deliver(
-      window, false, TWindowMessage{WM_COPYDATA, wParam, 0, id, qz::RawByteString(bytes)});
+  const std::optional<LRESULT> answer =
+      Deliver(window, false, TWindowMessage{WM_COPYDATA, wParam, 0, id, qz::RawByteString(bytes)});
   if (unresponsive) {
     Wait(timeoutMs);
     return {TSendOutcome::soNoAnswer, 0};

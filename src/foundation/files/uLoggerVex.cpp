@@ -63,8 +63,8 @@ bool TLoggerVex::Quiet(WideStringView caption) {
   return false;
 }
 
-platform::TTimedSend TLoggerVex::Send(WideStringView caption, platform::HWND window,
-                                      uint64_t kind, std::string_view payload) {
+platform::TTimedSend TLoggerVex::Send(WideStringView caption, platform::HWND window, uint64_t kind,
+                                      std::string_view payload) {
   const platform::TTimedSend sent =
       FWindows->SendCopyDataTimeout(window, 0, kind, payload, FOptions.SendTimeoutMs);
   if (sent.Outcome == platform::TSendOutcome::soNoAnswer) {
