@@ -434,67 +434,82 @@ bool TSocketWindowMessages::WindowHasClass(HWND window, qz::WideStringView class
   return !PathOf(window, &classHash).empty() && classHash == TextHash(className);
 }
 
-std::optional<LRESULT> TSocketWindowMessages::Deliver(HWND window, bool posted,
-                                                      TWindowMessage message) {
+TTimedSend TSocketWindowMessages::Deliver(HWND window, bool posted, TWindowMessage message,
+                                          uint32_t timeoutMs) {
   const std::string path = PathOf(window);
-  if (path.empty()) return std::nullopt;
+  if (path.empty()) return {};
   if (std::shared_ptr<TLocalWindow> local = FindLocal(path)) {
     const LRESULT result = local->Proc ? local->Proc(message) : 0;
-    return posted ? 0 : result;
+    return {TSendOutcome::soAnswered, posted ? 0 : result};
   }
   if (message.CopyData.size() > kMaxFramePayload) {
     Log("a copy-data message of " + std::to_string(message.CopyData.size()) +
         " bytes is too long to send");
-    return std::nullopt;
+    return {};
   }
   TMessageFrame frame;
   frame.Kind = posted ? TFrameKind::fkPost : TFrameKind::fkSend;
   frame.Message = std::move(message);
-  return Transmit(path, EncodeMessageFrame(frame), posted);
+  return Transmit(path, EncodeMessageFrame(frame), posted, timeoutMs);
 }
 
-std::optional<LRESULT> TSocketWindowMessages::Transmit(const std::string& path,
-                                                       const std::string& frame, bool posted) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(FOptions.SendTimeoutMs);
+TTimedSend TSocketWindowMessages::Transmit(const std::string& path, const std::string& frame,
+                                           bool posted, uint32_t timeoutMs) {
+  timeoutMs = std::max<uint32_t>(timeoutMs, 1);  // a zero socket time-out would never end
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const TTimedSend notSent{};
+  const TTimedSend noAnswer{TSendOutcome::soNoAnswer, 0};
   sockaddr_un address{};
-  if (!MakeAddress(path, address)) return std::nullopt;
+  if (!MakeAddress(path, address)) return notSent;
   TFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (fd.Get() < 0) return std::nullopt;
-  // A receiver whose backlog is full keeps connect waiting; the send time-out bounds that too.
-  timeval limit{static_cast<time_t>(FOptions.SendTimeoutMs / 1000),
-                static_cast<suseconds_t>((FOptions.SendTimeoutMs % 1000) * 1000)};
+  if (fd.Get() < 0) return notSent;
+  // A receiver whose backlog is full keeps connect waiting; the time-out bounds that too.
+  timeval limit{static_cast<time_t>(timeoutMs / 1000),
+                static_cast<suseconds_t>((timeoutMs % 1000) * 1000)};
   setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    return std::nullopt;
+    // Someone listens there but does not take the connection in time.
+    const bool waited = errno == EAGAIN || errno == EINPROGRESS || errno == ETIMEDOUT;
+    return waited ? noAnswer : notSent;
   }
-  if (!PeerIsThisUser(fd.Get()) || !SetNonBlocking(fd.Get())) return std::nullopt;
-  if (!WriteAll(fd.Get(), frame, deadline)) return std::nullopt;
+  if (!PeerIsThisUser(fd.Get()) || !SetNonBlocking(fd.Get())) return notSent;
+  if (!WriteAll(fd.Get(), frame, deadline)) {
+    return Clock::now() >= deadline ? noAnswer : notSent;
+  }
   shutdown(fd.Get(), SHUT_WR);
-  if (posted) return 0;
+  if (posted) return {TSendOutcome::soAnswered, 0};
   std::string answer;
   // One byte more than an answer tells a peer that says too much.
-  if (ReadUpTo(fd.Get(), answer, sizeof(LRESULT) + 1, deadline) != TReadEnd::reEnded) {
-    return std::nullopt;
-  }
-  return DecodeFrameAnswer(answer);
+  const TReadEnd end = ReadUpTo(fd.Get(), answer, sizeof(LRESULT) + 1, deadline);
+  if (end == TReadEnd::reTimedOut) return noAnswer;
+  if (end != TReadEnd::reEnded) return notSent;
+  const std::optional<LRESULT> result = DecodeFrameAnswer(answer);
+  if (!result) return notSent;
+  return {TSendOutcome::soAnswered, *result};
 }
 
 LRESULT TSocketWindowMessages::SendMessage(HWND window, uint32_t msg, WPARAM wParam,
                                            LPARAM lParam) {
   if (msg == WM_COPYDATA) return SendCopyData(window, wParam, 0, {});
-  return Deliver(window, false, TWindowMessage{msg, wParam, lParam, 0, {}}).value_or(0);
+  return Deliver(window, false, TWindowMessage{msg, wParam, lParam, 0, {}}, FOptions.SendTimeoutMs)
+      .Result;
 }
 
 LRESULT TSocketWindowMessages::SendCopyData(HWND window, WPARAM wParam, uint64_t id,
                                             std::string_view bytes) {
+  return SendCopyDataTimeout(window, wParam, id, bytes, FOptions.SendTimeoutMs).Result;
+}
+
+TTimedSend TSocketWindowMessages::SendCopyDataTimeout(HWND window, WPARAM wParam, uint64_t id,
+                                                      std::string_view bytes, uint32_t timeoutMs) {
   return Deliver(window, false,
-                 TWindowMessage{WM_COPYDATA, wParam, 0, id, qz::RawByteString(bytes)})
-      .value_or(0);
+                 TWindowMessage{WM_COPYDATA, wParam, 0, id, qz::RawByteString(bytes)}, timeoutMs);
 }
 
 bool TSocketWindowMessages::PostMessage(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COPYDATA) return false;
-  return Deliver(window, true, TWindowMessage{msg, wParam, lParam, 0, {}}).has_value();
+  return Deliver(window, true, TWindowMessage{msg, wParam, lParam, 0, {}}, FOptions.SendTimeoutMs)
+             .Outcome == TSendOutcome::soAnswered;
 }
 
 std::unique_ptr<IMessageWindow> TSocketWindowMessages::CreateMessageWindow(

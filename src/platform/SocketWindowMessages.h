@@ -6,6 +6,10 @@
 // window of any class. Each message travels in one frame (MessageFrames.h) over a connection of
 // its own; a send waits for the 8-byte answer up to the send time-out.
 //
+// A send waits up to the send time-out, or the limit of SendCopyDataTimeout, which also tells a
+// window that gave no answer in time (its program stopped, hung or busy: connecting, writing or
+// waiting for the answer ran out of time) from one that is not there.
+//
 // Windows of this process are reached directly: their procedure runs on the sender's thread.
 // The sockets of other processes are used only when they belong to this user, and so must the
 // connecting process: frames of anyone else, and frames that are cut short, too long or
@@ -48,6 +52,8 @@ class TSocketWindowMessages : public IWindowMessages {
   bool WindowHasClass(HWND window, qz::WideStringView className) override;
   LRESULT SendMessage(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) override;
   LRESULT SendCopyData(HWND window, WPARAM wParam, uint64_t id, std::string_view bytes) override;
+  TTimedSend SendCopyDataTimeout(HWND window, WPARAM wParam, uint64_t id, std::string_view bytes,
+                                 uint32_t timeoutMs) override;
   bool PostMessage(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) override;
   std::unique_ptr<IMessageWindow> CreateMessageWindow(qz::WideStringView className,
                                                       qz::WideStringView caption,
@@ -59,8 +65,9 @@ class TSocketWindowMessages : public IWindowMessages {
   bool IsLive(const std::string& path);
   // The live endpoint of Window, or an empty path.
   std::string PathOf(HWND window, uint32_t* classHash = nullptr);
-  std::optional<LRESULT> Deliver(HWND window, bool posted, TWindowMessage message);
-  std::optional<LRESULT> Transmit(const std::string& path, const std::string& frame, bool posted);
+  TTimedSend Deliver(HWND window, bool posted, TWindowMessage message, uint32_t timeoutMs);
+  TTimedSend Transmit(const std::string& path, const std::string& frame, bool posted,
+                      uint32_t timeoutMs);
   void Log(const std::string& line) const;
 
   std::string FFolder;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,14 @@ class TChildWindow {
   }
   TChildWindow(const TChildWindow&) = delete;
   TChildWindow& operator=(const TChildWindow&) = delete;
+
+  // Stops the child as Ctrl-Z does, and lets it go on again.
+  bool Stop() {
+    int status = 0;
+    return kill(FPid, SIGSTOP) == 0 && waitpid(FPid, &status, WUNTRACED) == FPid &&
+           WIFSTOPPED(status);
+  }
+  void Continue() { kill(FPid, SIGCONT); }
 
   // The child's exit code, waiting at most five seconds.
   int Wait() {
@@ -183,6 +192,34 @@ TEST_F(SocketWindowMessagesTest, MessagesReachAWindowOfAnotherProcess) {
   EXPECT_EQ(bus.FindWindow(std::nullopt, kCaption), kNoWindow);
   EXPECT_EQ(bus.SendMessage(window, kTwice, 1, 0), 0);
   EXPECT_FALSE(bus.PostMessage(window, WM_USER, 0, 0));
+}
+
+TEST_F(SocketWindowMessagesTest, ASendWithALimitTellsAStoppedWindowFromAMissingOne) {
+  TSocketWindowMessages bus(Options());
+  TChildWindow child(Folder(), Record(), 2);
+  const HWND window = WaitForWindow(bus, std::nullopt);
+  ASSERT_NE(window, kNoWindow);
+
+  ASSERT_TRUE(child.Stop());
+  // A stopped program's window is still there, but no answer comes within the limit.
+  EXPECT_EQ(bus.FindWindow(std::nullopt, kCaption), window);
+  const TTimedSend stalled = bus.SendCopyDataTimeout(window, 0, 6, "stalled", 100);
+  EXPECT_EQ(stalled.Outcome, TSendOutcome::soNoAnswer);
+  EXPECT_EQ(stalled.Result, 0);
+
+  child.Continue();
+  const TTimedSend answered = bus.SendCopyDataTimeout(window, 0, 6, "answered", 5000);
+  EXPECT_EQ(answered.Outcome, TSendOutcome::soAnswered);
+  EXPECT_EQ(answered.Result, 8);
+  EXPECT_EQ(child.Wait(), 0);
+  // The message nobody waited for any more was handled when the program went on.
+  EXPECT_EQ(ReadLines(Record()),
+            (std::vector<std::string>{"74 0 0 6 stalled", "74 0 0 6 answered"}));
+
+  // A window that is gone is told at once, and so is a window that never was.
+  EXPECT_EQ(bus.SendCopyDataTimeout(window, 0, 6, "gone", 5000).Outcome, TSendOutcome::soNotSent);
+  EXPECT_EQ(bus.SendCopyDataTimeout(kNoWindow, 0, 6, "none", 5000).Outcome,
+            TSendOutcome::soNotSent);
 }
 
 TEST_F(SocketWindowMessagesTest, BadFramesAreDroppedAndLoggedAndTheWindowGoesOn) {

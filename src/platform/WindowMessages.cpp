@@ -52,29 +52,54 @@ bool TMemoryWindowMessages::WindowHasClass(HWND window, qz::WideStringView class
   return it != FWindows.end() && it->second->ClassName == className;
 }
 
-LRESULT TMemoryWindowMessages::Deliver(HWND window, bool posted, TWindowMessage message) {
+std::optional<LRESULT> TMemoryWindowMessages::Deliver(HWND window, bool posted,
+                                                      TWindowMessage message) {
   auto it = FWindows.find(window);
-  const bool delivered = it != FWindows.end();
+  const bool delivered = it != FWindows.end() && Unresponsive.count(window) == 0;
   Deliveries.push_back({window, posted, delivered, message});
-  if (!delivered || !it->second->Proc) return 0;
+  if (!delivered) return std::nullopt;
+  if (!it->second->Proc) return LRESULT{0};
   // The procedure may remove its own window: it runs on a reference of its own.
   const std::shared_ptr<TWindow> target = it->second;
   return target->Proc(message);
 }
 
+void TMemoryWindowMessages::Wait(uint32_t milliseconds) {
+  WaitedMs += milliseconds;
+  if (OnWait) OnWait(milliseconds);
+}
+
 LRESULT TMemoryWindowMessages::SendMessage(HWND window, uint32_t msg, WPARAM wParam,
                                            LPARAM lParam) {
-  return Deliver(window, false, TWindowMessage{msg, wParam, lParam, 0, {}});
+  const bool unresponsive = Unresponsive.count(window) != 0 && IsWindow(window);
+  const std::optional<LRESULT> answer =
+      Deliver(window, false, TWindowMessage{msg, wParam, lParam, 0, {}});
+  if (unresponsive) Wait(SendTimeoutMs);
+  return answer.value_or(0);
 }
 
 LRESULT TMemoryWindowMessages::SendCopyData(HWND window, WPARAM wParam, uint64_t id,
                                             std::string_view bytes) {
-  return Deliver(window, false,
-                 TWindowMessage{WM_COPYDATA, wParam, 0, id, qz::RawByteString(bytes)});
+  const TTimedSend sent = SendCopyDataTimeout(window, wParam, id, bytes, SendTimeoutMs);
+  return sent.Result;
+}
+
+TTimedSend TMemoryWindowMessages::SendCopyDataTimeout(HWND window, WPARAM wParam, uint64_t id,
+                                                      std::string_view bytes, uint32_t timeoutMs) {
+  const bool unresponsive = Unresponsive.count(window) != 0 && IsWindow(window);
+  const std::optional<LRESULT> answer =
+      Deliver(window, false, TWindowMessage{WM_COPYDATA, wParam, 0, id, qz::RawByteString(bytes)});
+  if (unresponsive) {
+    Wait(timeoutMs);
+    return {TSendOutcome::soNoAnswer, 0};
+  }
+  if (!answer) return {TSendOutcome::soNotSent, 0};
+  return {TSendOutcome::soAnswered, *answer};
 }
 
 bool TMemoryWindowMessages::PostMessage(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COPYDATA) return false;
+  // A window that takes no message still has its queue: the post is handed over.
   const bool exists = IsWindow(window);
   Deliver(window, true, TWindowMessage{msg, wParam, lParam, 0, {}});
   return exists;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,17 @@ struct TWindowMessage {
 };
 
 using TWindowProc = std::function<LRESULT(const TWindowMessage& message)>;
+
+// How a send with a time limit ended.
+enum class TSendOutcome {
+  soAnswered,  // the procedure answered
+  soNoAnswer,  // the window is there but gave no answer in time (stopped, hung or too busy)
+  soNotSent,   // no such window, or the message could not be handed over
+};
+struct TTimedSend {
+  TSendOutcome Outcome = TSendOutcome::soNotSent;
+  LRESULT Result = 0;  // the procedure's answer when it answered
+};
 
 // A window of this process; it is gone when the object is.
 class IMessageWindow {
@@ -62,6 +74,10 @@ class IWindowMessages {
   virtual LRESULT SendMessage(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) = 0;
   // Sends WM_COPYDATA with a copy-data record of Id and Bytes (cbData = the size of Bytes).
   virtual LRESULT SendCopyData(HWND window, WPARAM wParam, uint64_t id, std::string_view bytes) = 0;
+  // SendCopyData that waits at most TimeoutMs for the answer and tells a window that gave none
+  // from one that is not there, so a sender can leave an unresponsive window alone.
+  virtual TTimedSend SendCopyDataTimeout(HWND window, WPARAM wParam, uint64_t id,
+                                         std::string_view bytes, uint32_t timeoutMs) = 0;
   // Hands the message over and returns at once; false when it cannot reach a window (none, or
   // WM_COPYDATA, which is only ever sent).
   virtual bool PostMessage(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) = 0;
@@ -74,7 +90,10 @@ class IWindowMessages {
 
 // For tests: windows are procedures in a table; every send and post is recorded, delivered or
 // not. OnFind runs before each lookup with the number of lookups made so far, so a test can let
-// a window appear or go while the code under test waits.
+// a window appear or go while the code under test waits. A window in Unresponsive stands for a
+// stopped or hung program: it is found, but no message reaches its procedure, and each send to
+// it waits its whole time (SendTimeoutMs, or the send's own limit) without waiting: the time is
+// added to WaitedMs and handed to OnWait, so a test can move its clock on.
 class TMemoryWindowMessages : public IWindowMessages {
  public:
   struct TDelivery {
@@ -96,6 +115,8 @@ class TMemoryWindowMessages : public IWindowMessages {
   bool WindowHasClass(HWND window, qz::WideStringView className) override;
   LRESULT SendMessage(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) override;
   LRESULT SendCopyData(HWND window, WPARAM wParam, uint64_t id, std::string_view bytes) override;
+  TTimedSend SendCopyDataTimeout(HWND window, WPARAM wParam, uint64_t id, std::string_view bytes,
+                                 uint32_t timeoutMs) override;
   bool PostMessage(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam) override;
   std::unique_ptr<IMessageWindow> CreateMessageWindow(qz::WideStringView className,
                                                       qz::WideStringView caption,
@@ -105,13 +126,20 @@ class TMemoryWindowMessages : public IWindowMessages {
   int Lookups = 0;
   std::function<void(int lookups)> OnFind;
 
+  std::set<HWND> Unresponsive;
+  uint32_t SendTimeoutMs = 5000;  // what a send without a limit of its own waits
+  uint64_t WaitedMs = 0;
+  std::function<void(uint32_t waitedMs)> OnWait;
+
  private:
   struct TWindow {
     qz::WideString ClassName;
     qz::WideString Caption;
     TWindowProc Proc;
   };
-  LRESULT Deliver(HWND window, bool posted, TWindowMessage message);
+  // The procedure's answer; nothing when the window does not exist or takes no message.
+  std::optional<LRESULT> Deliver(HWND window, bool posted, TWindowMessage message);
+  void Wait(uint32_t milliseconds);
 
   std::map<HWND, std::shared_ptr<TWindow>> FWindows;
   HWND FNext = 0x100;

@@ -1,12 +1,21 @@
 #include "foundation/files/uLoggerVex.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/QZScopeGuard.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "platform/SocketWindowMessages.h"
+#include "testsupport/TestSupport.h"
 
 namespace qz {
 namespace {
@@ -112,6 +121,91 @@ TEST_F(LoggerVexWindowsTest, AViewerThatAnswersZeroGetsTheMessageTwice) {
   EXPECT_EQ(Received.size(), 1u);
   EXPECT_TRUE(logger.SendLogText(6, "cached", u"DebuggerVex"));
   EXPECT_EQ(Received.size(), 2u);
+}
+
+// A viewer stopped with Ctrl-Z is still found but takes no message; each send to it waits its
+// whole time. The twin adds that time up instead of waiting it.
+TEST_F(LoggerVexWindowsTest, AStoppedViewerCostsOneTimeOutNotOnePerLine) {
+  const platform::HWND viewer = AddViewer();
+  TLoggerVex logger(Windows, false);
+  ASSERT_EQ(Received.size(), 1u);
+  Windows->Unresponsive.insert(viewer);
+  Windows->Deliveries.clear();
+  for (int i = 0; i < 1000; ++i) logger.WriteDebugLog(u"line " + IntToStr(i));
+  // One send found the viewer unresponsive; the other lines were dropped without a send.
+  EXPECT_EQ(Windows->Deliveries.size(), 1u);
+  EXPECT_LE(Windows->WaitedMs, 1000u) << "the thousand lines waited this long for the viewer";
+  EXPECT_EQ(Received.size(), 1u);
+}
+
+TEST_F(LoggerVexWindowsTest, AnUnresponsiveViewerIsLeftAloneForTheQuietTimeThenTriedAgain) {
+  auto clock = std::make_shared<platform::TManualClock>();
+  Windows->OnWait = [clock](uint32_t ms) { clock->Advance(ms); };
+  const platform::HWND viewer = AddViewer();
+  TLoggerVex logger(Windows, false, {.SendTimeoutMs = 200, .QuietMs = 10000, .Clock = clock});
+  Windows->Unresponsive.insert(viewer);
+  Windows->Deliveries.clear();
+
+  logger.WriteDebugLog(u"lost in the time-out");  // waits 200 ms: quiet until 10200
+  clock->Advance(9999);
+  logger.WriteDebugLog(u"dropped while quiet");
+  EXPECT_EQ(Windows->Deliveries.size(), 1u);
+  EXPECT_EQ(Windows->WaitedMs, 200u);
+  EXPECT_EQ(logger.Dropped(), 2u);
+
+  clock->Advance(1);  // the quiet time is over: one more try, and it is still stopped
+  logger.WriteDebugLog(u"lost again");
+  EXPECT_EQ(Windows->Deliveries.size(), 2u);
+  EXPECT_EQ(Windows->WaitedMs, 400u);
+  EXPECT_EQ(logger.Dropped(), 3u);
+  EXPECT_EQ(Windows->Deliveries[1].Window, viewer);  // not looked up and sent a second time
+
+  Windows->Unresponsive.erase(viewer);  // brought back to the foreground
+  logger.WriteDebugLog(u"still quiet");
+  clock->Advance(10000);
+  logger.WriteDebugLog(u"back");
+  EXPECT_EQ(ReceivedTexts(), (std::vector<std::string>{"(^@^): VexLogger Started!", "back"}));
+  EXPECT_EQ(logger.Dropped(), 4u);
+  EXPECT_EQ(Windows->WaitedMs, 400u);
+}
+
+// A viewer program stopped as Ctrl-Z stops it, over the real window sockets: one send finds it
+// unresponsive, and every later line is dropped without a send.
+TEST(LoggerVexSocketTest, AStoppedViewerProgramIsLeftAlone) {
+  test::TempDir scratch;
+  platform::TSocketWindowMessages::TOptions options;
+  options.Folder = scratch.Dir() + "windows";
+  options.Log = [](const std::string&) {};
+  const pid_t child = fork();
+  if (child == 0) {
+    platform::TSocketWindowMessages bus(options);
+    auto window = bus.CreateMessageWindow(u"TFormVex", u"DebuggerVex",
+                                          [](const TWindowMessage&) { return LRESULT{1}; });
+    if (!window) _exit(3);
+    for (int i = 0; i < 100; ++i) window->ProcessMessages(100);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  auto reap = OnScopeExit([child] {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  });
+  auto windows = std::make_shared<platform::TSocketWindowMessages>(options);
+  platform::HWND window = platform::kNoWindow;
+  for (int i = 0; i < 500 && window == platform::kNoWindow; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    window = windows->FindWindow(std::nullopt, u"DebuggerVex");
+  }
+  ASSERT_NE(window, platform::kNoWindow);
+  int status = 0;
+  ASSERT_EQ(kill(child, SIGSTOP), 0);
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+
+  TLoggerVex logger(windows, false, {.SendTimeoutMs = 100});  // its start line goes unanswered
+  EXPECT_EQ(logger.Dropped(), 1u);
+  for (int i = 0; i < 50; ++i) logger.WriteDebugLog(u"line " + IntToStr(i));
+  EXPECT_EQ(logger.Dropped(), 51u);
 }
 
 TEST_F(LoggerVexWindowsTest, TheInertLoggerOfTheX86AddinAndTheMigrationToolSendsNothing) {

@@ -117,6 +117,31 @@ bool IsHostName(std::string_view host) {
   return true;
 }
 
+// A unit below U+0020, or DEL: in an envelope address such a unit would end the command it
+// stands in and begin another.
+bool HoldsControlCharacter(WideStringView text) {
+  return std::any_of(text.begin(), text.end(), [](WideChar c) { return c < 0x20 || c == 0x7F; });
+}
+
+// The address with its control characters made visible, for a message about it.
+WideString Shown(WideStringView text) {
+  WideString shown;
+  for (WideChar c : text) {
+    if (c == u'\r') {
+      shown += u"\\r";
+    } else if (c == u'\n') {
+      shown += u"\\n";
+    } else if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+      for (const char* p = hex; *p != '\0'; ++p) shown += static_cast<WideChar>(*p);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 struct TReadState {
   std::string_view Rest;
 };
@@ -250,6 +275,21 @@ bool SendReportMail(const TMailSettings& settings, const std::string& message,
   }
   const std::vector<WideString> recipients = SplitRecipients(settings.Recipients);
   if (recipients.empty()) return fail(Translate(u"No recipient is set"));
+  // Blanks and line breaks around an address are trimmed; one inside it is refused, so that
+  // nothing of an address reaches the server as a command of its own.
+  const WideString sender = Trim(settings.Sender);
+  if (HoldsControlCharacter(sender)) {
+    return fail(Format(
+        Translate(u"The sender address \"%s\" holds a line break or another control character"),
+        {Shown(sender)}));
+  }
+  for (const WideString& recipient : recipients) {
+    if (HoldsControlCharacter(recipient)) {
+      return fail(Format(Translate(u"The recipient address \"%s\" holds a line break or another "
+                                   u"control character"),
+                         {Shown(recipient)}));
+    }
+  }
 
   TCurlEasy curl(curl_easy_init());
   if (!curl) return fail(Translate(u"The transfer library cannot start"));

@@ -70,7 +70,9 @@ struct TMailOptions {
 
 // Sends Message: login, the envelope sender, one recipient command per address (the first
 // refused ends the send), the data. True when all were accepted; otherwise Failure, when given,
-// says why, never with the password.
+// says why, never with the password. A sender or recipient address holding a line break or
+// another control character (inside it; around it they are trimmed) is refused before anything
+// is sent.
 bool SendReportMail(const TMailSettings& settings, const std::string& message,
                     const TMailOptions& options = {}, WideString* failure = nullptr);
 

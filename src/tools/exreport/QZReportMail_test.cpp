@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -228,6 +229,68 @@ TEST_F(SmtpSendTest, FailuresSayWhyAndNeverShowThePassword) {
     }
     EXPECT_TRUE(session->Data.empty()) << "no message without every recipient";
   }
+}
+
+TEST_F(SmtpSendTest, AddressesWithControlCharactersAreRefusedBeforeAnythingIsSent) {
+  StartPeer();
+  const TMailSettings good = Settings;
+  struct Case {
+    const char* Name;
+    WideString Sender;
+    WideString Recipients;
+    WideString Failure;
+  };
+  const std::vector<Case> cases = {
+      {"a sender that adds a recipient", u"r@x.org>\r\nRCPT TO:<evil@x.org", good.Recipients,
+       u"The sender address \"r@x.org>\\r\\nRCPT TO:<evil@x.org\" holds a line break or another "
+       u"control character"},
+      {"a recipient that starts another mail", good.Sender,
+       u"a@x.org>\r\nRSET\r\nMAIL FROM:<evil@x.org, b@y.org",
+       u"The recipient address \"a@x.org>\\r\\nRSET\\r\\nMAIL FROM:<evil@x.org\" holds a line "
+       u"break or another control character"},
+      {"a bare line feed", good.Sender, u"support@x.org, Doe <doe@x.org\nRSET>",
+       u"The recipient address \"Doe <doe@x.org\\nRSET>\" holds a line break or another control "
+       u"character"},
+      {"a bare carriage return", u"Reporter <reporter@x.org\rNOOP>", good.Recipients,
+       u"The sender address \"Reporter <reporter@x.org\\rNOOP>\" holds a line break or another "
+       u"control character"},
+      {"a NUL", good.Sender, WideString(u"a@x.org\0b@y.org", 15),
+       u"The recipient address \"a@x.org\\x00b@y.org\" holds a line break or another control "
+       u"character"},
+      {"a tab", u"re\tporter@x.org", good.Recipients,
+       u"The sender address \"re\\x09porter@x.org\" holds a line break or another control "
+       u"character"},
+      {"a DEL", good.Sender, u"a@x.org\x007F",
+       u"The recipient address \"a@x.org\\x7F\" holds a line break or another control character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Settings.Sender = c.Sender;
+    Settings.Recipients = c.Recipients;
+    WideString failure;
+    EXPECT_FALSE(Send(&failure));
+    EXPECT_EQ(failure, c.Failure);
+    // Refused before the connection: the server heard nothing at all.
+    EXPECT_EQ(Peer->SessionCount(), 0u);
+  }
+
+  // Line breaks around an address are trimmed, as a pasted setting has them; the envelope then
+  // holds exactly one sender and the two recipients.
+  Settings = good;
+  Settings.Server = u"127.0.0.1:" + IntToStr(Peer->Port());
+  Settings.Sender = u"Reporter <reporter@x.org>\r\n";
+  Settings.Recipients = u"\r\n\"Doe, John\" <john@x.org>\r\n,\tsupport@x.org\n";
+  WideString failure;
+  ASSERT_TRUE(Send(&failure)) << WideToSysPath(failure);
+  const auto session = Peer->WaitSession();
+  ASSERT_TRUE(session);
+  std::map<std::string, int> verbs;
+  for (const std::string& command : session->Commands) ++verbs[command.substr(0, 4)];
+  EXPECT_EQ(verbs["MAIL"], 1);
+  EXPECT_EQ(verbs["RCPT"], 2);
+  EXPECT_EQ(verbs["RSET"], 0);
+  EXPECT_EQ(session->MailFrom, "reporter@x.org");
+  EXPECT_EQ(session->Recipients, (std::vector<std::string>{"john@x.org", "support@x.org"}));
 }
 
 TEST_F(SmtpSendTest, AMissingServerOrRecipientFailsAtOnce) {

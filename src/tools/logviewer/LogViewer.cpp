@@ -1,5 +1,7 @@
 #include "tools/logviewer/LogViewer.h"
 
+#include <sys/stat.h>
+
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/uLoggerVex.h"
 
@@ -12,6 +14,19 @@ bool ParseLogPayload(std::string_view payload, RawByteString& tag, RawByteString
   std::string_view rest = payload.substr(feed + 1);
   text.assign(rest.substr(0, rest.find('\0')));
   return true;
+}
+
+TLogOutput::TLogOutput(const WideString& fileName)
+    : FStream(fileName, fmOpenWrite | fmOpenOrCreate | fmShareDenyNone, 0600) {
+  struct stat st {};
+  FSeekable = fstat(FStream.Handle(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void TLogOutput::WriteLine(WideStringView text) {
+  const std::string line = WideToUTF8(text) + "\n";
+  // Appended, also after whatever another writer added meanwhile.
+  if (FSeekable) FStream.Seek(0, TSeekOrigin::soEnd);
+  FStream.Write(line.data(), static_cast<int64_t>(line.size()));
 }
 
 TLogViewer::TLogViewer(platform::IWindowMessages& windows, WideString caption, int32_t codePage,

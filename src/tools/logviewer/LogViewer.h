@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/QZXBase.h"
+#include "foundation/files/QZXFileUtils.h"
 #include "platform/WindowMessages.h"
 
 namespace qz::tools::logviewer {
@@ -18,6 +19,21 @@ namespace qz::tools::logviewer {
 // terminating NUL, both in the sender's code page. False for bytes of another form (no line
 // feed, no NUL at the end); the text ends at its first NUL.
 bool ParseLogPayload(std::string_view payload, RawByteString& tag, RawByteString& text);
+
+// The file the viewer writes its lines to: each line is appended as UTF-8 with a line feed. A
+// missing file is created readable and writable by the user alone (0600), as the lines may hold
+// the user's data; a file that exists keeps its mode. Another kind of file (a pipe, a terminal)
+// is written as it comes.
+class TLogOutput {
+ public:
+  // Raises EFOpenError when the file can be neither opened nor created.
+  explicit TLogOutput(const WideString& fileName);
+  void WriteLine(WideStringView text);
+
+ private:
+  TFileStream FStream;
+  bool FSeekable = false;
+};
 
 class TLogViewer {
  public:

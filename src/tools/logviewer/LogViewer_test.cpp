@@ -1,9 +1,12 @@
 #include "tools/logviewer/LogViewer.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,17 +70,59 @@ TEST(LogViewerTest, TakesLinesOfKindSixAndRefusesTheRest) {
   EXPECT_FALSE(second.Open());
 }
 
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(LogViewerTest, TheOutputFileIsMadePrivateAndAppendedTo) {
+  test::TScopedUmask umask(022);
+  test::TempDir scratch;
+  const std::string fresh = scratch.Dir() + "fresh.txt";
+  {
+    TLogOutput output(SysPathToWide(fresh));
+    output.WriteLine(u"caf\xE9");
+    output.WriteLine(u"");
+  }
+  EXPECT_EQ(ModeOf(fresh), 0600u);
+  EXPECT_EQ(test::ReadFileBytes(fresh), "caf\xC3\xA9\n\n");
+
+  // A file that is there keeps what it holds and its mode, and lines follow what others added.
+  const std::string kept = scratch.Dir() + "kept.txt";
+  test::WriteFileBytes(kept, "earlier\n");
+  chmod(kept.c_str(), 0640);
+  {
+    TLogOutput output(SysPathToWide(kept));
+    output.WriteLine(u"one");
+    std::ofstream(kept, std::ios::app) << "other\n";
+    output.WriteLine(u"two");
+  }
+  EXPECT_EQ(ModeOf(kept), 0640u);
+  EXPECT_EQ(test::ReadFileBytes(kept), "earlier\none\nother\ntwo\n");
+
+  // A file that cannot be had says which and why.
+  try {
+    TLogOutput output(SysPathToWide(scratch.Dir() + "missing/lines.txt"));
+    ADD_FAILURE() << "opened a file in a missing folder";
+  } catch (const EFOpenError& e) {
+    EXPECT_NE(e.Message().find(u"missing/lines.txt"), WideString::npos);
+  }
+}
+
 // The viewer program in a process of its own receives what this process logs.
 TEST(LogViewerProgramTest, ALogLineTravelsFromThisProcessToTheViewer) {
   test::TempDir scratch;
   const std::string folder = scratch.Dir() + "windows";
   const std::string output = scratch.Dir() + "lines.txt";
   platform::TLinuxProcesses processes;
+  // The viewer starts under the usual file-creation mask.
+  auto umask = std::make_unique<test::TScopedUmask>(022);
   const platform::TProcessHandle viewer = processes.Start(
       {SysPathToWide(QZ_LOG_VIEWER), u"--folder", SysPathToWide(folder), u"--count", u"2",
        u"--timeout-ms", u"10000", u"--output", SysPathToWide(output), u"--codepage", u"1252"},
       1);
   ASSERT_NE(viewer, 0);
+  umask.reset();
 
   platform::TSocketWindowMessages::TOptions options;
   options.Folder = folder;
@@ -110,6 +155,7 @@ TEST(LogViewerProgramTest, ALogLineTravelsFromThisProcessToTheViewer) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"(^@^): VexLogger Started!",
                                              "caf\xC3\xA9 from another process"}));
+  EXPECT_EQ(ModeOf(output), 0600u);
 }
 
 }  // namespace

@@ -3,16 +3,17 @@
 //   QZLogViewer [--caption TEXT] [--count N] [--timeout-ms MS] [--output FILE]
 //               [--codepage N] [--folder DIR]
 //
-// Each line is printed as UTF-8 on standard output (or appended to FILE). With --count the
-// viewer ends after N lines, and with --timeout-ms after that time; it ends with exit code 1
-// when the time ran out before N lines came, or when its window cannot be made, and 2 for a
-// wrong command line. SIGINT and SIGTERM end it with 0.
+// Each line is printed as UTF-8 on standard output, or appended to FILE, which the viewer
+// creates readable by the user alone. With --count the viewer ends after N lines, and with
+// --timeout-ms after that time; it ends with exit code 1 when the time ran out before N lines
+// came, or when its window or FILE cannot be had, and 2 for a wrong command line. SIGINT and
+// SIGTERM end it with 0.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/QZXSysPath.h"
@@ -81,12 +82,12 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
 
-  FILE* out = stdout;
+  std::unique_ptr<tools::logviewer::TLogOutput> output;
   if (!args.Output.empty()) {
-    out = std::fopen(args.Output.c_str(), "a");
-    if (out == nullptr) {
-      std::fprintf(stderr, "QZLogViewer: cannot open %s: %s\n", args.Output.c_str(),
-                   std::strerror(errno));
+    try {
+      output = std::make_unique<tools::logviewer::TLogOutput>(SysPathToWide(args.Output));
+    } catch (const Exception& e) {
+      std::fprintf(stderr, "QZLogViewer: %s\n", WideToSysPath(e.Message()).c_str());
       return 1;
     }
   }
@@ -96,9 +97,13 @@ int main(int argc, char** argv) {
   const int32_t codePage =
       args.CodePage ? static_cast<int32_t>(args.CodePage) : GetSystemAnsiCodePage();
   tools::logviewer::TLogViewer viewer(windows, SysPathToWide(args.Caption), codePage,
-                                      [out](const WideString& text) {
-                                        std::fprintf(out, "%s\n", WideToSysPath(text).c_str());
-                                        std::fflush(out);
+                                      [&output](const WideString& text) {
+                                        if (output) {
+                                          output->WriteLine(text);
+                                          return;
+                                        }
+                                        std::fprintf(stdout, "%s\n", WideToSysPath(text).c_str());
+                                        std::fflush(stdout);
                                       });
   if (!viewer.Open()) {
     std::fprintf(stderr, "QZLogViewer: cannot open a window captioned \"%s\"\n",
@@ -116,7 +121,7 @@ int main(int argc, char** argv) {
     }
     viewer.ProcessMessages(wait);
   }
-  if (out != stdout) std::fclose(out);
+  output.reset();
   if (args.Count > 0 && viewer.Lines() < args.Count && !gStop) {
     std::fprintf(stderr, "QZLogViewer: %d of %ld lines arrived before the time ran out\n",
                  viewer.Lines(), args.Count);
