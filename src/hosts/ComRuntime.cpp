@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "foundation/files/QZXFileUtils.h"
-#include "hosts/AddinEnvironment.h"
 
 namespace platform {
 
