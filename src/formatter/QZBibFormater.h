@@ -126,16 +126,25 @@ class TBibFormater : public TQZCustomFormater {
                                  TQZStyleTemplateFields& AFields) {}
   // The translated name lists of every reference (TFmtReference::DoTranslateNames).
   virtual void TranslateNames();
-  // The width of the prefix column in points, for a hanging indent (0 without one).
-  virtual int32_t CalculateLayoutStart();
+  // The width of the prefix column in points, for a hanging indent (0 without one); measures
+  // only, after UseLayoutFontsInPrefix.
+  int32_t CalculateLayoutStart() const;
+  // Keeps the width where the output reads it; the base sets the list layout's
+  // LayoutStartLength to 0.
+  virtual void ApplyLayoutStart(int32_t AWidth);
   // A reference's author names have just been formatted for the list; nothing here.
   virtual void ApplyAmbiguityMarks(TFmtReference& ARef) {}
 
   // One list over the groups; true when a group was written.
   bool OutputList();
-  // The width of a text in a prefix field's font, in points: a plain-name or plain-size font
-  // takes the list layout's name or size first (and keeps them).
-  double MeasureText(const WideString& AText, TQZStyleFont& AFont);
+  // The measured prefix fields (texts, record and bibliography numbers) in a plain-name or
+  // plain-size font take the list layout's name or size, as they are then written; only when
+  // the list has a hanging indent.
+  void UseLayoutFontsInPrefix();
+  // The width of a text in a font, in points.
+  double MeasureText(const WideString& AText, const TQZStyleFont& AFont) const;
+  // The list has a hanging indent whose prefix column is measured.
+  bool MeasuresLayoutStart() const;
   // Writes the number padding for AGroup in AFont: spaces up to MaxBibNumLength digits, as a
   // run of its own.
   void OutputNumberPadding(const TFmtRefGroup& AGroup, const TQZStyleFont& AFont);

@@ -94,10 +94,9 @@ void TEndnoteFormater::DoProgress(int32_t APosition, int32_t ARange) {
   if (FProgress != nullptr) FProgress->Update(ARange, APosition);
 }
 
-int32_t TEndnoteFormater::CalculateLayoutStart() {
-  const int32_t width = TBibFormater::CalculateLayoutStart();
-  if (Style() != nullptr) ListFormat(*Style()).Layout().Para().SetLayoutStartLength(width);
-  return width;
+void TEndnoteFormater::ApplyLayoutStart(int32_t AWidth) {
+  TBibFormater::ApplyLayoutStart(AWidth);
+  if (Style() != nullptr) ListFormat(*Style()).Layout().Para().SetLayoutStartLength(AWidth);
 }
 
 }  // namespace qz

@@ -60,8 +60,8 @@ class TEndnoteFormater : public TBibFormater {
   // The bibliography's, then whether the list writes entry numbers, the numbering, and the
   // digits of the highest number.
   void TranslateNames() override;
-  // The bibliography's width, kept as the list layout's LayoutStartLength.
-  int32_t CalculateLayoutStart() override;
+  // The width kept as the list layout's LayoutStartLength.
+  void ApplyLayoutStart(int32_t AWidth) override;
   // Writes the reference's author names again with its ambiguity marks, by a copy of its layer's
   // bibliography author settings, unless it stands as a repeated author.
   void ApplyAmbiguityMarks(TFmtReference& ARef) override;
