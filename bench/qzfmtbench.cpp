@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     TFmtPassSettings settings;
     settings.GenerateReport = false;
     platform::TFixedTextMeasurer fixed;
-    if (fixedWidths) settings.TextMeasurer = &fixed;
+    if (fixedWidths) settings.Context.TextMeasurer = &fixed;
     TFmtRoad road(document, style, settings);
     road.Run();
     const TClock::time_point documentStart = TClock::now();

@@ -52,7 +52,7 @@ void FormatWithStyle(const fs::path& Samples, const fs::path& StyleFile, const f
 
   TTerminalProgress progress(std::cerr);
   TFmtPassSettings settings;
-  settings.Progress = &progress;
+  settings.Context.Progress = &progress;
   TFmtRoad road(document, style, settings);
   road.Run();
   progress.Close();

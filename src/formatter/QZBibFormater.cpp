@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "base/QZBuildProfile.h"
 #include "formatter/QZFmtUtils.h"
 #include "foundation/addin/QZAddinUtils.h"
 #include "model/QZStyleConsts.h"
@@ -26,8 +25,6 @@ TBibFormater::~TBibFormater() = default;
 // ---------------------------------------------------------------------------------------------
 // The run
 // ---------------------------------------------------------------------------------------------
-
-bool TBibFormater::IsWpsHost() { return GetBuildProfile() == TBuildProfile::bpWebHostWPS; }
 
 bool TBibFormater::IsTwinList() const {
   // A second list only while dual-language output is on: a style that switched it off keeps its
@@ -330,9 +327,7 @@ double TBibFormater::MeasureText(const WideString& AText, const TQZStyleFont& AF
   font.Bold = AFont.Bold();
   font.Italic = AFont.Italic();
   font.Underline = AFont.Underlined();
-  platform::ITextMeasurer& measurer =
-      FTextMeasurer != nullptr ? *FTextMeasurer : platform::TextMeasurer();
-  return measurer.TextWidth(AText, font) +
+  return Context().Measurer().TextWidth(AText, font) +
          static_cast<double>(AText.size()) * OleEditorProp().CharSpace();
 }
 

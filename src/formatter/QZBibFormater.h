@@ -30,10 +30,6 @@
 #include "formatter/QZFmtReferences.h"
 #include "model/QZStyleClasses.h"
 
-namespace platform {
-class ITextMeasurer;
-}
-
 namespace qz {
 
 class TBibFormater : public TQZCustomFormater {
@@ -52,9 +48,6 @@ class TBibFormater : public TQZCustomFormater {
   // The layer whose prefix and suffix fields the current group writes: the layer of the group's
   // first reference.
   TQZStyleLayer* LayoutLayer() const noexcept { return FLayoutLayer; }
-  // Measures the number column; nullptr (the default) takes the process's measurer.
-  platform::ITextMeasurer* TextMeasurer() const noexcept { return FTextMeasurer; }
-  void SetTextMeasurer(platform::ITextMeasurer* Value) noexcept { FTextMeasurer = Value; }
 
   // ----- preparation of what the field handlers write -----------------------------------------
 
@@ -176,8 +169,8 @@ class TBibFormater : public TQZCustomFormater {
   void OutputGroupSeparator();
   // The twin-list style's second list is due.
   bool IsTwinList() const;
-  // The formatter runs in the web add-in host built for WPS Office.
-  static bool IsWpsHost();
+  // The formatter runs in the web add-in host built for WPS Office (its context says so).
+  bool IsWpsHost() const noexcept { return Context().IsWpsHost(); }
   bool AnyLayerSortsByFields() const;
   // Some layer writes repeated authors other than as they are.
   bool AnyLayerRepeatsAuthors() const;
@@ -204,7 +197,6 @@ class TBibFormater : public TQZCustomFormater {
   TQZStyleLayer* FLayoutLayer = nullptr;
   bool FOmitLayoutStartBeforeBibNumber = false;
   bool FIsOutputSecondList = false;
-  platform::ITextMeasurer* FTextMeasurer = nullptr;
   // The preparation formatted the author names, and no list has been written since.
   bool FAuthorsFormattedInPreparation = false;
   // References whose author names the repeated-author rule replaced.

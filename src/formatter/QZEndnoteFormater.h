@@ -40,13 +40,10 @@ class TEndnoteFormater : public TBibFormater {
   // No list title and no paragraph layouts: the list continues the paragraph it is put into.
   bool OmitParaLayout() const noexcept { return FOmitParaLayout; }
   void SetOmitParaLayout(bool Value) noexcept { FOmitParaLayout = Value; }
-  // Told before each group (mirrors included) its position and the last position.
+  // Told before each group (mirrors included) its position and the last position; the
+  // context's progress display is told the same, the last position first, and never closed.
   const TFmtProgressEvent& OnProgress() const noexcept { return FOnProgress; }
   void SetOnProgress(TFmtProgressEvent Value) { FOnProgress = std::move(Value); }
-  // A progress display told the same, the last position first; not owned. The formatter never
-  // closes it.
-  IProgress* Progress() const noexcept { return FProgress; }
-  void SetProgress(IProgress* Value) noexcept { FProgress = Value; }
 
  protected:
   // The ambiguity marks applied to the formatted authors, then the list title.
@@ -72,7 +69,6 @@ class TEndnoteFormater : public TBibFormater {
 
   bool FOmitParaLayout = false;
   TFmtProgressEvent FOnProgress;
-  IProgress* FProgress = nullptr;
 };
 
 }  // namespace qz

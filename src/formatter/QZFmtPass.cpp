@@ -22,7 +22,11 @@ double MillisecondsSince(TClock::time_point Start) {
   return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
 }
 
-std::unique_ptr<TQZRtfProducer> NewProducer() { return std::make_unique<TQZRtfProducerEx>(); }
+std::unique_ptr<TQZRtfProducer> NewProducer(const TFmtRunContext& Context) {
+  auto producer = std::make_unique<TQZRtfProducerEx>();
+  producer->SetKeepPureText(Context.IsWpsHost());
+  return producer;
+}
 
 }  // namespace
 
@@ -49,20 +53,17 @@ TFmtPass::TFmtPass(IFmtPassDocument& ADocument, const TStyleConfigFile& AStyle,
       FCitationFormater(std::make_unique<TCitationFormater>()),
       FFootnoteFormater(std::make_unique<TFootnoteFormater>()),
       FReportFormater(std::make_unique<TReportFormater>()),
-      FBibProducer(NewProducer()),
+      FBibProducer(NewProducer(ASettings.Context)),
       FFootnoteProducer(std::make_unique<TFmtPassFootnoteProducer>()),
-      FReportProducer(NewProducer()) {
-  for (TBibFormater* list : {static_cast<TBibFormater*>(FBibFormater.get()),
-                             static_cast<TBibFormater*>(FFootnoteFormater.get())}) {
-    list->SetTextMeasurer(FSettings.TextMeasurer);
-  }
+      FReportProducer(NewProducer(ASettings.Context)) {
+  FFootnoteProducer->SetKeepPureText(FSettings.Context.IsWpsHost());
   for (TQZCustomFormater* formater : {static_cast<TQZCustomFormater*>(FBibFormater.get()),
                                       static_cast<TQZCustomFormater*>(FCitationFormater.get()),
                                       static_cast<TQZCustomFormater*>(FFootnoteFormater.get()),
                                       static_cast<TQZCustomFormater*>(FReportFormater.get())}) {
+    formater->SetContext(FSettings.Context);
     formater->OleEditorProp().SetTabStop(FSettings.TabStop);
   }
-  FBibFormater->SetProgress(FSettings.Progress);
 }
 
 TFmtPass::~TFmtPass() = default;
@@ -207,7 +208,7 @@ void TFmtPass::FormatCitations() {
   for (int32_t i = 0; i < FDocument.CitationCount(); ++i) {
     IFmtPassCitation& c = FDocument.Citations(i);
     TFmtPassCitationResult& result = *FResults[static_cast<size_t>(i)];
-    FCitationProducers.push_back(NewProducer());
+    FCitationProducers.push_back(NewProducer(FSettings.Context));
     c.RestoreExtras();
     FCitationFormater->SetGroups(&c.Groups());
     FCitationFormater->SetUseSecondTemplates(c.UseSecondTemplates());

@@ -5,7 +5,8 @@
 //
 // A pass, as callers drive it:
 //
-//   TFmtPassSettings settings;              // the add-in's settings and the editor's values
+//   TFmtPassSettings settings;              // the add-in's settings, the editor's values and
+//                                           // the run context (QZFmtRunContext.h)
 //   TFmtPass pass(document, style, settings);   // document and style outlive the pass
 //   pass.Run();                             // formats, then reads every output
 //   pass.CitationResult(i).Rtf;  pass.BibliographyRtf();  pass.ReportRtf();
@@ -38,10 +39,10 @@
 #include "base/QZXBase.h"
 #include "formatter/QZFmtPassDocument.h"
 #include "formatter/QZFmtProgress.h"
+#include "formatter/QZFmtRunContext.h"
 #include "foundation/addin/QZAddinConsts.h"
 #include "foundation/text/WideStrings.h"
 #include "model/QZStyleClasses.h"
-#include "platform/TextMeasurer.h"
 
 namespace qz {
 
@@ -63,10 +64,10 @@ struct TFmtPassSettings {
   int32_t FontSize = 24;
   // The editor's tab stop in points (the number column of the list).
   double TabStop = 21.0;
-  // Text widths for the list's hanging indent; nullptr: the process's measurer. Not owned.
-  platform::ITextMeasurer* TextMeasurer = nullptr;
-  // Told the bibliography's progress; not owned.
-  IProgress* Progress = nullptr;
+  // What every formatter of the pass reads of the process (build profile, text measurer,
+  // translated fields, the bibliography's progress display); the producers keep their plain
+  // text as its build profile asks.
+  TFmtRunContext Context = TFmtRunContext::OfProcess();
 };
 
 // What formatting made of one citation.

@@ -130,7 +130,7 @@ class RoadRun {
     EXPECT_TRUE(
         XmlLoadFromFile(document, UTF8ToWide((Samples() / "document.xml").string()), false));
     FDocument.LoadCitations(document.Root());
-    Settings.TextMeasurer = &FMeasurer;
+    Settings.Context.TextMeasurer = &FMeasurer;
     FRoad = std::make_unique<TFmtRoad>(FDocument, FStyle, Settings);
     FRoad->Run();
   }
@@ -247,7 +247,7 @@ TEST(FmtRoadSamples, TheBibliographyReportsItsProgress) {
   std::ostringstream out;
   TTerminalProgress progress(out, 1);
   TFmtPassSettings settings;
-  settings.Progress = &progress;
+  settings.Context.Progress = &progress;
   RoadRun run("Numeric", settings);
   progress.Close();
   EXPECT_NE(out.str().find("of 17 entries (100%)\n"), std::string::npos) << out.str();
