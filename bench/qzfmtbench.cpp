@@ -117,10 +117,10 @@ int main(int argc, char** argv) {
     document.CiteLibrary(cluster, 4, style.GroupOptions().Enabled());
     const double loadMs = MsSince(start);
 
-    TFmtRoadSettings settings;
+    TFmtPassSettings settings;
     settings.GenerateReport = false;
     platform::TFixedTextMeasurer fixed;
-    if (fixedWidths) settings.TextMeasurer = &fixed;
+    if (fixedWidths) settings.Context.TextMeasurer = &fixed;
     TFmtRoad road(document, style, settings);
     road.Run();
     const TClock::time_point documentStart = TClock::now();
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     const double totalMs = MsSince(start);
 
     if (phases) {
-      const TFmtRoadTimes& t = road.Times();
+      const TFmtPassTimes& t = road.Times();
       std::fprintf(stderr,
                    "list: preparation %.1f, ambiguity %.1f, sorting %.1f, output %.1f; "
                    "citations: preparation %.1f, each %.1f; document %.1f ms\n",

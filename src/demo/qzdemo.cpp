@@ -51,15 +51,15 @@ void FormatWithStyle(const fs::path& Samples, const fs::path& StyleFile, const f
   document.LoadCitations(stored.Root());
 
   TTerminalProgress progress(std::cerr);
-  TFmtRoadSettings settings;
-  settings.Progress = &progress;
+  TFmtPassSettings settings;
+  settings.Context.Progress = &progress;
   TFmtRoad road(document, style, settings);
   road.Run();
   progress.Close();
 
   Print(u"\nStyle \"" + style.Title() + u"\" (" + style.Subject() + u"):");
   for (int32_t i = 0; i < road.CitationCount(); ++i) {
-    const TFmtRoadCitationResult& result = road.CitationResult(i);
+    const TFmtPassCitationResult& result = road.CitationResult(i);
     Print(Format(u"  %2d. %s", {i + 1, result.Text}));
     for (size_t k = 0; k < result.FootnoteTexts.size(); ++k) {
       Print(u"        " + result.Footnotes.Items(static_cast<int>(k)).Numbering() + u" " +

@@ -2,7 +2,6 @@
 // of the name lists they write, and the journal names.
 #include <utility>
 
-#include "base/QZBuildProfile.h"
 #include "base/QZScopeGuard.h"
 #include "formatter/QZBibFormater.h"
 #include "formatter/QZCasePrefs.h"
@@ -11,14 +10,14 @@
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/text/QZXUnicode.h"
 #include "model/QZJournalList.h"
-#include "model/QZTranslatedFields.h"
 
 namespace qz {
 
 namespace {
 
-WideString TwinValue(TFmtReference& ARef, const WideString& AFieldName) {
-  const WideString twin = GetTranslatedFieldsMap().GetTranslatedField(AFieldName);
+WideString TwinValue(const TFmtRunContext& AContext, TFmtReference& ARef,
+                     const WideString& AFieldName) {
+  const WideString twin = AContext.TranslatedField(AFieldName);
   return twin.empty() ? WideString() : ARef.GetValues(twin);
 }
 
@@ -250,7 +249,7 @@ WideString TBibFormater::FormatTitleText(TFmtReference& ARef, const WideString& 
 
 void TBibFormater::OutputTitle(TFmtReference& ARef, TQZStyleTemplateField& AField) {
   const WideString title = FormatTitleText(ARef, ARef.GetValues(u"title"));
-  const WideString twin = FormatTitleText(ARef, TwinValue(ARef, u"title"));
+  const WideString twin = FormatTitleText(ARef, TwinValue(Context(), ARef, u"title"));
   if (title.empty()) return;
   const WideString text = ComposeFieldValue(GetFieldText(ARef, u"title", title), twin);
   OutputTextRuns(text, &AField.Font(), false);
@@ -258,8 +257,8 @@ void TBibFormater::OutputTitle(TFmtReference& ARef, TQZStyleTemplateField& AFiel
 
 void TBibFormater::OutputOtherTitle(TFmtReference& ARef, TQZStyleTemplateField& AField) {
   const WideString& name = AField.Text();
-  const WideString text =
-      ComposeFieldValue(GetFieldText(ARef, name, ARef.GetValues(name)), TwinValue(ARef, name));
+  const WideString text = ComposeFieldValue(GetFieldText(ARef, name, ARef.GetValues(name)),
+                                            TwinValue(Context(), ARef, name));
   OutputTextRuns(text, &AField.Font(), false);
 }
 
@@ -457,7 +456,7 @@ void TBibFormater::PrepareJournal(TFmtReference& ARef) {
   bool valueFont = false;
   bool twinFont = false;
   const WideString value = JournalName(ARef, ARef.GetValues(u"_journal"), valueFont);
-  const WideString twin = JournalName(ARef, TwinValue(ARef, u"_journal"), twinFont);
+  const WideString twin = JournalName(ARef, TwinValue(Context(), ARef, u"_journal"), twinFont);
   ARef.SetJournal(ComposeFieldValue(value, twin));
   // The font goes with the name written; a text of both names is one run, in the abbreviation
   // font only when both are abbreviations.

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "base/QZBuildProfile.h"
 #include "formatter/QZFmtUtils.h"
 #include "foundation/addin/QZAddinUtils.h"
 #include "model/QZStyleConsts.h"
@@ -26,8 +25,6 @@ TBibFormater::~TBibFormater() = default;
 // ---------------------------------------------------------------------------------------------
 // The run
 // ---------------------------------------------------------------------------------------------
-
-bool TBibFormater::IsWpsHost() { return GetBuildProfile() == TBuildProfile::bpWebHostWPS; }
 
 bool TBibFormater::IsTwinList() const {
   // A second list only while dual-language output is on: a style that switched it off keeps its
@@ -129,7 +126,8 @@ bool TBibFormater::OutputList() {
   if (!FAuthorsFormattedInPreparation || AnyLayerRepeatsAuthors()) FormatAuthorNames();
   FAuthorsFormattedInPreparation = false;
   DoBeginOutput();
-  CalculateLayoutStart();
+  UseLayoutFontsInPrefix();
+  ApplyLayoutStart(CalculateLayoutStart());
   bool written = false;
   const int32_t count = Groups()->Count();
   const TFmtRefGroup* previous = nullptr;  // the group written before, for the repeated authors
@@ -299,27 +297,43 @@ void TBibFormater::OutputSuffix(TFmtReference& ARef, TFmtRefGroup& AGroup) {
 // Measuring the number column
 // ---------------------------------------------------------------------------------------------
 
-double TBibFormater::MeasureText(const WideString& AText, TQZStyleFont& AFont) {
-  const TQZStyleFont& layoutFont = Style()->DefaultLayer().Current().Layout().Font();
-  if (AFont.PlainName()) AFont.SetName(layoutFont.Name());
-  if (AFont.PlainSize()) AFont.SetSize(layoutFont.Size());
+bool TBibFormater::MeasuresLayoutStart() const {
+  return Style() != nullptr && StyleLayer() != nullptr &&
+         Style()->DefaultLayer().Current().Layout().EnableHangingIndent();
+}
+
+void TBibFormater::UseLayoutFontsInPrefix() {
+  if (!MeasuresLayoutStart()) return;
+  TQZStyleFormat& list = Style()->DefaultLayer().Current();
+  const TQZStyleFont& layoutFont = list.Layout().Font();
+  TQZStyleTemplateFields& prefix = list.Bibliography().PrefixFields();
+  for (int32_t k = 0; k < prefix.Count(); ++k) {
+    TQZStyleTemplateField& field = prefix.Items(k);
+    const TSCFieldType type = field.FieldType();
+    if (type != scftText && type != scftRecNum && type != scftBibNum) continue;
+    if (field.Font().PlainName()) field.Font().SetName(layoutFont.Name());
+    if (field.Font().PlainSize()) field.Font().SetSize(layoutFont.Size());
+  }
+}
+
+void TBibFormater::ApplyLayoutStart(int32_t /*AWidth*/) {
+  if (Style() != nullptr) Style()->DefaultLayer().Current().Layout().Para().SetLayoutStartLength(0);
+}
+
+double TBibFormater::MeasureText(const WideString& AText, const TQZStyleFont& AFont) const {
   platform::TMeasureFont font;
   font.Name = AFont.Name();
   font.Size = AFont.Size() / 2.0;
   font.Bold = AFont.Bold();
   font.Italic = AFont.Italic();
   font.Underline = AFont.Underlined();
-  platform::ITextMeasurer& measurer =
-      FTextMeasurer != nullptr ? *FTextMeasurer : platform::TextMeasurer();
-  return measurer.TextWidth(AText, font) +
+  return Context().Measurer().TextWidth(AText, font) +
          static_cast<double>(AText.size()) * OleEditorProp().CharSpace();
 }
 
-int32_t TBibFormater::CalculateLayoutStart() {
-  if (Style() == nullptr) return 0;
+int32_t TBibFormater::CalculateLayoutStart() const {
+  if (!MeasuresLayoutStart()) return 0;
   TQZStyleFormat& list = Style()->DefaultLayer().Current();
-  list.Layout().Para().SetLayoutStartLength(0);
-  if (StyleLayer() == nullptr || !list.Layout().EnableHangingIndent()) return 0;
 
   int32_t highestID = 0;
   int32_t highestNumber = 0;

@@ -30,10 +30,6 @@
 #include "formatter/QZFmtReferences.h"
 #include "model/QZStyleClasses.h"
 
-namespace platform {
-class ITextMeasurer;
-}
-
 namespace qz {
 
 class TBibFormater : public TQZCustomFormater {
@@ -52,9 +48,6 @@ class TBibFormater : public TQZCustomFormater {
   // The layer whose prefix and suffix fields the current group writes: the layer of the group's
   // first reference.
   TQZStyleLayer* LayoutLayer() const noexcept { return FLayoutLayer; }
-  // Measures the number column; nullptr (the default) takes the process's measurer.
-  platform::ITextMeasurer* TextMeasurer() const noexcept { return FTextMeasurer; }
-  void SetTextMeasurer(platform::ITextMeasurer* Value) noexcept { FTextMeasurer = Value; }
 
   // ----- preparation of what the field handlers write -----------------------------------------
 
@@ -126,16 +119,25 @@ class TBibFormater : public TQZCustomFormater {
                                  TQZStyleTemplateFields& AFields) {}
   // The translated name lists of every reference (TFmtReference::DoTranslateNames).
   virtual void TranslateNames();
-  // The width of the prefix column in points, for a hanging indent (0 without one).
-  virtual int32_t CalculateLayoutStart();
+  // The width of the prefix column in points, for a hanging indent (0 without one); measures
+  // only, after UseLayoutFontsInPrefix.
+  int32_t CalculateLayoutStart() const;
+  // Keeps the width where the output reads it; the base sets the list layout's
+  // LayoutStartLength to 0.
+  virtual void ApplyLayoutStart(int32_t AWidth);
   // A reference's author names have just been formatted for the list; nothing here.
   virtual void ApplyAmbiguityMarks(TFmtReference& ARef) {}
 
   // One list over the groups; true when a group was written.
   bool OutputList();
-  // The width of a text in a prefix field's font, in points: a plain-name or plain-size font
-  // takes the list layout's name or size first (and keeps them).
-  double MeasureText(const WideString& AText, TQZStyleFont& AFont);
+  // The measured prefix fields (texts, record and bibliography numbers) in a plain-name or
+  // plain-size font take the list layout's name or size, as they are then written; only when
+  // the list has a hanging indent.
+  void UseLayoutFontsInPrefix();
+  // The width of a text in a font, in points.
+  double MeasureText(const WideString& AText, const TQZStyleFont& AFont) const;
+  // The list has a hanging indent whose prefix column is measured.
+  bool MeasuresLayoutStart() const;
   // Writes the number padding for AGroup in AFont: spaces up to MaxBibNumLength digits, as a
   // run of its own.
   void OutputNumberPadding(const TFmtRefGroup& AGroup, const TQZStyleFont& AFont);
@@ -167,8 +169,8 @@ class TBibFormater : public TQZCustomFormater {
   void OutputGroupSeparator();
   // The twin-list style's second list is due.
   bool IsTwinList() const;
-  // The formatter runs in the web add-in host built for WPS Office.
-  static bool IsWpsHost();
+  // The formatter runs in the web add-in host built for WPS Office (its context says so).
+  bool IsWpsHost() const noexcept { return Context().IsWpsHost(); }
   bool AnyLayerSortsByFields() const;
   // Some layer writes repeated authors other than as they are.
   bool AnyLayerRepeatsAuthors() const;
@@ -195,7 +197,6 @@ class TBibFormater : public TQZCustomFormater {
   TQZStyleLayer* FLayoutLayer = nullptr;
   bool FOmitLayoutStartBeforeBibNumber = false;
   bool FIsOutputSecondList = false;
-  platform::ITextMeasurer* FTextMeasurer = nullptr;
   // The preparation formatted the author names, and no list has been written since.
   bool FAuthorsFormattedInPreparation = false;
   // References whose author names the repeated-author rule replaced.

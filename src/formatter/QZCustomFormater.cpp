@@ -8,13 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "base/QZBuildProfile.h"
 #include "base/QZScopeGuard.h"
 #include "formatter/QZFmtUtils.h"
 #include "formatter/QZMarkedFields.h"
 #include "foundation/text/QZXUnicode.h"
 #include "foundation/text/QZXUtils.h"
-#include "model/QZTranslatedFields.h"
 
 namespace qz {
 
@@ -324,7 +322,7 @@ WideString TQZCustomFormater::GetFieldText(TFmtReference& ARef, const WideString
   if (!AGivenText.empty()) {
     result = AGivenText;
   } else {
-    const WideString twin = GetTranslatedFieldsMap().GetTranslatedField(AFieldName);
+    const WideString twin = Context().TranslatedField(AFieldName);
     if (!twin.empty()) translated = ARef.GetValues(twin);
     result = ComposeFieldValue(ARef.GetValues(AFieldName), translated);
   }
@@ -374,7 +372,7 @@ void TQZCustomFormater::SelectStyleLayer(const TFmtReference* ARef) {
     // The reference's own language is never known here; a layer without a language identifier
     // takes every reference, else its title decides.
     WideString key;
-    if (GetBuildProfile() == TBuildProfile::bpWebHostWPS && FOutputTranslated) {
+    if (Context().IsWpsHost() && FOutputTranslated) {
       key = u"English";
     } else if (!layers.LayerExists(key, -1)) {
       key = ContainsCJKChar(ARef->Title()) ? u"Chinese" : u"English";
@@ -474,7 +472,7 @@ void TQZCustomFormater::PreparePublisher(TFmtReference& ARef) {
     return;
   }
   ARef.SetPublisherText(publisher);
-  const WideString twin = GetTranslatedFieldsMap().GetTranslatedField(u"_publisher");
+  const WideString twin = Context().TranslatedField(u"_publisher");
   ARef.SetTranslatedPublisherText(twin.empty() ? WideString() : ARef.GetValues(twin));
 }
 

@@ -8,6 +8,7 @@
 //
 // A run, as callers drive it:
 //
+//   formatter.SetContext(context);     // what the run reads of its process (QZFmtRunContext.h)
 //   formatter.SetStyle(&style);        // the run works on its own copy (see SetStyle)
 //   formatter.SetGroups(&groups);      // in their final output order
 //   formatter.SetProducer(&producer);
@@ -36,6 +37,7 @@
 #include "formatter/QZCustomProducer.h"
 #include "formatter/QZFmtRefGroups.h"
 #include "formatter/QZFmtReferences.h"
+#include "formatter/QZFmtRunContext.h"
 #include "foundation/addin/QZAddinConsts.h"
 #include "model/QZStyleClasses.h"
 
@@ -77,6 +79,11 @@ class TQZCustomFormater {
   WideString GetResult();
 
   // ----- what the caller sets -----------------------------------------------------------------
+
+  // The build profile, text measurer, translated-field map and progress display the run reads;
+  // TFmtRunContext::OfProcess() as it was when the formatter was made, until set.
+  const TFmtRunContext& Context() const noexcept { return FContext; }
+  void SetContext(const TFmtRunContext& Value) noexcept { FContext = Value; }
 
   // Every citation group of the document, for the numbering per page; not owned.
   TFmtRefGroups* AllRefGroups() const noexcept { return FAllRefGroups; }
@@ -267,6 +274,7 @@ class TQZCustomFormater {
   void EndRun() noexcept;
 
   TFmtRefGroups* FAllRefGroups = nullptr;
+  TFmtRunContext FContext = TFmtRunContext::OfProcess();
   std::unordered_map<WideString, TFieldHandler> FFieldHandlers;
   bool FFieldHandlersRegistered = false;
   TFmtRefGroups* FGroups = nullptr;

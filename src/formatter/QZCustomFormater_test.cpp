@@ -12,8 +12,8 @@
 #include "foundation/xml/QZXXml.h"
 #include "model/ModelTestEnv_test.h"
 #include "model/QZTranslatedFields.h"
-#include "testsupport/TextHelpers.h"
 #include "testsupport/StyleHelpers.h"
+#include "testsupport/TextHelpers.h"
 
 namespace qz {
 namespace {
@@ -108,10 +108,7 @@ class FormaterTest : public ::testing::Test {
     FFormater.SetGroups(&FGroups);
     FFormater.SetProducer(&FProducer);
   }
-  void TearDown() override {
-    ResetProcessObjects();
-    SetBuildProfile(TBuildProfile::bpWordAddinX64);
-  }
+  void TearDown() override { ResetProcessObjects(); }
 
   TFmtReference* NewRef(const WideString& Author, const WideString& Title) {
     auto ref = MakeItem<TFmtReference>();
@@ -434,7 +431,9 @@ TEST_F(FormaterTest, TheLayerFollowsTheTitleOnlyInMultiLanguageStylesWithSeveral
     one.Assign(style);
     while (c.OneLayer && one.Layers().Count() > 1) one.Layers().Delete(1);
     FFormater.SetStyle(c.OneLayer ? &one : &style);
-    SetBuildProfile(c.Profile);
+    TFmtRunContext context;
+    context.BuildProfile = c.Profile;
+    FFormater.SetContext(context);
     FFormater.SetOutputTranslated(c.Translated);
     FFormater.SelectStyleLayer(c.Ref);
     ASSERT_NE(FFormater.StyleLayer(), nullptr);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/QZBuildProfile.h"
 #include "formatter/QZRtfProducer.h"
 
 namespace qz {
@@ -66,7 +65,7 @@ void TEndnoteFormater::OutputListTitle() {
     rtf->SetUseDefaultFont(true);
   }
   // The WPS web host writes the title paragraph whatever the title holds.
-  const bool always = GetBuildProfile() == TBuildProfile::bpWebHostWPS;
+  const bool always = Context().IsWpsHost();
   auto writeTitle = [&](const WideString& Text, const TQZStyleFont& Font) {
     if (!always && Trim(Text).empty()) return;
     WriteLayoutParagraph(layout.BibTitlePara());
@@ -91,13 +90,12 @@ void TEndnoteFormater::DoBeginGroup(int32_t AIndex) {
 
 void TEndnoteFormater::DoProgress(int32_t APosition, int32_t ARange) {
   if (FOnProgress) FOnProgress(APosition, ARange);
-  if (FProgress != nullptr) FProgress->Update(ARange, APosition);
+  if (Context().Progress != nullptr) Context().Progress->Update(ARange, APosition);
 }
 
-int32_t TEndnoteFormater::CalculateLayoutStart() {
-  const int32_t width = TBibFormater::CalculateLayoutStart();
-  if (Style() != nullptr) ListFormat(*Style()).Layout().Para().SetLayoutStartLength(width);
-  return width;
+void TEndnoteFormater::ApplyLayoutStart(int32_t AWidth) {
+  TBibFormater::ApplyLayoutStart(AWidth);
+  if (Style() != nullptr) ListFormat(*Style()).Layout().Para().SetLayoutStartLength(AWidth);
 }
 
 }  // namespace qz

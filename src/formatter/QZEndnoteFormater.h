@@ -40,13 +40,10 @@ class TEndnoteFormater : public TBibFormater {
   // No list title and no paragraph layouts: the list continues the paragraph it is put into.
   bool OmitParaLayout() const noexcept { return FOmitParaLayout; }
   void SetOmitParaLayout(bool Value) noexcept { FOmitParaLayout = Value; }
-  // Told before each group (mirrors included) its position and the last position.
+  // Told before each group (mirrors included) its position and the last position; the
+  // context's progress display is told the same, the last position first, and never closed.
   const TFmtProgressEvent& OnProgress() const noexcept { return FOnProgress; }
   void SetOnProgress(TFmtProgressEvent Value) { FOnProgress = std::move(Value); }
-  // A progress display told the same, the last position first; not owned. The formatter never
-  // closes it.
-  IProgress* Progress() const noexcept { return FProgress; }
-  void SetProgress(IProgress* Value) noexcept { FProgress = Value; }
 
  protected:
   // The ambiguity marks applied to the formatted authors, then the list title.
@@ -60,8 +57,8 @@ class TEndnoteFormater : public TBibFormater {
   // The bibliography's, then whether the list writes entry numbers, the numbering, and the
   // digits of the highest number.
   void TranslateNames() override;
-  // The bibliography's width, kept as the list layout's LayoutStartLength.
-  int32_t CalculateLayoutStart() override;
+  // The width kept as the list layout's LayoutStartLength.
+  void ApplyLayoutStart(int32_t AWidth) override;
   // Writes the reference's author names again with its ambiguity marks, by a copy of its layer's
   // bibliography author settings, unless it stands as a repeated author.
   void ApplyAmbiguityMarks(TFmtReference& ARef) override;
@@ -72,7 +69,6 @@ class TEndnoteFormater : public TBibFormater {
 
   bool FOmitParaLayout = false;
   TFmtProgressEvent FOnProgress;
-  IProgress* FProgress = nullptr;
 };
 
 }  // namespace qz

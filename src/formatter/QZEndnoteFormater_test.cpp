@@ -129,11 +129,26 @@ class EndnoteListTest : public ::testing::Test {
     test::FillStandardMetaData(*GetItemMetaDataManager());
     Layer().SetLangID(u"English");
     SetUpLayer(Layer());
-    FFormater.SetTextMeasurer(&FMeasurer);
+    UseProfile(TBuildProfile::bpWordAddinX64);
   }
   void TearDown() override {
     SetBuildProfile(TBuildProfile::bpWordAddinX64);
     ResetProcessObjects();
+  }
+
+  // The formatter runs as the deliverable of the profile, measuring with the table.
+  void UseProfile(TBuildProfile Profile, IProgress* Progress = nullptr) {
+    TFmtRunContext context;
+    context.BuildProfile = Profile;
+    context.TextMeasurer = &FMeasurer;
+    context.Progress = Progress;
+    FFormater.SetContext(context);
+  }
+  // The same for a run whose names are formatted bilingually: the name lists' own WPS rules
+  // still ask the process.
+  void UseProfileWithNameLists(TBuildProfile Profile) {
+    UseProfile(Profile);
+    SetBuildProfile(Profile);
   }
 
   // A numbered list: "[n]" and a tab before each entry; the generic template writes
@@ -318,7 +333,7 @@ TEST_F(EndnoteListTest, ListTitleAndParagraphs) {
   NewGroup({NewRef(u"Jones, B.", u"Two")});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    SetBuildProfile(c.Wps ? TBuildProfile::bpWebHostWPS : TBuildProfile::bpWordAddinX64);
+    UseProfile(c.Wps ? TBuildProfile::bpWebHostWPS : TBuildProfile::bpWordAddinX64);
     Layout().SetBibTitle(c.Title);
     FFormater.SetOmitParaLayout(c.OmitParaLayout);
     EXPECT_EQ(Run(), c.Log);
@@ -345,7 +360,7 @@ TEST_F(EndnoteListTest, ProgressIsToldBeforeEveryGroupToTheEventAndTheProgressDi
     events.push_back(std::to_string(APosition) + "/" + std::to_string(ARange));
   });
   TRecordingProgress display;
-  FFormater.SetProgress(&display);
+  UseProfile(TBuildProfile::bpWordAddinX64, &display);
   Run();
   EXPECT_EQ(events, (std::vector<std::string>{"0/2", "1/2", "2/2"}));
   // The display takes the last position first, and stays open for its owner to close.
@@ -538,7 +553,7 @@ TEST_F(EndnoteListTest, ReferencesOfAGroupAreSeparatedAndNumbered) {
   options.NumberingSuffix().SetText(u") ");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    SetBuildProfile(c.Wps ? TBuildProfile::bpWebHostWPS : TBuildProfile::bpWordAddinX64);
+    UseProfile(c.Wps ? TBuildProfile::bpWebHostWPS : TBuildProfile::bpWordAddinX64);
     options.SetNumbering(c.Numbering);
     const std::string log = Run();
     // A group of one reference takes no member number.
@@ -1015,7 +1030,7 @@ TEST_F(DualLanguageTest, FieldsWithATranslatedTwin) {
   TQZStyleDualLanguageSetting& dual = FStyle.DualLanguageOptions();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    SetBuildProfile(c.Wps ? TBuildProfile::bpWebHostWPS : TBuildProfile::bpWordAddinX64);
+    UseProfileWithNameLists(c.Wps ? TBuildProfile::bpWebHostWPS : TBuildProfile::bpWordAddinX64);
     dual.SetOutputType(c.Type);
     dual.SetSingleOption(c.Option);
     dual.SetOutputOrder(c.Order);
@@ -1035,7 +1050,7 @@ TEST_F(DualLanguageTest, TheTranslatedFormOfATwiceWrittenReferenceTakesItsOwnFie
   // In the WPS web host the Chinese layer writes the Chinese form and the English layer the
   // translated form; the English template's fields are judged for this reference, not as the
   // reference before left them (the English work has no publisher).
-  SetBuildProfile(TBuildProfile::bpWebHostWPS);
+  UseProfileWithNameLists(TBuildProfile::bpWebHostWPS);
   FStyle.SetEnableMultiLang(true);
   ASSERT_TRUE(FStyle.Layers().CloneLayer(0, u"Chinese"));
   FGroups.Clear();

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "foundation/text/kdFixedRecSort.h"
-
 namespace qz {
 
 namespace {
@@ -193,27 +191,19 @@ void TFmtRefGroups::SaveXML(TXmlNode ANode, const TFmtRefGroupSaveLoadEvent& OnG
   }
 }
 
-void TFmtRefGroups::ApplySortResults(const TM3Array& Results) {
+void TFmtRefGroups::ApplySortResults(const TFmtRefGroupList& Results) {
   if (!FOwned) {
-    FList.clear();
-    for (int32_t i = 0; i < Results.Count(); ++i) {
-      FList.push_back(static_cast<TFmtRefGroup*>(Results.Get(i)));
-    }
+    FList = Results;
     return;
   }
   // An owned list that took a group it does not hold would free it later, and lose one of its
   // own now.
   std::unordered_set<const TFmtRefGroup*> mine(FList.begin(), FList.end());
-  bool same = Results.Count() == Count();
-  for (int32_t i = 0; same && i < Results.Count(); ++i) {
-    same = mine.erase(static_cast<const TFmtRefGroup*>(Results.Get(i))) == 1;
-  }
+  bool same = Results.size() == FList.size();
+  for (size_t i = 0; same && i < Results.size(); ++i) same = mine.erase(Results[i]) == 1;
   QZ_CHECK_MSG(same, u"Sorted groups are not those of the list");
-  for (int32_t i = 0; i < Results.Count(); ++i) {
-    auto* group = static_cast<TFmtRefGroup*>(Results.Get(i));
-    FList[static_cast<size_t>(i)] = group;
-    group->SetIndex(i);
-  }
+  FList = Results;
+  for (size_t i = 0; i < FList.size(); ++i) FList[i]->SetIndex(static_cast<int32_t>(i));
 }
 
 }  // namespace qz

@@ -24,15 +24,13 @@
 #include <memory>
 #include <vector>
 
-#include "formatter/QZFmtReferences.h"
 #include "base/QZXBase.h"
 #include "base/QZXClasses.h"
+#include "formatter/QZFmtReferences.h"
 #include "foundation/text/QZXUtils.h"
 #include "foundation/xml/QZXXml.h"
 
 namespace qz {
-
-class TM3Array;
 
 class TFmtRefGroup {
  public:
@@ -60,6 +58,10 @@ class TFmtRefGroup {
   // The caller's citation object that the group belongs to; not owned.
   TObject* Citation() const noexcept { return FCitation; }
   void SetCitation(TObject* Value) noexcept { FCitation = Value; }
+  // The position of that citation in the document, which orders groups by appearance; -1
+  // after creation.
+  int32_t CitationIndex() const noexcept { return FCitationIndex; }
+  void SetCitationIndex(int32_t Value) noexcept { FCitationIndex = Value; }
   // The position in the caller's group list; -1 after creation.
   int32_t Index() const noexcept { return FIndex; }
   void SetIndex(int32_t Value) noexcept { FIndex = Value; }
@@ -89,6 +91,7 @@ class TFmtRefGroup {
 
   int32_t FBibNum = 0;
   TObject* FCitation = nullptr;
+  int32_t FCitationIndex = -1;
   TFmtRefGroupList FGroupsOfRefs;
   int32_t FIndex = -1;
   bool FIsMirror = false;
@@ -162,7 +165,7 @@ class TFmtRefGroups {
   // Results at position i and sets its Index to i; Results that do not hold exactly the list's
   // groups fail the internal check and change nothing. A plain list is refilled in that order,
   // the Index values unchanged.
-  void ApplySortResults(const TM3Array& Results);
+  void ApplySortResults(const TFmtRefGroupList& Results);
 
  private:
   void InsertItem(TFmtRefGroup* AItem, int32_t Index, bool HandedOver);

@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/QZProcessObject.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
-#include "foundation/text/kdFixedRecSort.h"
 #include "model/ModelTestEnv_test.h"
 #include "model/QZPinyin.h"
 #include "testsupport/FuzzCorpus.h"
-#include "base/QZProcessObject.h"
 
 namespace qz {
 namespace {
@@ -421,8 +420,7 @@ TEST_F(FmtRefGroupsTest, ApplySortResults) {
   TFmtRefGroup* c = owned.Add(TFmtRefGroup::New());
   TFmtRefGroups plain(false);
   plain.Add(a);
-  TM3Array sorted;
-  for (TFmtRefGroup* g : {c, a, b}) sorted.Add(g);
+  const TFmtRefGroupList sorted{c, a, b};
 
   plain.ApplySortResults(sorted);
   EXPECT_EQ(plain.List(), (std::vector<TFmtRefGroup*>{c, a, b}));
@@ -446,9 +444,7 @@ TEST_F(FmtRefGroupsTest, ApplySortResults) {
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.What);
-    TM3Array results;
-    for (TFmtRefGroup* g : t.Results) results.Add(g);
-    EXPECT_THROW(owned.ApplySortResults(results), EAssertionFailed);
+    EXPECT_THROW(owned.ApplySortResults(t.Results), EAssertionFailed);
     EXPECT_EQ(owned.List(), (std::vector<TFmtRefGroup*>{c, a, b}));
   }
 }

@@ -37,6 +37,34 @@ void AddExtra(TWideStringList& List, WideStringView Name, const WideString& Valu
 
 }  // namespace
 
+TFmtRunValues& TFmtRunValues::operator=(const TFmtRunValues& Other) {
+  if (this == &Other) return *this;
+  AmbAddInitial = Other.AmbAddInitial;
+  AmbAuthors = Other.AmbAuthors;
+  AmbTitle = Other.AmbTitle;
+  AmbYearLetter = Other.AmbYearLetter;
+  AuthorNames.Assign(Other.AuthorNames);
+  EditorNames.Assign(Other.EditorNames);
+  SubsidiaryNames.Assign(Other.SubsidiaryNames);
+  OtherNames.Assign(Other.OtherNames);
+  SecondaryNames.Assign(Other.SecondaryNames);
+  TranslatedNames.Assign(Other.TranslatedNames);
+  TranslatedEditorNames.Assign(Other.TranslatedEditorNames);
+  TranslatedSubsidiaryNames.Assign(Other.TranslatedSubsidiaryNames);
+  TranslatedOtherNames.Assign(Other.TranslatedOtherNames);
+  AnonymousOutputed = Other.AnonymousOutputed;
+  IsAnonymous = Other.IsAnonymous;
+  Journal = Other.Journal;
+  JournalUseAbbrevFont = Other.JournalUseAbbrevFont;
+  OmitAuthors = Other.OmitAuthors;
+  PageCount = Other.PageCount;
+  Pages = Other.Pages;
+  PublisherText = Other.PublisherText;
+  TranslatedPublisherText = Other.TranslatedPublisherText;
+  VolumeCount = Other.VolumeCount;
+  return *this;
+}
+
 TFmtReference::~TFmtReference() = default;
 
 void TFmtReference::Assign(const TPersistent& Source) {
@@ -49,22 +77,22 @@ void TFmtReference::Assign(const TPersistent& Source) {
   FCitPages = src->FCitPages;
   FCitPrefix = src->FCitPrefix;
   FCitSuffix = src->FCitSuffix;
-  FAuthorNames.Assign(src->FAuthorNames);
-  FEditorNames.Assign(src->FEditorNames);
-  FOtherNames.Assign(src->FOtherNames);
-  FAmbAddInitial = src->FAmbAddInitial;
-  FAmbAuthors = src->FAmbAuthors;
-  FAmbTitle = src->FAmbTitle;
-  FAmbYearLetter = src->FAmbYearLetter;
-  FOmitAuthors = src->FOmitAuthors;
-  FPageCount = src->FPageCount;
-  FPages = src->FPages;
-  FVolumeCount = src->FVolumeCount;
-  FJournal = src->FJournal;
-  FJournalUseAbbrevFont = src->FJournalUseAbbrevFont;
-  FAnonymousOutputed = src->FAnonymousOutputed;
-  FPublisherText = src->FPublisherText;
-  FIsAnonymous = Trim(Author()).empty();
+  FRun.AuthorNames.Assign(src->FRun.AuthorNames);
+  FRun.EditorNames.Assign(src->FRun.EditorNames);
+  FRun.OtherNames.Assign(src->FRun.OtherNames);
+  FRun.AmbAddInitial = src->FRun.AmbAddInitial;
+  FRun.AmbAuthors = src->FRun.AmbAuthors;
+  FRun.AmbTitle = src->FRun.AmbTitle;
+  FRun.AmbYearLetter = src->FRun.AmbYearLetter;
+  FRun.OmitAuthors = src->FRun.OmitAuthors;
+  FRun.PageCount = src->FRun.PageCount;
+  FRun.Pages = src->FRun.Pages;
+  FRun.VolumeCount = src->FRun.VolumeCount;
+  FRun.Journal = src->FRun.Journal;
+  FRun.JournalUseAbbrevFont = src->FRun.JournalUseAbbrevFont;
+  FRun.AnonymousOutputed = src->FRun.AnonymousOutputed;
+  FRun.PublisherText = src->FRun.PublisherText;
+  FRun.IsAnonymous = Trim(Author()).empty();
 }
 
 TItemPtr<TQZItem> TFmtReference::Create() const { return MakeItem<TFmtReference>(); }
@@ -93,11 +121,13 @@ void TFmtReference::DoTranslateNames() {
     TFmtPersonNames& Translated;
   };
   const Role roles[] = {
-      {u"author", FAuthorNames, u"_translated_author", FTranslatedNames},
-      {u"_secondary_author", FEditorNames, u"_translated_secondary_author", FTranslatedEditorNames},
-      {u"_subsidiary_author", FSubsidiaryNames, u"_translated_subsidiary_author",
-       FTranslatedSubsidiaryNames},
-      {u"_tertiary_author", FOtherNames, u"_translated_tertiary_author", FTranslatedOtherNames},
+      {u"author", FRun.AuthorNames, u"_translated_author", FRun.TranslatedNames},
+      {u"_secondary_author", FRun.EditorNames, u"_translated_secondary_author",
+       FRun.TranslatedEditorNames},
+      {u"_subsidiary_author", FRun.SubsidiaryNames, u"_translated_subsidiary_author",
+       FRun.TranslatedSubsidiaryNames},
+      {u"_tertiary_author", FRun.OtherNames, u"_translated_tertiary_author",
+       FRun.TranslatedOtherNames},
   };
   for (const Role& role : roles) {
     if (!GetValues(role.TranslatedField).empty()) continue;
@@ -114,10 +144,10 @@ int32_t TFmtReference::GetPluralCount(const WideString& AField) {
     if (FCitPages.empty()) return 0;
     return FCitPages.find_first_of(u",-;") != WideString::npos ? 2 : 1;
   }
-  if (AField == u"_secondary_author") return FEditorNames.Names().Count();
-  if (AField == u"_pages") return FPageCount;
-  if (AField == u"_volume") return FVolumeCount;
-  if (AField == u"author") return FAuthorNames.Names().Count();
+  if (AField == u"_secondary_author") return FRun.EditorNames.Names().Count();
+  if (AField == u"_pages") return FRun.PageCount;
+  if (AField == u"_volume") return FRun.VolumeCount;
+  if (AField == u"author") return FRun.AuthorNames.Names().Count();
   const WideString value = GetValues(AField);
   if (GetItemMetaDataManager()->GetFieldDefs(itRef)->GetFields(AField)->FieldType() == ftName) {
     // A list of its own: the tertiary authors' formatted names stay as they are.
@@ -128,14 +158,14 @@ int32_t TFmtReference::GetPluralCount(const WideString& AField) {
 }
 
 bool TFmtReference::ApplyAmbiguity(TQZStyleAuthorLists* Lists, TSCNameInitial InitialsFormat) {
-  if (FAmbAuthors <= 0 && FAmbAddInitial <= 0) return false;
+  if (FRun.AmbAuthors <= 0 && FRun.AmbAddInitial <= 0) return false;
   if (Lists == nullptr) return true;
-  if (FAmbAuthors > 0) {
-    Lists->AbbrevFirst().SetNumMore(FAmbAuthors);
-    Lists->AbbrevFirst().SetNumList(FAmbAuthors);
+  if (FRun.AmbAuthors > 0) {
+    Lists->AbbrevFirst().SetNumMore(FRun.AmbAuthors);
+    Lists->AbbrevFirst().SetNumList(FRun.AmbAuthors);
   }
-  if (FAmbAddInitial > 0) Lists->SetNameFormat_Initials(InitialsFormat);
-  FAuthorNames.ApplyFormat(*Lists, true, false);
+  if (FRun.AmbAddInitial > 0) Lists->SetNameFormat_Initials(InitialsFormat);
+  FRun.AuthorNames.ApplyFormat(*Lists, true, false);
   return true;
 }
 

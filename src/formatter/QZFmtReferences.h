@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "formatter/QZFmtPersonNames.h"
 #include "base/QZXBase.h"
+#include "formatter/QZFmtPersonNames.h"
 #include "foundation/xml/QZXPublished.h"
 #include "model/QZItemClasses.h"
 #include "model/QZStyleConsts.h"
@@ -27,6 +27,47 @@ namespace qz {
 class TFmtRefGroup;
 // Groups by their address; such a list never owns its groups.
 using TFmtRefGroupList = std::vector<TFmtRefGroup*>;
+
+// What one formatting pass works out for a reference and writes onto it: nothing of it is
+// stored in documents (the reference's items XML holds none of it), and a caller that lets a
+// pass work on shared references and wants them as they were saves and restores it whole:
+//
+//   const TFmtRunValues kept = Ref.RunValues();   // one copy
+//   ...                                            // a pass changes names, marks, pages
+//   Ref.RunValues() = kept;                        // all of it back
+struct TFmtRunValues {
+  TFmtRunValues() = default;
+  TFmtRunValues(const TFmtRunValues& Other) { *this = Other; }
+  TFmtRunValues& operator=(const TFmtRunValues& Other);
+
+  // Ambiguity marks.
+  int32_t AmbAddInitial = 0;
+  int32_t AmbAuthors = 0;
+  WideString AmbTitle;
+  int32_t AmbYearLetter = 0;
+  // The name lists as parsed and formatted.
+  TFmtPersonNames AuthorNames;
+  TFmtPersonNames EditorNames;
+  TFmtPersonNames SubsidiaryNames;
+  TFmtPersonNames OtherNames;
+  TFmtPersonNames SecondaryNames;
+  TFmtPersonNames TranslatedNames;
+  TFmtPersonNames TranslatedEditorNames;
+  TFmtPersonNames TranslatedSubsidiaryNames;
+  TFmtPersonNames TranslatedOtherNames;
+  // The work's anonymity and whether its anonymous text was written.
+  bool AnonymousOutputed = false;
+  bool IsAnonymous = false;
+  // Prepared texts and counts.
+  WideString Journal;
+  bool JournalUseAbbrevFont = false;
+  bool OmitAuthors = false;
+  int32_t PageCount = 0;
+  WideString Pages;
+  WideString PublisherText;
+  WideString TranslatedPublisherText;
+  int32_t VolumeCount = 0;
+};
 
 class TFmtReference : public TReference {
   QZ_PUBLISHED(TFmtReference, TReference);
@@ -76,15 +117,15 @@ class TFmtReference : public TReference {
                       TSCNameInitial InitialsFormat = scniUndefined);
 
   // Ambiguity marks.
-  int32_t AmbAddInitial() const noexcept { return FAmbAddInitial; }
-  void SetAmbAddInitial(int32_t Value) noexcept { FAmbAddInitial = Value; }
-  int32_t AmbAuthors() const noexcept { return FAmbAuthors; }
-  void SetAmbAuthors(int32_t Value) noexcept { FAmbAuthors = Value; }
-  const WideString& AmbTitle() const noexcept { return FAmbTitle; }
-  void SetAmbTitle(const WideString& Value) { FAmbTitle = Value; }
+  int32_t AmbAddInitial() const noexcept { return FRun.AmbAddInitial; }
+  void SetAmbAddInitial(int32_t Value) noexcept { FRun.AmbAddInitial = Value; }
+  int32_t AmbAuthors() const noexcept { return FRun.AmbAuthors; }
+  void SetAmbAuthors(int32_t Value) noexcept { FRun.AmbAuthors = Value; }
+  const WideString& AmbTitle() const noexcept { return FRun.AmbTitle; }
+  void SetAmbTitle(const WideString& Value) { FRun.AmbTitle = Value; }
   // The number of the letter after the year; 0 for none.
-  int32_t AmbYearLetter() const noexcept { return FAmbYearLetter; }
-  void SetAmbYearLetter(int32_t Value) noexcept { FAmbYearLetter = Value; }
+  int32_t AmbYearLetter() const noexcept { return FRun.AmbYearLetter; }
+  void SetAmbYearLetter(int32_t Value) noexcept { FRun.AmbYearLetter = Value; }
 
   // The citation's additions.
   bool CitOmitAuthors() const noexcept { return FCitOmitAuthors; }
@@ -103,26 +144,28 @@ class TFmtReference : public TReference {
 
   // Name lists: "author", "_secondary_author", "_subsidiary_author", "_tertiary_author", their
   // translated twins, and one that no part of the formatter fills.
-  TFmtPersonNames& AuthorNames() noexcept { return FAuthorNames; }
-  TFmtPersonNames& EditorNames() noexcept { return FEditorNames; }
-  TFmtPersonNames& SubsidiaryNames() noexcept { return FSubsidiaryNames; }
-  TFmtPersonNames& OtherNames() noexcept { return FOtherNames; }
-  TFmtPersonNames& TranslatedNames() noexcept { return FTranslatedNames; }
-  TFmtPersonNames& TranslatedEditorNames() noexcept { return FTranslatedEditorNames; }
-  TFmtPersonNames& TranslatedSubsidiaryNames() noexcept { return FTranslatedSubsidiaryNames; }
-  TFmtPersonNames& TranslatedOtherNames() noexcept { return FTranslatedOtherNames; }
-  TFmtPersonNames& SecondaryNames() noexcept { return FSecondaryNames; }
-  const TFmtPersonNames& AuthorNames() const noexcept { return FAuthorNames; }
-  const TFmtPersonNames& EditorNames() const noexcept { return FEditorNames; }
-  const TFmtPersonNames& SubsidiaryNames() const noexcept { return FSubsidiaryNames; }
-  const TFmtPersonNames& OtherNames() const noexcept { return FOtherNames; }
-  const TFmtPersonNames& TranslatedNames() const noexcept { return FTranslatedNames; }
-  const TFmtPersonNames& TranslatedEditorNames() const noexcept { return FTranslatedEditorNames; }
-  const TFmtPersonNames& TranslatedSubsidiaryNames() const noexcept {
-    return FTranslatedSubsidiaryNames;
+  TFmtPersonNames& AuthorNames() noexcept { return FRun.AuthorNames; }
+  TFmtPersonNames& EditorNames() noexcept { return FRun.EditorNames; }
+  TFmtPersonNames& SubsidiaryNames() noexcept { return FRun.SubsidiaryNames; }
+  TFmtPersonNames& OtherNames() noexcept { return FRun.OtherNames; }
+  TFmtPersonNames& TranslatedNames() noexcept { return FRun.TranslatedNames; }
+  TFmtPersonNames& TranslatedEditorNames() noexcept { return FRun.TranslatedEditorNames; }
+  TFmtPersonNames& TranslatedSubsidiaryNames() noexcept { return FRun.TranslatedSubsidiaryNames; }
+  TFmtPersonNames& TranslatedOtherNames() noexcept { return FRun.TranslatedOtherNames; }
+  TFmtPersonNames& SecondaryNames() noexcept { return FRun.SecondaryNames; }
+  const TFmtPersonNames& AuthorNames() const noexcept { return FRun.AuthorNames; }
+  const TFmtPersonNames& EditorNames() const noexcept { return FRun.EditorNames; }
+  const TFmtPersonNames& SubsidiaryNames() const noexcept { return FRun.SubsidiaryNames; }
+  const TFmtPersonNames& OtherNames() const noexcept { return FRun.OtherNames; }
+  const TFmtPersonNames& TranslatedNames() const noexcept { return FRun.TranslatedNames; }
+  const TFmtPersonNames& TranslatedEditorNames() const noexcept {
+    return FRun.TranslatedEditorNames;
   }
-  const TFmtPersonNames& TranslatedOtherNames() const noexcept { return FTranslatedOtherNames; }
-  const TFmtPersonNames& SecondaryNames() const noexcept { return FSecondaryNames; }
+  const TFmtPersonNames& TranslatedSubsidiaryNames() const noexcept {
+    return FRun.TranslatedSubsidiaryNames;
+  }
+  const TFmtPersonNames& TranslatedOtherNames() const noexcept { return FRun.TranslatedOtherNames; }
+  const TFmtPersonNames& SecondaryNames() const noexcept { return FRun.SecondaryNames; }
 
   // Back links: every group that holds this reference. A group adds and removes itself (see
   // TFmtRefGroup); the groups are not owned.
@@ -134,69 +177,53 @@ class TFmtReference : public TReference {
 
   // The anonymous text has been written in the author position (the title then leaves the
   // title out).
-  bool AnonymousOutputed() const noexcept { return FAnonymousOutputed; }
-  void SetAnonymousOutputed(bool Value) noexcept { FAnonymousOutputed = Value; }
+  bool AnonymousOutputed() const noexcept { return FRun.AnonymousOutputed; }
+  void SetAnonymousOutputed(bool Value) noexcept { FRun.AnonymousOutputed = Value; }
   // The work has no author.
-  bool IsAnonymous() const noexcept { return FIsAnonymous; }
-  void SetIsAnonymous(bool Value) noexcept { FIsAnonymous = Value; }
+  bool IsAnonymous() const noexcept { return FRun.IsAnonymous; }
+  void SetIsAnonymous(bool Value) noexcept { FRun.IsAnonymous = Value; }
   // The journal name as prepared for output.
-  const WideString& Journal() const noexcept { return FJournal; }
-  void SetJournal(const WideString& Value) { FJournal = Value; }
+  const WideString& Journal() const noexcept { return FRun.Journal; }
+  void SetJournal(const WideString& Value) { FRun.Journal = Value; }
   // The journal name is written in the style's journal-abbreviation font.
-  bool JournalUseAbbrevFont() const noexcept { return FJournalUseAbbrevFont; }
-  void SetJournalUseAbbrevFont(bool Value) noexcept { FJournalUseAbbrevFont = Value; }
+  bool JournalUseAbbrevFont() const noexcept { return FRun.JournalUseAbbrevFont; }
+  void SetJournalUseAbbrevFont(bool Value) noexcept { FRun.JournalUseAbbrevFont = Value; }
   // The citation formatter leaves the authors out (repeated authors).
-  bool OmitAuthors() const noexcept { return FOmitAuthors; }
-  void SetOmitAuthors(bool Value) noexcept { FOmitAuthors = Value; }
+  bool OmitAuthors() const noexcept { return FRun.OmitAuthors; }
+  void SetOmitAuthors(bool Value) noexcept { FRun.OmitAuthors = Value; }
   // Pages in the page ranges and volumes in the volume ranges, for singular and plural texts.
-  int32_t PageCount() const noexcept { return FPageCount; }
-  void SetPageCount(int32_t Value) noexcept { FPageCount = Value; }
-  int32_t VolumeCount() const noexcept { return FVolumeCount; }
-  void SetVolumeCount(int32_t Value) noexcept { FVolumeCount = Value; }
+  int32_t PageCount() const noexcept { return FRun.PageCount; }
+  void SetPageCount(int32_t Value) noexcept { FRun.PageCount = Value; }
+  int32_t VolumeCount() const noexcept { return FRun.VolumeCount; }
+  void SetVolumeCount(int32_t Value) noexcept { FRun.VolumeCount = Value; }
   // The pages in the style's page-number format.
-  const WideString& Pages() const noexcept { return FPages; }
-  void SetPages(const WideString& Value) { FPages = Value; }
+  const WideString& Pages() const noexcept { return FRun.Pages; }
+  void SetPages(const WideString& Value) { FRun.Pages = Value; }
   // The publisher, and that of the translated twin field, as prepared for output.
-  const WideString& PublisherText() const noexcept { return FPublisherText; }
-  void SetPublisherText(const WideString& Value) { FPublisherText = Value; }
-  const WideString& TranslatedPublisherText() const noexcept { return FTranslatedPublisherText; }
-  void SetTranslatedPublisherText(const WideString& Value) { FTranslatedPublisherText = Value; }
+  const WideString& PublisherText() const noexcept { return FRun.PublisherText; }
+  void SetPublisherText(const WideString& Value) { FRun.PublisherText = Value; }
+  const WideString& TranslatedPublisherText() const noexcept {
+    return FRun.TranslatedPublisherText;
+  }
+  void SetTranslatedPublisherText(const WideString& Value) { FRun.TranslatedPublisherText = Value; }
+
+  // Everything above that a formatting pass works out (TFmtRunValues).
+  TFmtRunValues& RunValues() noexcept { return FRun; }
+  const TFmtRunValues& RunValues() const noexcept { return FRun; }
 
  protected:
   ~TFmtReference() override;
 
  private:
-  int32_t FAmbAddInitial = 0;
-  int32_t FAmbAuthors = 0;
-  WideString FAmbTitle;
-  int32_t FAmbYearLetter = 0;
-  TFmtPersonNames FAuthorNames;
   bool FCitOmitAuthors = false;
   bool FCitOmitYear = false;
   WideString FCitPages;
   WideString FCitPrefix;
   WideString FCitSuffix;
   WideString FDBUID;
-  TFmtPersonNames FEditorNames;
-  TFmtPersonNames FSubsidiaryNames;
   TFmtRefGroupList FGroups;
   int32_t FIndex = 0;
-  bool FAnonymousOutputed = false;
-  bool FIsAnonymous = false;
-  WideString FJournal;
-  bool FJournalUseAbbrevFont = false;
-  bool FOmitAuthors = false;
-  TFmtPersonNames FOtherNames;
-  int32_t FPageCount = 0;
-  WideString FPages;
-  WideString FPublisherText;
-  TFmtPersonNames FSecondaryNames;
-  TFmtPersonNames FTranslatedNames;
-  int32_t FVolumeCount = 0;
-  TFmtPersonNames FTranslatedEditorNames;
-  TFmtPersonNames FTranslatedOtherNames;
-  WideString FTranslatedPublisherText;
-  TFmtPersonNames FTranslatedSubsidiaryNames;
+  TFmtRunValues FRun;
 };
 
 // A list of formatted references: reading the items XML into it makes TFmtReference objects.

@@ -42,10 +42,9 @@ void TFootnoteFormater::TranslateNames() {
   SetStyleHasBibNum(true);
 }
 
-int32_t TFootnoteFormater::CalculateLayoutStart() {
-  const int32_t width = TBibFormater::CalculateLayoutStart();
-  FResults->SetHangingIndent(width);
-  return width;
+void TFootnoteFormater::ApplyLayoutStart(int32_t AWidth) {
+  TBibFormater::ApplyLayoutStart(AWidth);
+  FResults->SetHangingIndent(AWidth);
 }
 
 TFmtReference* TFootnoteFormater::PreviousReference(int32_t AGroupIndex, int32_t ARefIndex) const {

@@ -68,8 +68,8 @@ class TFootnoteFormater : public TBibFormater {
                          TQZStyleTemplateFields& AFields) override;
   // The bibliography's; the template's number field is the footnote number, always written.
   void TranslateNames() override;
-  // The bibliography's width, kept as Results' hanging indent.
-  int32_t CalculateLayoutStart() override;
+  // The width kept as Results' hanging indent (and the list layout's LayoutStartLength 0).
+  void ApplyLayoutStart(int32_t AWidth) override;
 
  private:
   // The footnote settings: the current format of the style's default layer.

@@ -76,7 +76,9 @@ class FootnoteFormaterTest : public ::testing::Test {
     TQZStyleFootnoteRepeated& repeated = format.Footnotes().Repeated();
     repeated.ConsecutiveRefText().SetText(u"Ibid.");
     repeated.ConsecutiveSourceText().SetText(u"Ibid.");
-    FFormater.SetTextMeasurer(&FMeasurer);
+    TFmtRunContext context;
+    context.TextMeasurer = &FMeasurer;
+    FFormater.SetContext(context);
   }
   TQZStyleFootnoteRepeated& Repeated() {
     return FStyle->DefaultLayer().References().Footnotes().Repeated();

@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "base/QZBuildProfile.h"
 #include "foundation/app/QZLangUtils.h"
 #include "model/QZMetaData.h"
 
@@ -140,7 +139,7 @@ bool TReportFormater::ExecuteRun() {
     if (CheckRequiredFields(ARef, AItem)) ++FReportItems->FIncorrectCount;
   });
   // The web host for WPS Office reports no duplicates.
-  if (GetBuildProfile() != TBuildProfile::bpWebHostWPS) FindDuplicates();
+  if (!Context().IsWpsHost()) FindDuplicates();
   WriteHeader();
   return true;
 }

@@ -48,7 +48,6 @@ class ReportFormaterTest : public ::testing::Test {
     FGroups.Clear();
     FPool.Clear();
     ResetProcessObjects();
-    SetBuildProfile(TBuildProfile::bpWordAddinX64);
     SetTranslator(nullptr);
   }
   // A fresh start for each case of a table: no references, groups or citations, fresh process
@@ -259,7 +258,9 @@ TEST_F(ReportFormaterTest, SetsHoldTheirMembersInListOrder) {
 }
 
 TEST_F(ReportFormaterTest, TheWpsWebHostReportsNoCopies) {
-  SetBuildProfile(TBuildProfile::bpWebHostWPS);
+  TFmtRunContext wps;
+  wps.BuildProfile = TBuildProfile::bpWebHostWPS;
+  FReport.SetContext(wps);
   CiteEachAlone({NewRef(1, u"Smith", u"Same", 2001), NewRef(2, u"Smith", u"Same", 2001)});
   EXPECT_EQ(Run(), U8(Header(2, 0) + u"All references are correct"));
   EXPECT_EQ(FReport.RepeatItemCount(), 0);

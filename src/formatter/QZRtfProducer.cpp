@@ -8,7 +8,6 @@
 
 #include "formatter/QZFontCharsets.h"
 #include "formatter/QZRtfMarkup.h"
-#include "base/QZBuildProfile.h"
 #include "foundation/encoding/QZXIconv.h"
 
 namespace qz {
@@ -99,7 +98,7 @@ void TQZRtfProducer::MoveData(int32_t AFrom, int32_t ATo, int32_t ABytes) {
 
 void TQZRtfProducer::Clear() {
   FBuffer.SetSize(0);
-  if (GetBuildProfile() != TBuildProfile::bpWebHostWPS) FPureText.clear();
+  if (!FKeepPureText) FPureText.clear();
 }
 
 void TQZRtfProducer::SetDefaultFontColor(TColor Value) {

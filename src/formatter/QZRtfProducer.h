@@ -17,9 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/QZXBase.h"
 #include "formatter/QZCustomProducer.h"
 #include "foundation/app/Common.h"
-#include "base/QZXBase.h"
 #include "foundation/text/WideStrings.h"
 #include "foundation/text/znFastStream.h"
 
@@ -55,8 +55,7 @@ class TQZRtfProducer : public TQZCustomProducer {
   // it writes; the producer itself does not change, so every call answers the same.
   WideString GetResult() override;
   void MoveData(int32_t AFrom, int32_t ATo, int32_t ABytes) override;
-  // Empties the body and PureText (the web add-in host for WPS keeps PureText); the font and
-  // colour tables stay.
+  // Empties the body and PureText (unless KeepPureText); the font and colour tables stay.
   void Clear() override;
   void WriteParagraph(const TQZStyleLayoutParagraph& AParagraph) override;
   // Writes the text as one run, or, for a plain-name font while the default fonts apply and a
@@ -69,6 +68,10 @@ class TQZRtfProducer : public TQZCustomProducer {
   const TWideStringList& Fonts() const { return FFonts; }
   // Every text WriteText received since Clear, as received.
   const WideString& PureText() const { return FPureText; }
+  // Clear leaves PureText as it is: the web add-in host for WPS reads the plain text of
+  // everything the producer wrote. False unless set.
+  bool KeepPureText() const noexcept { return FKeepPureText; }
+  void SetKeepPureText(bool Value) noexcept { FKeepPureText = Value; }
   const RawByteString& BookmarkName() const { return FBookmarkName; }
 
   TColor DefaultFontColor() const { return FDefaultFontColor; }
@@ -120,6 +123,7 @@ class TQZRtfProducer : public TQZCustomProducer {
   TWideStringList FFonts;
   bool FPreferDefaultCharset = false;
   WideString FPureText;
+  bool FKeepPureText = false;
   bool FUseColor = true;
   bool FUseDefaultColor = false;
   bool FUseDefaultFont = false;

@@ -1,6 +1,5 @@
 #include "formatter/QZRtfProducer.h"
 
-
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -10,7 +9,6 @@
 #include <utility>
 
 #include "formatter/QZFontCharsets.h"
-#include "base/QZBuildProfile.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "testsupport/RtfTokenizer.h"
 #include "testsupport/TextHelpers.h"
@@ -37,7 +35,6 @@ class RtfProducerTest : public testing::Test {
   void TearDown() override {
     FLentCharsets.reset();
     ResetProcessObjects();
-    SetBuildProfile(TBuildProfile::bpWordAddinX64);
   }
 
   // The body a producer wrote, as text.
@@ -454,7 +451,7 @@ TEST_F(RtfProducerTest, PureTextGathersWhatWasWritten) {
   EXPECT_EQ(producer.PureText(), u"");
 
   // The host for WPS reads the plain text of everything the producer wrote.
-  SetBuildProfile(TBuildProfile::bpWebHostWPS);
+  producer.SetKeepPureText(true);
   producer.WriteText(u"a", nullptr);
   producer.Clear();
   producer.WriteText(u"b", nullptr);

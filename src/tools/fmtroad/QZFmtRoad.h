@@ -1,163 +1,28 @@
-// The whole formatting of a document, run as the add-ins run it, from a document's citations and
-// references and an output style to the formatted citations, footnotes, bibliography and
-// proofread report, and one RTF document that holds them all.
-//
-// The order is the add-ins' full pass:
-//   1. Bibliography: the endnote list formatter prepares the list (translated names, author
-//      names for sorting, pages, journals); the ambiguity marks are worked out on copies of the
-//      references by the citation formatter's whole-document preparation, and only the marks
-//      are carried back; the document's groups are sorted by the style's bibliography sort
-//      settings (by appearance in footnote styles) and numbered; a style that makes a list
-//      writes it.
-//   2. Citations: one citation formatter for the document, prepared once for all references;
-//      then each citation in document order, its producer its own, its groups sorted by the
-//      style's citation sort settings, the references it cited before told to the formatter;
-//      in a footnote style each citation's groups then become its footnotes.
-//   3. Report: every group checked, each reference named by the first citation that cites it.
-// The outputs are read afterwards, each formatter given its producer again, so that the text it
-// held back reaches that producer.
-//
-// Mirrors (groups that repeat an earlier group) are marked as the add-ins mark them when the
-// style asks for it: not in footnote styles that shorten repeated footnotes.
+// The demo's and the benchmark's road: a whole document formatted by the formatter's pass
+// (QZFmtPass.h), as the add-ins format it, and then one RTF document that holds the
+// citations, footnotes, bibliography and proofread report.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "base/QZXBase.h"
-#include "formatter/QZFmtProgress.h"
-#include "foundation/addin/QZAddinConsts.h"
-#include "foundation/text/WideStrings.h"
+#include "formatter/QZFmtPass.h"
 #include "model/QZStyleClasses.h"
-#include "platform/TextMeasurer.h"
 #include "tools/fmtroad/QZFmtRoadDocument.h"
 
-namespace qz {
-class TCitationFormater;
-class TEndnoteFormater;
-class TFootnoteFormater;
-class TQZRtfProducer;
-class TReportFormater;
-}  // namespace qz
-
-namespace qz::tools::fmtroad {
-class TFootnoteProducer;
-}
-
 namespace qz::tools::fmtroad {
 
-// What the add-in's settings and the word processor give a run.
-struct TFmtRoadSettings {
-  // The first bibliography number.
-  int32_t StartingNumber = 1;
-  // Whether the proofread report is made.
-  bool GenerateReport = true;
-  // The document text at the citations, for plain fonts: face and size in half points.
-  WideString FontName = u"Times New Roman";
-  int32_t FontSize = 24;
-  // The editor's tab stop in points (the number column of the list).
-  double TabStop = 21.0;
-  // Text widths for the list's hanging indent; nullptr: the process's measurer. Not owned.
-  platform::ITextMeasurer* TextMeasurer = nullptr;
-  // Told the bibliography's progress; not owned.
-  IProgress* Progress = nullptr;
-};
-
-// What formatting made of one citation.
-struct TFmtRoadCitationResult {
-  // The formatter wrote the citation.
-  bool Formatted = false;
-  // Its RTF document and plain text.
-  WideString Rtf;
-  WideString Text;
-  // In a footnote style, its footnotes (numbering text and RTF of each, without the number,
-  // which the word processor writes) and their plain texts.
-  TQZFootnoteResults Footnotes;
-  std::vector<WideString> FootnoteTexts;
-};
-
-// Milliseconds each step took, its output included, and where the first two spent them.
-struct TFmtRoadTimes {
-  double Bibliography = 0;
-  double Citations = 0;
-  double Report = 0;
-  // The list's preparation, the ambiguity marks (the citation formatter's whole-document
-  // preparation with what it changes kept and put back), sorting and numbering, the list
-  // written and read.
-  double ListPreparation = 0;
-  double ListAmbiguity = 0;
-  double ListSorting = 0;
-  double ListOutput = 0;
-  // The citation formatter's whole-document preparation, then the citations one by one.
-  double CitationPreparation = 0;
-  double CitationEach = 0;
-};
-
-class TFmtRoad {
+class TFmtRoad : public TFmtPass {
  public:
   // The document and style are the caller's and must outlive the run.
   TFmtRoad(TFmtRoadDocument& ADocument, const TStyleConfigFile& AStyle,
-           const TFmtRoadSettings& ASettings = {});
-  ~TFmtRoad();
-  TFmtRoad(const TFmtRoad&) = delete;
-  TFmtRoad& operator=(const TFmtRoad&) = delete;
-
-  // Formats the document; may run again (after the document changed).
-  void Run();
-
-  // The style makes footnotes (its default layer's references format).
-  bool FootnoteStyle() const;
-  int32_t CitationCount() const noexcept { return static_cast<int32_t>(FResults.size()); }
-  const TFmtRoadCitationResult& CitationResult(int32_t Index) const { return *FResults.at(Index); }
-  // The reference list; empty when the style makes none or there is nothing to list.
-  const WideString& BibliographyRtf() const noexcept { return FBibliographyRtf; }
-  const WideString& BibliographyText() const noexcept { return FBibliographyText; }
-  // The proofread report; empty when not made.
-  const WideString& ReportRtf() const noexcept { return FReportRtf; }
-  const WideString& ReportText() const noexcept { return FReportText; }
-  const TFmtRoadTimes& Times() const noexcept { return FTimes; }
+           const TFmtPassSettings& ASettings = {})
+      : TFmtPass(ADocument, AStyle, ASettings) {}
 
   // One RTF document: a title naming the style, the citations in document order, each on a
   // paragraph of its own after its number, then the bibliography and the report under their
   // headings. In a footnote style a citation stands as its footnotes, each an automatically
   // numbered footnote of the document, as the word processor numbers them.
   std::string DocumentRtf() const;
-
- private:
-  // The references format of the style's default layer.
-  TQZStyleFormatReferences& Format() const;
-  bool HandleMirrorGroups() const;
-  void PrepareCitationFormater();
-  void FormatBibliography();
-  void ApplyAmbiguityToBibliography();
-  void FormatCitations();
-  void FormatReport();
-  void OutputBibliography();
-  void OutputCitations();
-  void OutputReport();
-
-  TFmtRoadDocument& FDocument;
-  const TStyleConfigFile& FStyle;
-  TFmtRoadSettings FSettings;
-  std::unique_ptr<TEndnoteFormater> FBibFormater;
-  std::unique_ptr<TCitationFormater> FCitationFormater;
-  std::unique_ptr<TFootnoteFormater> FFootnoteFormater;
-  std::unique_ptr<TReportFormater> FReportFormater;
-  std::unique_ptr<TQZRtfProducer> FBibProducer;
-  std::unique_ptr<TFootnoteProducer> FFootnoteProducer;
-  std::unique_ptr<TQZRtfProducer> FReportProducer;
-  std::vector<std::unique_ptr<TQZRtfProducer>> FCitationProducers;
-  TWideStringList FCitedRefUIDs;
-  bool FBibliographyWritten = false;
-  bool FReportDone = false;
-  std::vector<std::unique_ptr<TFmtRoadCitationResult>> FResults;
-  WideString FBibliographyRtf;
-  WideString FBibliographyText;
-  WideString FReportRtf;
-  WideString FReportText;
-  TFmtRoadTimes FTimes;
 };
 
 }  // namespace qz::tools::fmtroad

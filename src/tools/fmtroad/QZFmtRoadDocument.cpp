@@ -5,37 +5,6 @@
 namespace qz::tools::fmtroad {
 
 // ---------------------------------------------------------------------------------------------
-// TFmtRoadCitation
-// ---------------------------------------------------------------------------------------------
-
-bool TFmtRoadCitation::ContainNonMirrorGroup() const {
-  return std::any_of(FGroups.begin(), FGroups.end(),
-                     [](const TFmtRefGroup* g) { return !g->IsMirror(); });
-}
-
-void TFmtRoadCitation::RestoreExtras() {
-  for (TFmtRefGroup* group : FGroups) {
-    for (int32_t i = 0; i < group->References().Count(); ++i) {
-      group->References().GetItems(i)->ClearExtraInfo();
-    }
-  }
-  for (const TRoadCitationExtra& extra : FExtras) {
-    for (TFmtRefGroup* group : FGroups) {
-      TFmtReferences& refs = group->References();
-      for (int32_t i = 0; i < refs.Count(); ++i) {
-        TFmtReference* ref = refs.GetItems(i);
-        if (ref->UID() != extra.UID) continue;
-        ref->SetCitPrefix(extra.Prefix);
-        ref->SetCitSuffix(extra.Suffix);
-        ref->SetCitPages(extra.Pages);
-        ref->SetCitOmitAuthors(extra.OmitAuthors);
-        ref->SetCitOmitYear(extra.OmitYear);
-      }
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
 // TFmtRoadDocument
 // ---------------------------------------------------------------------------------------------
 
@@ -82,6 +51,7 @@ TFmtReference* TFmtRoadDocument::PoolReference(TFmtReference* ARef) {
 
 void TFmtRoadDocument::AddGroup(TFmtRoadCitation& ACitation, std::unique_ptr<TFmtRefGroup> AGroup) {
   AGroup->SetCitation(&ACitation);
+  AGroup->SetCitationIndex(ACitation.Index());
   AGroup->SetPageNumber(ACitation.PageNumber());
   AGroup->SetIndex(FGroups.Count());
   TFmtRefGroup* group = FGroups.Add(std::move(AGroup));
@@ -154,45 +124,6 @@ void TFmtRoadDocument::CiteLibrary(int32_t K, int32_t APerPage, bool AHandleGrou
     if (static_cast<int32_t>(cited.size()) == K) cite();
   }
   cite();
-}
-
-void TFmtRoadDocument::ClearMirrorGroups() {
-  for (TFmtRefGroup* group : FGroups) {
-    group->SetIsMirror(false);
-    group->SetMirrorMain(nullptr);
-  }
-}
-
-void TFmtRoadDocument::MarkMirrorGroups(bool AFootnoteMode) {
-  ClearMirrorGroups();
-  std::vector<TFmtRefGroup*> others;
-  for (TFmtRefGroup* group : FGroups) {
-    if (group->References().Count() == 0) continue;
-    const TFmtRefGroupList& holders = group->GroupsOfRefs();
-    if (holders.size() < 2) continue;
-    others.clear();
-    TFmtRefGroup* main = nullptr;
-    for (size_t j = holders.size(); j-- > 0;) {
-      TFmtRefGroup* other = holders[j];
-      if (other == group) continue;
-      if (AFootnoteMode && other->PageNumber() != group->PageNumber()) continue;
-      others.push_back(other);
-      if (other->Index() < group->Index() && (main == nullptr || other->Index() < main->Index())) {
-        main = other;
-      }
-    }
-    if (main != nullptr) {
-      group->SetIsMirror(true);
-      group->SetMirrorMain(main);
-      continue;
-    }
-    for (TFmtRefGroup* other : others) {
-      if (other->References().Count() == group->References().Count()) {
-        other->SetIsMirror(true);
-        other->SetMirrorMain(group);
-      }
-    }
-  }
 }
 
 TFmtRoadCitation* TFmtRoadDocument::FindCitation(const TGUID& AUID) const {

@@ -1,6 +1,6 @@
-// The document that a formatting run works on, held as the add-ins hold it: the citation fields
-// in document order, each with its groups and the per-citation values of its references
-// (prefix, suffix, cited pages, omitted authors or year); one pool of the document's
+// The demo's document of a formatting pass (QZFmtPassDocument.h), held as the add-ins hold it: the
+// citation fields in document order, each with its groups and the per-citation values of its
+// references (prefix, suffix, cited pages, omitted authors or year); one pool of the document's
 // references, shared by every group that cites them; and the document's groups, owned here, in
 // the order the citations were read (their Index), with the groups that repeat an earlier group
 // marked as its mirrors. The pool holds copies: formatting changes what it prepares on the
@@ -25,6 +25,7 @@
 
 #include "base/QZXBase.h"
 #include "base/QZXClasses.h"
+#include "formatter/QZFmtPassDocument.h"
 #include "formatter/QZFmtRefGroups.h"
 #include "formatter/QZFmtReferences.h"
 #include "foundation/text/HashMapGUID.h"
@@ -33,51 +34,41 @@
 
 namespace qz::tools::fmtroad {
 
-// The values one citation gives one of its references.
-struct TRoadCitationExtra {
-  TGUID UID;
-  WideString Prefix;
-  WideString Suffix;
-  WideString Pages;
-  bool OmitAuthors = false;
-  bool OmitYear = false;
-};
-
 // One citation field.
-class TFmtRoadCitation : public TObject {
+class TFmtRoadCitation : public TObject, public IFmtPassCitation {
  public:
   explicit TFmtRoadCitation(int32_t AIndex) : FIndex(AIndex) {}
 
   // The position of the citation in the document.
-  int32_t Index() const noexcept { return FIndex; }
+  int32_t Index() const noexcept override { return FIndex; }
   // Its groups in the order the citation shows them; the document owns them.
-  TFmtRefGroups& Groups() noexcept { return FGroups; }
+  TFmtRefGroups& Groups() noexcept override { return FGroups; }
   const TFmtRefGroups& Groups() const noexcept { return FGroups; }
-  int32_t PageNumber() const noexcept { return FPageNumber; }
+  int32_t PageNumber() const noexcept override { return FPageNumber; }
   void SetPageNumber(int32_t Value) noexcept { FPageNumber = Value; }
-  bool UseSecondTemplates() const noexcept { return FUseSecondTemplates; }
+  bool UseSecondTemplates() const noexcept override { return FUseSecondTemplates; }
   void SetUseSecondTemplates(bool Value) noexcept { FUseSecondTemplates = Value; }
   // Whether a group of the citation is not a mirror.
-  bool ContainNonMirrorGroup() const;
+  bool ContainNonMirrorGroup() const { return qz::ContainNonMirrorGroup(FGroups); }
 
   // The citation's values of its references, one per reference of every group.
-  std::vector<TRoadCitationExtra>& Extras() noexcept { return FExtras; }
+  std::vector<TFmtCitationExtra>& Extras() noexcept { return FExtras; }
   // Puts the citation's values on its (shared) references: every reference of its groups
   // loses what another citation gave it, then takes this citation's values.
-  void RestoreExtras();
+  void RestoreExtras() override { RestoreCitationExtras(FGroups, FExtras); }
 
  private:
   int32_t FIndex;
   TFmtRefGroups FGroups{false};
   int32_t FPageNumber = 1;
   bool FUseSecondTemplates = false;
-  std::vector<TRoadCitationExtra> FExtras;
+  std::vector<TFmtCitationExtra> FExtras;
 };
 
-class TFmtRoadDocument {
+class TFmtRoadDocument : public IFmtPassDocument {
  public:
   TFmtRoadDocument();
-  ~TFmtRoadDocument();
+  ~TFmtRoadDocument() override;
   TFmtRoadDocument(const TFmtRoadDocument&) = delete;
   TFmtRoadDocument& operator=(const TFmtRoadDocument&) = delete;
 
@@ -97,19 +88,21 @@ class TFmtRoadDocument {
   // Marks the groups that repeat an earlier group as its mirrors, as the add-ins do when a
   // group is added: in footnote mode only groups on the same page count. Marks set before are
   // cleared first.
-  void MarkMirrorGroups(bool AFootnoteMode);
+  void MarkMirrorGroups(bool AFootnoteMode) { qz::MarkMirrorGroups(FGroups, AFootnoteMode); }
   // No group is a mirror.
-  void ClearMirrorGroups();
+  void ClearMirrorGroups() { qz::ClearMirrorGroups(FGroups); }
 
   TFmtReferences& Library() noexcept { return *FLibrary; }
   // The document's references, in the order of their first citation.
-  TFmtReferences& Pool() noexcept { return *FPool; }
+  TFmtReferences& Pool() noexcept override { return *FPool; }
   // Every group of the document; Index is the position.
-  TFmtRefGroups& Groups() noexcept { return FGroups; }
-  int32_t CitationCount() const noexcept { return static_cast<int32_t>(FCitations.size()); }
-  TFmtRoadCitation& Citations(int32_t Index) const { return *FCitations.at(Index); }
+  TFmtRefGroups& Groups() noexcept override { return FGroups; }
+  int32_t CitationCount() const noexcept override {
+    return static_cast<int32_t>(FCitations.size());
+  }
+  TFmtRoadCitation& Citations(int32_t Index) const override { return *FCitations.at(Index); }
   // The first citation that holds a reference of this UID; nullptr when none.
-  TFmtRoadCitation* FindCitation(const TGUID& AUID) const;
+  TFmtRoadCitation* FindCitation(const TGUID& AUID) const override;
 
  private:
   TFmtRoadCitation& NewCitation();

@@ -117,7 +117,7 @@ void CheckGolden(const std::string& Name, const std::string& Actual) {
 // The sample document and references formatted with one sample style.
 class RoadRun {
  public:
-  explicit RoadRun(const std::string& Style, TFmtRoadSettings Settings = {})
+  explicit RoadRun(const std::string& Style, TFmtPassSettings Settings = {})
       : FData(SampleDataFiles()) {
     SetSystemAnsiCodePage(1252);
     FData.LoadFieldDefs();
@@ -130,7 +130,7 @@ class RoadRun {
     EXPECT_TRUE(
         XmlLoadFromFile(document, UTF8ToWide((Samples() / "document.xml").string()), false));
     FDocument.LoadCitations(document.Root());
-    Settings.TextMeasurer = &FMeasurer;
+    Settings.Context.TextMeasurer = &FMeasurer;
     FRoad = std::make_unique<TFmtRoad>(FDocument, FStyle, Settings);
     FRoad->Run();
   }
@@ -176,7 +176,7 @@ TEST(FmtRoadSamples, EachSampleStyleGivesItsGoldenDocument) {
     EXPECT_EQ(test::CheckRtfDocument(rtf), "");
     std::string text = "Citations as text:\n";
     for (int32_t i = 0; i < road.CitationCount(); ++i) {
-      const TFmtRoadCitationResult& result = road.CitationResult(i);
+      const TFmtPassCitationResult& result = road.CitationResult(i);
       text += std::to_string(i + 1) + ". " + WideToUTF8(result.Text) + "\n";
       for (size_t k = 0; k < result.FootnoteTexts.size(); ++k) {
         text += "   " + WideToUTF8(result.Footnotes.Items(static_cast<int>(k)).Numbering()) + " " +
@@ -246,8 +246,8 @@ TEST(FmtRoadSamples, TheRoadCarriesMarksNumbersAndRepeatsThrough) {
 TEST(FmtRoadSamples, TheBibliographyReportsItsProgress) {
   std::ostringstream out;
   TTerminalProgress progress(out, 1);
-  TFmtRoadSettings settings;
-  settings.Progress = &progress;
+  TFmtPassSettings settings;
+  settings.Context.Progress = &progress;
   RoadRun run("Numeric", settings);
   progress.Close();
   EXPECT_NE(out.str().find("of 17 entries (100%)\n"), std::string::npos) << out.str();

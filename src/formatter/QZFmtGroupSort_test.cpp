@@ -1,15 +1,13 @@
-#include "tools/fmtroad/QZFmtRoadSort.h"
+#include "formatter/QZFmtGroupSort.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "testsupport/ScratchFolders.h"
-#include "tools/fmtroad/QZFmtRoadData.h"
-#include "tools/fmtroad/QZFmtRoadDocument.h"
+#include "model/ModelTestEnv_test.h"
 
-namespace qz::tools::fmtroad {
+namespace qz {
 namespace {
 
 struct TRef {
@@ -19,12 +17,16 @@ struct TRef {
   const char16_t* Title;
 };
 
-class RoadSortTest : public ::testing::Test {
+class GroupSortTest : public ::testing::Test {
  protected:
-  void SetUp() override { FillRoadFieldDefs(*GetItemMetaDataManager()); }
+  void SetUp() override {
+    ResetProcessObjects();
+    test::FillStandardMetaData(*GetItemMetaDataManager());
+  }
+  void TearDown() override { ResetProcessObjects(); }
 
-  // One group per reference, in the given order, each in a citation of its own numbered by
-  // Appearance (its position when absent); BibNum from Numbers when given.
+  // One group per reference, in the given order, each of a citation of its own at the position
+  // Appearance gives (its position when absent); BibNum from Numbers when given.
   void Make(const std::vector<TRef>& Refs, std::vector<int32_t> Appearance = {},
             std::vector<int32_t> Numbers = {}) {
     for (size_t i = 0; i < Refs.size(); ++i) {
@@ -35,11 +37,9 @@ class RoadSortTest : public ::testing::Test {
       if (*Refs[i].Author != 0) ref->AuthorNames().NamesFmt().push_back({Refs[i].Author, 0});
       ref->AuthorNames().SetAnonymousText(*Refs[i].Author == 0 ? u"Anon" : u"");
       FRefs.push_back(ref);
-      FCitations.push_back(std::make_unique<TFmtRoadCitation>(
-          Appearance.empty() ? static_cast<int32_t>(i) : Appearance[i]));
       auto group = TFmtRefGroup::New();
       group->AddReference(ref.get());
-      group->SetCitation(FCitations.back().get());
+      group->SetCitationIndex(Appearance.empty() ? static_cast<int32_t>(i) : Appearance[i]);
       if (!Numbers.empty()) group->SetBibNum(Numbers[i]);
       FGroups.Add(std::move(group));
     }
@@ -62,16 +62,15 @@ class RoadSortTest : public ::testing::Test {
     return FOrder;
   }
 
-  test::TScratchFolders FFolders;
+  test::ModelEnv FEnv;
   std::vector<TItemPtr<TFmtReference>> FRefs;
-  std::vector<std::unique_ptr<TFmtRoadCitation>> FCitations;
   TFmtRefGroups FGroups{true};
   TQZStyleTemplateFields FOrder;
 };
 
 // Author (the formatted names, case not counted), then year with its letter; equal groups keep
 // their order; the anonymous text stands for missing names; Index follows the new order.
-TEST_F(RoadSortTest, ByFieldsAuthorThenYearWithItsLetter) {
+TEST_F(GroupSortTest, ByFieldsAuthorThenYearWithItsLetter) {
   Make({{u"smith, J.", 2001, 2, u"S01b"},
         {u"Jones, A.", 1999, 0, u"J99"},
         {u"Smith, J.", 2001, 1, u"S01a"},
@@ -84,7 +83,7 @@ TEST_F(RoadSortTest, ByFieldsAuthorThenYearWithItsLetter) {
   for (int32_t i = 0; i < FGroups.Count(); ++i) EXPECT_EQ(FGroups.Items(i)->Index(), i);
 }
 
-TEST_F(RoadSortTest, ByNumberAppearanceOrNothing) {
+TEST_F(GroupSortTest, ByNumberAppearanceOrNothing) {
   struct Case {
     const char* Name;
     TSCSortType Type;
@@ -108,7 +107,7 @@ TEST_F(RoadSortTest, ByNumberAppearanceOrNothing) {
 }
 
 // Groups without references go last whatever the sort.
-TEST_F(RoadSortTest, EmptyGroupsGoLast) {
+TEST_F(GroupSortTest, EmptyGroupsGoLast) {
   FGroups.Add(TFmtRefGroup::New());
   Make({{u"B", 1, 0, u"b"}, {u"A", 1, 0, u"a"}});
   SortGroups(FGroups, scstByFields, Order({{scftAuthorFirst, u""}}));
@@ -116,4 +115,4 @@ TEST_F(RoadSortTest, EmptyGroupsGoLast) {
 }
 
 }  // namespace
-}  // namespace qz::tools::fmtroad
+}  // namespace qz

@@ -1,17 +1,16 @@
-#include "tools/fmtroad/QZFmtRoadSort.h"
+#include "formatter/QZFmtGroupSort.h"
 
 #include <unicode/ucol.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "foundation/text/kdFixedRecSort.h"
 #include "model/QZMetaData.h"
-#include "tools/fmtroad/QZFmtRoadDocument.h"
 
-namespace qz::tools::fmtroad {
+namespace qz {
 
 namespace {
 
@@ -163,8 +162,8 @@ void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
   std::vector<TGroupKeys> keys(static_cast<size_t>(Groups.Count()));
   std::unique_ptr<TTextKeys> textKeys;
   if (SortType == scstByFields) textKeys = std::make_unique<TTextKeys>();
-  TM3Array order;
-  order.SetCapacity(Groups.Count());
+  std::vector<const TGroupKeys*> order;
+  order.reserve(keys.size());
   for (int32_t i = 0; i < Groups.Count(); ++i) {
     TGroupKeys& k = keys[static_cast<size_t>(i)];
     k.Group = Groups.Items(i);
@@ -172,26 +171,23 @@ void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
     if (SortType == scstByBibliography) {
       k.Order = k.Group->BibNum();
     } else if (SortType == scstByAppearance) {
-      const auto* citation = dynamic_cast<const TFmtRoadCitation*>(k.Group->Citation());
-      k.Order = citation != nullptr ? citation->Index() : 0;
+      k.Order = k.Group->CitationIndex();
     } else if (k.HasRefs) {
       TFmtReference& first = *k.Group->References().GetItems(0);
       for (int32_t j = 0; j < SortOrder.Count(); ++j) {
         k.Keys.push_back(KeyOf(first, SortOrder.Items(j), *textKeys));
       }
     }
-    order.Add(&k);
+    order.push_back(&k);
   }
-  order.MergeSort([SortType](void* A, void* B) {
-    return CompareKeys(*static_cast<const TGroupKeys*>(A), *static_cast<const TGroupKeys*>(B),
-                       SortType);
-  });
-  TM3Array sorted;
-  sorted.SetCapacity(order.Count());
-  for (int32_t i = 0; i < order.Count(); ++i) {
-    sorted.Add(static_cast<TGroupKeys*>(order.Get(i))->Group);
-  }
+  std::stable_sort(order.begin(), order.end(),
+                   [SortType](const TGroupKeys* A, const TGroupKeys* B) {
+                     return CompareKeys(*A, *B, SortType) < 0;
+                   });
+  TFmtRefGroupList sorted;
+  sorted.reserve(order.size());
+  for (const TGroupKeys* k : order) sorted.push_back(k->Group);
   Groups.ApplySortResults(sorted);
 }
 
-}  // namespace qz::tools::fmtroad
+}  // namespace qz

@@ -1,11 +1,12 @@
 // The order in which the add-ins hand groups to the formatters, which never sort: the
 // bibliography's groups by the style's bibliography sort settings, and each citation's groups
 // by its citation sort settings (footnote styles keep the order of appearance). Groups are
-// merge-sorted stably, so groups that compare equal keep their order:
+// sorted stably, so groups that compare equal keep their order:
 //
 //   - a sort order without items, and scstDontSort, keep the order;
 //   - a group without references goes after the groups with references;
-//   - scstByBibliography: by BibNum; scstByAppearance: by the position of the group's citation;
+//   - scstByBibliography: by BibNum; scstByAppearance: by the position of the group's citation
+//     (CitationIndex);
 //   - scstByFields: item by item of the sort order, on each group's first reference, until one
 //     tells the groups apart: a field of integer type by its number (a text that is no number
 //     counts 0; the year then by its year letter), a name field by the formatted author names
@@ -20,11 +21,11 @@
 #include "model/QZStyleClasses.h"
 #include "model/QZStyleConsts.h"
 
-namespace qz::tools::fmtroad {
+namespace qz {
 
 // Sorts Groups; a list that owns its groups gives each its new position as Index. A sort type
 // other than the four raises the internal error.
 void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
                 const TQZStyleTemplateFields& SortOrder);
 
-}  // namespace qz::tools::fmtroad
+}  // namespace qz

@@ -1,0 +1,166 @@
+// One formatting pass over a whole document, as the add-ins run it, from a document's citations
+// and references and an output style to the formatted citations, footnotes, bibliography and
+// proofread report. The add-ins' format managers, the web host's format system and the demo's
+// road all run this pass.
+//
+// A pass, as callers drive it:
+//
+//   TFmtPassSettings settings;              // the add-in's settings, the editor's values and
+//                                           // the run context (QZFmtRunContext.h)
+//   TFmtPass pass(document, style, settings);   // document and style outlive the pass
+//   pass.Run();                             // formats, then reads every output
+//   pass.CitationResult(i).Rtf;  pass.BibliographyRtf();  pass.ReportRtf();
+//
+// Run may be called again after the document changed; each run starts from nothing. The order
+// is the add-ins' full pass:
+//   1. Bibliography: the endnote list formatter prepares the list (translated names, author
+//      names for sorting, pages, journals); the ambiguity marks are worked out on the
+//      references by the citation formatter's whole-document preparation, and only the marks
+//      are carried back; the document's groups are sorted by the style's bibliography sort
+//      settings (by appearance in footnote styles) and numbered; a style that makes a list
+//      writes it.
+//   2. Citations: one citation formatter for the document, prepared once for all references;
+//      then each citation in document order, its producer its own, its groups sorted by the
+//      style's citation sort settings, the references it cited before told to the formatter;
+//      in a footnote style each citation's groups then become its footnotes.
+//   3. Report: every group checked, each reference named by the first citation that cites it.
+// The outputs are read afterwards, each formatter given its producer again, so that the text it
+// held back reaches that producer. A failure of any step passes on; the references then have
+// back what the list's preparation changed on them.
+//
+// Mirrors (groups that repeat an earlier group) are marked as the add-ins mark them when the
+// style asks for it: not in footnote styles that shorten repeated footnotes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/QZXBase.h"
+#include "formatter/QZFmtPassDocument.h"
+#include "formatter/QZFmtProgress.h"
+#include "formatter/QZFmtRunContext.h"
+#include "foundation/addin/QZAddinConsts.h"
+#include "foundation/text/WideStrings.h"
+#include "model/QZStyleClasses.h"
+
+namespace qz {
+
+class TCitationFormater;
+class TEndnoteFormater;
+class TFootnoteFormater;
+class TQZRtfProducer;
+class TReportFormater;
+class TFmtPassFootnoteProducer;
+
+// What the add-in's settings and the word processor give a run.
+struct TFmtPassSettings {
+  // The first bibliography number.
+  int32_t StartingNumber = 1;
+  // Whether the proofread report is made.
+  bool GenerateReport = true;
+  // The document text at the citations, for plain fonts: face and size in half points.
+  WideString FontName = u"Times New Roman";
+  int32_t FontSize = 24;
+  // The editor's tab stop in points (the number column of the list).
+  double TabStop = 21.0;
+  // What every formatter of the pass reads of the process (build profile, text measurer,
+  // translated fields, the bibliography's progress display); the producers keep their plain
+  // text as its build profile asks.
+  TFmtRunContext Context = TFmtRunContext::OfProcess();
+};
+
+// What formatting made of one citation.
+struct TFmtPassCitationResult {
+  // The formatter wrote the citation.
+  bool Formatted = false;
+  // Its RTF document and plain text.
+  WideString Rtf;
+  WideString Text;
+  // In a footnote style, its footnotes (numbering text and RTF of each, without the number,
+  // which the word processor writes) and their plain texts.
+  TQZFootnoteResults Footnotes;
+  std::vector<WideString> FootnoteTexts;
+};
+
+// Milliseconds each step took, its output included, and where the first two spent them.
+struct TFmtPassTimes {
+  double Bibliography = 0;
+  double Citations = 0;
+  double Report = 0;
+  // The list's preparation, the ambiguity marks (the citation formatter's whole-document
+  // preparation with what it changes kept and put back), sorting and numbering, the list
+  // written and read.
+  double ListPreparation = 0;
+  double ListAmbiguity = 0;
+  double ListSorting = 0;
+  double ListOutput = 0;
+  // The citation formatter's whole-document preparation, then the citations one by one.
+  double CitationPreparation = 0;
+  double CitationEach = 0;
+};
+
+class TFmtPass {
+ public:
+  // The document and style are the caller's and must outlive the pass.
+  TFmtPass(IFmtPassDocument& ADocument, const TStyleConfigFile& AStyle,
+           const TFmtPassSettings& ASettings = {});
+  virtual ~TFmtPass();
+  TFmtPass(const TFmtPass&) = delete;
+  TFmtPass& operator=(const TFmtPass&) = delete;
+
+  // Formats the document; may run again (after the document changed).
+  void Run();
+
+  // The style makes footnotes (its default layer's references format).
+  bool FootnoteStyle() const;
+  int32_t CitationCount() const noexcept { return static_cast<int32_t>(FResults.size()); }
+  const TFmtPassCitationResult& CitationResult(int32_t Index) const { return *FResults.at(Index); }
+  // The reference list; empty when the style makes none or there is nothing to list.
+  const WideString& BibliographyRtf() const noexcept { return FBibliographyRtf; }
+  const WideString& BibliographyText() const noexcept { return FBibliographyText; }
+  // The proofread report; empty when not made.
+  const WideString& ReportRtf() const noexcept { return FReportRtf; }
+  const WideString& ReportText() const noexcept { return FReportText; }
+  const TFmtPassTimes& Times() const noexcept { return FTimes; }
+
+ protected:
+  const TStyleConfigFile& Style() const noexcept { return FStyle; }
+  const TFmtPassSettings& Settings() const noexcept { return FSettings; }
+
+ private:
+  // The references format of the style's default layer.
+  TQZStyleFormatReferences& Format() const;
+  bool HandleMirrorGroups() const;
+  void PrepareCitationFormater();
+  void FormatBibliography();
+  void ApplyAmbiguityToBibliography();
+  void FormatCitations();
+  void FormatReport();
+  void OutputBibliography();
+  void OutputCitations();
+  void OutputReport();
+
+  IFmtPassDocument& FDocument;
+  const TStyleConfigFile& FStyle;
+  TFmtPassSettings FSettings;
+  std::unique_ptr<TEndnoteFormater> FBibFormater;
+  std::unique_ptr<TCitationFormater> FCitationFormater;
+  std::unique_ptr<TFootnoteFormater> FFootnoteFormater;
+  std::unique_ptr<TReportFormater> FReportFormater;
+  std::unique_ptr<TQZRtfProducer> FBibProducer;
+  std::unique_ptr<TFmtPassFootnoteProducer> FFootnoteProducer;
+  std::unique_ptr<TQZRtfProducer> FReportProducer;
+  std::vector<std::unique_ptr<TQZRtfProducer>> FCitationProducers;
+  TWideStringList FCitedRefUIDs;
+  bool FBibliographyWritten = false;
+  bool FReportDone = false;
+  std::vector<std::unique_ptr<TFmtPassCitationResult>> FResults;
+  WideString FBibliographyRtf;
+  WideString FBibliographyText;
+  WideString FReportRtf;
+  WideString FReportText;
+  TFmtPassTimes FTimes;
+};
+
+}  // namespace qz

@@ -1,0 +1,82 @@
+// What a formatting pass needs of a document (QZFmtPass.h): its citations in document order,
+// each with its groups and the per-citation values of its references; one pool of the
+// document's references, shared by every group that cites them; and every group of the
+// document, in the order the citations gave them. The add-ins' documents, the web host's and
+// the demo's road each hold their citations their own way and answer these questions.
+//
+// Beside the questions, the rules that every such document applies the same way: a citation's
+// values put on its shared references, and the groups that repeat an earlier group marked as
+// its mirrors.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/QZXBase.h"
+#include "formatter/QZFmtRefGroups.h"
+#include "formatter/QZFmtReferences.h"
+
+namespace qz {
+
+// The values one citation gives one of its references (the citation's additions of
+// TFmtReference).
+struct TFmtCitationExtra {
+  TGUID UID;
+  WideString Prefix;
+  WideString Suffix;
+  WideString Pages;
+  bool OmitAuthors = false;
+  bool OmitYear = false;
+};
+
+// One citation field.
+class IFmtPassCitation {
+ public:
+  virtual ~IFmtPassCitation() = default;
+  // The position of the citation in the document (the one its groups carry as CitationIndex).
+  virtual int32_t Index() const = 0;
+  // Its groups in the order the citation shows them; the document owns them.
+  virtual TFmtRefGroups& Groups() = 0;
+  // The page the citation stands on.
+  virtual int32_t PageNumber() const = 0;
+  // The citation uses the style's secondary templates.
+  virtual bool UseSecondTemplates() const = 0;
+  // Puts the citation's values on its shared references (RestoreCitationExtras).
+  virtual void RestoreExtras() = 0;
+};
+
+// A document of citations.
+class IFmtPassDocument {
+ public:
+  virtual ~IFmtPassDocument() = default;
+  // The document's references, in the order of their first citation.
+  virtual TFmtReferences& Pool() = 0;
+  // Every group of the document; a group's Index is its position.
+  virtual TFmtRefGroups& Groups() = 0;
+  virtual int32_t CitationCount() const = 0;
+  // The citation at a position of the document order.
+  virtual IFmtPassCitation& Citations(int32_t Index) const = 0;
+  // The first citation that holds a reference of this UID; nullptr when none.
+  virtual IFmtPassCitation* FindCitation(const TGUID& AUID) const = 0;
+};
+
+// Every reference of the groups loses what another citation gave it (ClearExtraInfo), then
+// takes the value of Extras with its UID.
+void RestoreCitationExtras(const TFmtRefGroups& Groups,
+                           const std::vector<TFmtCitationExtra>& Extras);
+
+// Whether one of the groups is not a mirror.
+bool ContainNonMirrorGroup(const TFmtRefGroups& Groups);
+
+// No group is a mirror.
+void ClearMirrorGroups(const TFmtRefGroups& Groups);
+
+// Marks the groups that repeat an earlier group as its mirrors, as the add-ins do when a group
+// is added; the marks set before are cleared first. For each group with references whose
+// references are held together by other groups too (GroupsOfRefs), those other groups are
+// walked from the last to the first, in footnote mode only those on the same page: the one of
+// the smallest Index below the group's own becomes its MirrorMain; when there is none, every
+// other group of as many references becomes a mirror of this one.
+void MarkMirrorGroups(const TFmtRefGroups& Groups, bool AFootnoteMode);
+
+}  // namespace qz
