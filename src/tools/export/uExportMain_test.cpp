@@ -640,6 +640,7 @@ TEST_F(ExportTest, LinksInsideTheAttachmentFolderMayNotLeadOutOfIt) {
 // and the journal SQLite rolls back into it when it is next opened.
 void WriteInterruptedDatabase(const fs::path& scratch, const fs::path& database) {
   TLibraryContents old;
+  old.SyncTables = false;
   for (int i = 0; i < 300; ++i) old.Notes.push_back({i, "old note " + std::string(400, 'o')});
   test::WriteLibrary(scratch, old);
   sqlite3* db = nullptr;
