@@ -134,23 +134,42 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// Copies the open regular file Source to a new file Target with its mode and times; false
-// with errno telling why, and no Target then.
+// Copies the rest of Source into Out: in the kernel where it can, else through a buffer.
+bool CopyContents(int source, int out) {
+  bool first = true;
+  for (;;) {
+    const ssize_t n = ::copy_file_range(source, nullptr, out, nullptr, size_t{1} << 30, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      first = false;
+      continue;
+    }
+    if (n == 0 && !first) return true;
+    // Not between these files (another file system, an old kernel), or a file whose size says
+    // nothing of its content (those of /proc): read and written.
+    if (n < 0 && !first) return false;
+    break;
+  }
+  std::string buffer(size_t{1} << 17, '\0');
+  for (;;) {
+    const ssize_t n = ::read(source, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) return false;
+  }
+}
+
+// Copies the open regular file Source to Target, a file of this export's own, with Source's mode
+// and times; false with errno telling why, and no Target then. Nothing is flushed: the copies
+// live only until the package is made, and a crash throws them away.
 bool CopyOpenFile(int source, const struct stat& st, const std::string& target) {
   TFileDescriptor out(
       ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out.Valid()) return false;
-  bool ok = true;
-  std::string buffer(1 << 17, '\0');
-  while (ok) {
-    const ssize_t n = ::read(source, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    ok = WriteAll(out.Get(), buffer.data(), static_cast<size_t>(n));
-  }
   const timespec times[2] = {st.st_atim, st.st_mtim};
-  ok = ok && ::fchmod(out.Get(), st.st_mode & 07777) == 0 && ::futimens(out.Get(), times) == 0;
+  const bool ok = CopyContents(source, out.Get()) && ::fchmod(out.Get(), st.st_mode & 07777) == 0 &&
+                  ::futimens(out.Get(), times) == 0;
   if (!ok) {
     const int error = errno;
     ::unlink(target.c_str());
@@ -308,14 +327,22 @@ void TExport::RemoveIntermediates() {
 }
 
 void TExport::CopyLibrary(TLibraryStorage storage) {
-  if (!WideCopyFile(FNames.Library, FWorkLibrary, false)) {
+  const std::string copy = WideToSysPath(FWorkLibrary);
+  TFileDescriptor library(
+      ::open(WideToSysPath(FNames.Library).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  bool ok = library.Valid() && ::fstat(library.Get(), &st) == 0;
+  if (ok && !S_ISREG(st.st_mode)) {
+    ok = false;
+    errno = EINVAL;
+  }
+  ok = ok && CopyOpenFile(library.Get(), st, copy);
+  if (!ok) {
     throw EExportError(
         Format(u"Cannot copy the library to \"%s\": %s", {FWorkLibrary, SysErrorMessage(errno)}));
   }
   // A read-only library makes a read-only copy, which the conversion must write.
-  struct stat st {};
-  const std::string copy = WideToSysPath(FWorkLibrary);
-  if (::stat(copy.c_str(), &st) == 0) ::chmod(copy.c_str(), (st.st_mode & 07777) | S_IWUSR);
+  ::chmod(copy.c_str(), (st.st_mode & 07777) | S_IWUSR);
   Step(TExportPhase::epCopy);
   if (storage == TLibraryStorage::lsSubstituted && IsScrambledFile(FWorkLibrary)) {
     UnscrambleFileInPlace(FWorkLibrary, *FContext.SubstitutionTable);

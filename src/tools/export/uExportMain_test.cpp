@@ -638,11 +638,9 @@ TEST_F(ExportTest, LinksInsideTheAttachmentFolderMayNotLeadOutOfIt) {
 
 // A library written earlier, its notes being changed when its writer was killed: the database
 // and the journal SQLite rolls back into it when it is next opened.
-void WriteInterruptedDatabase(const fs::path& scratch, const fs::path& database) {
-  TLibraryContents old;
-  old.SyncTables = false;
-  for (int i = 0; i < 300; ++i) old.Notes.push_back({i, "old note " + std::string(400, 'o')});
-  test::WriteLibrary(scratch, old);
+void WriteInterruptedDatabase(const TLibraryContents& contents, const fs::path& scratch,
+                              const fs::path& database) {
+  test::WriteLibrary(scratch, contents);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(scratch.c_str(), &db), SQLITE_OK);
   // A small cache makes SQLite write changed pages into the database before the commit.
@@ -658,7 +656,14 @@ void WriteInterruptedDatabase(const fs::path& scratch, const fs::path& database)
 }
 
 TEST_F(ExportTest, AnEarlierCopysJournalStaysWithItsCopy) {
-  WriteInterruptedDatabase(At("old.qzl"), At("My Lib.wvdt"));
+  // The earlier library was this one with other notes.
+  Contents.Notes.clear();
+  TLibraryContents old = Contents;
+  for (int i = 0; i < 300; ++i) {
+    old.Notes.push_back({i, "{\\rtf1 old note " + std::string(400, 'o') + "}"});
+    Contents.Notes.push_back({i, "{\\rtf1 new note " + std::string(400, 'n') + "}"});
+  }
+  WriteInterruptedDatabase(old, At("old.qzl"), At("My Lib.wvdt"));
   ASSERT_TRUE(fs::exists(At("My Lib.wvdt-journal")));
   WriteLibrary();
   Export();
@@ -669,10 +674,9 @@ TEST_F(ExportTest, AnEarlierCopysJournalStaysWithItsCopy) {
   EXPECT_FALSE(fs::exists(At("My Lib.wvdt-journal")));
   EXPECT_TRUE(fs::exists(At("My Lib_0.wvdt-journal")));
   test::RunSql(At("My Lib_0.wvdt"), "PRAGMA quick_check");  // rolls the journal back
-  const std::vector<std::string> old = Notes(At("My Lib_0.wvdt"));
-  ASSERT_EQ(old.size(), 300u);
-  EXPECT_EQ(old[0], "old note " + std::string(400, 'o'));
-  EXPECT_EQ(old[299], "old note " + std::string(400, 'o'));
+  std::vector<std::string> oldNotes;
+  for (const auto& [item, content] : old.Notes) oldNotes.push_back(content);
+  EXPECT_EQ(Notes(At("My Lib_0.wvdt")), oldNotes);
   ExpectNoIntermediates();
 }
 
