@@ -552,6 +552,11 @@ class TPipeFeeder {
  public:
   explicit TPipeFeeder(fs::path pipe)
       : FThread([this, pipe = std::move(pipe)] {
+          // A reader that lets go between the open and the write must not end the test.
+          sigset_t pipeSignal;
+          sigemptyset(&pipeSignal);
+          sigaddset(&pipeSignal, SIGPIPE);
+          pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
           while (!FStop) {
             const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
