@@ -1,6 +1,7 @@
 #!/bin/sh
 # Times qzexport as a whole process on a generated library of about 50 MB, beside SQLite's own
-# VACUUM INTO of the same library (the floor of writing the copy afresh). The packer is a stand-in
+# VACUUM INTO of the same library without syncs, as the export writes its copy (the floor of
+# writing the copy afresh). The packer is a stand-in
 # that makes an empty package, so that the export itself is timed, not the archiver.
 #
 #   bench/export_bench.sh BUILD_DIR [RUNS]
@@ -32,6 +33,6 @@ done | median | sed 's/^/qzexport wall s: /'
 if command -v sqlite3 >/dev/null 2>&1; then
   for i in $(seq "$runs"); do
     rm -f "$work/floor.db"
-    timed sqlite3 "$work/lib.qzl" "VACUUM INTO '$work/floor.db'"
+    timed sqlite3 "$work/lib.qzl" "PRAGMA synchronous = OFF; VACUUM INTO '$work/floor.db'"
   done | median | sed 's/^/VACUUM INTO wall s: /'
 fi
