@@ -64,9 +64,9 @@ class TText {
   explicit TText(unsigned seed) : FRandom(seed) {}
   std::string Words(size_t count) {
     static const char* const kWords[] = {
-        "citation", "library",  "reference", "analysis", "method",   "results", "model",
-        "sample",   "evidence", "journal",   "review",   "theory",   "data",    "study",
-        "effect",   "system",   "network",   "protein",  "climate",  "policy",  "learning"};
+        "citation", "library",  "reference", "analysis", "method",  "results", "model",
+        "sample",   "evidence", "journal",   "review",   "theory",  "data",    "study",
+        "effect",   "system",   "network",   "protein",  "climate", "policy",  "learning"};
     std::string text;
     for (size_t i = 0; i < count; ++i) {
       if (i > 0) text += ' ';
@@ -138,8 +138,9 @@ int main(int argc, char** argv) {
   sqlite3_stmt* note = db.Prepare("INSERT INTO note_content VALUES (?, ?)");
   for (int id = 1; id <= count(6500); ++id) {
     sqlite3_bind_int(note, 1, id);
-    BindBlob(note, 2, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 " +
-                          text.Words(100 + text.Next() % 400) + "\\par}");
+    BindBlob(note, 2,
+             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 " +
+                 text.Words(100 + text.Next() % 400) + "\\par}");
     db.Run(note);
   }
   sqlite3_finalize(note);
@@ -160,13 +161,28 @@ int main(int argc, char** argv) {
   sqlite3_finalize(resource);
 
   // What years of synchronisation leave behind: change lists and deleted items.
-  for (const char* table :
-       {"changedlist", "changedlistmirror", "changedlistserver", "del_category", "del_note",
-        "del_note_detail", "del_note_mp_cates", "del_note_mp_multiparts", "del_note_mp_names",
-        "del_reference", "del_reference_detail", "del_reference_mp_cates",
-        "del_reference_mp_multiparts", "del_reference_mp_names", "del_relations",
-        "del_rel_note", "del_rel_ref", "del_resource", "filelist", "idmap", "typenamemap",
-        "uploadlist"}) {
+  for (const char* table : {"changedlist",
+                            "changedlistmirror",
+                            "changedlistserver",
+                            "del_category",
+                            "del_note",
+                            "del_note_detail",
+                            "del_note_mp_cates",
+                            "del_note_mp_multiparts",
+                            "del_note_mp_names",
+                            "del_reference",
+                            "del_reference_detail",
+                            "del_reference_mp_cates",
+                            "del_reference_mp_multiparts",
+                            "del_reference_mp_names",
+                            "del_relations",
+                            "del_rel_note",
+                            "del_rel_ref",
+                            "del_resource",
+                            "filelist",
+                            "idmap",
+                            "typenamemap",
+                            "uploadlist"}) {
     db.Exec(std::string("CREATE TABLE ") + table + "(id INTEGER PRIMARY KEY, value TEXT)");
     sqlite3_stmt* row = db.Prepare(std::string("INSERT INTO ") + table + " VALUES (?, ?)");
     for (int id = 1; id <= count(2000); ++id) {

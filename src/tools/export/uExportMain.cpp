@@ -179,7 +179,7 @@ bool CopyOpenFile(int source, const struct stat& st, const std::string& target) 
 }
 
 // Moves File, and the files SQLite keeps beside a database under its name, to the first
-// rotation name of Path with Ext at which none of them is; true when it moved.
+// rotation name of the copy of Path at which none of them is; true when it moved.
 bool MoveCopyToFreeRotationName(const WideString& file, WideStringView path) {
   static constexpr const char16_t* kSideFiles[] = {u"-journal", u"-wal", u"-shm"};
   for (int n = 0; n <= kLastRotation; ++n) {
@@ -266,8 +266,7 @@ void TExport::Run() {
   DropTables();
   // SQLite undoes a whole transaction after some failures; then nothing above has been kept.
   if (FData.Connection().AutoCommit()) {
-    throw EExportError(u"The copy's changes were undone: " +
-                       FData.Connection().LastErrorMessage());
+    throw EExportError(u"The copy's changes were undone: " + FData.Connection().LastErrorMessage());
   }
   try {
     FData.CommitTransaction();
@@ -382,8 +381,9 @@ void TExport::CopyAttachment(const TAttachmentRow& row, const WideString& folder
   const auto id = static_cast<long long>(row.Id);
   const std::optional<TAttachmentSource> source = AttachmentSource(row.Url, folder);
   auto leaves = [&] {
-    WriteDebugLog(Format(
-        u"Attachment %d is not copied: its path \"%s\" leaves the attachment folder", {id, row.Url}));
+    WriteDebugLog(
+        Format(u"Attachment %d is not copied: its path \"%s\" leaves the attachment folder",
+               {id, row.Url}));
   };
   if (!source) return leaves();
   const std::string path = WideToSysPath(source->Path);
@@ -408,8 +408,8 @@ void TExport::CopyAttachment(const TAttachmentRow& row, const WideString& folder
   }
   // Devices, pipes, sockets and folders are no files one copies: a device may never end.
   if (!S_ISREG(st.st_mode)) {
-    WriteDebugLog(Format(u"Attachment %d is not copied: \"%s\" is not a regular file",
-                         {id, source->Path}));
+    WriteDebugLog(
+        Format(u"Attachment %d is not copied: \"%s\" is not a regular file", {id, source->Path}));
     return;
   }
   ::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
@@ -510,8 +510,8 @@ void TExport::Publish() {
   }
   if (::rename(WideToSysPath(FWorkNames.Package).c_str(), WideToSysPath(FNames.Package).c_str()) !=
       0) {
-    throw EExportError(Format(u"Cannot name the package \"%s\": %s",
-                              {FNames.Package, SysErrorMessage(errno)}));
+    throw EExportError(
+        Format(u"Cannot name the package \"%s\": %s", {FNames.Package, SysErrorMessage(errno)}));
   }
 }
 

@@ -1,9 +1,9 @@
 #include "tools/export/uExportMain.h"
 
-#include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -810,8 +810,9 @@ TEST_F(ExportTest, TheCopyHoldsTheLibrarysSchemaAndRowsWithOnlyTheExportsChanges
                "DELETE FROM reference WHERE id = 1;");
   // What the export should make of it, done by hand on another copy.
   fs::copy_file(Library(), At("expected.db"));
-  std::string changes = "UPDATE note_content SET content = CAST('{\\rtf1 ' || content || '}' AS "
-                        "BLOB) WHERE rowid = 2;";
+  std::string changes =
+      "UPDATE note_content SET content = CAST('{\\rtf1 ' || content || '}' AS "
+      "BLOB) WHERE rowid = 2;";
   for (std::string_view table : kDroppedTables) changes += "DROP TABLE " + std::string(table) + ";";
   test::RunSql(At("expected.db"), changes);
 
