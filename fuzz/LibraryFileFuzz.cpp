@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "base/QZXSysPath.h"
@@ -59,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const TAttachmentRow& row : dataModule.LoadAllFiles()) {
       fuzz::Check(row.Type == 4 || row.Type == 18);
     }
-    for (const TNoteRow& note : dataModule.NotesWithContent()) {
-      DetectNoteForm(dataModule.ReadNote(note));
+    const std::vector<TNoteRow> notes = dataModule.NotesWithContent();
+    if (!notes.empty()) {
+      TdmMain::TNotes statements(dataModule);
+      for (const TNoteRow& note : notes) DetectNoteForm(statements.Read(note));
     }
     dataModule.Close();
   } catch (const ELibraryFileError&) {

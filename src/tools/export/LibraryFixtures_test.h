@@ -107,6 +107,7 @@ struct TLibraryContents {
 inline void WriteLibrary(const fs::path& file, const TLibraryContents& contents) {
   std::string sql =
       (contents.PageSize > 0 ? "PRAGMA page_size=" + std::to_string(contents.PageSize) + ";" : "") +
+      "BEGIN;"
       "CREATE TABLE dbstrings(name TEXT PRIMARY KEY, value TEXT);"
       "CREATE TABLE resource(id INTEGER PRIMARY KEY, type INTEGER, title TEXT, url TEXT);"
       "CREATE TABLE note_content(item_id INTEGER, content BLOB);"
@@ -130,7 +131,7 @@ inline void WriteLibrary(const fs::path& file, const TLibraryContents& contents)
       sql += "INSERT INTO " + std::string(table) + " VALUES (" + Quoted(kDeletedSecret) + ");";
     }
   }
-  RunSql(file, sql);
+  RunSql(file, sql + "COMMIT;");
 }
 
 // A random byte-substitution table (entry b: the plain byte of stored byte b).

@@ -2,12 +2,14 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "base/QZXSysPath.h"
 #include "platform/Processes.h"
 #include "tools/export/LibraryFixtures_test.h"
+#include "tools/export/uExportWork.h"
 
 extern char** environ;
 
@@ -153,6 +156,63 @@ TEST(ExportProgramTest, TheProgramAndItsPackerMakeA7zPackage) {
   EXPECT_EQ(entries.at("lib.files/7.dat"), "%PDF");
   EXPECT_FALSE(fs::exists(dir.Path() / "lib.wvdt"));
   EXPECT_FALSE(fs::exists(dir.Path() / "lib.files"));
+}
+
+// Runs the program on the library with the packer; its wait status.
+int RunProgram(const std::string& packer, const std::string& library) {
+  const std::string program = QZ_EXPORT_PROGRAM;
+  const std::string packerOption = "--packer=" + packer;
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()),
+                             const_cast<char*>(packerOption.c_str()),
+                             const_cast<char*>(library.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST(ExportProgramTest, KilledExportsLeaveNothingBehindForTheNextOne) {
+  qz::test::TempDir dir;
+  const fs::path root = dir.Path();
+  qz::test::WriteFileBytes(root / "paper.pdf", "%PDF");
+  test::TLibraryContents contents;
+  contents.Settings["attach_dir"] = root.string();
+  contents.Resources = {{7, 4, "<AttachFilePath>\\paper.pdf"}};
+  contents.Notes = {{1, "{\\rtf1 note}"}};
+  test::WriteLibrary(root / "lib.qzl", contents);
+  // A packer that kills the export while it waits for it, with the copy and attachments made.
+  qz::test::WriteFileBytes(root / "killer.sh", "#!/bin/sh\nkill -9 $PPID\n");
+  qz::test::WriteFileBytes(root / "packer.sh", "#!/bin/sh\nprintf 'package' > \"$1.wvpk\"\n");
+  fs::permissions(root / "killer.sh", fs::perms::owner_all);
+  fs::permissions(root / "packer.sh", fs::perms::owner_all);
+  auto names = [&root] {
+    std::set<std::string> result;
+    for (const auto& entry : fs::directory_iterator(root)) {
+      result.insert(entry.path().filename().string());
+    }
+    return result;
+  };
+  const std::set<std::string> before = names();
+
+  for (int run = 0; run < 3; ++run) {
+    const int status = RunProgram((root / "killer.sh").string(), (root / "lib.qzl").string());
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    // Under the outputs' names nothing appears; the killed run's own folder is all there is.
+    std::set<std::string> after = names();
+    std::erase_if(after, [](const std::string& name) { return IsWorkFolderName(name); });
+    EXPECT_EQ(after, before);
+  }
+  const int status = RunProgram((root / "packer.sh").string(), (root / "lib.qzl").string());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::set<std::string> expected = before;
+  expected.insert("lib.wvpk");
+  EXPECT_EQ(names(), expected) << "no copy or folder of a killed run is kept";
 }
 
 }  // namespace

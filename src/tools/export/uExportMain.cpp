@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "base/QZXSysPath.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/files/uLoggerVex.h"
+#include "tools/export/uExportWork.h"
 #include "tools/export/uNoteConvert.h"
 
 namespace qz::tools::qzexport {
@@ -66,15 +68,146 @@ size_t FindText(WideStringView text, WideStringView pattern) {
 }
 
 // The file an attachment row names, the placeholder replaced by Folder. Nothing when a path
-// inside the attachment folder climbs out of it.
-std::optional<WideString> AttachmentSource(const WideString& url, const WideString& folder) {
+// inside the attachment folder climbs out of it by its name.
+struct TAttachmentSource {
+  WideString Path;
+  bool InFolder = false;  // named through the attachment folder's placeholder
+};
+std::optional<TAttachmentSource> AttachmentSource(const WideString& url, const WideString& folder) {
   const WideString path = WithSlashes(url);
   const size_t at = FindText(path, kAttachFilePath);
-  if (at == WideStringView::npos) return path;
+  if (at == WideStringView::npos) return TAttachmentSource{path, false};
   const WideString inside = path.substr(at + std::char_traits<char16_t>::length(kAttachFilePath));
   const fs::path relative = fs::path(WideToSysPath(inside)).relative_path().lexically_normal();
   if (!relative.empty() && *relative.begin() == "..") return std::nullopt;
-  return path.substr(0, at) + folder + inside;
+  return TAttachmentSource{path.substr(0, at) + folder + inside, true};
+}
+
+class TFileDescriptor {
+ public:
+  explicit TFileDescriptor(int fd = -1) noexcept : FFd(fd) {}
+  ~TFileDescriptor() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TFileDescriptor(const TFileDescriptor&) = delete;
+  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+  int Get() const noexcept { return FFd; }
+  bool Valid() const noexcept { return FFd >= 0; }
+
+ private:
+  int FFd;
+};
+
+// Where an open file really is, links resolved: what the kernel opened, so that no link
+// changed between a check and the open can move it.
+std::optional<std::string> OpenedFilePath(int fd, const std::string& openedAs) {
+  std::string target(PATH_MAX, '\0');
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(self.c_str(), target.data(), target.size());
+  if (n > 0 && static_cast<size_t>(n) < target.size()) {
+    target.resize(static_cast<size_t>(n));
+    return target;
+  }
+  std::error_code error;
+  const fs::path resolved = fs::canonical(openedAs, error);
+  if (error) return std::nullopt;
+  return resolved.string();
+}
+
+// True when Path lies inside Folder (both resolved).
+bool IsInsideFolder(const std::string& path, const std::string& folder) {
+  const std::string prefix = folder.ends_with('/') ? folder : folder + '/';
+  return path.size() > prefix.size() && path.starts_with(prefix);
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Copies the rest of Source into Out: in the kernel where it can, else through a buffer.
+bool CopyContents(int source, int out) {
+  bool first = true;
+  for (;;) {
+    const ssize_t n = ::copy_file_range(source, nullptr, out, nullptr, size_t{1} << 30, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      first = false;
+      continue;
+    }
+    if (n == 0 && !first) return true;
+    // Not between these files (another file system, an old kernel), or a file whose size says
+    // nothing of its content (those of /proc): read and written.
+    if (n < 0 && !first) return false;
+    break;
+  }
+  std::string buffer(size_t{1} << 17, '\0');
+  for (;;) {
+    const ssize_t n = ::read(source, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) return false;
+  }
+}
+
+// Copies the open regular file Source to Target, a file of this export's own, with Source's mode
+// and times; false with errno telling why, and no Target then. Nothing is flushed: the copies
+// live only until the package is made, and a crash throws them away.
+bool CopyOpenFile(int source, const struct stat& st, const std::string& target) {
+  TFileDescriptor out(
+      ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out.Valid()) return false;
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  const bool ok = CopyContents(source, out.Get()) && ::fchmod(out.Get(), st.st_mode & 07777) == 0 &&
+                  ::futimens(out.Get(), times) == 0;
+  if (!ok) {
+    const int error = errno;
+    ::unlink(target.c_str());
+    errno = error;
+  }
+  return ok;
+}
+
+// Moves File, and the files SQLite keeps beside a database under its name, to the first
+// rotation name of the copy of Path at which none of them is; true when it moved.
+bool MoveCopyToFreeRotationName(const WideString& file, WideStringView path) {
+  static constexpr const char16_t* kSideFiles[] = {u"-journal", u"-wal", u"-shm"};
+  for (int n = 0; n <= kLastRotation; ++n) {
+    const WideString target = RotationName(path, n, u".wvdt");
+    bool taken = PathEntryExists(target);
+    for (const char16_t* side : kSideFiles) taken = taken || PathEntryExists(target + side);
+    if (taken) continue;
+    if (!RenameNoReplace(WideToSysPath(file), WideToSysPath(target))) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    // A journal belongs to its database: left behind, it would be rolled into whatever next
+    // takes the name, and the moved copy would lose it.
+    for (const char16_t* side : kSideFiles) {
+      if (PathEntryExists(file + side)) {
+        RenameNoReplace(WideToSysPath(file + side), WideToSysPath(target + side));
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+bool HasFreeRotationName(WideStringView path, WideStringView ext) {
+  for (int n = 0; n <= kLastRotation; ++n) {
+    if (!PathEntryExists(RotationName(path, n, ext))) return true;
+  }
+  return false;
 }
 
 class TExport {
@@ -88,58 +221,97 @@ class TExport {
   void Step(TExportPhase phase, int64_t done = 0, int64_t total = 0) {
     FHost.StepProgress({phase, done, total});
   }
+  void PrepareWork();
   void RemoveIntermediates();
   void CopyLibrary(TLibraryStorage storage);
   void CopyAttachments();
+  void CopyAttachment(const TAttachmentRow& row, const WideString& folder,
+                      const std::optional<std::string>& realFolder);
   void ConvertNotes();
   void DropTables();
+  void WriteCopy();
   void Pack();
+  void Publish();
 
   TdmMain& FData;
   TExportContext& FContext;
   IExportHost& FHost;
   TExportNames FNames;
+  // Where the export works until its package is complete, and the names in there: the library
+  // copy it changes, the copy and the attachment folder it packs, and the package.
+  TExportWorkFolder FWork;
+  WideString FWorkLibrary;
+  TExportNames FWorkNames;
 };
 
 void TExport::Run() {
   // Nothing is touched before the library is known to be one.
   const TLibraryStorage storage = ClassifyLibraryFile(FNames.Library, FContext.SubstitutionTable);
-
-  if (WideDirectoryExists(FNames.Attachments) && !DeleteDirTree(FNames.Attachments)) {
+  PrepareWork();
+  auto intermediates = OnScopeExit([this] { RemoveIntermediates(); });
+  CopyLibrary(storage);
+  FData.OpenDatabase(FWorkLibrary);
+  Step(TExportPhase::epOpen);
+  // The working copy is thrown away whatever happens to the process, so its writes need not
+  // reach the disk.
+  FData.ExecSQL("PRAGMA synchronous = OFF;");
+  CopyAttachments();
+  // Every change to the working copy in one transaction: one journal and no sync per statement.
+  try {
+    FData.StartTransaction();
+  } catch (const ESQLiteError& e) {
+    throw EExportError(u"The copy cannot be written: " + e.Message());
+  }
+  ConvertNotes();
+  DropTables();
+  // SQLite undoes a whole transaction after some failures; then nothing above has been kept.
+  if (FData.Connection().AutoCommit()) {
+    throw EExportError(u"The copy's changes were undone: " + FData.Connection().LastErrorMessage());
+  }
+  try {
+    FData.CommitTransaction();
+  } catch (const ESQLiteError& e) {
+    throw EExportError(u"The copy's changes cannot be written: " + e.Message());
+  }
+  WriteCopy();
+  FData.Close();
+  // The working copy is no part of the package; its room is freed before the packer needs room.
+  WideDeleteFile(FWorkLibrary);
+  Pack();
+  if (!WideFileExists(FWorkNames.Package)) {
     throw EExportError(
-        Format(u"Cannot remove the old attachment folder \"%s\"", {FNames.Attachments}));
+        Format(u"The packer \"%s\" left no package \"%s\"", {FContext.Packer, FNames.Package}));
   }
-  if (PathEntryExists(FNames.Copy)) MoveToFreeRotationName(FNames.Copy, FNames.Library, u".wvdt");
-  if (PathEntryExists(FNames.Package)) {
-    MoveToFreeRotationName(FNames.Package, FNames.Library, u".wvpk");
-  }
-  if (PathEntryExists(FNames.Copy)) {
+  Publish();
+  intermediates.Release();
+  RemoveIntermediates();
+  Step(TExportPhase::epDone);
+  FHost.ShowPackage(FNames.Package);
+}
+
+void TExport::PrepareWork() {
+  const WideString folder = ExpandFileName(WideExtractFilePath(FNames.Library) + u".");
+  RemoveAbandonedWorkFolders(folder);
+  // The earlier copy is moved aside when the package is complete; with no name to move it to
+  // the export would end with nothing, so it does not start.
+  if (PathEntryExists(FNames.Copy) && !HasFreeRotationName(FNames.Library, u".wvdt")) {
     throw EExportError(
         Format(u"\"%s\" is in the way: every rotation name up to %s is taken",
                {FNames.Copy, RotationName(FNames.Library, kLastRotation, u".wvdt")}));
   }
-
-  auto intermediates = OnScopeExit([this] { RemoveIntermediates(); });
-  if (!WideForceDirectories(FNames.Attachments)) {
-    throw EExportError(Format(u"Cannot create the attachment folder \"%s\": %s",
-                              {FNames.Attachments, SysErrorMessage(errno)}));
-  }
-  CopyLibrary(storage);
-  FData.OpenDatabase(FNames.Copy);
-  Step(TExportPhase::epOpen);
-  CopyAttachments();
-  ConvertNotes();
-  DropTables();
-  FData.Close();
-  Pack();
-  intermediates.Release();
-  RemoveIntermediates();
-  if (!WideFileExists(FNames.Package)) {
+  if (!FWork.Create(folder)) {
     throw EExportError(
-        Format(u"The packer \"%s\" left no package \"%s\"", {FContext.Packer, FNames.Package}));
+        Format(u"Cannot create a work folder in \"%s\": %s", {folder, SysErrorMessage(errno)}));
   }
-  Step(TExportPhase::epDone);
-  FHost.ShowPackage(FNames.Package);
+  // The copy and the attachment folder that are packed have the library's own names, as the
+  // package's entries do.
+  const WideString name = WideExtractFileName(FNames.Library);
+  FWorkNames = DeriveExportNames(FWork.At(name));
+  FWorkLibrary = FWork.At(kWorkLibraryName);
+  if (!WideForceDirectories(FWorkNames.Attachments)) {
+    throw EExportError(Format(u"Cannot create the attachment folder \"%s\": %s",
+                              {FWorkNames.Attachments, SysErrorMessage(errno)}));
+  }
 }
 
 void TExport::RemoveIntermediates() {
@@ -149,25 +321,30 @@ void TExport::RemoveIntermediates() {
   } catch (const Exception& e) {
     FData.LogError(&e, u"Close");
   }
-  if (WideDirectoryExists(FNames.Attachments)) DeleteDirTree(FNames.Attachments);
-  // With the copy go the files SQLite may have left beside it.
-  for (const char16_t* suffix : {u"", u"-journal", u"-wal", u"-shm"}) {
-    if (PathEntryExists(FNames.Copy + suffix)) WideDeleteFile(FNames.Copy + suffix);
-  }
+  // The copies, the packer's files and SQLite's files beside the working copy all go with it.
+  FWork.Remove();
 }
 
 void TExport::CopyLibrary(TLibraryStorage storage) {
-  if (!WideCopyFile(FNames.Library, FNames.Copy, false)) {
+  const std::string copy = WideToSysPath(FWorkLibrary);
+  TFileDescriptor library(
+      ::open(WideToSysPath(FNames.Library).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  bool ok = library.Valid() && ::fstat(library.Get(), &st) == 0;
+  if (ok && !S_ISREG(st.st_mode)) {
+    ok = false;
+    errno = EINVAL;
+  }
+  ok = ok && CopyOpenFile(library.Get(), st, copy);
+  if (!ok) {
     throw EExportError(
-        Format(u"Cannot copy the library to \"%s\": %s", {FNames.Copy, SysErrorMessage(errno)}));
+        Format(u"Cannot copy the library to \"%s\": %s", {FWorkLibrary, SysErrorMessage(errno)}));
   }
   // A read-only library makes a read-only copy, which the conversion must write.
-  struct stat st {};
-  const std::string copy = WideToSysPath(FNames.Copy);
-  if (::stat(copy.c_str(), &st) == 0) ::chmod(copy.c_str(), (st.st_mode & 07777) | S_IWUSR);
+  ::chmod(copy.c_str(), (st.st_mode & 07777) | S_IWUSR);
   Step(TExportPhase::epCopy);
-  if (storage == TLibraryStorage::lsSubstituted && IsScrambledFile(FNames.Copy)) {
-    UnscrambleFileInPlace(FNames.Copy, *FContext.SubstitutionTable);
+  if (storage == TLibraryStorage::lsSubstituted && IsScrambledFile(FWorkLibrary)) {
+    UnscrambleFileInPlace(FWorkLibrary, *FContext.SubstitutionTable);
   }
 }
 
@@ -182,27 +359,64 @@ void TExport::CopyAttachments() {
   }
   // A relative folder is the library's, never the tool's current folder.
   if (!folder.starts_with(u'/') || !WideDirectoryExists(folder)) {
-    folder = ExpandFileName(WideExtractFilePath(FNames.Copy) + folder);
+    folder = ExpandFileName(WideExtractFilePath(FNames.Library) + folder);
   }
   const bool folderExists = WideDirectoryExists(folder);
+  // Where the attachment folder really is: files named through it must stay in there.
+  std::optional<std::string> realFolder;
+  if (folderExists) {
+    std::error_code error;
+    const fs::path resolved = fs::canonical(WideToSysPath(folder), error);
+    if (!error) realFolder = resolved.string();
+  }
   const auto total = static_cast<int64_t>(rows.size());
   for (int64_t i = 0; i < total; ++i) {
-    const TAttachmentRow& row = rows[static_cast<size_t>(i)];
-    if (folderExists) {
-      const std::optional<WideString> source = AttachmentSource(row.Url, folder);
-      const WideString target =
-          WideIncludeTrailingPathDelimiter(FNames.Attachments) + IntToStr(row.Id) + u".dat";
-      if (!source) {
-        WriteDebugLog(
-            Format(u"Attachment %d is not copied: its path \"%s\" leaves the "
-                   u"attachment folder",
-                   {static_cast<long long>(row.Id), row.Url}));
-      } else if (WideFileExists(*source) && !WideCopyFile(*source, target, true)) {
-        WriteDebugLog(Format(u"Attachment %d is not copied: %s",
-                             {static_cast<long long>(row.Id), SysErrorMessage(errno)}));
-      }
-    }
+    if (folderExists) CopyAttachment(rows[static_cast<size_t>(i)], folder, realFolder);
     Step(TExportPhase::epAttachments, i + 1, total);
+  }
+}
+
+void TExport::CopyAttachment(const TAttachmentRow& row, const WideString& folder,
+                             const std::optional<std::string>& realFolder) {
+  const auto id = static_cast<long long>(row.Id);
+  const std::optional<TAttachmentSource> source = AttachmentSource(row.Url, folder);
+  auto leaves = [&] {
+    WriteDebugLog(
+        Format(u"Attachment %d is not copied: its path \"%s\" leaves the attachment folder",
+               {id, row.Url}));
+  };
+  if (!source) return leaves();
+  const std::string path = WideToSysPath(source->Path);
+  // Opened without waiting: a named pipe must not hold the export up before it is found to be
+  // one.
+  TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.Valid()) {
+    // A missing file is skipped without a word.
+    if (errno != ENOENT && errno != ENOTDIR) {
+      WriteDebugLog(Format(u"Attachment %d is not copied: %s", {id, SysErrorMessage(errno)}));
+    }
+    return;
+  }
+  if (source->InFolder) {
+    const std::optional<std::string> real = OpenedFilePath(file.Get(), path);
+    if (!realFolder || !real || !IsInsideFolder(*real, *realFolder)) return leaves();
+  }
+  struct stat st {};
+  if (::fstat(file.Get(), &st) != 0) {
+    WriteDebugLog(Format(u"Attachment %d is not copied: %s", {id, SysErrorMessage(errno)}));
+    return;
+  }
+  // Devices, pipes, sockets and folders are no files one copies: a device may never end.
+  if (!S_ISREG(st.st_mode)) {
+    WriteDebugLog(
+        Format(u"Attachment %d is not copied: \"%s\" is not a regular file", {id, source->Path}));
+    return;
+  }
+  ::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+  const WideString target =
+      WideIncludeTrailingPathDelimiter(FWorkNames.Attachments) + IntToStr(row.Id) + u".dat";
+  if (!CopyOpenFile(file.Get(), st, WideToSysPath(target))) {
+    WriteDebugLog(Format(u"Attachment %d is not copied: %s", {id, SysErrorMessage(errno)}));
   }
 }
 
@@ -214,19 +428,18 @@ void TExport::ConvertNotes() {
     throw ELibraryFileError(u"The notes cannot be read: " + e.Message());
   }
   const auto total = static_cast<int64_t>(notes.size());
-  // One transaction for the whole loop: a journal write per note would make large libraries
-  // take hours.
+  if (total == 0) return;
+  std::optional<TdmMain::TNotes> statements;
   try {
-    FData.StartTransaction();
+    statements.emplace(FData);
   } catch (const ESQLiteError& e) {
-    throw EExportError(u"The copy cannot be written: " + e.Message());
+    throw ELibraryFileError(u"The notes cannot be read: " + e.Message());
   }
-  auto rollback = OnScopeExit([this] { FData.RollbackTransaction(); });
   for (int64_t i = 0; i < total; ++i) {
     const TNoteRow& note = notes[static_cast<size_t>(i)];
     RawByteString content;
     try {
-      content = FData.ReadNote(note);
+      content = statements->Read(note);
     } catch (const ESQLiteError& e) {
       throw ELibraryFileError(u"The notes cannot be read: " + e.Message());
     }
@@ -239,17 +452,11 @@ void TExport::ConvertNotes() {
                    {static_cast<long long>(note.ItemId), NoteFormName(DetectNoteForm(content)),
                     static_cast<unsigned long long>(content.size())}));
       } else if (rtf != content) {
-        FData.UpdateNote(note, rtf);
+        statements->Update(note, rtf);
       }
     }
     Step(TExportPhase::epNotes, i + 1, total);
   }
-  try {
-    FData.CommitTransaction();
-  } catch (const ESQLiteError& e) {
-    throw EExportError(u"The converted notes cannot be written: " + e.Message());
-  }
-  rollback.Release();
 }
 
 void TExport::DropTables() {
@@ -258,16 +465,23 @@ void TExport::DropTables() {
     FData.ExecDropTable(kDroppedTables[i]);
     Step(TExportPhase::epDropTables, i + 1, total);
   }
-  // Until it is compacted the copy still holds the dropped tables' pages, deleted notes among
-  // them: a copy that cannot be compacted is not packed.
-  if (!FData.ExecSQL("VACUUM;")) {
-    throw EExportError(u"The copy cannot be compacted: " + FData.Connection().LastErrorMessage());
+}
+
+void TExport::WriteCopy() {
+  // Written afresh from the changed working copy, the copy holds no page of a dropped table or
+  // of an earlier note: deleted notes never reach the package.
+  try {
+    TSQLiteStatement vacuum(FData.Connection(), "VACUUM INTO ?1");
+    vacuum.BindText(1, FWorkNames.Copy);
+    vacuum.Step();
+  } catch (const ESQLiteError& e) {
+    throw EExportError(u"The copy cannot be written: " + e.Message());
   }
   Step(TExportPhase::epVacuum);
 }
 
 void TExport::Pack() {
-  const int code = RunAndWait(FContext.Processes, {FContext.Packer, FNames.Base});
+  const int code = RunAndWait(FContext.Processes, {FContext.Packer, FWorkNames.Base});
   Step(TExportPhase::epPack);
   if (code == -1) {
     throw EExportError(Format(u"The packer \"%s\" cannot be started", {FContext.Packer}));
@@ -275,6 +489,29 @@ void TExport::Pack() {
   if (code != 0) {
     throw EExportError(
         Format(u"The packer \"%s\" failed with exit code %d", {FContext.Packer, code}));
+  }
+}
+
+void TExport::Publish() {
+  // Only now do the earlier outputs move aside: a failed or killed export leaves them as they
+  // were.
+  if (PathEntryExists(FNames.Copy) && !MoveCopyToFreeRotationName(FNames.Copy, FNames.Library)) {
+    throw EExportError(
+        Format(u"\"%s\" is in the way: every rotation name up to %s is taken",
+               {FNames.Copy, RotationName(FNames.Library, kLastRotation, u".wvdt")}));
+  }
+  if (PathEntryExists(FNames.Attachments) && !DeleteDirTree(FNames.Attachments)) {
+    throw EExportError(
+        Format(u"Cannot remove the old attachment folder \"%s\"", {FNames.Attachments}));
+  }
+  // With every rotation name taken the earlier package is replaced.
+  if (PathEntryExists(FNames.Package)) {
+    MoveToFreeRotationName(FNames.Package, FNames.Library, u".wvpk");
+  }
+  if (::rename(WideToSysPath(FWorkNames.Package).c_str(), WideToSysPath(FNames.Package).c_str()) !=
+      0) {
+    throw EExportError(
+        Format(u"Cannot name the package \"%s\": %s", {FNames.Package, SysErrorMessage(errno)}));
   }
 }
 

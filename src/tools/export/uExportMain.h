@@ -1,15 +1,23 @@
 // The export of one library file P (extension ".qzl") into the input of another product's
 // packing step: a plain SQLite copy "P.wvdt" whose notes are RTF and whose synchronisation and
 // deletion-tracking tables are dropped, and a folder "P.files" with one file "<id>.dat" per
-// attachment; the packer then makes "P.wvpk" from them, and both are removed again.
+// attachment; the packer then makes "P.wvpk" from them.
 //
-// Earlier outputs are kept: an existing "P.wvdt" or "P.wvpk" first moves to the first free
-// rotation name "P_<n>.wvdt" / "P_<n>.wvpk", n = 0 to 9999.
+// An export works in a folder of its own beside the library (uExportWork.h): it copies the
+// library there, makes every change to that working copy in one transaction, writes the copy
+// "P.wvdt" afresh from it (so no page of a dropped table survives), and has the packer make the
+// package there from the copy and "P.files". Only a complete package takes the name "P.wvpk";
+// the work folder then goes. A failed or killed export leaves every name beside the library as
+// it was.
+//
+// Earlier outputs are kept: when the package is complete, an existing "P.wvdt" (with the files
+// SQLite keeps beside it) or "P.wvpk" moves to the first free rotation name "P_<n>.wvdt" /
+// "P_<n>.wvpk", n = 0 to 9999, and an old "P.files" is removed.
 //
 // The library is outside input and is never written: its header is checked before anything is
 // touched, and every change is made to the copy. A library that cannot be exported raises
-// ELibraryFileError or EExportError with a message naming the file; the copy and the
-// attachment folder are removed then.
+// ELibraryFileError or EExportError with a message naming the file; the work folder is removed
+// then.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +68,8 @@ inline constexpr char16_t kAttachFilePath[] = u"<AttachFilePath>";
 inline constexpr char16_t kDefaultPackerName[] = u"pack_wvpk.sh";
 // Rotation names run from 0 to this number.
 inline constexpr int kLastRotation = 9999;
+// The working copy of the library in the work folder.
+inline constexpr char16_t kWorkLibraryName[] = u"library.work";
 
 // The names derived from a library path P.
 struct TExportNames {
@@ -85,12 +95,12 @@ bool DeleteDirTree(const WideString& folder);
 
 // Where an export has got to, for the progress display.
 enum class TExportPhase {
-  epCopy,         // the library copied (and its substitution undone)
+  epCopy,         // the library copied to the work folder (and its substitution undone)
   epOpen,         // the copy opened and found sound
   epAttachments,  // one attachment row handled (Done of Total)
   epNotes,        // one note handled (Done of Total)
   epDropTables,   // one table dropped (Done of Total)
-  epVacuum,       // the copy compacted
+  epVacuum,       // the copy written from the changed working copy
   epPack,         // the packer has ended
   epDone,         // intermediates removed; the package is there
 };

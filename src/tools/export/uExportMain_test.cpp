@@ -1,19 +1,29 @@
 #include "tools/export/uExportMain.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/QZXSysPath.h"
 #include "platform/Processes.h"
 #include "testsupport/ExpectRaises.h"
 #include "tools/export/LibraryFixtures_test.h"
+#include "tools/export/uExportWork.h"
 #include "tools/export/uNoteConvert.h"
 
 namespace qz::tools::qzexport {
@@ -161,6 +171,21 @@ class ExportTest : public ::testing::Test {
   void ExpectNoIntermediates() const {
     EXPECT_FALSE(fs::exists(At("My Lib.wvdt")));
     EXPECT_FALSE(fs::exists(At("My Lib.files")));
+    EXPECT_EQ(WorkFolders(), std::vector<fs::path>{}) << "no work folder is left";
+  }
+  // The work folders beside the library.
+  std::vector<fs::path> WorkFolders() const {
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(Root())) {
+      if (IsWorkFolderName(entry.path().filename().string())) folders.push_back(entry.path());
+    }
+    return folders;
+  }
+  // The packer is given the library's name in a work folder beside the library.
+  void ExpectWorkBase(const fs::path& base) const {
+    EXPECT_EQ(base.filename(), "My Lib");
+    EXPECT_EQ(base.parent_path().parent_path(), Root());
+    EXPECT_TRUE(IsWorkFolderName(base.parent_path().filename().string())) << base;
   }
 
   qz::test::TempDir Dir;
@@ -178,7 +203,9 @@ TEST_F(ExportTest, APlainLibraryBecomesACopyWithoutTheSyncTablesAndItsAttachment
   Export();
 
   EXPECT_EQ(Read(Library()), source) << "the library is never written";
-  EXPECT_EQ(PackerArgs(), (std::vector<std::string>{"1", (Root() / "My Lib").string()}));
+  ASSERT_EQ(PackerArgs().size(), 2u);
+  EXPECT_EQ(PackerArgs()[0], "1");
+  ExpectWorkBase(PackerArgs()[1]);
   EXPECT_EQ(Read(At("My Lib.wvpk")), "package");
   EXPECT_EQ(Host.Shown, (std::vector<WideString>{SysPathToWide(At("My Lib.wvpk").string())}));
   ExpectNoIntermediates();
@@ -402,9 +429,9 @@ TEST_F(ExportTest, ThePackerIsStartedByItsArgumentVector) {
   EXPECT_RAISES_MESSAGE(ExportLibrary(dataModule, SysPathToWide(Library().string()), context),
                         EExportError, u"The packer \"/opt/pack er/pack.sh\" cannot be started");
   ASSERT_EQ(processes.Starts.size(), 1u);
-  EXPECT_EQ(processes.Starts[0].Argv,
-            (std::vector<WideString>{u"/opt/pack er/pack.sh",
-                                     SysPathToWide((Root() / "My Lib").string())}));
+  ASSERT_EQ(processes.Starts[0].Argv.size(), 2u);
+  EXPECT_EQ(processes.Starts[0].Argv[0], u"/opt/pack er/pack.sh");
+  ExpectWorkBase(WideToSysPath(processes.Starts[0].Argv[1]));
   EXPECT_EQ(processes.WaitTimeouts, std::vector<uint32_t>{});
   ExpectNoIntermediates();
 }
@@ -450,28 +477,356 @@ TEST_F(ExportTest, TablesThatCannotBeDroppedAreLoggedThreeTimesAndSkipped) {
   EXPECT_EQ(Read(At("My Lib.wvpk")), "package");
 }
 
-TEST_F(ExportTest, ACopyThatCannotBeCompactedIsNotPacked) {
+TEST_F(ExportTest, ACopyThatCannotBeWrittenIsNotPacked) {
   WriteLibrary();
-  // Another reader holds the copy once the last table is dropped, so the compaction cannot get
-  // the file to itself.
+  struct Case {
+    const char* Name;
+    // Done once the last table is dropped, with the work folder.
+    std::function<void(const fs::path&)> Spoil;
+    std::string Message;
+  };
+  // Another reader holds the working copy, so its changes cannot be committed.
   sqlite3* reader = nullptr;
   sqlite3_stmt* read = nullptr;
-  Host.OnStep = [&](const TExportProgress& step) {
-    if (step.Phase != TExportPhase::epDropTables || step.Done != step.Total) return;
-    ASSERT_EQ(sqlite3_open(At("My Lib.wvdt").c_str(), &reader), SQLITE_OK);
-    ASSERT_EQ(sqlite3_prepare_v2(reader, "select * from reference", -1, &read, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+  const std::vector<Case> cases = {
+      {"a reader holds the working copy",
+       [&](const fs::path& work) {
+         ASSERT_EQ(sqlite3_open((work / "library.work").c_str(), &reader), SQLITE_OK);
+         ASSERT_EQ(sqlite3_prepare_v2(reader, "select * from reference", -1, &read, nullptr),
+                   SQLITE_OK);
+         ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+       },
+       "The copy's changes cannot be written: database is locked"},
+      // SQLite's own words follow; they differ between its versions.
+      {"the copy's name is taken",
+       [&](const fs::path& work) { qz::test::WriteFileBytes(work / "My Lib.wvdt", "in the way"); },
+       "The copy cannot be written: "},
   };
-  try {
-    Export(nullptr, 50);
-    ADD_FAILURE() << "exported";
-  } catch (const EExportError& e) {
-    EXPECT_EQ(WideToSysPath(e.Message()), "The copy cannot be compacted: database is locked");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Host.OnStep = [&](const TExportProgress& step) {
+      if (step.Phase != TExportPhase::epDropTables || step.Done != step.Total) return;
+      ASSERT_EQ(WorkFolders().size(), 1u);
+      c.Spoil(WorkFolders()[0]);
+    };
+    try {
+      Export(nullptr, 50);
+      ADD_FAILURE() << "exported";
+    } catch (const EExportError& e) {
+      EXPECT_TRUE(WideToSysPath(e.Message()).starts_with(c.Message)) << WideToSysPath(e.Message());
+    }
+    sqlite3_finalize(read);
+    sqlite3_close(reader);
+    read = nullptr;
+    reader = nullptr;
+    EXPECT_TRUE(PackerArgs().empty());
+    EXPECT_FALSE(fs::exists(At("My Lib.wvpk")));
+    ExpectNoIntermediates();
   }
-  sqlite3_finalize(read);
-  sqlite3_close(reader);
-  EXPECT_TRUE(PackerArgs().empty());
+}
+
+// Bounds the size of every file this process and its children write while it lives, so that a
+// copy that would never end fails instead of filling the disk.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &FOld);
+    FOldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FOld;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &FOld);
+    ::signal(SIGXFSZ, FOldHandler);
+  }
+
+ private:
+  rlimit FOld{};
+  sighandler_t FOldHandler = SIG_DFL;
+};
+
+// Writes a little into a named pipe whenever somebody holds it open for reading, until it goes:
+// a reader that waits for a writer does not wait for ever.
+class TPipeFeeder {
+ public:
+  explicit TPipeFeeder(fs::path pipe)
+      : FThread([this, pipe = std::move(pipe)] {
+          // A reader that lets go between the open and the write must not end the test.
+          sigset_t pipeSignal;
+          sigemptyset(&pipeSignal);
+          sigaddset(&pipeSignal, SIGPIPE);
+          pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+          while (!FStop) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+              static_cast<void>(!::write(fd, "pipe data", 9));
+              ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
+  ~TPipeFeeder() {
+    FStop = true;
+    FThread.join();
+  }
+
+ private:
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
+TEST_F(ExportTest, AttachmentsThatAreNoRegularFilesAreLoggedAndSkipped) {
+  ASSERT_EQ(::mkfifo((Root() / "Attach" / "pipe").c_str(), 0600), 0);
+  Contents.Resources = {
+      {1, 4, "<AttachFilePath>\\paper.pdf"},
+      {7, 18, "/dev/zero"},
+      {8, 4, "<AttachFilePath>\\pipe"},
+      {9, 4, "<AttachFilePath>\\sub"},
+  };
+  WriteLibrary();
+  {
+    const TFileSizeLimit limit(16 << 20);
+    const TPipeFeeder feeder(Root() / "Attach" / "pipe");
+    Export();
+  }
+  EXPECT_EQ(Files(At("kept.files")), (std::set<std::string>{"1.dat"}));
+  const std::string attach = (Root() / "Attach").string();
+  EXPECT_EQ(Log.Lines(),
+            (std::vector<std::string>{
+                "Attachment 7 is not copied: \"/dev/zero\" is not a regular file",
+                "Attachment 8 is not copied: \"" + attach + "/pipe\" is not a regular file",
+                "Attachment 9 is not copied: \"" + attach + "/sub\" is not a regular file",
+                "The note of item 11 is stored as text, not RTF, and is left unchanged (17 bytes)",
+                "The note of item 12 is stored as binary, not RTF, and is left unchanged (25 "
+                "bytes)",
+            }));
+  EXPECT_EQ(Read(At("My Lib.wvpk")), "package");
   ExpectNoIntermediates();
+}
+
+TEST_F(ExportTest, LinksInsideTheAttachmentFolderMayNotLeadOutOfIt) {
+  const fs::path attach = Root() / "Attach";
+  fs::create_directory_symlink(Root() / "elsewhere", attach / "escape");
+  fs::create_symlink(Root() / "outside.txt", attach / "passwd");
+  fs::create_symlink(attach / "sub" / "figure.png", attach / "inner");
+  fs::create_directory_symlink("sub", attach / "innerdir");
+  // The attachment folder itself may be a link.
+  fs::create_directory_symlink(attach, Root() / "AttachLink");
+  Contents.Settings["attach_dir"] = "AttachLink";
+  Contents.Resources = {
+      {1, 4, "<AttachFilePath>\\paper.pdf"},
+      {2, 4, "<AttachFilePath>\\escape\\linked.txt"},
+      {3, 4, "<AttachFilePath>\\passwd"},
+      {4, 4, "<AttachFilePath>\\inner"},
+      {5, 4, "<AttachFilePath>\\innerdir\\figure.png"},
+      // Absolute paths name files anywhere, through links too.
+      {6, 18, (Root() / "elsewhere" / "linked.txt").string()},
+      {7, 18, (attach / "escape" / "linked.txt").string()},
+  };
+  Contents.Notes.clear();
+  WriteLibrary();
+  Export();
+  EXPECT_EQ(Files(At("kept.files")),
+            (std::set<std::string>{"1.dat", "4.dat", "5.dat", "6.dat", "7.dat"}));
+  EXPECT_EQ(Read(At("kept.files/4.dat")), "PNG figure");
+  EXPECT_EQ(Read(At("kept.files/5.dat")), "PNG figure");
+  EXPECT_EQ(Read(At("kept.files/7.dat")), "linked file");
+  EXPECT_EQ(Log.Lines(),
+            (std::vector<std::string>{
+                "Attachment 2 is not copied: its path \"<AttachFilePath>\\escape\\linked.txt\" "
+                "leaves the attachment folder",
+                "Attachment 3 is not copied: its path \"<AttachFilePath>\\passwd\" leaves the "
+                "attachment folder",
+            }));
+}
+
+// A library written earlier, its notes being changed when its writer was killed: the database
+// and the journal SQLite rolls back into it when it is next opened.
+void WriteInterruptedDatabase(const TLibraryContents& contents, const fs::path& scratch,
+                              const fs::path& database) {
+  test::WriteLibrary(scratch, contents);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(scratch.c_str(), &db), SQLITE_OK);
+  // A small cache makes SQLite write changed pages into the database before the commit.
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA cache_size = 2; BEGIN; "
+                         "UPDATE note_content SET content = 'changed';",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  fs::copy_file(scratch, database);
+  fs::copy_file(scratch.string() + "-journal", database.string() + "-journal");
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+TEST_F(ExportTest, AnEarlierCopysJournalStaysWithItsCopy) {
+  // The earlier library was this one with other notes.
+  Contents.Notes.clear();
+  TLibraryContents old = Contents;
+  for (int i = 0; i < 300; ++i) {
+    old.Notes.push_back({i, "{\\rtf1 old note " + std::string(400, 'o') + "}"});
+    Contents.Notes.push_back({i, "{\\rtf1 new note " + std::string(400, 'n') + "}"});
+  }
+  WriteInterruptedDatabase(old, At("old.qzl"), At("My Lib.wvdt"));
+  ASSERT_TRUE(fs::exists(At("My Lib.wvdt-journal")));
+  WriteLibrary();
+  Export();
+  EXPECT_EQ(test::QueryColumn(At("kept.wvdt"), "PRAGMA integrity_check"),
+            (std::vector<std::string>{"ok"}));
+  EXPECT_EQ(Notes(At("kept.wvdt")), SourceNotes()) << "nothing of the earlier copy came in";
+  // The earlier copy moved with its journal and reads as it was before its change.
+  EXPECT_FALSE(fs::exists(At("My Lib.wvdt-journal")));
+  EXPECT_TRUE(fs::exists(At("My Lib_0.wvdt-journal")));
+  test::RunSql(At("My Lib_0.wvdt"), "PRAGMA quick_check");  // rolls the journal back
+  std::vector<std::string> oldNotes;
+  for (const auto& [item, content] : old.Notes) oldNotes.push_back(content);
+  EXPECT_EQ(Notes(At("My Lib_0.wvdt")), oldNotes);
+  ExpectNoIntermediates();
+}
+
+TEST_F(ExportTest, WorkFoldersOfKilledExportsAreRemovedAndHeldOnesKept) {
+  WriteLibrary();
+  auto workFolder = [this](const std::string& digits) {
+    const fs::path folder = Root() / (std::string(kWorkFolderPrefix) + digits);
+    fs::create_directories(folder / "My Lib.files");
+    qz::test::WriteFileBytes(folder / "My Lib.wvdt", "half a copy");
+    qz::test::WriteFileBytes(folder / "My Lib.files" / "1.dat", "attachment");
+    return folder;
+  };
+  const fs::path abandoned = workFolder("0123456789abcdef");
+  const fs::path alsoAbandoned = workFolder("00000000000000ff");
+  const fs::path held = workFolder("fedcba9876543210");
+  const int lock = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  // Names of another pattern, and a link with a work folder's name, are no work folders.
+  const fs::path other = Root() / ".qzexport-notours";
+  fs::create_directories(other);
+  fs::create_directory_symlink(Root() / "elsewhere", Root() / ".qzexport-1111111111111111");
+
+  Export();
+  EXPECT_FALSE(fs::exists(abandoned));
+  EXPECT_FALSE(fs::exists(alsoAbandoned));
+  EXPECT_EQ(Read(held / "My Lib.wvdt"), "half a copy") << "a running export's folder stays";
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::is_symlink(Root() / ".qzexport-1111111111111111"));
+  EXPECT_EQ(Read(Root() / "elsewhere" / "linked.txt"), "linked file");
+  EXPECT_EQ(Read(At("My Lib.wvpk")), "package");
+  ::close(lock);
+}
+
+TEST_F(ExportTest, AnExportHoldsItsWorkFolderWhileItRuns) {
+  WriteLibrary();
+  bool checked = false;
+  Host.OnStep = [&](const TExportProgress& step) {
+    if (checked || step.Phase != TExportPhase::epNotes) return;
+    checked = true;
+    const std::vector<fs::path> folders = WorkFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    const int fd = ::open(folders[0].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the folder is locked";
+    ::close(fd);
+    // Another export of the library meanwhile leaves this one's folder alone.
+    TTestHost other;
+    TdmMain dataModule;
+    TExportContext context{other, Processes, SysPathToWide(At("packer.sh").string()), nullptr};
+    ExportLibrary(dataModule, SysPathToWide(Library().string()), context);
+    EXPECT_EQ(WorkFolders(), folders);
+  };
+  Export();
+  EXPECT_TRUE(checked);
+  // The later package moved the earlier one aside.
+  EXPECT_EQ(Read(At("My Lib.wvpk")), "package");
+  EXPECT_EQ(Read(At("My Lib_0.wvpk")), "package");
+  EXPECT_EQ(Notes(At("kept.wvdt")), SourceNotes());
+  ExpectNoIntermediates();
+}
+
+// The text of the first column of rows made by DatabaseContents.
+std::vector<std::string> QueryColumnOf(const std::vector<std::string>& rows) {
+  std::vector<std::string> values;
+  for (const std::string& row : rows) {
+    const size_t colon = row.find(':');
+    values.push_back(row.substr(colon + 1, row.find('|') - colon - 1));
+  }
+  return values;
+}
+
+// Everything a reader of a database sees: the schema, each table's rows in rowid order with each
+// value's type, and the header settings that travel with a copy.
+std::map<std::string, std::vector<std::string>> DatabaseContents(const fs::path& file) {
+  std::map<std::string, std::vector<std::string>> contents;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << file;
+    sqlite3_close(db);
+    return contents;
+  }
+  auto rows = [db](const std::string& sql) {
+    std::vector<std::string> result;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
+      return result;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        const void* bytes = sqlite3_column_blob(stmt, i);
+        row += std::to_string(sqlite3_column_type(stmt, i)) + ":" +
+               std::string(bytes ? static_cast<const char*>(bytes) : "",
+                           static_cast<size_t>(sqlite3_column_bytes(stmt, i))) +
+               "|";
+      }
+      result.push_back(row);
+    }
+    sqlite3_finalize(stmt);
+    return result;
+  };
+  contents["schema"] = rows("select type, name, tbl_name, sql from sqlite_master order by name");
+  for (const char* pragma :
+       {"user_version", "application_id", "page_size", "auto_vacuum", "encoding"}) {
+    contents["pragmas"].push_back(pragma + rows(std::string("PRAGMA ") + pragma)[0]);
+  }
+  for (const std::string& table : QueryColumnOf(rows("select name from sqlite_master where "
+                                                     "type = 'table' order by name"))) {
+    contents["table " + table] = rows("select rowid, * from \"" + table + "\" order by rowid");
+  }
+  sqlite3_close(db);
+  return contents;
+}
+
+TEST_F(ExportTest, TheCopyHoldsTheLibrarysSchemaAndRowsWithOnlyTheExportsChanges) {
+  WriteLibrary();
+  test::RunSql(Library(),
+               "PRAGMA user_version = 42; PRAGMA application_id = 1234;"
+               "CREATE INDEX note_item ON note_content(item_id);"
+               "CREATE VIEW titles AS SELECT title FROM reference;"
+               "CREATE TRIGGER kept AFTER INSERT ON reference BEGIN SELECT 1; END;"
+               "CREATE TABLE typed(i INTEGER, r REAL, t TEXT, b BLOB, n);"
+               "INSERT INTO typed VALUES (1, 2.5, 'text', X'00FF', NULL), ('1', 3, 4, 'b', 5);"
+               "DELETE FROM reference WHERE id = 1;");
+  // What the export should make of it, done by hand on another copy.
+  fs::copy_file(Library(), At("expected.db"));
+  std::string changes =
+      "UPDATE note_content SET content = CAST('{\\rtf1 ' || content || '}' AS "
+      "BLOB) WHERE rowid = 2;";
+  for (std::string_view table : kDroppedTables) changes += "DROP TABLE " + std::string(table) + ";";
+  test::RunSql(At("expected.db"), changes);
+
+  Host.Converter = [](std::string_view content, RawByteString& rtf) {
+    if (DetectNoteForm(content) != TNoteForm::nfText) return ConvertNoteToRtf(content, rtf);
+    rtf = "{\\rtf1 " + std::string(content) + "}";
+    return true;
+  };
+  Export();
+  const auto expected = DatabaseContents(At("expected.db"));
+  const auto copy = DatabaseContents(At("kept.wvdt"));
+  EXPECT_EQ(copy, expected);
+  EXPECT_EQ(copy.count("table typed"), 1u);
+  EXPECT_EQ(copy.at("table note_content").size(), 5u);
 }
 
 // Writes the seeds of fuzz/corpus/LibraryFileFuzz with the tests' library writer. Run it by hand

@@ -1,5 +1,7 @@
 #include "tools/export/udmMain.h"
 
+#include "base/QZScopeGuard.h"
+
 namespace qz::tools::qzexport {
 
 std::vector<TAttachmentRow> TdmMain::LoadAllFiles() {
@@ -29,27 +31,38 @@ std::vector<TNoteRow> TdmMain::NotesWithContent() {
   return notes;
 }
 
-RawByteString TdmMain::ReadNote(const TNoteRow& note) {
-  TSQLiteStatement query(Connection(), "select content from note_content where rowid = :rowid");
-  query.BindInt64(1, note.RowId);
-  if (!query.Step()) return {};
-  return RawByteString(query.ColumnBlob(0));
+TdmMain::TNotes::TNotes(TdmMain& data)
+    : FData(data),
+      FRead(data.Connection(), "select content from note_content where rowid = :rowid") {}
+
+RawByteString TdmMain::TNotes::Read(const TNoteRow& note) {
+  auto reset = OnScopeExit([this] { FRead.Reset(); });
+  FRead.BindInt64(1, note.RowId);
+  if (!FRead.Step()) return {};
+  return RawByteString(FRead.ColumnBlob(0));
 }
 
-bool TdmMain::UpdateNote(const TNoteRow& note, std::string_view content) {
+bool TdmMain::TNotes::Update(const TNoteRow& note, std::string_view content) {
+  auto reset = OnScopeExit([this] {
+    if (FUpdate) FUpdate->Reset();
+  });
   for (int attempt = 0; attempt < 3; ++attempt) {
     try {
-      TSQLiteStatement update(Connection(),
-                              "UPDATE note_content\r\n"
-                              "SET content = :content\r\n"
-                              "WHERE\r\n"
-                              "  rowid = :rowid");
-      update.BindBlob(1, content);
-      update.BindInt64(2, note.RowId);
-      update.Step();
+      // Prepared at the first note that changes: a library whose notes cannot be written is
+      // still exported, with each failed write logged.
+      if (!FUpdate) {
+        FUpdate.emplace(FData.Connection(),
+                        "UPDATE note_content\r\n"
+                        "SET content = :content\r\n"
+                        "WHERE\r\n"
+                        "  rowid = :rowid");
+      }
+      FUpdate->BindBlob(1, content);
+      FUpdate->BindInt64(2, note.RowId);
+      FUpdate->Step();
       return true;
     } catch (const Exception& e) {
-      LogStatementError(kUpdateNoteName, e);
+      FData.LogStatementError(kUpdateNoteName, e);
     }
   }
   return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -38,10 +39,22 @@ class TdmMain : public TdmAgentBase {
 
   // The notes whose content is not null, in the table's order.
   std::vector<TNoteRow> NotesWithContent();
-  // The stored bytes of the note.
-  RawByteString ReadNote(const TNoteRow& note);
-  // Replaces the note's content, with the tries and logging of ExecQuery; true on success.
-  bool UpdateNote(const TNoteRow& note, std::string_view content);
+
+  // The statements that read and write notes, prepared once for the whole loop over the notes
+  // and freed with this object, which must go before the connection closes.
+  class TNotes {
+   public:
+    explicit TNotes(TdmMain& data);
+    // The stored bytes of the note.
+    RawByteString Read(const TNoteRow& note);
+    // Replaces the note's content, with the tries and logging of ExecQuery; true on success.
+    bool Update(const TNoteRow& note, std::string_view content);
+
+   private:
+    TdmMain& FData;
+    TSQLiteStatement FRead;
+    std::optional<TSQLiteStatement> FUpdate;
+  };
 };
 
 }  // namespace qz::tools::qzexport
