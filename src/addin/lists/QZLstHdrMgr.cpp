@@ -290,7 +290,10 @@ void TQZListHeaderManager::WriteDocument() {
       XmlNodeAddIntAttribute(item, u"Width", column->Width());
       std::vector<WideString> templates;
       column->GetFieldTemplates(templates);
-      for (const WideString& name : templates) {
+      // In reverse, so that the map read back from the file holds its entries in the same order
+      // and the next save writes the same text.
+      for (auto it = templates.rbegin(); it != templates.rend(); ++it) {
+        const WideString& name = *it;
         const TXmlNode field = XmlNodeAddChild(item, u"Item");
         XmlNodeAddAttribute(field, u"Type", name);
         XmlNodeAddAttribute(field, u"Field", column->Field(name));

@@ -1,0 +1,21 @@
+// What the add-in's list dialogs share: the add-in's own list-header manager, read from
+// "WDListHeaders.dat" (the add-in only reads it: widths and sort changes made in its views stay
+// in memory), and the built-in columns of the reference list that the samples carry.
+#pragma once
+
+#include "addin/lists/QZLstHdrMgr.h"
+
+namespace qz::addin {
+
+inline constexpr WideStringView AddinListHeadersFileName = u"WDListHeaders.dat";
+
+// The add-in's list-header manager: made on first use and loaded from "WDListHeaders.dat" in the
+// configuration folder (a missing file gives an empty manager). The reference picker and the
+// Edit Citation dialog hand it to their list views.
+TQZListHeaderManager& GetAddinListHeaderManager();
+
+// Adds the header "RefListMain" with the columns template, year, author and title, sorted by
+// year and grouped by nothing.
+TQZListHeader* AddSampleRefListMain(TQZListHeaderManager& AManager);
+
+}  // namespace qz::addin

@@ -1,0 +1,56 @@
+#include "addin/lists/QZAddinUIUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "addin/lists/ListsTestEnv_test.h"
+#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/encoding/QZXIconv.h"
+
+namespace qz::addin {
+namespace {
+
+class AddinListHeadersTest : public ::testing::Test {
+ protected:
+  test::ListsEnv env;
+};
+
+TEST_F(AddinListHeadersTest, TheAddinManagerReadsItsOwnFile) {
+  TQZListHeaderManager written;
+  AddSampleRefListMain(written);
+  ASSERT_TRUE(written.SaveToFile(env.Model().ConfigFileW("WDListHeaders.dat")));
+  TQZListHeaderManager& addin = GetAddinListHeaderManager();
+  ASSERT_EQ(addin.Count(), 1);
+  EXPECT_EQ(addin.SaveToString(), written.SaveToString());
+  EXPECT_EQ(GetListHeaderManager().Count(), 0);  // "ListHeaders.dat" is another file
+}
+
+TEST_F(AddinListHeadersTest, AMissingFileGivesAnEmptyManager) {
+  EXPECT_EQ(GetAddinListHeaderManager().Count(), 0);
+  EXPECT_EQ(GetAddinListHeaderManager().GetHeaders(RefListMainHeaderID), EmptyListHeader());
+}
+
+// The samples' header files hold the built-in reference list. They are enciphered with the demo
+// key; a build with another key leaves them unchecked. QZ_WRITE_LIST_SAMPLES writes them anew.
+TEST_F(AddinListHeadersTest, TheSampleFilesHoldTheBuiltInReferenceList) {
+  TQZListHeaderManager builtIn;
+  AddSampleRefListMain(builtIn);
+  for (const char* name : {"ListHeaders.dat", "WDListHeaders.dat"}) {
+    const std::filesystem::path file = std::filesystem::path(QZ_SOURCE_DIR) / "samples" / name;
+    if (std::getenv("QZ_WRITE_LIST_SAMPLES") != nullptr) {
+      ASSERT_TRUE(builtIn.SaveToFile(UTF8ToWide(file.string())));
+    }
+    TQZListHeaderManager committed;
+    try {
+      committed.LoadFromFile(UTF8ToWide(file.string()));
+    } catch (const EDecodeFileError&) {
+      GTEST_SKIP() << "the samples are enciphered with another key";
+    }
+    EXPECT_EQ(committed.SaveToString(), builtIn.SaveToString()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace qz::addin
