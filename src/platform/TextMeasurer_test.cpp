@@ -38,6 +38,13 @@ TEST(TextMeasurer, TheFixedTableMeasuresByCharacterAndSize) {
   }
 }
 
+TEST(TextMeasurer, ALinesHeightGrowsWithTheSizeAlone) {
+  TFixedTextMeasurer measurer;
+  EXPECT_NEAR(measurer.TextHeight(u"MW", MeasureFont(u"Verdana", 8)), 9.6, 1e-9);
+  EXPECT_NEAR(measurer.TextHeight(u"", MeasureFont(u"Verdana", 8)), 9.6, 1e-9);
+  EXPECT_NEAR(measurer.TextHeight(u"MW", MeasureFont(u"Arial", 16, true)), 19.2, 1e-9);
+}
+
 // With a font library the widths are the faces' own: they differ by character, grow with the
 // size, and a name the system does not know still gets a face.
 TEST(TextMeasurer, TheFontMeasurerReadsTheFacesWidths) {
