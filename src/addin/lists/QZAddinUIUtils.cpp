@@ -1,5 +1,7 @@
 #include "addin/lists/QZAddinUIUtils.h"
 
+#include "addin/lists/QZDmImg.h"
+#include "addin/lists/QZMetaDataGraphics.h"
 #include "base/QZProcessObject.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "model/QZMetaData.h"
@@ -15,6 +17,14 @@ constinit TProcessObject<TQZListHeaderManager> gAddinListHeaderManager([] {
 }  // namespace
 
 TQZListHeaderManager& GetAddinListHeaderManager() { return gAddinListHeaderManager.Get(); }
+
+void EnsureTemplateIcons() {
+  TMetaFieldDef* def = GetItemMetaDataManager()->GetFieldDefs(itRef)->GetFields(u"template");
+  if (def->IsNull()) return;
+  const TFieldImageList* own = FieldImages(*def);
+  if (own == nullptr || own->Count() == 0)
+    AssignFieldImages(*def, dmImages().ilListViewTemplateRef);
+}
 
 TQZListHeader* AddSampleRefListMain(TQZListHeaderManager& AManager) {
   TQZListHeader* header = AManager.Add(WideString(RefListMainHeaderID), itRef);

@@ -14,6 +14,10 @@ inline constexpr WideStringView AddinListHeadersFileName = u"WDListHeaders.dat";
 // Edit Citation dialog hand it to their list views.
 TQZListHeaderManager& GetAddinListHeaderManager();
 
+// Gives the reference field "template" the data module's template icons when it has no images
+// of its own (none from "FieldDefsImg.dat"). The list dialogs call it when they are made.
+void EnsureTemplateIcons();
+
 // Adds the header "RefListMain" with the columns template, year, author and title, sorted by
 // year and grouped by nothing.
 TQZListHeader* AddSampleRefListMain(TQZListHeaderManager& AManager);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "addin/lists/ListsTestEnv_test.h"
+#include "addin/lists/QZMetaDataGraphics.h"
 #include "platform/PlatformServices.h"
 #include "platform/TextMeasurer.h"
 
@@ -78,6 +79,12 @@ TEST_F(ListViewTest, ShowsTheHeadersColumnsAndOneRowPerItem) {
   // Relation flags: an image in the cell, the names in its hint.
   EXPECT_EQ(view.CellText(Row(0), 3), u"");
   EXPECT_EQ(view.CellHint(Row(0), 3), u"[Files, References]");
+  // Images: none without an image list; a flags field shows its combination.
+  EXPECT_EQ(view.CellImage(Row(0), 3), -1);
+  EnsureFieldImages(*GetItemMetaDataManager()->GetFieldDefs(itRef)->GetFields(u"rel_flags"), true);
+  EXPECT_EQ(view.CellImage(Row(0), 3), 1 | 4);
+  EXPECT_EQ(view.CellImage(Row(1), 3), 0);
+  EXPECT_EQ(view.CellImage(Row(0), 0), -1);
   // Rows alternate, the first one even.
   EXPECT_EQ(view.RowColor(Row(0)), view.ColorsQZ().RowEvenColor());
   EXPECT_EQ(view.RowColor(Row(1)), view.ColorsQZ().RowOddColor());
