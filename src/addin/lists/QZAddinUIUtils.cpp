@@ -2,6 +2,7 @@
 
 #include "addin/lists/QZDmImg.h"
 #include "addin/lists/QZMetaDataGraphics.h"
+#include "addin/lists/QZThemeClasses.h"
 #include "base/QZProcessObject.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "model/QZMetaData.h"
@@ -48,6 +49,33 @@ TQZListHeader* AddSampleRefListMain(TQZListHeaderManager& AManager) {
   header->SortParams().Typ[1] = ftInteger;
   header->SortParams().Dsc[1] = true;
   return header;
+}
+
+void FillSampleTheme(TThemeConfigFile& ATheme) {
+  ATheme.SetTitle(u"Sample");
+  ATheme.Colors().SetColorForm(0x00FFFFFF);
+  ATheme.Colors().SetColorText(clWindowText);
+  ATheme.FontsMain().SetName(u"Arial");
+  ATheme.FontsMain().SetSize(9);
+  ATheme.FontsTree().SetName(u"Verdana");
+  ATheme.FontsTree().SetSize(9);
+  ATheme.SpSkinIniStrings().Clear();
+  ATheme.SpSkinIniStrings().Add(u"[Skin]");
+  ATheme.SpSkinIniStrings().Add(u"Name=Sample");
+}
+
+void FillSampleFieldImages(TItemMetaDataManager& AManager) {
+  TMetaFieldDefs& defs = *AManager.GetFieldDefs(itRef);
+  const auto field = [&defs](const char16_t* name, TFieldType type) -> TMetaFieldDef& {
+    TMetaFieldDef* def = defs.GetFields(name);
+    if (def->IsNull()) {
+      def = defs.Add(name);
+      def->SetFieldType(type);
+    }
+    return *def;
+  };
+  AssignFieldImages(field(u"template", ftImage), dmImages().ilListViewTemplateRef);
+  AssignFieldImages(field(u"rel_flags", ftFlags), dmImages().ilListViewRelations);
 }
 
 }  // namespace qz::addin

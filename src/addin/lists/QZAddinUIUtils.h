@@ -4,6 +4,7 @@
 #pragma once
 
 #include "addin/lists/QZLstHdrMgr.h"
+#include "model/QZMetaData.h"
 
 namespace qz::addin {
 
@@ -21,5 +22,13 @@ void EnsureTemplateIcons();
 // Adds the header "RefListMain" with the columns template, year, author and title, sorted by
 // year and grouped by nothing.
 TQZListHeader* AddSampleRefListMain(TQZListHeaderManager& AManager);
+
+class TThemeConfigFile;
+
+// The samples' theme "Sample": Arial 9 and Verdana 9, white forms, a skin named "Sample".
+void FillSampleTheme(TThemeConfigFile& ATheme);
+// The samples' field images: the data module's template icons for "template" and its relation
+// images for "rel_flags", in definitions of those names (added when missing).
+void FillSampleFieldImages(TItemMetaDataManager& AManager);
 
 }  // namespace qz::addin

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "addin/lists/ListsTestEnv_test.h"
+#include "addin/lists/QZMetaDataGraphics.h"
+#include "addin/lists/QZThemeClasses.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 
@@ -50,6 +52,42 @@ TEST_F(AddinListHeadersTest, TheSampleFilesHoldTheBuiltInReferenceList) {
     }
     EXPECT_EQ(committed.SaveToString(), builtIn.SaveToString()) << name;
   }
+}
+
+// The samples' theme and field images, checked and written in the same way.
+TEST_F(AddinListHeadersTest, TheSampleThemeAndFieldImagesAreTheBuiltInOnes) {
+  const std::filesystem::path samples = std::filesystem::path(QZ_SOURCE_DIR) / "samples";
+  const WideString themeFile = UTF8ToWide((samples / "Themes" / "Sample.qzm").string());
+  const WideString imagesFile = UTF8ToWide((samples / "FieldDefsImg.dat").string());
+  TThemeConfigFile builtInTheme;
+  FillSampleTheme(builtInTheme);
+  TItemMetaDataManagerGraphic builtInImages;
+  FillSampleFieldImages(builtInImages);
+  if (std::getenv("QZ_WRITE_LIST_SAMPLES") != nullptr) {
+    std::filesystem::create_directories(samples / "Themes");
+    builtInTheme.SaveToFile(themeFile);
+    ASSERT_TRUE(builtInImages.SaveToFileImg(imagesFile));
+  }
+  TThemeConfigFile theme;
+  TItemMetaDataManagerGraphic images;
+  images.GetFieldDefs(itRef)->Add(u"template")->SetFieldType(ftImage);
+  images.GetFieldDefs(itRef)->Add(u"rel_flags")->SetFieldType(ftFlags);
+  try {
+    theme.LoadFromFile(themeFile);
+    ASSERT_TRUE(images.LoadFromFileImg(imagesFile));
+  } catch (const EDecodeFileError&) {
+    GTEST_SKIP() << "the samples are enciphered with another key";
+  }
+  EXPECT_EQ(theme.FontsMain().Name(), u"Arial");
+  EXPECT_EQ(theme.Colors().ColorForm(), builtInTheme.Colors().ColorForm());
+  EXPECT_EQ(theme.SpSkinIniStrings().Values(u"Name"), u"Sample");
+  for (const char16_t* field : {u"template", u"rel_flags"}) {
+    const TFieldImageList* want = FieldImages(*builtInImages.GetFieldDefs(itRef)->GetFields(field));
+    const TFieldImageList* got = FieldImages(*images.GetFieldDefs(itRef)->GetFields(field));
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->Images, want->Images);
+  }
+  EXPECT_EQ(FieldImages(*images.GetFieldDefs(itRef)->GetFields(u"rel_flags"))->Count(), 16);
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ bool TFieldImageList::Add(const TFieldImage& Image) {
 namespace {
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// No strip is larger than this many pixels (256 images of 256 x 256).
-constexpr uint64_t kMaxStripPixels = uint64_t{256} * 256 * 256;
+// No strip is larger than this many pixels (256 images of 64 x 64).
+constexpr uint64_t kMaxStripPixels = uint64_t{256} * 64 * 64;
 
 void PutU32(std::string& out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
@@ -238,10 +238,12 @@ TFieldImageList& EnsureFieldImages(TMetaFieldDef& ADef, bool ATransparent) {
 }
 
 void AssignFieldImages(TMetaFieldDef& ADef, const TFieldImageList& AList) {
+  std::vector<TFieldImage> given = GivenImages(AList);  // AList may be the definition's own
+  const int32_t size = AList.Size;
   TFieldImageList& list = EnsureFieldImages(ADef, true);
   list.Clear();
-  list.Size = AList.Size;
-  list.Images = GivenImages(AList);
+  list.Size = size;
+  list.Images = std::move(given);
   if (list.Count() > 0 && ADef.FieldType() == ftFlags) BuildFlagCombinations(list);
 }
 

@@ -10,6 +10,7 @@
 #include "addin/lists/QZAddinUIUtils.h"
 #include "addin/lists/QZDmImg.h"
 #include "addin/lists/QZItemListViews.h"
+#include "foundation/encoding/QZXIconv.h"
 
 namespace qz::addin {
 namespace {
@@ -67,6 +68,32 @@ TEST(FieldImages, AStripReadsBackToTheSameImages) {
   }
 }
 
+// A strip written by another PNG writer, whose rows use each of the five row filters in turn.
+TEST(FieldImages, StripsOfEveryRowFilterRead) {
+  TNativeXml doc;
+  ASSERT_TRUE(
+      XmlLoadFromFile(doc, UTF8ToWide(QZ_TESTDATA_DIR "/lists/every-filter-strip.xml"), false));
+  TMetaFieldDefs defs(itRef);
+  TMetaFieldDef* star = defs.Add(u"star");
+  star->SetFieldType(ftInteger);
+  LoadFieldImages(defs, XmlNodeFindChild(doc.Root(), u"ImagesRef"));
+  const TFieldImageList* list = FieldImages(*star);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Size, 6);
+  ASSERT_EQ(list->Count(), 2);
+  for (uint32_t k = 0; k < 2; ++k) {
+    for (uint32_t y = 0; y < 6; ++y) {
+      for (uint32_t x = 0; x < 6; ++x) {
+        const uint32_t gx = k * 6 + x;
+        const uint32_t alpha = (x + y + k) % 3 == 0 ? 0xFF : 0;
+        const uint32_t want =
+            (alpha << 24) | (((k * 70) & 255) << 16) | (((y * 30) & 255) << 8) | ((gx * 11) & 255);
+        ASSERT_EQ(list->Images[k][y * 6 + x], want) << k << " " << x << "," << y;
+      }
+    }
+  }
+}
+
 class FieldImagesFileTest : public ::testing::Test {
  protected:
   FieldImagesFileTest() {
@@ -92,6 +119,11 @@ TEST_F(FieldImagesFileTest, SavingAndLoadingKeepEveryFieldsImages) {
   TFieldImageList icons(4);
   icons.Add(Dot(kGreen, 0));
   AssignFieldImages(Ref(u"template"), icons);
+  // A definition given its own images keeps them.
+  AssignFieldImages(Ref(u"rel_flags"), *FieldImages(Ref(u"rel_flags")));
+  EXPECT_EQ(FieldImages(Ref(u"rel_flags"))->Count(), 8);
+  AssignFieldImages(Ref(u"template"), *FieldImages(Ref(u"template")));
+  EXPECT_EQ(FieldImages(Ref(u"template"))->Images, icons.Images);
   ASSERT_TRUE(manager.SaveToFileImg(file));
 
   TItemMetaDataManagerGraphic again;
