@@ -7,6 +7,7 @@
 
 #include "addin/lists/ListsTestEnv_test.h"
 #include "addin/lists/QZMetaDataGraphics.h"
+#include "addin/lists/QZThemeClasses.h"
 #include "platform/PlatformServices.h"
 #include "platform/TextMeasurer.h"
 
@@ -263,6 +264,38 @@ TEST_F(ListViewTest, AChangeOfTheListHeadersRebuildsTheColumns) {
   EXPECT_EQ(view.Column(0).Text, u"Name");
   EXPECT_FALSE(view.IsRefreshing());
   EXPECT_EQ(ListHeaderCounter().Value.load(), 0);
+}
+
+TEST_F(ListViewTest, AViewNotYetToldOfAHeaderChangeCatchesUpWhenRead) {
+  TQZReferenceListView other(&hub, &manager);
+  other.SetItems(&items);
+  other.Loaded();
+  other.RefreshItem();
+  manager.GetHeaders(u"RefListMain")->GetColumns(0)->SetTitle(u"Name");
+  other.CatchUpListHeader();  // no change under way: nothing to do
+  EXPECT_EQ(other.Column(0).Text, u"Title");
+  // While another view handles the change, this one reads its header first.
+  ++ListHeaderCounter().Value;
+  other.CatchUpListHeader();
+  EXPECT_EQ(other.Column(0).Text, u"Name");
+  EXPECT_TRUE(other.IsRefreshing());  // until its own notification comes
+  --ListHeaderCounter().Value;
+  hub.Notify(niListHeadersChanged, 0, 0);
+  EXPECT_FALSE(other.IsRefreshing());
+  EXPECT_EQ(view.Column(0).Text, u"Name");
+}
+
+TEST_F(ListViewTest, AThemeChangeReachesTheViewThroughTheHub) {
+  CurrentTheme().FontsTree().SetName(u"Tahoma");
+  CurrentTheme().FontsTree().SetSize(12);
+  view.MouseDown(Row(3), false);
+  hub.Notify(niThemeChanged, 0, 0);
+  EXPECT_EQ(view.FontName(), u"Verdana");  // queued until the loop runs
+  hub.Pump();
+  EXPECT_EQ(view.FontName(), u"Tahoma");
+  EXPECT_EQ(view.DefaultNodeHeight(), 19 + 5);  // 14.4 points
+  EXPECT_EQ(view.CurrItem()->ID(), 4);          // rebuilt, the selection kept
+  EXPECT_TRUE(Row(3)->Selected);
 }
 
 // ----- Moving nodes (the groups list of the Edit Citation dialog) -------------------------------
