@@ -59,6 +59,11 @@ TEST(TextMeasurer, TheFontMeasurerReadsTheFacesWidths) {
             measurer->TextWidth(u"Wide", MeasureFont(u"Times New Roman", 10)));
   EXPECT_GT(measurer->TextWidth(u"12", MeasureFont(u"No Such Face Anywhere", 10)), 0);
   EXPECT_EQ(measurer->TextWidth(u"", MeasureFont(u"", 10)), 0);
+  // A line is about an em high, whatever it holds, and twice as high at twice the size.
+  const double line = measurer->TextHeight(u"MW", MeasureFont(u"Verdana", 10));
+  EXPECT_GT(line, 8);
+  EXPECT_LT(line, 16);
+  EXPECT_NEAR(measurer->TextHeight(u"", MeasureFont(u"Verdana", 20)), 2 * line, 1e-6);
   // Characters the face lacks count as the fixed table has them, never as nothing.
   EXPECT_GT(measurer->TextWidth(u"\U0010FFFD", MeasureFont(u"Times New Roman", 10)), 0);
 }

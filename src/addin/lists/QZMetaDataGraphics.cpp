@@ -127,7 +127,9 @@ bool DecodeImageStrip(std::string_view ABytes, TFieldImageList& AList) {
       break;
     }
   }
-  if (!header || h == 0 || w % h != 0 || static_cast<uint64_t>(w) * h > kMaxStripPixels) {
+  // A strip holds at least one square image of at most 256 x 256 pixels.
+  if (!header || h == 0 || h > 256 || w < h || w % h != 0 ||
+      static_cast<uint64_t>(w) * h > kMaxStripPixels) {
     return false;
   }
   const size_t stride = static_cast<size_t>(w) * 4;

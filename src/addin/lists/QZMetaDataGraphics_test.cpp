@@ -60,9 +60,13 @@ TEST(FieldImages, AStripReadsBackToTheSameImages) {
   ASSERT_TRUE(DecodeImageStrip(png, read));
   EXPECT_EQ(read.Size, 4);
   EXPECT_EQ(read.Images, list.Images);
-  // Bytes that are no strip leave the list alone.
-  for (const std::string& bad : {std::string(), std::string("\x89PNG\r\n\x1a\n"),
-                                 png.substr(0, png.size() / 2), png.substr(0, 20) + "xx"}) {
+  // Bytes that are no strip leave the list alone; so does a header that claims a strip of no
+  // width (the height alone once asked for gigabytes).
+  std::string noWidth = png;
+  noWidth.replace(16, 8, std::string("\0\0\0\0\xC0\0\0\x05", 8));
+  for (const std::string& bad :
+       {std::string(), std::string("\x89PNG\r\n\x1a\n"), png.substr(0, png.size() / 2),
+        png.substr(0, 20) + "xx", noWidth}) {
     EXPECT_FALSE(DecodeImageStrip(bad, read));
     EXPECT_EQ(read.Images, list.Images);
   }
