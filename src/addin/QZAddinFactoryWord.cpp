@@ -1,6 +1,7 @@
 #include "addin/QZAddinFactoryWord.h"
 
 #include "addin/OleUtilsMSO.h"
+#include "addin/lists/QZMetaDataGraphics.h"
 #include "foundation/app/QZInitAppProp.h"
 
 namespace qz::addin {
@@ -61,6 +62,8 @@ TComResult TQZAddinModule::OnLoad(platform::TAddinEnvironment& environment) noex
   if (Loaded()) return {};
   return platform::SafeCall([&] {
     InitApplicationProperties(*environment.Services.Application, true);
+    // Field definitions made from now on carry their images.
+    InstallItemMetaDataManagerGraphic();
     const int version = ReadWordVersion(environment);
     auto server = std::make_unique<platform::TComServer>(
         environment.Registry, environment.ModuleFileName, !environment.IsX86());

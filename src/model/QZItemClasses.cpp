@@ -994,6 +994,15 @@ void TCategorizedItems::Move(int32_t CurIndex, int32_t NewIndex) {
   FItems.insert(FItems.begin() + NewIndex, item);
 }
 
+void TCategorizedItems::Reorder(const std::vector<TCategorizedItem*>& NewOrder) {
+  std::vector<TCategorizedItem*> mine = FItems;
+  std::vector<TCategorizedItem*> theirs = NewOrder;
+  std::sort(mine.begin(), mine.end());
+  std::sort(theirs.begin(), theirs.end());
+  QZ_CHECK(mine == theirs);
+  FItems = NewOrder;
+}
+
 void TCategorizedItems::Move(const TCategorizedItem* Item, int32_t NewIndex) {
   QZ_CHECK(Item != nullptr);
   Move(IndexOf(Item), NewIndex);

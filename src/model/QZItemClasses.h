@@ -559,6 +559,10 @@ class TCategorizedItems : public TPersistent {
   void Move(int32_t CurIndex, int32_t NewIndex);
   // A null item fails the internal check.
   void Move(const TCategorizedItem* Item, int32_t NewIndex);
+  // Rewrites the order of the items in place (a sorter's result): NewOrder must hold exactly
+  // the list's items, else the internal check fails and nothing changes. No item is added or
+  // released, and the ID index stays as it is.
+  void Reorder(const std::vector<TCategorizedItem*>& NewOrder);
   // Empties the ID index and enters every item whose ID is not -1.
   void Rehash();
   void AcceptDefaultValues(const TWideStringList& DefValues, bool Overwrite);

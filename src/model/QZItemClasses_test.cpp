@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "foundation/files/QZExceptionLog.h"
@@ -462,6 +463,22 @@ TEST_F(ItemsTest, ListOperations) {
   EXPECT_THROW(owning.Move(nullptr, 0), EAssertionFailed);
   owning.Delete(7);  // out of range: nothing
   EXPECT_EQ(owning.Count(), 3);
+
+  // A new order of the same items only; anything else changes nothing.
+  std::vector<TCategorizedItem*> order(owning.begin(), owning.end());
+  std::reverse(order.begin(), order.end());
+  owning.Reorder(order);
+  EXPECT_EQ(owning.GetItems(0)->ID(), 2);
+  EXPECT_EQ(owning.FindByID(3), order[2]);
+  EXPECT_EQ(TTrackedRef::Destroyed, 0);
+  order[0] = order[1];
+  EXPECT_THROW(owning.Reorder(order), EAssertionFailed);
+  order.pop_back();
+  EXPECT_THROW(owning.Reorder(order), EAssertionFailed);
+  EXPECT_EQ(owning.GetItems(0)->ID(), 2);
+  owning.Move(0, 2);
+  owning.Move(0, 1);
+  EXPECT_EQ(owning.GetItems(0)->ID(), 3);
 
   shared.Clear();
   TReferences toDelete(false, false);

@@ -29,6 +29,12 @@ class ITextMeasurer {
   // The advance width of Text in Font, in points; 0 for an empty text. Characters that the font
   // lacks count with the fixed table's width.
   virtual double TextWidth(qz::WideStringView Text, const TMeasureFont& Font) = 0;
+  // The height of a line of Text in Font, in points, whatever the text holds: the font's line
+  // height, taken as 1.2 em unless a measurer reads the font's own.
+  virtual double TextHeight(qz::WideStringView Text, const TMeasureFont& Font) {
+    static_cast<void>(Text);
+    return Font.Size * 1.2;
+  }
 };
 
 // Widths from a fixed table, whatever the font's name: the printable ASCII characters with the

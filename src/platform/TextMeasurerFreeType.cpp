@@ -63,6 +63,16 @@ class TFontTextMeasurer : public ITextMeasurer {
     return units * Font.Size / 1000.0;
   }
 
+  // The face's ascent and descent; 1.2 em without a face.
+  double TextHeight(qz::WideStringView Text, const TMeasureFont& Font) override {
+    std::lock_guard<std::mutex> lock(FLock);
+    const FT_Face face = FaceFor(Font);
+    if (face == nullptr || face->ascender - face->descender <= 0) {
+      return ITextMeasurer::TextHeight(Text, Font);
+    }
+    return static_cast<double>(face->ascender - face->descender) / face->units_per_EM * Font.Size;
+  }
+
  private:
   TFontTextMeasurer() = default;
 

@@ -38,6 +38,13 @@ TEST(TextMeasurer, TheFixedTableMeasuresByCharacterAndSize) {
   }
 }
 
+TEST(TextMeasurer, ALinesHeightGrowsWithTheSizeAlone) {
+  TFixedTextMeasurer measurer;
+  EXPECT_NEAR(measurer.TextHeight(u"MW", MeasureFont(u"Verdana", 8)), 9.6, 1e-9);
+  EXPECT_NEAR(measurer.TextHeight(u"", MeasureFont(u"Verdana", 8)), 9.6, 1e-9);
+  EXPECT_NEAR(measurer.TextHeight(u"MW", MeasureFont(u"Arial", 16, true)), 19.2, 1e-9);
+}
+
 // With a font library the widths are the faces' own: they differ by character, grow with the
 // size, and a name the system does not know still gets a face.
 TEST(TextMeasurer, TheFontMeasurerReadsTheFacesWidths) {
@@ -52,6 +59,11 @@ TEST(TextMeasurer, TheFontMeasurerReadsTheFacesWidths) {
             measurer->TextWidth(u"Wide", MeasureFont(u"Times New Roman", 10)));
   EXPECT_GT(measurer->TextWidth(u"12", MeasureFont(u"No Such Face Anywhere", 10)), 0);
   EXPECT_EQ(measurer->TextWidth(u"", MeasureFont(u"", 10)), 0);
+  // A line is about an em high, whatever it holds, and twice as high at twice the size.
+  const double line = measurer->TextHeight(u"MW", MeasureFont(u"Verdana", 10));
+  EXPECT_GT(line, 8);
+  EXPECT_LT(line, 16);
+  EXPECT_NEAR(measurer->TextHeight(u"", MeasureFont(u"Verdana", 20)), 2 * line, 1e-6);
   // Characters the face lacks count as the fixed table has them, never as nothing.
   EXPECT_GT(measurer->TextWidth(u"\U0010FFFD", MeasureFont(u"Times New Roman", 10)), 0);
 }
