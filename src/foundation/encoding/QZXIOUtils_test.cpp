@@ -616,7 +616,8 @@ TEST_F(IOUtilsTest, SaveRefusesAnotherUsersLinkInASharedFolder) {
     EXPECT_TRUE(fs::is_symlink(link));
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(shared)) left.push_back(e.path().filename());
-    for (const auto& e : fs::directory_iterator(PathOf("mine"))) left.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(PathOf("mine")))
+      left.push_back(e.path().filename());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"report.dat", "victim.dat"})) << "no temporary left";
   }
