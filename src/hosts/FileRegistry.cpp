@@ -126,6 +126,14 @@ int TFileRegistry::LockAcrossProcesses() const {
 
 template <typename Change>
 bool TFileRegistry::Commit(Change change) {
+  // A change that fails, or changes nothing, on what was read needs neither folder nor lock.
+  Refresh();
+  if (FBroken) return false;
+  {
+    TRegistryStore changed = FStore;
+    if (!change(changed)) return false;
+    if (changed == FStore) return true;
+  }
   const WideString folder = qz::WideExtractFilePath(FFileName);
   if (!folder.empty() && !qz::WideDirectoryExists(folder)) {
     try {
