@@ -78,12 +78,30 @@ void BM_PrepareTemplateManyFields(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// The same list copied and freed: a walk over the same memory that is linear by construction.
+// Where the list outgrows the caches, its ratio rises above four as well; compare with it.
+void BM_CopyTemplateManyFields(benchmark::State& state) {
+  TQZStyleTemplateFields original;
+  FillHostileTemplate(original, state.range(0));
+  for (auto _ : state) {
+    TQZStyleTemplateFields fields;
+    fields.Assign(original);
+    if (fields.Count() != original.Count()) std::abort();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
 BENCHMARK(BM_RegistryLoadDeepKeyPath)
     ->Arg(1000)
     ->Arg(4000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 BENCHMARK(BM_PrepareTemplateManyFields)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_CopyTemplateManyFields)
     ->Arg(10000)
     ->Arg(40000)
     ->Unit(benchmark::kMillisecond)
