@@ -794,19 +794,69 @@ bool ApplyMarkup(WideString& Text, bool& Quoted, WideString& Plural) {
   return true;
 }
 
-// Prepares the stretch of literal fields that begins at Start; answers the position after it.
+// A new automatic field of a prepared list.
+struct TNewField {
+  WideString Text;
+  WideString PluralText;
+  const TQZStyleFont* Font = nullptr;
+  int32_t DependedItem = -1;  // the data field it goes with; -1: always written
+};
+
+// What preparation makes of a list, gathered in one pass over it and put in place at once:
+// deleting and inserting field by field, and moving every positional dependence after each
+// stretch, would take the square of the list's length.
+struct TPreparedList {
+  // The fields in their new order: a field that stays by its old position, -1 for a new one.
+  std::vector<int> Layout;
+  std::vector<TNewField> Added;
+  std::vector<std::unique_ptr<TQZStyleFont>> Fonts;  // of the new fields
+
+  // A positional dependence on a field after a stretch moves by the stretch's change of
+  // length, stretch after stretch, as long as it points after the next stretch's start; one
+  // that leaves the list names no field (-1) from then on. A stretch s starting at new position
+  // F(s) moves a value v when v + D(s-1) > F(s), D being the sum of the moves before; so the
+  // moves that apply to v are those of the stretches whose Bound, F(s) - D(s-1), lies below v,
+  // which are the first ones, since Bound grows from stretch to stretch.
+  std::vector<int64_t> Bound;
+  std::vector<int64_t> Sum;   // D(s), the moves up to and including stretch s
+  std::vector<int64_t> Low;   // the least D up to s
+  std::vector<int64_t> High;  // the greatest D up to s
+
+  void AddMove(int32_t Start, int64_t Delta) {
+    const int64_t before = Sum.empty() ? 0 : Sum.back();
+    Bound.push_back(Start - before);
+    Sum.push_back(before + Delta);
+    Low.push_back(Low.empty() ? Sum.back() : std::min(Low.back(), Sum.back()));
+    High.push_back(High.empty() ? Sum.back() : std::max(High.back(), Sum.back()));
+  }
+
+  int32_t Moved(int32_t Item) const {
+    const auto moves = static_cast<std::size_t>(
+        std::lower_bound(Bound.begin(), Bound.end(), int64_t{Item}) - Bound.begin());
+    if (moves == 0) return Item;
+    if (Item + Low[moves - 1] < 0 || Item + High[moves - 1] > kMaxInt32) return -1;
+    return static_cast<int32_t>(Item + Sum[moves - 1]);
+  }
+};
+
+// Prepares the stretch of literal fields that begins at old position Start into List; answers
+// the old position after it. The list itself is not changed here but for the texts of fields.
 class TStretchPreparer {
  public:
-  TStretchPreparer(TQZStyleTemplateFields& Fields, int32_t Start)
-      : FFields(Fields), FStart(Start) {}
+  TStretchPreparer(TQZStyleTemplateFields& Fields, int32_t Start, TPreparedList& List)
+      : FFields(Fields),
+        FList(List),
+        FOldStart(Start),
+        FStart(static_cast<int32_t>(List.Layout.size())) {}
 
   int32_t Run() {
-    BalanceQuotes(FFields.Items(FStart));
+    BalanceQuotes(FFields.Items(FOldStart));
     Collect();
     Cut();
     ApplyFonts();
     ApplyMarkupToPieces();
-    return Place();
+    Place();
+    return FOldEnd;
   }
 
  private:
@@ -824,15 +874,15 @@ class TStretchPreparer {
 
   // Takes the literal fields of the stretch into the text; conditional ones stay in the list.
   void Collect() {
-    int32_t pos = FStart;
-    while (pos < FFields.Count() && IsLiteralField(FFields.Items(pos))) {
+    int32_t pos = FOldStart;
+    for (; pos < FFields.Count() && IsLiteralField(FFields.Items(pos)); ++pos) {
       TQZStyleTemplateField& field = FFields.Items(pos);
       ++FOldCount;
       if (field.Dependences().Count() > 0 || field.Dependences().Auto()) {
         FKept.push_back(&field);
+        FKeptAt.push_back(pos);
         FText += kPlaceholder;
         LengthenRun();
-        ++pos;
         continue;
       }
       if (field.FieldType() == scftText) {
@@ -842,8 +892,8 @@ class TStretchPreparer {
         FText += field.FieldType() == scftTab ? u"\t" : u"\r\n";
         LengthenRun();
       }
-      FFields.Delete(pos);
     }
+    FOldEnd = pos;
   }
 
   void AddTextRun(const TQZStyleFont& Font) {
@@ -980,70 +1030,53 @@ class TStretchPreparer {
     }
   }
 
-  // Puts the new fields into the list around the kept ones, gives them their dependences and
-  // moves the positional dependences of the other fields; answers the position after the
-  // stretch.
-  int32_t Place() {
-    std::vector<std::pair<int32_t, TDependOn>> automatic;
+  // Lays out the new fields around the kept ones and gives them their dependences; positions
+  // up to the stretch's end are final here, since only later stretches are still to come.
+  void Place() {
+    std::vector<std::pair<std::size_t, TDependOn>> automatic;
     int32_t pos = FStart;
-    for (const TPiece& piece : FPieces) {
+    std::size_t kept = 0;
+    for (TPiece& piece : FPieces) {
       if (piece.Kept != nullptr) {
-        QZ_CHECK(&FFields.Items(pos) == piece.Kept);
-        if (piece.Removed) {
-          FFields.Delete(pos);
-        } else {
+        const int32_t at = FKeptAt[kept++];
+        QZ_CHECK(&FFields.Items(at) == piece.Kept);
+        if (!piece.Removed) {
+          FList.Layout.push_back(at);
           ++pos;
         }
         continue;
       }
       if (piece.Removed) continue;
-      TQZStyleTemplateField& field = FFields.Insert(pos);
-      field.SetFieldType(scftText);
-      field.SetText(piece.Text);
-      field.SetPluralText(piece.PluralText);
-      if (piece.Font != nullptr) field.Font().Assign(*piece.Font);
-      field.Dependences().SetAuto(true);
-      automatic.emplace_back(pos, piece.DependOn);
+      FList.Layout.push_back(-1);
+      FList.Added.push_back({std::move(piece.Text), std::move(piece.PluralText), piece.Font, -1});
+      automatic.emplace_back(FList.Added.size() - 1, piece.DependOn);
       ++pos;
     }
     const int32_t end = pos;
-    const int32_t previous = FStart > 0 && IsDataField(FFields.Items(FStart - 1)) ? FStart - 1 : -1;
-    const int32_t next = end < FFields.Count() && IsDataField(FFields.Items(end)) ? end : -1;
-    for (const auto& [index, dependOn] : automatic) {
-      const int32_t target = dependOn == TDependOn::Previous ? previous
-                             : dependOn == TDependOn::Next   ? next
-                                                             : -1;
-      if (target < 0) continue;  // no data field there: always written
-      TQZStyleDependence& dependence = FFields.Items(index).Dependences().Add();
-      dependence.SetCondition(scdcVisible);
-      dependence.SetRelation(scdrAnd);
-      dependence.SetDependedItem(target);
+    // The field before the stretch stays at FStart - 1, the one after it comes at End.
+    const int32_t previous =
+        FOldStart > 0 && IsDataField(FFields.Items(FOldStart - 1)) ? FStart - 1 : -1;
+    const int32_t next =
+        FOldEnd < FFields.Count() && IsDataField(FFields.Items(FOldEnd)) ? end : -1;
+    for (const auto& [added, dependOn] : automatic) {
+      FList.Added[added].DependedItem = dependOn == TDependOn::Previous ? previous
+                                        : dependOn == TDependOn::Next   ? next
+                                                                        : -1;
     }
+    for (auto& font : FFonts) FList.Fonts.push_back(std::move(font));
     const int64_t delta = int64_t{end} - FStart - FOldCount;
-    if (delta != 0) ShiftDependences(delta);
-    return end;
-  }
-
-  void ShiftDependences(int64_t Delta) {
-    for (int32_t k = 0; k < FFields.Count(); ++k) {
-      TQZStyleDependences& dependences = FFields.Items(k).Dependences();
-      if (dependences.Auto()) continue;
-      for (int32_t d = 0; d < dependences.Count(); ++d) {
-        TQZStyleDependence& dependence = dependences.GetItems(d);
-        if (dependence.DependedItem() <= FStart) continue;
-        const int64_t moved = dependence.DependedItem() + Delta;
-        // A position that leaves the list names no field, as -1 does.
-        dependence.SetDependedItem(moved < 0 || moved > kMaxInt32 ? -1
-                                                                  : static_cast<int32_t>(moved));
-      }
-    }
+    if (delta != 0) FList.AddMove(FStart, delta);
   }
 
   TQZStyleTemplateFields& FFields;
-  const int32_t FStart;
+  TPreparedList& FList;
+  const int32_t FOldStart;
+  const int32_t FStart;  // where the stretch begins in the prepared list
+  int32_t FOldEnd = 0;
   int32_t FOldCount = 0;
   WideString FText;
   std::vector<TQZStyleTemplateField*> FKept;
+  std::vector<int32_t> FKeptAt;  // their old positions
   std::size_t FNextKept = 0;
   std::vector<std::unique_ptr<TQZStyleFont>> FFonts;
   std::vector<TFontRun> FRuns;
@@ -1058,13 +1091,40 @@ void PrepareTemplateFields(TQZStyleTemplateFields& Fields) {
   for (int32_t k = 0; k < Fields.Count(); ++k) {
     if (Fields.Items(k).Dependences().Auto()) return;
   }
+  TPreparedList list;
+  list.Layout.reserve(static_cast<std::size_t>(Fields.Count()));
   int32_t pos = 0;
   while (pos < Fields.Count()) {
     if (IsLiteralField(Fields.Items(pos))) {
-      pos = TStretchPreparer(Fields, pos).Run();
+      pos = TStretchPreparer(Fields, pos, list).Run();
     } else {
-      ++pos;
+      list.Layout.push_back(pos++);
     }
+  }
+  if (!list.Bound.empty()) {
+    for (const int at : list.Layout) {
+      if (at < 0) continue;
+      TQZStyleDependences& dependences = Fields.Items(at).Dependences();
+      for (int32_t d = 0; d < dependences.Count(); ++d) {
+        TQZStyleDependence& dependence = dependences.GetItems(d);
+        dependence.SetDependedItem(list.Moved(dependence.DependedItem()));
+      }
+    }
+  }
+  const std::vector<TCollectionItem*> added = Fields.Rearrange(list.Layout);
+  for (std::size_t k = 0; k < added.size(); ++k) {
+    auto& field = static_cast<TQZStyleTemplateField&>(*added[k]);
+    TNewField& made = list.Added[k];
+    field.SetFieldType(scftText);
+    field.SetText(made.Text);
+    field.SetPluralText(made.PluralText);
+    if (made.Font != nullptr) field.Font().Assign(*made.Font);
+    field.Dependences().SetAuto(true);
+    if (made.DependedItem < 0) continue;
+    TQZStyleDependence& dependence = field.Dependences().Add();
+    dependence.SetCondition(scdcVisible);
+    dependence.SetRelation(scdrAnd);
+    dependence.SetDependedItem(made.DependedItem);
   }
 }
 

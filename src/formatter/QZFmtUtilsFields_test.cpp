@@ -2,7 +2,10 @@
 // run, and the merging of buffered text runs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -564,6 +567,68 @@ TEST(TemplatePreparation, PrepareTemplatesPreparesEveryTemplate) {
   PrepareTemplates(templates);
   EXPECT_EQ(Dump(templates.GetItem(0).Fields()), "<author> '. '*@0");
   EXPECT_EQ(Dump(templates.GetItem(1).Fields()), "<author> '. '*@0");
+}
+
+// A seeded mix of what preparation meets: text with every kind of markup over stretches of one
+// or more fields in two fonts, tabs, paragraphs, data fields, conditional fields, positional
+// dependences before, inside, after and outside the list. One line per template: the prepared
+// list, then the fonts of its fields ("b" bold). The lines were taken from the preparation that
+// deleted and inserted one field at a time; they pin that preparing in one pass changes nothing.
+std::string SeededPreparations() {
+  static const char16_t* const kPieces[] = {u". ",  u", ", u"(",  u")",   u"*", u"|",
+                                            u"^",   u"`",  u"p.", u"pp.", u" ", u"In: ",
+                                            u"ed.", u"``", u";",  u":",   u"\t"};
+  static const char16_t* const kNames[] = {u"author", u"title", u"year", u"_pages"};
+  std::mt19937 rng(20240611);
+  auto pick = [&](uint32_t n) { return static_cast<int32_t>(rng() % n); };
+  std::string out;
+  for (int t = 0; t < 80; ++t) {
+    TQZStyleTemplateFields fields;
+    const int32_t count = t < 60 ? 4 + pick(14) : 20 + pick(60);
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t kind = pick(10);
+      TQZStyleTemplateField& field = fields.Add();
+      if (kind <= 4) {
+        WideString text;
+        for (int32_t p = 1 + pick(3); p > 0; --p) text += kPieces[pick(std::size(kPieces))];
+        field.SetFieldType(scftText);
+        field.SetText(text);
+        field.Font().SetBold(pick(3) == 0);
+      } else if (kind <= 6) {
+        field.SetFieldType(kind == 5 ? scftTab : scftPara);
+      } else if (kind <= 8) {
+        field.SetFieldType(scftField);
+        field.SetText(kNames[pick(std::size(kNames))]);
+      } else {
+        field.SetFieldType(scftBibNum);
+      }
+      if (pick(4) == 0) {
+        const int32_t item = pick(5) == 0 ? (pick(2) == 0 ? -1 : 99) : pick(count + 2);
+        AddDependence(field, scdcVisible, item);
+      } else if (pick(10) == 0) {
+        AddDependence(field, scdcNotEmpty, -1, u"issue");
+      }
+    }
+    PrepareTemplateFields(fields);
+    out += Dump(fields) + " |";
+    for (int32_t k = 0; k < fields.Count(); ++k) out += fields.Items(k).Font().Bold() ? "b" : ".";
+    out += "\n";
+  }
+  return out;
+}
+
+// The lines are kept in testdata/prepare/; with QZ_WRITE_GOLDEN set the test writes them anew.
+TEST(TemplatePreparation, SeededTemplatesPrepareAsBefore) {
+  const std::filesystem::path file =
+      std::filesystem::path(QZ_TESTDATA_DIR) / "prepare" / "seeded_templates.txt";
+  const std::string actual = SeededPreparations();
+  if (std::getenv("QZ_WRITE_GOLDEN") != nullptr) {
+    std::filesystem::create_directories(file.parent_path());
+    test::WriteFileBytes(file, actual);
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(file)) << file << " is missing; QZ_WRITE_GOLDEN=1 writes it";
+  EXPECT_EQ(test::ReadFileBytes(file), actual) << "differs from " << file;
 }
 
 TEST_F(FieldConditionsTest, APreparedTemplateWritesThePunctuationOfPresentFields) {

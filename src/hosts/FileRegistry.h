@@ -15,8 +15,11 @@ qz::WideString DefaultRegistryFileName();
 // Every change is written to the file at once, through a new file renamed over the old one, so
 // the file always holds either the old or the new registry; a change the file does not take is
 // undone and answers false. Before every call the file is read again when it changed on disk
-// (another program wrote it). A file that is not a readable registry reads as an empty registry
-// and is kept: every change then fails until the file is mended or removed.
+// (another program wrote it). A change holds a lock across processes (flock on a file beside
+// the registry, its name with ".lock" added, made 0600) from re-reading the file to saving it, so
+// that programs changing one registry at once lose none of each other's changes. A file that is
+// not a readable registry reads as an empty registry and is kept: every change then fails until
+// the file is mended or removed.
 //
 // The file: root element "Registry", one element "Key" per key (parents first) with attribute
 // "Path" (root name and key names joined by "\"), holding one element "Value" per value with
@@ -54,6 +57,8 @@ class TFileRegistry : public IRegistry {
     friend bool operator==(const TStamp&, const TStamp&) = default;
   };
   TStamp Stamp() const;
+  qz::WideString LockFileName() const;
+  int LockAcrossProcesses() const;
   void Refresh();
   // Applies change to a copy of the registry and writes the copy; the registry takes it only
   // when both succeed.

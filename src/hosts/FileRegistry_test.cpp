@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "base/QZXSysPath.h"
 #include "testsupport/FuzzCorpus.h"
@@ -67,11 +70,10 @@ TEST_F(FileRegistryTest, ASaveTheFileRefusesLeavesFileAndRegistryAsTheyWere) {
   EXPECT_EQ(Bytes(), before);
   EXPECT_EQ(r.ReadValue(HKEY_CURRENT_USER, u"Keep", u"v"), TRegValue::DWord(1));
   EXPECT_FALSE(r.KeyExists(HKEY_CURRENT_USER, u"New"));
-  // No temporary file is left beside it.
+  // No temporary file is left beside it (the lock file of changes stays).
   int files = 0;
   for (const auto& entry : fs::directory_iterator(FDir.Path() / "cfg")) {
-    static_cast<void>(entry);
-    ++files;
+    if (entry.path().filename() != "Registry.xml.lock") ++files;
   }
   EXPECT_EQ(files, 1);
 
@@ -91,6 +93,61 @@ TEST_F(FileRegistryTest, ChangesOfAnotherWriterAreSeen) {
   // A change made on what was read before the other writer's change would undo it.
   ASSERT_TRUE(first.CreateKey(HKEY_LOCAL_MACHINE, u"Other"));
   EXPECT_FALSE(second.KeyExists(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Office"));
+}
+
+// Programs that change one registry at once lose none of each other's changes: each re-reads
+// the file under a lock across processes before it changes and saves it.
+TEST_F(FileRegistryTest, ChangesOfTwoProcessesAtOnceAreAllKept) {
+  constexpr int kChanges = 100;
+  constexpr int kProcesses = 2;
+  {
+    TFileRegistry r(FileName());
+    ASSERT_TRUE(r.CreateKey(HKEY_CURRENT_USER, u"Software\\Race"));
+  }
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(gate[1]);
+      char go;
+      const bool started = ::read(gate[0], &go, 1) == 0;  // all start when the gate closes
+      TFileRegistry r(FileName());
+      bool ok = started;
+      for (int i = 0; ok && i < kChanges; ++i) {
+        const WideString name = u"p" + qz::IntToStr(p) + u"-" + qz::IntToStr(i);
+        ok = r.WriteValue(HKEY_CURRENT_USER, u"Software\\Race", name, TRegValue::DWord(i)) &&
+             (i % 10 != 9 || r.CreateKey(HKEY_CURRENT_USER, u"Software\\Race\\" + name));
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a change failed";
+  }
+
+  TFileRegistry r(FileName());
+  int missing = 0;
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int i = 0; i < kChanges; ++i) {
+      const WideString name = u"p" + qz::IntToStr(p) + u"-" + qz::IntToStr(i);
+      if (r.ReadValue(HKEY_CURRENT_USER, u"Software\\Race", name) != TRegValue::DWord(i)) ++missing;
+      if (i % 10 == 9 && !r.KeyExists(HKEY_CURRENT_USER, u"Software\\Race\\" + name)) ++missing;
+    }
+  }
+  EXPECT_EQ(missing, 0) << "changes lost";
+  EXPECT_EQ(r.ValueNames(HKEY_CURRENT_USER, u"Software\\Race").size(),
+            static_cast<size_t>(kChanges * kProcesses));
+  struct stat st {};
+  ASSERT_EQ(::stat((FDir.Path() / "cfg/Registry.xml.lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(FileRegistryTest, AFileThatIsNoRegistryIsKeptAndRefusesChanges) {

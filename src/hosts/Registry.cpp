@@ -77,122 +77,200 @@ bool RootKeyFromName(WideStringView name, THKey& root) noexcept {
 // ----- TRegistryStore -------------------------------------------------------------------------
 
 TRegistryStore::TRegistryStore() {
-  for (WideStringView name : kRootNames)
-    FKeys.emplace(WideString(name), TKey{WideString(name), {}});
+  for (WideStringView name : kRootNames) FKeys.push_back(TKey{WideString(name), {}, {}});
 }
 
-bool TRegistryStore::FullPath(THKey root, WideStringView path, WideString& folded,
-                              std::vector<WideString>* parts) {
-  std::vector<WideString> split;
-  if (!SplitPath(path, split)) return false;
-  folded = WideString(RootKeyName(root));
-  for (const auto& part : split) folded += u'\\' + Fold(part);
-  if (parts) *parts = std::move(split);
-  return true;
-}
-
-const TRegistryStore::TKey* TRegistryStore::Find(THKey root, WideStringView path) const {
-  WideString full;
-  if (!FullPath(root, path, full)) return nullptr;
-  auto it = FKeys.find(full);
-  return it == FKeys.end() ? nullptr : &it->second;
-}
-
-TRegistryStore::TKey* TRegistryStore::Find(THKey root, WideStringView path) {
-  return const_cast<TKey*>(std::as_const(*this).Find(root, path));
+size_t TRegistryStore::Find(THKey root, WideStringView path) const {
+  std::vector<WideString> parts;
+  if (!SplitPath(path, parts)) return kNoKey;
+  size_t key = static_cast<size_t>(root);
+  for (const auto& part : parts) {
+    const auto& children = FKeys[key].Children;
+    const auto child = children.find(Fold(part));
+    if (child == children.end()) return kNoKey;
+    key = child->second;
+  }
+  return key;
 }
 
 bool TRegistryStore::KeyExists(THKey root, WideStringView path) const {
-  return Find(root, path) != nullptr;
+  return Find(root, path) != kNoKey;
 }
 
 bool TRegistryStore::CreateKey(THKey root, WideStringView path) {
   std::vector<WideString> parts;
-  WideString full;
-  if (!FullPath(root, path, full, &parts)) return false;
-  WideString folded(RootKeyName(root));
-  const TKey* parent = &FKeys.at(folded);
-  for (const auto& part : parts) {
-    folded += u'\\' + Fold(part);
-    auto [it, added] = FKeys.try_emplace(folded);
-    if (added) it->second.Path = parent->Path + u'\\' + part;
-    parent = &it->second;
+  if (!SplitPath(path, parts)) return false;
+  size_t key = static_cast<size_t>(root);
+  for (auto& part : parts) {
+    WideString folded = Fold(part);
+    const auto found = FKeys[key].Children.find(folded);
+    if (found != FKeys[key].Children.end()) {
+      key = found->second;
+      continue;
+    }
+    size_t added;
+    if (FFree.empty()) {
+      added = FKeys.size();
+      FKeys.emplace_back();
+    } else {
+      added = FFree.back();
+      FFree.pop_back();
+    }
+    FKeys[added].Name = std::move(part);
+    FKeys[key].Children.emplace(std::move(folded), added);
+    key = added;
   }
   return true;
 }
 
 bool TRegistryStore::DeleteKey(THKey root, WideStringView path) {
-  WideString full;
-  if (!FullPath(root, path, full) || full == RootKeyName(root)) return false;
-  if (FKeys.erase(full) == 0) return false;
-  // The keys below lie together, though not always right after the key: "A\BC" sorts between
-  // "A\B" and "A\B\C".
-  const WideString below = full + u'\\';
-  auto first = FKeys.lower_bound(below);
-  auto last = first;
-  while (last != FKeys.end() && StartsWithKey(last->first, full)) ++last;
-  FKeys.erase(first, last);
+  std::vector<WideString> parts;
+  if (!SplitPath(path, parts) || parts.empty()) return false;
+  size_t parent = static_cast<size_t>(root);
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const auto child = FKeys[parent].Children.find(Fold(parts[i]));
+    if (child == FKeys[parent].Children.end()) return false;
+    parent = child->second;
+  }
+  const auto found = FKeys[parent].Children.find(Fold(parts.back()));
+  if (found == FKeys[parent].Children.end()) return false;
+  std::vector<size_t> gone{found->second};
+  FKeys[parent].Children.erase(found);
+  while (!gone.empty()) {
+    const size_t key = gone.back();
+    gone.pop_back();
+    for (const auto& [folded, child] : FKeys[key].Children) gone.push_back(child);
+    FKeys[key] = TKey();
+    FFree.push_back(key);
+  }
   return true;
 }
 
 std::optional<TRegValue> TRegistryStore::ReadValue(THKey root, WideStringView path,
                                                    WideStringView name) const {
-  const TKey* key = Find(root, path);
-  if (!key) return std::nullopt;
-  auto it = key->Values.find(Fold(name));
-  if (it == key->Values.end()) return std::nullopt;
+  const size_t key = Find(root, path);
+  if (key == kNoKey) return std::nullopt;
+  const auto& values = FKeys[key].Values;
+  auto it = values.find(Fold(name));
+  if (it == values.end()) return std::nullopt;
   return it->second.Value;
 }
 
 bool TRegistryStore::WriteValue(THKey root, WideStringView path, WideStringView name,
                                 const TRegValue& value) {
-  TKey* key = Find(root, path);
-  if (!key) return false;
-  auto [it, added] = key->Values.try_emplace(Fold(name), TNamedValue{WideString(name), value});
+  const size_t key = Find(root, path);
+  if (key == kNoKey) return false;
+  auto [it, added] =
+      FKeys[key].Values.try_emplace(Fold(name), TNamedValue{WideString(name), value});
   if (!added) it->second.Value = value;
   return true;
 }
 
 bool TRegistryStore::DeleteValue(THKey root, WideStringView path, WideStringView name) {
-  TKey* key = Find(root, path);
-  return key && key->Values.erase(Fold(name)) != 0;
+  const size_t key = Find(root, path);
+  return key != kNoKey && FKeys[key].Values.erase(Fold(name)) != 0;
 }
 
 std::vector<WideString> TRegistryStore::SubKeyNames(THKey root, WideStringView path) const {
-  WideString full;
-  if (!FullPath(root, path, full) || FKeys.count(full) == 0) return {};
+  const size_t key = Find(root, path);
+  if (key == kNoKey) return {};
   std::vector<WideString> names;
-  for (auto it = FKeys.lower_bound(full + u'\\');
-       it != FKeys.end() && StartsWithKey(it->first, full); ++it) {
-    if (it->first.find(u'\\', full.size() + 1) != WideString::npos) continue;  // deeper
-    const WideString& own = it->second.Path;
-    names.push_back(own.substr(own.rfind(u'\\') + 1));
-  }
+  for (const auto& [folded, child] : FKeys[key].Children) names.push_back(FKeys[child].Name);
   return SortedWithoutCase(std::move(names));
 }
 
 std::vector<WideString> TRegistryStore::ValueNames(THKey root, WideStringView path) const {
-  const TKey* key = Find(root, path);
-  if (!key) return {};
+  const size_t key = Find(root, path);
+  if (key == kNoKey) return {};
   std::vector<WideString> names;
-  for (const auto& [folded, value] : key->Values) names.push_back(value.Name);
+  for (const auto& [folded, value] : FKeys[key].Values) names.push_back(value.Name);
   return SortedWithoutCase(std::move(names));
+}
+
+// A key's subkeys and the keys below each of them lie in the flat order as stretches: the
+// subkey "B" at "B", the keys below it from "B\" on, so that "BC" comes between the two. So the
+// stretches of the subkeys are ordered by those two marks each, and each stretch below is walked
+// the same way in its turn.
+template <typename Visit>
+void TRegistryStore::Walk(size_t top, WideString path, Visit visit) const {
+  struct TMark {
+    WideString At;
+    size_t Key;
+    bool Below;
+  };
+  struct TFrame {
+    std::vector<TMark> Marks;
+    size_t Next;
+    size_t PathLength;
+  };
+  const auto marksOf = [this](size_t key) {
+    std::vector<TMark> marks;
+    for (const auto& [folded, child] : FKeys[key].Children) {
+      marks.push_back({folded, child, false});
+      if (!FKeys[child].Children.empty()) marks.push_back({folded + u'\\', child, true});
+    }
+    std::sort(marks.begin(), marks.end(),
+              [](const TMark& a, const TMark& b) { return a.At < b.At; });
+    return marks;
+  };
+  visit(top, path);
+  std::vector<TFrame> stack;
+  stack.push_back({marksOf(top), 0, path.size()});
+  while (!stack.empty()) {
+    TFrame& frame = stack.back();
+    if (frame.Next == frame.Marks.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TMark& mark = frame.Marks[frame.Next++];
+    const size_t key = mark.Key;
+    const bool below = mark.Below;
+    path.resize(frame.PathLength);
+    path += u'\\';
+    path += FKeys[key].Name;
+    if (below) {
+      stack.push_back({marksOf(key), 0, path.size()});
+    } else {
+      visit(key, path);
+    }
+  }
 }
 
 std::vector<TRegistryStore::TKeyEntry> TRegistryStore::Keys() const {
   std::vector<TKeyEntry> keys;
-  for (const auto& [full, key] : FKeys) {
-    const size_t sep = key.Path.find(u'\\');
-    THKey root{};
-    RootKeyFromName(WideStringView(key.Path).substr(0, sep), root);
-    keys.push_back({root, sep == WideString::npos ? WideString() : key.Path.substr(sep + 1)});
+  for (size_t root = 0; root < std::size(kRootNames); ++root) {
+    const size_t rootLength = kRootNames[root].size();
+    Walk(root, FKeys[root].Name, [&](size_t, const WideString& path) {
+      keys.push_back({static_cast<THKey>(root),
+                      path.size() > rootLength ? path.substr(rootLength + 1) : WideString()});
+    });
   }
   return keys;
 }
 
-void TRegistryStore::ExportKey(const TKey& key, bool skipEmpty, WideString& out) const {
+bool operator==(const TRegistryStore& a, const TRegistryStore& b) {
+  std::vector<std::pair<size_t, size_t>> pending;
+  for (size_t root = 0; root < std::size(kRootNames); ++root) pending.emplace_back(root, root);
+  while (!pending.empty()) {
+    const auto [i, j] = pending.back();
+    pending.pop_back();
+    const TRegistryStore::TKey& x = a.FKeys[i];
+    const TRegistryStore::TKey& y = b.FKeys[j];
+    if (x.Name != y.Name || x.Values != y.Values || x.Children.size() != y.Children.size()) {
+      return false;
+    }
+    for (auto p = x.Children.begin(), q = y.Children.begin(); p != x.Children.end(); ++p, ++q) {
+      if (p->first != q->first) return false;
+      pending.emplace_back(p->second, q->second);
+    }
+  }
+  return true;
+}
+
+void TRegistryStore::ExportKey(const TKey& key, const WideString& path, bool skipEmpty,
+                               WideString& out) const {
   if (skipEmpty && key.Values.empty()) return;
-  out += u"[" + key.Path + u"]\n";
+  out += u"[" + path + u"]\n";
   std::vector<const TNamedValue*> values;
   for (const auto& [folded, value] : key.Values) values.push_back(&value);
   std::sort(values.begin(), values.end(), [](const TNamedValue* a, const TNamedValue* b) {
@@ -213,24 +291,27 @@ void TRegistryStore::ExportKey(const TKey& key, bool skipEmpty, WideString& out)
 
 WideString TRegistryStore::ExportText() const {
   WideString out;
-  for (const auto& [full, key] : FKeys) {
-    const bool isRoot = full.find(u'\\') == WideString::npos;
-    ExportKey(key, isRoot, out);
+  for (size_t root = 0; root < std::size(kRootNames); ++root) {
+    Walk(root, FKeys[root].Name, [&](size_t key, const WideString& path) {
+      ExportKey(FKeys[key], path, key == root, out);
+    });
   }
   return out;
 }
 
 WideString TRegistryStore::ExportText(THKey root, WideStringView path) const {
-  WideString full;
-  if (!FullPath(root, path, full)) return {};
-  auto key = FKeys.find(full);
-  if (key == FKeys.end()) return {};
-  WideString out;
-  ExportKey(key->second, false, out);
-  for (auto it = FKeys.lower_bound(full + u'\\');
-       it != FKeys.end() && StartsWithKey(it->first, full); ++it) {
-    ExportKey(it->second, false, out);
+  const size_t top = Find(root, path);
+  if (top == kNoKey) return {};
+  std::vector<WideString> parts;
+  SplitPath(path, parts);
+  WideString full(RootKeyName(root));
+  size_t key = static_cast<size_t>(root);
+  for (const auto& part : parts) {
+    key = FKeys[key].Children.at(Fold(part));
+    full += u'\\' + FKeys[key].Name;
   }
+  WideString out;
+  Walk(top, full, [&](size_t k, const WideString& p) { ExportKey(FKeys[k], p, false, out); });
   return out;
 }
 

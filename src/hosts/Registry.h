@@ -9,6 +9,7 @@
 // created with. The value named "" is the key's default value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -96,7 +97,8 @@ class TRegistryStore {
   };
   std::vector<TKeyEntry> Keys() const;
 
-  friend bool operator==(const TRegistryStore&, const TRegistryStore&) = default;
+  // Equal keys with equal spellings and equal values.
+  friend bool operator==(const TRegistryStore&, const TRegistryStore&);
 
  private:
   struct TNamedValue {
@@ -104,20 +106,25 @@ class TRegistryStore {
     TRegValue Value;
     friend bool operator==(const TNamedValue&, const TNamedValue&) = default;
   };
+  // Keys form a tree in which each key holds its own name only: a key path of N parts then
+  // costs N names, not N paths, and no walk over the tree recurses, however deep a file nests.
   struct TKey {
-    qz::WideString Path;  // root name and parts in their own spelling, joined by "\"
+    qz::WideString Name;                           // own spelling; a root's name for a root
+    std::map<qz::WideString, size_t> Children;     // by folded name
     std::map<qz::WideString, TNamedValue> Values;  // by folded name
-    friend bool operator==(const TKey&, const TKey&) = default;
   };
+  static constexpr size_t kNoKey = static_cast<size_t>(-1);
 
-  // The folded full path of a key ("HKEY_...\PART\PART"); false for a path with an empty part.
-  static bool FullPath(THKey root, qz::WideStringView path, qz::WideString& folded,
-                       std::vector<qz::WideString>* parts = nullptr);
-  const TKey* Find(THKey root, qz::WideStringView path) const;
-  TKey* Find(THKey root, qz::WideStringView path);
-  void ExportKey(const TKey& key, bool skipEmpty, qz::WideString& out) const;
+  size_t Find(THKey root, qz::WideStringView path) const;
+  // Visits the key Top and every key below it as a flat list sorted by folded full path would
+  // order them ("A\B", "A\BC", "A\B\C"), with each key's full path in its own spelling.
+  template <typename Visit>
+  void Walk(size_t top, qz::WideString path, Visit visit) const;
+  void ExportKey(const TKey& key, const qz::WideString& path, bool skipEmpty,
+                 qz::WideString& out) const;
 
-  std::map<qz::WideString, TKey> FKeys;  // by folded full path
+  std::vector<TKey> FKeys;    // the roots first, in THKey order
+  std::vector<size_t> FFree;  // places of deleted keys, to be taken again
 };
 
 // For tests: the registry in memory, with injectable write failures.

@@ -108,6 +108,67 @@ TEST(RegistryStore, ExportListsKeysAndValuesAsARegistryExportDoes) {
             u"[HKEY_CURRENT_USER\\Software\\Q\\Sub]\n\n");
 }
 
+// Keys list as a flat list sorted by folded full path orders them ("Q", "QA", "Q\Sub"), which
+// is the order of the registry file; equality looks at keys, spellings and values only, not at
+// the order in which the keys came.
+TEST(RegistryStore, KeysComeInTheOrderOfTheirFoldedPaths) {
+  const std::pair<THKey, const char16_t*> made[] = {
+      {HKEY_LOCAL_MACHINE, u"Z"},         {HKEY_CURRENT_USER, u"A\\B\\C"},
+      {HKEY_CURRENT_USER, u"A\\BC"},      {HKEY_CURRENT_USER, u"A\\B C\\x"},
+      {HKEY_CURRENT_USER, u"a\\b-"},      {HKEY_CURRENT_USER, u"A\\B\\C\\D"},
+      {HKEY_CLASSES_ROOT, u"b\\A"},       {HKEY_CURRENT_USER, u"A\\B\\_x"},
+      {HKEY_CURRENT_USER, u"A\\B\\[\\y"}, {HKEY_CURRENT_USER, u"A\\B]"},
+  };
+  TRegistryStore forward;
+  TRegistryStore backward;
+  for (const auto& [root, path] : made) ASSERT_TRUE(forward.CreateKey(root, path));
+  for (auto k = std::size(made); k-- > 0;)
+    ASSERT_TRUE(backward.CreateKey(made[k].first, made[k].second));
+  std::string listed;
+  for (const auto& key : forward.Keys()) {
+    listed += WideToAscii(RootKeyName(key.Root)).substr(5, 2) + ":" + WideToAscii(key.Path) + " ";
+  }
+  EXPECT_EQ(listed,
+            "CL: CL:b CL:b\\A CU: CU:A CU:A\\B CU:A\\B C CU:A\\B C\\x CU:A\\b- CU:A\\BC "
+            "CU:A\\B\\C CU:A\\B\\C\\D CU:A\\B\\[ CU:A\\B\\[\\y CU:A\\B\\_x CU:A\\B] LO: LO:Z ");
+  EXPECT_TRUE(forward == backward);
+
+  // Spellings count, and so do values; a key deleted and made again is the same key.
+  TRegistryStore spelled = forward;
+  spelled.DeleteKey(HKEY_CURRENT_USER, u"A\\BC");
+  EXPECT_FALSE(spelled == forward);
+  spelled.CreateKey(HKEY_CURRENT_USER, u"A\\bc");
+  EXPECT_FALSE(spelled == forward);
+  spelled.DeleteKey(HKEY_CURRENT_USER, u"A\\BC");
+  spelled.CreateKey(HKEY_CURRENT_USER, u"A\\BC");
+  EXPECT_TRUE(spelled == forward);
+  spelled.WriteValue(HKEY_CURRENT_USER, u"A", u"v", TRegValue::DWord(1));
+  EXPECT_FALSE(spelled == forward);
+}
+
+// A key path of many parts makes as many keys, each below the one before; reading, copying,
+// comparing and deleting them must neither take the square of the path nor recurse.
+TEST(RegistryStore, AVeryDeepKeyIsHandledWithoutRecursion) {
+  constexpr int kParts = 50000;
+  WideString path;
+  for (int i = 0; i < kParts; ++i) path += u"k\\";
+  TRegistryStore s;
+  ASSERT_TRUE(s.CreateKey(HKEY_CURRENT_USER, path));
+  EXPECT_FALSE(s.KeyExists(HKEY_CURRENT_USER, u"K\\" + path));
+  ASSERT_TRUE(s.WriteValue(HKEY_CURRENT_USER, path, u"", TRegValue::DWord(5)));
+  const TRegistryStore copy = s;
+  EXPECT_TRUE(copy == s);
+  EXPECT_EQ(copy.ReadValue(HKEY_CURRENT_USER, path, u""), TRegValue::DWord(5));
+  ASSERT_TRUE(s.DeleteKey(HKEY_CURRENT_USER, u"K\\K"));
+  EXPECT_TRUE(s.KeyExists(HKEY_CURRENT_USER, u"K"));
+  EXPECT_FALSE(s.KeyExists(HKEY_CURRENT_USER, path));
+  EXPECT_FALSE(copy == s);
+  // The places of the deleted keys are taken again.
+  ASSERT_TRUE(s.CreateKey(HKEY_CURRENT_USER, path));
+  EXPECT_EQ(s.ExportText(HKEY_CURRENT_USER, path),
+            u"[HKEY_CURRENT_USER\\" + path.substr(0, path.size() - 1) + u"]\n\n");
+}
+
 TEST(MemoryRegistry, AFailedChangeChangesNothing) {
   TMemoryRegistry r;
   ASSERT_TRUE(r.CreateKey(HKEY_CURRENT_USER, u"K"));

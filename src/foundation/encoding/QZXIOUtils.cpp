@@ -250,23 +250,72 @@ bool CreateLockedTemp(const std::string& folder, FileHandle& file, std::string& 
   return false;
 }
 
+// The kernel gives up on a longer chain of links.
+constexpr int kMaxLinkHops = 40;
+
+// The name a save replaces: the name itself, or where the links at that name lead. Since the
+// new file is renamed over the name, the kernel never follows these links itself; so they are
+// followed as the kernel follows links in shared folders (sticky and writable by all, as /tmp):
+// a link there is taken only when the saver or the folder's owner owns it. Otherwise another
+// user could plant a link there and turn the save onto a file of the saver's. EACCES for such a
+// link, as the kernel answers, ELOOP for a chain too long.
+bool ResolveSaveTarget(std::string path, std::string& target) {
+  for (int hops = 0;; ++hops) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+      target = std::move(path);  // what is not there, or cannot be looked at, fails later
+      return true;
+    }
+    if (hops == kMaxLinkHops) {
+      errno = ELOOP;
+      return false;
+    }
+    const std::string folder = FolderOf(path);
+    if (link.st_uid != ::geteuid()) {
+      struct stat shared {};
+      if (::stat(folder.c_str(), &shared) != 0) return false;
+      constexpr mode_t kSharedFolder = S_ISVTX | S_IWOTH;
+      if ((shared.st_mode & kSharedFolder) == kSharedFolder && shared.st_uid != link.st_uid) {
+        errno = EACCES;
+        return false;
+      }
+    }
+    std::string destination(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), destination.data(), destination.size());
+    if (n <= 0) {
+      if (n == 0) errno = ENOENT;
+      return false;
+    }
+    if (static_cast<size_t>(n) >= destination.size()) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    destination.resize(static_cast<size_t>(n));
+    if (destination.front() == '/') {
+      path = std::move(destination);
+    } else {
+      path = (folder == "/" ? std::string() : folder) + "/" + destination;
+    }
+  }
+}
+
 // Writes the file whole or not at all: a new file beside the target is written, flushed to disk
 // and renamed over the target. A symbolic link in place of the target is written through, as an
-// in-place write would. A target that exists but may not be written is left alone. Saved files
-// are the user's alone (0600), an older file of wider mode included. False with errno telling
-// why.
+// in-place write would, unless another user planted it in a shared folder (ResolveSaveTarget).
+// A target that exists but may not be written is left alone. Saved files are the user's alone
+// (0600), an older file of wider mode included. False with errno telling why.
 bool WriteWholeFile(WideStringView fileName, const void* data, size_t size) {
   std::string sysPath;
   if (!SysPathOf(fileName, sysPath)) return false;
-  std::filesystem::path target = sysPath;
+  std::string resolved;
+  if (std::filesystem::path(sysPath).has_filename() && !ResolveSaveTarget(sysPath, resolved)) {
+    return false;
+  }
+  // A name ending in "/", given or where a link leads, names a folder.
+  const std::filesystem::path target = resolved;
   if (!target.has_filename()) {
     errno = EISDIR;
     return false;
-  }
-  std::error_code ec;
-  if (std::filesystem::is_symlink(target, ec)) {
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
-    if (!ec) target = resolved;
   }
   const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
   SweepLeftoverTemps(folder);

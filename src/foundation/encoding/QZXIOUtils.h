@@ -81,6 +81,9 @@ bool LoadUTF8File(WideStringView fileName, WideString& text, bool decrypt);
 // written (the old file then stays as it was), also for a target that is read-only, with errno
 // telling why (EACCES for a read-only target). The file is saved readable and writable by its
 // owner alone (0600), whatever mode an older file had; the temporary file is so from its start.
+// A symbolic link at the name is written through, as the kernel would follow it in a shared
+// folder (sticky and writable by all, as /tmp): there a link that neither the saver nor the
+// folder's owner owns is refused with EACCES, and what it points at stays as it was.
 //
 // The temporary file is named ".qzsave-" + 16 hexadecimal digits + ".tmp" and stays locked
 // (flock) by its writer until it has the target's name. A save or load clears its folder of such

@@ -567,6 +567,94 @@ TEST_F(IOUtilsTest, SaveWritesThroughASymbolicLink) {
   EXPECT_EQ(test::ReadFileBytes(PathOf("real.dat")), "new");
 }
 
+// In a shared folder (sticky, writable by all, as /tmp) a link is followed only when the saver
+// or the folder's owner owns it: another user's link there must not turn a save onto a file of
+// the saver's. Another owner is simulated with lchown, which needs root.
+TEST_F(IOUtilsTest, SaveRefusesAnotherUsersLinkInASharedFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link another owner needs root";
+  const uid_t me = ::geteuid();
+  const uid_t other = 54321;
+  fs::create_directory(PathOf("mine"));
+  const fs::path victim = PathOf("mine/victim.dat");
+  const fs::path shared = PathOf("shared");
+  fs::create_directory(shared);
+
+  struct Case {
+    const char* what;
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link in a shared folder of mine", 01777, me, other, false},
+      {"another user's link in a shared folder of a third", 01777, other + 1, other, false},
+      {"my own link in a shared folder of another", 01777, other, me, true},
+      {"the folder owner's link in the shared folder", 01777, other, other, true},
+      {"another user's link in a folder that is not sticky", 0777, me, other, true},
+      {"another user's link in a sticky folder not writable by all", 01775, me, other, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WriteFileBytes(victim, "victim's own");
+    ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, 0), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+    const fs::path link = shared / "report.dat";
+    fs::remove(link);
+    fs::create_symlink(victim, link);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, 0), 0);
+    errno = 0;
+    const bool saved = SaveUTF8File(UTF8ToWide(link.string()), u"planted", false);
+    if (c.followed) {
+      EXPECT_TRUE(saved);
+      EXPECT_EQ(test::ReadFileBytes(victim), "planted");
+    } else {
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(errno, EACCES) << "the kernel's own answer for such a link";
+      EXPECT_EQ(test::ReadFileBytes(victim), "victim's own");
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(shared)) left.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(PathOf("mine")))
+      left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"report.dat", "victim.dat"})) << "no temporary left";
+  }
+
+  // A chain is checked link by link: a link of my own that leads to the planted one is refused,
+  // as the planted one is; so is a relative planted link.
+  test::WriteFileBytes(victim, "victim's own");
+  ASSERT_EQ(::chown(shared.c_str(), me, 0), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const fs::path planted = shared / "planted.dat";
+  fs::create_symlink("../mine/victim.dat", planted);
+  ASSERT_EQ(::lchown(planted.c_str(), other, 0), 0);
+  fs::create_symlink(planted, PathOf("mine/chain.dat"));
+  for (const fs::path& name : {planted, PathOf("mine/chain.dat")}) {
+    SCOPED_TRACE(name.string());
+    errno = 0;
+    EXPECT_FALSE(SaveUTF8File(UTF8ToWide(name.string()), u"planted", false));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(test::ReadFileBytes(victim), "victim's own");
+  }
+  // The same relative link of my own is followed from the folder it lies in.
+  ASSERT_EQ(::lchown(planted.c_str(), me, 0), 0);
+  EXPECT_TRUE(SaveUTF8File(UTF8ToWide(PathOf("mine/chain.dat").string()), u"mine", false));
+  EXPECT_EQ(test::ReadFileBytes(victim), "mine");
+}
+
+// A circle of links, or a chain longer than the kernel follows, names no file to save.
+TEST_F(IOUtilsTest, SaveRefusesACircleOfLinks) {
+  fs::create_symlink(PathOf("b.dat"), PathOf("a.dat"));
+  fs::create_symlink(PathOf("a.dat"), PathOf("b.dat"));
+  errno = 0;
+  EXPECT_FALSE(SaveUTF8File(NameOf("a.dat"), u"x", false));
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_TRUE(fs::is_symlink(PathOf("a.dat")));
+  EXPECT_TRUE(fs::is_symlink(PathOf("b.dat")));
+}
+
 // A failed save answers false and leaves errno telling why, so that a caller can say it.
 TEST_F(IOUtilsTest, FailedSaveLeavesTheOldFileAndAnswersFalse) {
   const WideString readOnly = Write("ro.dat", "old");

@@ -194,6 +194,38 @@ void TCollection::Move(int curIndex, int newIndex) {
   FItems.insert(FItems.begin() + newIndex, std::move(item));
 }
 
+std::vector<TCollectionItem*> TCollection::Rearrange(const std::vector<int>& layout) {
+  std::vector<bool> named(FItems.size(), false);
+  std::vector<std::unique_ptr<TCollectionItem>> made;
+  for (const int index : layout) {
+    if (index == -1) {
+      made.push_back(NewItem());
+      QZ_CHECK(made.back() != nullptr);
+      made.back()->FCollection = this;
+      continue;
+    }
+    CheckIndex(index);
+    QZ_CHECK(!named[static_cast<std::size_t>(index)]);
+    named[static_cast<std::size_t>(index)] = true;
+  }
+  std::vector<TCollectionItem*> added;
+  added.reserve(made.size());
+  std::vector<std::unique_ptr<TCollectionItem>> items;
+  items.reserve(layout.size());
+  auto next = made.begin();
+  for (const int index : layout) {
+    if (index == -1) {
+      added.push_back(next->get());
+      items.push_back(std::move(*next++));
+    } else {
+      items.push_back(std::move(FItems[static_cast<std::size_t>(index)]));
+    }
+  }
+  FItems = std::move(items);
+  for (TCollectionItem* item : added) Added(*item);
+  return added;
+}
+
 int TCollection::IndexOf(const TCollectionItem* item) const noexcept {
   for (std::size_t i = 0; i < FItems.size(); ++i) {
     if (FItems[i].get() == item) return static_cast<int>(i);

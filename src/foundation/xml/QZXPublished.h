@@ -404,6 +404,12 @@ class TCollection : public TPersistent {
   void Clear();
   void Move(int curIndex, int newIndex);
   int IndexOf(const TCollectionItem* item) const noexcept;
+  // Puts the collection in a new order at once: each entry of Layout is the position of an item
+  // as it stands now, or -1 for a new item made as Insert makes it. A position is named at most
+  // once; the items not named are freed. Answers the new items in their order. Takes one pass
+  // over the list, where a Delete or Insert per item would move the rest of it each time. A
+  // position outside the collection raises EListError and changes nothing.
+  std::vector<TCollectionItem*> Rearrange(const std::vector<int>& layout);
 
   // A collection source: this collection becomes copies of its items (each by Assign).
   void Assign(const TPersistent& source) override;

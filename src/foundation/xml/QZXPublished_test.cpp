@@ -305,5 +305,29 @@ TEST(CollectionTest, ItemsKnowTheirCollectionAndPosition) {
   EXPECT_EQ(items.Count(), 0);
 }
 
+TEST(CollectionTest, RearrangeKeepsNamedItemsMakesNewOnesAndFreesTheRest) {
+  TPubItems items;
+  for (const char16_t* title : {u"a", u"b", u"c", u"d"}) items.Add().FTitle = title;
+  TPubItem* const c = &items.Items(2);
+  const std::vector<TCollectionItem*> added = items.Rearrange({2, -1, 0, -1, 3});
+  ASSERT_EQ(items.Count(), 5);
+  ASSERT_EQ(added.size(), 2u);
+  EXPECT_EQ(&items.Items(0), c) << "an item that stays is the same object";
+  EXPECT_EQ(added[0], &items.Items(1));
+  EXPECT_EQ(added[1], &items.Items(3));
+  EXPECT_EQ(added[1]->Collection(), &items);
+  EXPECT_EQ(added[1]->Index(), 3);
+  std::u16string titles;
+  for (int k = 0; k < items.Count(); ++k) titles += items.Items(k).FTitle + u",";
+  EXPECT_EQ(titles, u"c,,a,,d,");
+
+  // A position outside the list changes nothing.
+  EXPECT_RAISES_MESSAGE(items.Rearrange({0, 5}), EListError, u"List index out of bounds (5)");
+  EXPECT_EQ(items.Count(), 5);
+  EXPECT_EQ(&items.Items(0), c);
+  EXPECT_TRUE(items.Rearrange({}).empty());
+  EXPECT_EQ(items.Count(), 0);
+}
+
 }  // namespace
 }  // namespace qz
