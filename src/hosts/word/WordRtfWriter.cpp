@@ -88,6 +88,7 @@ class TWriter {
   void EndStory(const TWordStory& story, int32_t finalMark);
   void WriteNote(const TWordNoteRec& note, uint32_t refFmt);
   void Events(const TWordStory& story, int32_t upTo);
+  bool HasEvents(const TWordStory& story, int32_t upTo);
   void FlushRun();
   const std::vector<TBookmarkEvent>& EventsOf(const TWordStory& story);
 
@@ -317,12 +318,14 @@ void TWriter::WriteRange(TWordStory& story, int32_t start, int32_t end, int32_t 
   TWordText::TCursor c(story.Text, start);
   while (c.Position() < end) {
     const int32_t at = c.Position();
-    Events(story, at);
+    // A paragraph's words come before anything in it, a bookmark's start included: a reader
+    // applies them to the paragraph in which they stand.
     if (paragraphStart) {
       FlushRun();
       ParaWords(ParaOfParagraph(story, at));
       paragraphStart = false;
     }
+    Events(story, at);
     const TWordCell cell = c.Cell();
     TWordObjectRec* object =
         cell.Obj != 0 && cell.Obj != kWordFinalMark ? FModel.Object(cell.Obj) : nullptr;
@@ -382,7 +385,17 @@ void TWriter::WriteRange(TWordStory& story, int32_t start, int32_t end, int32_t 
     FDepth -= 2;
     fields.pop_back();
   }
+  if (paragraphStart && HasEvents(story, eventLimit)) {
+    // Bookmarks in the story's last paragraph, which holds nothing but its final mark.
+    ParaWords(ParaOfParagraph(story, end));
+  }
   Events(story, eventLimit);
+}
+
+bool TWriter::HasEvents(const TWordStory& story, int32_t upTo) {
+  const auto& events = EventsOf(story);
+  const size_t next = FNextEvent[&story];
+  return next < events.size() && events[next].Position <= upTo;
 }
 
 void TWriter::EndStory(const TWordStory& story, int32_t finalMark) {
