@@ -17,7 +17,7 @@ namespace {
 
 // Groups nested deeper than this keep no state of their own.
 constexpr size_t kMaxDepth = 512;
-constexpr int32_t kMaxCustomMark = 10;
+constexpr int32_t kMaxCustomMarkUnits = 10;
 
 enum class TDest : uint8_t {
   Body,  // text goes to the target fragment
@@ -877,7 +877,7 @@ void TReader::Destination(std::string_view name) {
     } else {
       const size_t from = holder.Target == &target ? holder.TextStart : target.Cells.size();
       const size_t count = target.Cells.size() - std::min(from, target.Cells.size());
-      bool plain = count >= 1 && count <= kMaxCustomMark && FStack.size() > 2;
+      bool plain = count >= 1 && count <= kMaxCustomMarkUnits && FStack.size() > 2;
       for (size_t k = target.Cells.size() - count; plain && k < target.Cells.size(); ++k) {
         const TWordCell& cell = target.Cells[k];
         plain = cell.Obj == 0 && cell.Ch >= 0x20 && cell.Ch != kWordNoteMark;
@@ -1095,7 +1095,19 @@ void ReadWordRtfDocument(std::string_view rtf, TWordDocModel& model, int32_t cod
   for (const auto& [name, value] : content.Variables) {
     if (!name.empty()) model.SetVariable(name, value);
   }
-  if (!content.Styles.empty()) model.Styles = content.Styles;
+  // A document knows its styles by name, without regard to case, and keeps the ones every
+  // document has: a style the RTF names replaces the document's of that name where it stands,
+  // the others follow in order (a name given twice, the later one holds).
+  for (const TWordStyleDef& style : content.Styles) {
+    const auto it = std::find_if(model.Styles.begin(), model.Styles.end(), [&](const auto& s) {
+      return qz::SameText(s.Name, style.Name);
+    });
+    if (it != model.Styles.end()) {
+      *it = style;
+    } else {
+      model.Styles.push_back(style);
+    }
+  }
   if (content.DefaultTabStop) model.DefaultTabStop = *content.DefaultTabStop;
   for (const auto& file : content.Subdocuments) model.Subdocuments.push_back({file, false});
 }

@@ -45,8 +45,10 @@ enum class TWordRtfMode : uint8_t { Paste, Document };
 TWordRtfContent ReadWordRtf(std::string_view rtf, TWordFormats& formats, TWordRtfMode mode,
                             int32_t codePage = 1252);
 // Reads a document into a new model (nothing but its final mark): the main text with its final
-// paragraph's format, the text boxes, the variables, the styles (the RTF's replace the model's
-// when it names any), the default tab stop and the subdocuments.
+// paragraph's format, the text boxes, the variables, the styles (by name, without regard to
+// case: one the RTF names replaces the model's of that name where it stands, the others follow
+// in order, the later of two with one name holding), the default tab stop and the
+// subdocuments.
 void ReadWordRtfDocument(std::string_view rtf, TWordDocModel& model, int32_t codePage = 1252);
 
 }  // namespace platform

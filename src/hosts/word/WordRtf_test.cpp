@@ -109,6 +109,27 @@ TEST(WordRtf, BookmarksFollowTheirParagraphsWords) {
   }
 }
 
+// A document knows a style by its name: one named in the RTF replaces the document's of that
+// name, one named twice is the later, and the styles every document has stay.
+TEST(WordRtf, StylesAreKnownByName) {
+  TWordDocModel model;
+  ReadWordRtfDocument(
+      "{\\rtf1{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}{\\stylesheet{\\s1\\f1\\fs32 "
+      "Heading 1;}{\\s0\\f1\\fs22 Normal;}{\\s2\\fs28 heading 1;}{\\s3\\f1 NORMAL;}}x}",
+      model);
+  const std::vector<TWordStyleDef> want = {{u"NORMAL", u"Arial", 24},
+                                           {u"Footnote Text", u"Times New Roman", 20},
+                                           {u"heading 1", u"Times New Roman", 28}};
+  EXPECT_EQ(model.Styles, want);
+  const qz::WideString described = DescribeWordMarkup(model);
+  TWordDocModel rebuilt;
+  BuildWordMarkup(rebuilt, described);
+  EXPECT_EQ(rebuilt.Styles, want);
+  TWordDocModel opened;
+  ReadWordRtfDocument(WriteWordRtf(model), opened);
+  EXPECT_EQ(opened.Styles, want);
+}
+
 // What the formatter's RTF producer writes (its worked example, code page 936).
 constexpr char kProducerExample[] =
     "{\\rtf1\\ansi\\ansicpg936\\pard\\plain{\\fonttbl{\\f0\\fnil\\fcharset0\\fprq2 Times New "
