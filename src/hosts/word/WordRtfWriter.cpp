@@ -97,8 +97,11 @@ class TWriter {
   std::string FOut;
   std::map<WideString, int> FFontIndex;
   std::map<int32_t, int> FColorIndex;
+  // Closes groups; paragraph words written inside one of them no longer hold after it.
+  void CloseGroups(int count);
+
   int FDepth = 0;
-  int FParaDepth = -1;
+  int FParaDepth = -1;  // where the paragraph words in force were written; -1: none hold
   uint32_t FPara = 0;
   // The run being written.
   std::string FRun;
@@ -205,6 +208,11 @@ void TWriter::Tables() {
     FOut += ";}";
   }
   FOut += "}\n";
+}
+
+void TWriter::CloseGroups(int count) {
+  FDepth -= count;
+  if (FDepth < FParaDepth) FParaDepth = -1;
 }
 
 void TWriter::CharWords(uint32_t fmt) {
@@ -331,7 +339,9 @@ void TWriter::WriteRange(TWordStory& story, int32_t start, int32_t end, int32_t 
         cell.Obj != 0 && cell.Obj != kWordFinalMark ? FModel.Object(cell.Obj) : nullptr;
     if (cell.Ch == kWordParagraph) {
       FlushRun();
-      if (FDepth < FParaDepth) ParaWords(cell.Para);
+      // The paragraph began in a group that has closed since (a field's result, say): its
+      // words are written again where its mark is.
+      if (FParaDepth < 0) ParaWords(cell.Para);
       if (cell.Fmt == 0) {
         FOut += "\\par\n";
       } else {
@@ -357,7 +367,7 @@ void TWriter::WriteRange(TWordStory& story, int32_t start, int32_t end, int32_t 
         } else if (cell.Ch == kWordFieldEnd) {
           if (!fields.back().Separated) dataWords(*field);
           FOut += "}}";
-          FDepth -= 2;
+          CloseGroups(2);
           fields.pop_back();
         }
       }
@@ -382,7 +392,7 @@ void TWriter::WriteRange(TWordStory& story, int32_t start, int32_t end, int32_t 
   FlushRun();
   while (!fields.empty()) {  // cannot happen in a sound story; the RTF stays sound anyway
     FOut += "}}";
-    FDepth -= 2;
+    CloseGroups(2);
     fields.pop_back();
   }
   if (paragraphStart && HasEvents(story, eventLimit)) {
@@ -401,7 +411,7 @@ bool TWriter::HasEvents(const TWordStory& story, int32_t upTo) {
 void TWriter::EndStory(const TWordStory& story, int32_t finalMark) {
   FlushRun();
   const TWordCell& mark = story.Text.CellAt(finalMark);
-  if (FParaDepth < 0 || FDepth < FParaDepth || FPara != mark.Para) ParaWords(mark.Para);
+  if (FParaDepth < 0 || FPara != mark.Para) ParaWords(mark.Para);
   CharWords(mark.Fmt);
   FOut += ' ';
 }

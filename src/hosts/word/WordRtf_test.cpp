@@ -42,6 +42,8 @@ TEST(WordRtf, DocumentsReadBackEqual) {
       u"Unicode \u4E2D\u6587 \U0001F600 \u00E9\u00A0x \\{braces\\} back\\\\slash¶",
       u"multiple spacing without spacing{¶:slmult}{A:fx=0041002C007C0042|a font named A,\\|B}¶",
       u"{B:start}{/B:start}a{B:outer}b{B:_inner}c{/B:_inner}d{/B:outer}{B:atEnd}¶{/B:atEnd}",
+      // A paragraph that begins in one field's result and ends in another's.
+      u"{F|c|two{¶:li=360}three}{F|d|four¶}five¶",
       u"main¶{T|in a {A:b|frame}{¶:li=100}}{V:qz_stylename|Author-Date}"
       u"{V:QZ.Ref{3F2504E0-4F89-11D3-9A0C-0305E82C3301}| ADDIN QZ.Ref.{x}<Citation>{U:D}"
       u"{U:A}\u4E2D</Citation>}{Y:Footnote Text|Arial|18}{Y:Heading 1|Arial|32}{D:tab=360}"
