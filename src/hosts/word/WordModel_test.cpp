@@ -28,6 +28,7 @@ TEST(WordMarkup, DescribesWhatItBuilt) {
       u"a{B:one}b{B:_hidden}c{/B:one}d{/B:_hidden}{B:empty}{/B:empty}¶",
       u"Cited{A:super|{N|A note.¶}} and{N:*|Starred.¶} done¶",
       u"{N|{A:fs=20|x}{F|REF a|b}¶second¶}¶",
+      u"a{N|x¶}b{N|{B:k}|y{/B:k}¶}c{N|z{B:last}{/B:last}¶}¶",
       u"{A:b,i|bold}{A:f=Arial,fs=20,cf=FF0000,ul,v|red}{A:b|{¶:li=720,fi=-720,q=j,tx=360/720}}x¶",
       u"tab\\t line\\v page\\f {U:1} \\\\ \\{ \\| \\¶¶",
       u"last paragraph with attributes{¶:sb=120,sa=240,sl=360,slmult}",
