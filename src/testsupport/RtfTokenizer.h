@@ -163,6 +163,68 @@ inline std::string CheckRtfDocument(std::string_view Rtf) {
   return {};
 }
 
+// The names of a document's font table as a strict reader takes them: every entry a group of
+// its own holding no other group (Error says so otherwise), its name the text and the Unicode
+// words (\uN, one fallback character skipped) after its control words, without the final ";".
+// A \'hh byte counts as the character of its value.
+inline std::vector<std::u16string> RtfFontTableNames(std::string_view Rtf,
+                                                     std::string* Error = nullptr) {
+  std::vector<std::u16string> names;
+  const TRtfTokens r = TokenizeRtf(Rtf);
+  auto fail = [&](const char* message) {
+    if (Error != nullptr && Error->empty()) *Error = message;
+  };
+  if (!r.Ok()) fail("not well formed");
+  int depth = 0;
+  int table = -1;  // the depth of the font table's group
+  size_t skip = 0;
+  for (const TRtfToken& t : r.Tokens) {
+    if (t.Kind == TRtfToken::GroupOpen) {
+      ++depth;
+      if (table >= 0 && depth == table + 1) names.emplace_back();
+      if (table >= 0 && depth > table + 1) fail("a group inside a font table entry");
+      continue;
+    }
+    if (t.Kind == TRtfToken::GroupClose) {
+      if (depth-- == table) table = -1;
+      continue;
+    }
+    if (t.Kind == TRtfToken::ControlWord && t.Value == "fonttbl" && table < 0) {
+      table = depth;
+      continue;
+    }
+    if (table < 0 || depth != table + 1 || names.empty()) continue;
+    std::u16string& name = names.back();
+    if (t.Kind == TRtfToken::ControlWord && t.Value == "u" && t.Param) {
+      name += static_cast<char16_t>(*t.Param < 0 ? *t.Param + 65536 : *t.Param);
+      skip = 1;
+      continue;
+    }
+    if (t.Kind == TRtfToken::ControlSymbol && t.Value.size() == 3 && t.Value[0] == '\'') {
+      if (skip > 0) {
+        --skip;
+      } else {
+        name += static_cast<char16_t>(std::stoi(t.Value.substr(1), nullptr, 16));
+      }
+      continue;
+    }
+    if (t.Kind == TRtfToken::ControlSymbol && (t.Value == "\\" || t.Value == "{" || t.Value == "}")) {
+      name += static_cast<char16_t>(t.Value[0]);
+    } else if (t.Kind == TRtfToken::Text) {
+      for (size_t k = 0; k < t.Value.size(); ++k) {
+        if (skip > 0) {
+          --skip;
+        } else if (t.Value[k] != ';') {
+          name += static_cast<char16_t>(t.Value[k]);
+        }
+      }
+      continue;
+    }
+    skip = 0;
+  }
+  return names;
+}
+
 // UTF-16 RTF as the producers answer it, as bytes; a unit above 127 becomes a byte the reader
 // refuses.
 inline std::string RtfBytes(std::u16string_view Rtf) {

@@ -105,6 +105,62 @@ TEST_F(WordTest, AFieldsCodeAndResultEndAtItsMarkers) {
   EXPECT_EQ(field->Kind(), wdFieldKindWarm);
 }
 
+// A field without separator has an empty result at its end marker; what is written there
+// through the result becomes the result (the separator is made first), while what is written at
+// the end of its code stays code.
+TEST_F(WordTest, ContentPutIntoTheResultOfAFieldWithoutSeparatorBecomesItsResult) {
+  struct Case {
+    const char* Name;
+    std::function<void(IWordField&)> Write;
+    const char16_t* Want;
+    const char16_t* WantCovered;  // the text of the range written to afterwards
+  };
+  const Case cases[] = {
+      {"the result's text", [](IWordField& f) { f.Result()->SetText(u"res"); },
+       u"a{F|code|res}b¶", u"res"},
+      {"pasted into the result",
+       [this](IWordField& f) {
+         PutRtf("{\\rtf1 {\\b res}}");
+         f.Result()->Paste();
+       },
+       u"a{F|code|{A:b|res}}b¶", u"res"},
+      {"a field added in the result",
+       [this](IWordField& f) {
+         auto doc = App->ActiveDocument();
+         doc->Fields()->Add(*f.Result(), wdFieldPage, u"", false);
+       },
+       u"a{F|code|{F| PAGE  |}}b¶", nullptr},
+      {"nothing written", [](IWordField& f) { f.Result()->SetText(u""); }, u"a{F|code}b¶",
+       nullptr},
+      {"the end of the code", [](IWordField& f) {
+         auto code = f.Code();
+         code->Collapse(wdCollapseEnd);
+         code->SetText(u"res");
+       },
+       u"a{F|coderes}b¶", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = NewDoc(u"a{F|code}b¶");
+    auto field = doc->Fields()->Item(1);
+    c.Write(*field);
+    EXPECT_EQ(U8(DescribeWordDocument(*doc)), U8(c.Want));
+    if (c.WantCovered != nullptr) {
+      EXPECT_EQ(field->Code()->Text(), u"code");
+      EXPECT_EQ(field->Result()->Text(), c.WantCovered);
+      EXPECT_EQ(field->Kind(), wdFieldKindWarm);
+    }
+    doc->Close(wdDoNotSaveChanges);
+  }
+  // The range written to covers the new result, and writing to it again replaces it.
+  auto doc = NewDoc(u"a{F|code}b¶");
+  auto result = doc->Fields()->Item(1)->Result();
+  result->SetText(u"one");
+  EXPECT_EQ(result->Text(), u"one");
+  result->SetText(u"two");
+  EXPECT_EQ(U8(DescribeWordDocument(*doc)), U8(u"a{F|code|two}b¶"));
+}
+
 TEST_F(WordTest, TextInsertedAtARangesStartGoesBeforeItUnlessItIsCollapsedThere) {
   struct Case {
     const char* Name;

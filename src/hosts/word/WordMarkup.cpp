@@ -565,7 +565,8 @@ class TDescriber {
     int Order;
     WideString Name;
   };
-  void Story(TWordStory& story, int32_t start, int32_t end);
+  // Describes start..end of the story with the bookmark events up to eventLimit (end when -1).
+  void Story(TWordStory& story, int32_t start, int32_t end, int32_t eventLimit = -1);
   void Events(const TWordStory& story, int32_t upTo);
   void Flush();
   void Note(const TWordNoteRec& note);
@@ -704,7 +705,7 @@ void TDescriber::Flush() {
   FRun.clear();
 }
 
-void TDescriber::Story(TWordStory& story, int32_t start, int32_t end) {
+void TDescriber::Story(TWordStory& story, int32_t start, int32_t end, int32_t eventLimit) {
   struct TOpen {
     const TWordFieldRec* Field;
     bool Separated;
@@ -770,7 +771,7 @@ void TDescriber::Story(TWordStory& story, int32_t start, int32_t end) {
     c.Next();
   }
   Flush();
-  Events(story, end);
+  Events(story, eventLimit < 0 ? end : eventLimit);
 }
 
 void TDescriber::Note(const TWordNoteRec& note) {
@@ -789,7 +790,10 @@ void TDescriber::Note(const TWordNoteRec& note) {
     // The standard head is not shown, but the bookmarks there are.
     Events(notes, bodyStart - 1);
   }
-  Story(notes, bodyStart, segEnd + 1);
+  // What stands where the next note's segment begins belongs to that note; after the last
+  // note's final mark, to the last.
+  const bool last = FModel.Notes().back().get() == &note;
+  Story(notes, bodyStart, segEnd + 1, last ? segEnd + 1 : segEnd);
   FOut += u"}";
 }
 

@@ -72,7 +72,8 @@ bool IsMarker(qz::WideChar c) { return IsFieldMarker(c) || c == kWordNoteMark; }
 
 // Which objects of a fragment stand soundly in its units: a field as one begin marker, at most
 // one separator and one end marker, in that order and nested within the fields around it; a
-// note as one run of reference units. Whatever built the fragment, what is not sound is dropped.
+// note as one run of reference units outside every field's code (a field nested in a code is
+// code, its result included). Whatever built the fragment, what is not sound is dropped.
 std::vector<bool> SoundObjects(const TWordFragment& fragment) {
   const size_t count = fragment.Objects.size();
   std::vector<bool> sound(count, true);
@@ -89,6 +90,9 @@ std::vector<bool> SoundObjects(const TWordFragment& fragment) {
     if (fragment.Objects[o].IsNote) {
       // A reference is one run: the object may not come back after something else.
       if (state[o] != 0 && previous != id) sound[o] = false;
+      if (std::any_of(open.begin(), open.end(), [&](size_t f) { return state[f] == 1; })) {
+        sound[o] = false;
+      }
       state[o] = 1;
       previous = id;
       continue;
@@ -352,7 +356,9 @@ void TWordDocModel::RemoveContent(TWordStory& story, int32_t start, int32_t end)
 int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
                                       const TWordFragment& fragment, const TWordCell* trailing,
                                       std::vector<int32_t>* offsets) {
-  const bool notesAllowed = story.Kind == wskMainText;
+  const bool hasNotes = std::any_of(fragment.Objects.begin(), fragment.Objects.end(),
+                                    [](const TWordFragmentObject& o) { return o.IsNote; });
+  const bool notesAllowed = story.Kind == wskMainText && !(hasNotes && InCode(story, position));
   const std::vector<bool> sound = SoundObjects(fragment);
   // Objects get ids of this document; notes outside the main text are dropped with their
   // references, and so is every object the fragment does not hold soundly.
@@ -611,6 +617,14 @@ std::shared_ptr<TWordFieldRec> TWordDocModel::NextField(const TWordFieldRec& fie
   return id < FObjects.size() ? std::dynamic_pointer_cast<TWordFieldRec>(FObjects[id]) : nullptr;
 }
 
+bool TWordDocModel::InCode(const TWordStory& story, int32_t position) const {
+  for (const auto& field : FieldsIn(story, 0, position)) {
+    const TWordFieldExtent e = Extent(*field);
+    if (position <= (e.Separator >= 0 ? e.Separator : e.End)) return true;
+  }
+  return false;
+}
+
 void TWordDocModel::DeleteField(TWordFieldRec& field) {
   const TWordFieldExtent e = Extent(field);
   Replace(*field.Story, e.Begin, e.End + 1, {});
@@ -635,6 +649,15 @@ void TWordDocModel::UnlinkField(TWordFieldRec& field) {
   RemoveContent(story, e.Begin, e.Separator + 1);
 }
 
+int32_t TWordDocModel::AddSeparator(TWordFieldRec& field) {
+  const TWordFieldExtent e = Extent(field);
+  if (e.Separator >= 0) return e.Separator;
+  TWordText& text = field.Story->Text;
+  const TWordCell separator{kWordFieldSeparator, text.CellAt(e.End).Fmt, 0, field.Id};
+  text.Insert(e.End, std::span(&separator, 1));
+  return e.End;
+}
+
 // ----- notes ----------------------------------------------------------------------------------
 
 std::shared_ptr<TWordNoteRec> TWordDocModel::AddNote(int32_t position, WideStringView mark,
@@ -646,11 +669,8 @@ std::shared_ptr<TWordNoteRec> TWordDocModel::AddNote(int32_t position, WideStrin
   }
   TWordStory& main = *FMain;
   position = std::clamp(position, 0, main.Text.Length() - 1);
-  for (const auto& field : FieldsIn(main, 0, position)) {
-    const TWordFieldExtent e = Extent(*field);
-    if (position <= (e.Separator >= 0 ? e.Separator : e.End)) {
-      RaiseWordError(4605, u"This method or property is not available in a field's code.");
-    }
+  if (InCode(main, position)) {
+    RaiseWordError(4605, u"This method or property is not available in a field's code.");
   }
   TWordCharFormat refFormat = FFormats.CharAt(InsertFormat(main, position, position));
   refFormat.Set(TWordCharFormat::Superscript, true);

@@ -18,6 +18,8 @@
 //  - an edit that would take some but not all of a field's markers, or a part of a note's
 //    reference, takes the whole field or reference (widening until nothing is cut);
 //  - fields and references inside the edited text go with it; a note goes with its reference;
+//  - no field's code holds a note, however deep the field holding its reference is nested in
+//    the code: a note inserted there is dropped with its reference;
 //  - a bookmark goes when the edit covers it: a non-empty one when it lies within the edited
 //    text, ends included; an empty one when it lies strictly inside it;
 //  - inserted plain text takes the character format of the first unit it replaces, or, for an
@@ -258,12 +260,18 @@ class TWordDocModel {
   std::vector<std::shared_ptr<TWordFieldRec>> FieldsIn(const TWordStory& story, int32_t start,
                                                        int32_t end) const;
   TWordFieldExtent Extent(const TWordFieldRec& field) const;
+  // Whether what is inserted at the position goes into a field's code (that of a field nested
+  // in a code included, its result as well).
+  bool InCode(const TWordStory& story, int32_t position) const;
   // The field's place among the fields of its story, from 1.
   int32_t FieldIndex(const TWordFieldRec& field) const;
   std::shared_ptr<TWordFieldRec> NextField(const TWordFieldRec& field, int step) const;
   void DeleteField(TWordFieldRec& field);
   // Replaces the field by its result.
   void UnlinkField(TWordFieldRec& field);
+  // Gives a field without separator one just before its end marker, so that what goes in at the
+  // end marker after it is the field's result; answers the separator's position.
+  int32_t AddSeparator(TWordFieldRec& field);
 
   // ----- notes
   const std::vector<std::shared_ptr<TWordNoteRec>>& Notes() const noexcept { return FNotes; }

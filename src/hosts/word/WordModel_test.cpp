@@ -28,6 +28,7 @@ TEST(WordMarkup, DescribesWhatItBuilt) {
       u"a{B:one}b{B:_hidden}c{/B:one}d{/B:_hidden}{B:empty}{/B:empty}¶",
       u"Cited{A:super|{N|A note.¶}} and{N:*|Starred.¶} done¶",
       u"{N|{A:fs=20|x}{F|REF a|b}¶second¶}¶",
+      u"a{N|x¶}b{N|{B:k}|y{/B:k}¶}c{N|z{B:last}{/B:last}¶}¶",
       u"{A:b,i|bold}{A:f=Arial,fs=20,cf=FF0000,ul,v|red}{A:b|{¶:li=720,fi=-720,q=j,tx=360/720}}x¶",
       u"tab\\t line\\v page\\f {U:1} \\\\ \\{ \\| \\¶¶",
       u"last paragraph with attributes{¶:sb=120,sa=240,sl=360,slmult}",
@@ -159,6 +160,61 @@ TEST(WordModel, NotesStandInTextAndResultsButNotInCodes) {
   EXPECT_EQ(U8(DescribeWordMarkup(model)),
             U8(u"a{F|code|{A:super|{N|{A:fs=20|in the result}{A:fs=20|¶}}}result}"
                u"{A:super|{N:*|{A:fs=20|after the field}{A:fs=20|¶}}}b¶"));
+}
+
+// A field nested in another's code is code, its result included: no note goes there, at any
+// depth, whether the fragment brings the field or the story already holds it; the text stays.
+TEST(WordModel, NoCodeHoldsANoteAtAnyDepth) {
+  auto units = [](TWordFragment& f, std::u16string_view text, uint32_t obj) {
+    for (const char16_t c : text) f.Cells.push_back({c, 0, 0, obj});
+  };
+  auto note = [](TWordFragment& f) {
+    f.Objects.emplace_back();
+    f.Objects.back().IsNote = true;
+    f.Objects.back().Body = std::make_unique<TWordFragment>();
+    f.Objects.back().Body->Cells.push_back({u'x', 0, 0, 0});
+    return static_cast<uint32_t>(f.Objects.size());
+  };
+  TWordDocModel model;
+  TWordFragment nested;
+  nested.Objects.resize(2);
+  units(nested, u"\x13", 1);
+  units(nested, u"x ", 0);
+  units(nested, u"\x13", 2);
+  units(nested, u"y", 0);
+  units(nested, u"\x14", 2);
+  units(nested, u"\x02", note(nested));
+  units(nested, u"\x15", 2);
+  units(nested, u"\x14", 1);
+  units(nested, u"r", 0);
+  units(nested, u"\x15", 1);
+  model.Replace(model.Main(), 0, 0, nested);
+  EXPECT_EQ(U8(DescribeWordMarkup(model)), U8(u"{F|x {F|y|}|r}¶"));
+  EXPECT_TRUE(model.Notes().empty());
+
+  struct Case {
+    const char* Name;
+    int32_t At;
+    const char16_t* After;
+    size_t Notes;
+  };
+  const Case cases[] = {
+      {"the result of a field nested in a code", 7, u"a{F|x {F|y|n1}|r}b{F|c}¶", 0},
+      {"the code of a field nested in a code", 5, u"a{F|x {F|ny|1}|r}b{F|c}¶", 0},
+      {"the end of a code without result", 15, u"a{F|x {F|y|1}|r}b{F|cn}¶", 0},
+      {"the outer field's result", 10, u"a{F|x {F|y|1}|n{N||x¶}r}b{F|c}¶", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWordDocModel doc;
+    BuildWordMarkup(doc, u"a{F|x {F|y|1}|r}b{F|c}¶");
+    TWordFragment fragment;
+    units(fragment, u"n", 0);
+    units(fragment, u"\x02", note(fragment));
+    doc.Replace(doc.Main(), c.At, c.At, fragment);
+    EXPECT_EQ(U8(DescribeWordMarkup(doc)), U8(c.After));
+    EXPECT_EQ(doc.Notes().size(), c.Notes);
+  }
 }
 
 TEST(WordModel, UnlinkLeavesTheResultAndDropsTheCode) {

@@ -190,14 +190,25 @@ class TRangeObj final : public TDocChild, public IWordRange {
   TWordSpan& Span() const noexcept { return *FSpan; }
   TDocObj& Doc() const noexcept { return *FDoc; }
 
+  // The range is the empty result of a field without separator (Field.Result).
+  void SetResultOf(const std::shared_ptr<TWordFieldRec>& field) { FResultOf = field; }
+  // Before content goes into the range: while the range is still that empty result at the
+  // field's end marker, the field gets its separator first and the range moves after it, so
+  // that the content becomes the result, not a part of the code.
+  void OpenResult();
+
  private:
   TWordStory* FStory;
   std::unique_ptr<TWordSpan> FSpan;
+  std::weak_ptr<TWordFieldRec> FResultOf;
 };
 
 // The range object behind an interface of this stand-in; raises for another backing's or
 // another document's.
 TRangeObj& RangeOf(IWordRange& range, const TDocObj* doc = nullptr);
+// What the clipboard holds, as content to put over start..end of the story (plain text takes
+// its formats there); raises when the clipboard holds nothing to paste.
+TWordFragment ClipboardFragment(TDocObj& doc, TWordStory& story, int32_t start, int32_t end);
 // Pastes the clipboard over start..end of the story; answers where the pasted content lies.
 std::pair<int32_t, int32_t> PasteClipboard(TDocObj& doc, TWordStory& story, int32_t start,
                                            int32_t end);

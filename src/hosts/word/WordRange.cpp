@@ -193,7 +193,10 @@ class TFieldObj final : public TDocChild, public IWordField {
   TRef<IWordRange> Result() override {
     Live(u"Field.Result");
     const TWordFieldExtent e = FDoc->Model.Extent(*FField);
-    return FDoc->NewRange(*FField->Story, e.Separator >= 0 ? e.Separator + 1 : e.End, e.End);
+    TRef<IWordRange> range =
+        FDoc->NewRange(*FField->Story, e.Separator >= 0 ? e.Separator + 1 : e.End, e.End);
+    if (e.Separator < 0) RangeOf(*range).SetResultOf(FField);
+    return range;
   }
   int32_t Type() override {
     Live(u"Field.Type");
@@ -290,6 +293,7 @@ class TFieldsObj final : public TDocChild, public IWordFields {
                        bool preserveFormatting) override {
     Enter(u"Fields.Add");
     TRangeObj& r = RangeOf(range, FDoc.get());
+    r.OpenResult();
     auto field = FDoc->Model.AddField(r.Story(), r.Span().Start(), r.Span().End(), type, text,
                                       preserveFormatting);
     FDoc->Changed();
@@ -707,8 +711,7 @@ TRangeObj& RangeOf(IWordRange& range, const TDocObj* doc) {
   return *object;
 }
 
-std::pair<int32_t, int32_t> PasteClipboard(TDocObj& doc, TWordStory& story, int32_t start,
-                                           int32_t end) {
+TWordFragment ClipboardFragment(TDocObj& doc, TWordStory& story, int32_t start, int32_t end) {
   TAppState& app = doc.App();
   IClipboard& clipboard = app.Context.Clipboard;
   TWordDocModel& model = doc.Model;
@@ -738,9 +741,26 @@ std::pair<int32_t, int32_t> PasteClipboard(TDocObj& doc, TWordStory& story, int3
                    u"This method or property is not available because the Clipboard is empty or "
                    u"not valid.");
   }
-  const auto placed = model.Replace(story, start, end, fragment);
+  return fragment;
+}
+
+std::pair<int32_t, int32_t> PasteClipboard(TDocObj& doc, TWordStory& story, int32_t start,
+                                           int32_t end) {
+  const TWordFragment fragment = ClipboardFragment(doc, story, start, end);
+  const auto placed = doc.Model.Replace(story, start, end, fragment);
   doc.Changed();
   return placed;
+}
+
+void TRangeObj::OpenResult() {
+  const auto field = FResultOf.lock();
+  if (!field || !field->Alive || field->Story != FStory) return;
+  TWordDocModel& model = FDoc->Model;
+  const TWordFieldExtent e = model.Extent(*field);
+  if (e.Separator >= 0 || FSpan->Start() != e.End || FSpan->End() != e.End) return;
+  const int32_t separator = model.AddSeparator(*field);
+  FSpan->Set(separator + 1, separator + 1);
+  FDoc->Changed();
 }
 
 int32_t TRangeObj::Start() {
@@ -778,6 +798,7 @@ WideString TRangeObj::Text() {
 void TRangeObj::SetText(WideStringView text) {
   Enter(u"Range.Text");
   TWordDocModel& model = FDoc->Model;
+  if (!CleanWordText(text).empty()) OpenResult();
   const int32_t start = FSpan->Start();
   const int32_t end = FSpan->End();
   const auto [a, b] =
@@ -895,7 +916,10 @@ TRef<IWordRange> TRangeObj::NextStoryRange() {
 
 void TRangeObj::Paste() {
   Enter(u"Range.Paste");
-  const auto [start, end] = PasteClipboard(*FDoc, *FStory, FSpan->Start(), FSpan->End());
+  const TWordFragment fragment = ClipboardFragment(*FDoc, *FStory, FSpan->Start(), FSpan->End());
+  if (!fragment.Cells.empty()) OpenResult();
+  const auto [start, end] = FDoc->Model.Replace(*FStory, FSpan->Start(), FSpan->End(), fragment);
+  FDoc->Changed();
   FSpan->Set(start, end);
 }
 

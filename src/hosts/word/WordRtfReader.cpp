@@ -17,7 +17,7 @@ namespace {
 
 // Groups nested deeper than this keep no state of their own.
 constexpr size_t kMaxDepth = 512;
-constexpr int32_t kMaxCustomMark = 10;
+constexpr int32_t kMaxCustomMarkUnits = 10;
 
 enum class TDest : uint8_t {
   Body,  // text goes to the target fragment
@@ -110,9 +110,15 @@ class TReader {
   uint32_t FormatOf(const TCharState& state);
   uint32_t ParaFormat() { return FFormats.Para(Top().Para); }
   WideString FontName(int32_t font) const;
+  // The code page bytes are read with where they stand: that of the font's character set (the
+  // font of the table entry being read, or the text's font), else the document's.
+  int32_t BytesCodePage() const;
   int32_t ColorValue(int32_t index) const;
   int32_t StartCollector();
   bool NotesAllowed(const TWordFragment* target) const { return target == &FContent.Main; }
+  // Whether text of the target goes into a field's code: the code of the field open in it, or
+  // the result of a field nested (at any depth) in the code of another.
+  bool InCode(const TWordFragment* target) const;
   void CloseFrame(TGroup& group);
   void CloseFields(size_t keep);
 
@@ -133,6 +139,7 @@ class TReader {
 
   int32_t FDefaultFont = 0;
   std::map<int32_t, WideString> FFonts;
+  std::map<int32_t, int32_t> FFontCodePages;  // of the fonts whose character set has its own
   int32_t FFontNumber = 0;
   WideString FFontName;
   std::vector<int32_t> FColors{-1};
@@ -186,6 +193,43 @@ bool IsLeadByte(int32_t codePage, uint8_t b) {
 bool CodePageReadable(int32_t codePage) {
   const char probe = 'A';
   return !qz::CodePageToWide(&probe, 1, codePage).empty();
+}
+
+// The code page of a font's character set (\fcharset), or 0 where its bytes are the document's
+// own (ANSI, default, symbol and the rest).
+int32_t CodePageOfCharset(int32_t charset) {
+  switch (charset) {
+    case 77:
+      return 10000;  // Macintosh Roman
+    case 128:
+      return 932;  // Shift JIS
+    case 129:
+      return 949;  // Hangul
+    case 134:
+      return 936;  // GB 2312
+    case 136:
+      return 950;  // Big5
+    case 161:
+      return 1253;  // Greek
+    case 162:
+      return 1254;  // Turkish
+    case 163:
+      return 1258;  // Vietnamese
+    case 177:
+      return 1255;  // Hebrew
+    case 178:
+      return 1256;  // Arabic
+    case 186:
+      return 1257;  // Baltic
+    case 204:
+      return 1251;  // Cyrillic
+    case 222:
+      return 874;  // Thai
+    case 238:
+      return 1250;  // Central European
+    default:
+      return 0;
+  }
 }
 
 TWordRtfContent TReader::Read() {
@@ -407,6 +451,12 @@ void TReader::CloseFields(size_t keep) {
     for (size_t k = field.Begin + 1; k < codeEnd; ++k) code += target.Cells[k].Ch;
     target.Objects[field.Object - 1].FieldType = FieldTypeOfCode(code);
   }
+}
+
+bool TReader::InCode(const TWordFragment* target) const {
+  return std::any_of(FFields.begin(), FFields.end(), [&](const TOpenField& field) {
+    return field.Target == target && !field.Separated;
+  });
 }
 
 void TReader::CloseFrame(TGroup& group) {
@@ -636,7 +686,8 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
     // A note's mark: the reference a note after it takes, or the head of a note's text. A
     // field's code holds none.
     FlushBytes();
-    if (g.Target && (g.Dest == TDest::Body || g.Dest == TDest::FieldResult)) {
+    if (g.Target && (g.Dest == TDest::Body || g.Dest == TDest::FieldResult) &&
+        !InCode(g.Target)) {
       Emit(kWordNoteMark);
     }
   } else if (name == "ansicpg" && hasParam) {
@@ -661,6 +712,16 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
       FFontNumber = param;
     } else {
       ch.Font = param;
+    }
+  } else if (name == "fcharset" && hasParam) {
+    if (g.Dest == TDest::FontTable) {
+      FlushBytes();
+      const int32_t codePage = CodePageOfCharset(param);
+      if (codePage != 0 && CodePageReadable(codePage)) {
+        FFontCodePages[FFontNumber] = codePage;
+      } else {
+        FFontCodePages.erase(FFontNumber);
+      }
     }
   } else if (name == "fs" && hasParam) {
     ch.Size = std::clamp(param, 1, 3276);
@@ -795,8 +856,11 @@ void TReader::Destination(std::string_view name) {
     if (!inText || !g.Target) return skip();
     collect(name == "bkmkstart" ? TCollect::BookmarkStart : TCollect::BookmarkEnd);
   } else if (name == "footnote") {
-    // Notes stand in the main text, a field's result included, never in a code.
-    if (g.Dest == TDest::FieldInst || !inText || !NotesAllowed(g.Target)) return skip();
+    // Notes stand in the main text, a field's result included, never in a code, however deep
+    // the field whose result holds them is nested in it.
+    if (g.Dest == TDest::FieldInst || !inText || !NotesAllowed(g.Target) || InCode(g.Target)) {
+      return skip();
+    }
     TWordFragment& target = *g.Target;
     TWordFragmentObject note;
     note.IsNote = true;
@@ -813,7 +877,7 @@ void TReader::Destination(std::string_view name) {
     } else {
       const size_t from = holder.Target == &target ? holder.TextStart : target.Cells.size();
       const size_t count = target.Cells.size() - std::min(from, target.Cells.size());
-      bool plain = count >= 1 && count <= kMaxCustomMark && FStack.size() > 2;
+      bool plain = count >= 1 && count <= kMaxCustomMarkUnits && FStack.size() > 2;
       for (size_t k = target.Cells.size() - count; plain && k < target.Cells.size(); ++k) {
         const TWordCell& cell = target.Cells[k];
         plain = cell.Obj == 0 && cell.Ch >= 0x20 && cell.Ch != kWordNoteMark;
@@ -879,7 +943,7 @@ void TReader::Byte(uint8_t byte) {
   FBytes += static_cast<char>(byte);
   if (FNeedTrail) {
     FNeedTrail = false;
-  } else if (IsLeadByte(FCodePage, byte)) {
+  } else if (IsLeadByte(BytesCodePage(), byte)) {
     FNeedTrail = true;
     return;
   }
@@ -891,8 +955,20 @@ void TReader::FlushBytes() {
   if (FBytes.empty()) return;
   const std::string bytes = std::move(FBytes);
   FBytes.clear();
-  WideString text = qz::CodePageToWide(bytes.data(), static_cast<int32_t>(bytes.size()), FCodePage);
+  WideString text =
+      qz::CodePageToWide(bytes.data(), static_cast<int32_t>(bytes.size()), BytesCodePage());
   for (const WideChar c : text) Text(c);
+}
+
+int32_t TReader::BytesCodePage() const {
+  if (FFontCodePages.empty()) return FCodePage;
+  const TGroup& g = FStack.back();
+  int32_t font = g.Dest == TDest::FontTable ? FFontNumber : g.Char.Font;
+  if (g.Dest != TDest::FontTable && (font < 0 || FFonts.find(font) == FFonts.end())) {
+    font = FDefaultFont;  // as the font's name is found
+  }
+  const auto it = FFontCodePages.find(font);
+  return it != FFontCodePages.end() ? it->second : FCodePage;
 }
 
 void TReader::Text(WideChar c) {
@@ -1019,7 +1095,19 @@ void ReadWordRtfDocument(std::string_view rtf, TWordDocModel& model, int32_t cod
   for (const auto& [name, value] : content.Variables) {
     if (!name.empty()) model.SetVariable(name, value);
   }
-  if (!content.Styles.empty()) model.Styles = content.Styles;
+  // A document knows its styles by name, without regard to case, and keeps the ones every
+  // document has: a style the RTF names replaces the document's of that name where it stands,
+  // the others follow in order (a name given twice, the later one holds).
+  for (const TWordStyleDef& style : content.Styles) {
+    const auto it = std::find_if(model.Styles.begin(), model.Styles.end(), [&](const auto& s) {
+      return qz::SameText(s.Name, style.Name);
+    });
+    if (it != model.Styles.end()) {
+      *it = style;
+    } else {
+      model.Styles.push_back(style);
+    }
+  }
   if (content.DefaultTabStop) model.DefaultTabStop = *content.DefaultTabStop;
   for (const auto& file : content.Subdocuments) model.Subdocuments.push_back({file, false});
 }

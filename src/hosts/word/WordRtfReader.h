@@ -6,8 +6,10 @@
 //
 // Understood: groups; \par, \sect (paragraph marks), \line, \tab, \page, the special-character
 // words and symbols; \uN (negative N counts from 65536) with \ucN fallbacks skipped; \'hh and
-// raw bytes above 127 through the header's code page (\ansicpg, double-byte pages included);
-// \bin skipped; the font table (\deff, \f), the colour table (\cf), \fs, \b, \i, \ul (and its
+// raw bytes above 127 through the code page of their font's character set (\fcharset; in the
+// font table the entry's own font) where it has one of its own, else through the header's code
+// page (\ansicpg), double-byte pages included; \bin skipped; the font table (\deff, \f,
+// \fcharset), the colour table (\cf), \fs, \b, \i, \ul (and its
 // variants), \strike, \scaps, \super, \sub, \nosupersub, \v, \plain; \pard, \li, \fi, \sb, \sa,
 // \sl, \slmult, \ql, \qc, \qr, \qj, \tx; \bkmkstart and \bkmkend (bookmarks over the text
 // between them); \field with \fldinst, \fldrslt and \datafield (the field's data as hexadecimal
@@ -43,8 +45,10 @@ enum class TWordRtfMode : uint8_t { Paste, Document };
 TWordRtfContent ReadWordRtf(std::string_view rtf, TWordFormats& formats, TWordRtfMode mode,
                             int32_t codePage = 1252);
 // Reads a document into a new model (nothing but its final mark): the main text with its final
-// paragraph's format, the text boxes, the variables, the styles (the RTF's replace the model's
-// when it names any), the default tab stop and the subdocuments.
+// paragraph's format, the text boxes, the variables, the styles (by name, without regard to
+// case: one the RTF names replaces the model's of that name where it stands, the others follow
+// in order, the later of two with one name holding), the default tab stop and the
+// subdocuments.
 void ReadWordRtfDocument(std::string_view rtf, TWordDocModel& model, int32_t codePage = 1252);
 
 }  // namespace platform

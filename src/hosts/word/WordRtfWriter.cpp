@@ -88,6 +88,7 @@ class TWriter {
   void EndStory(const TWordStory& story, int32_t finalMark);
   void WriteNote(const TWordNoteRec& note, uint32_t refFmt);
   void Events(const TWordStory& story, int32_t upTo);
+  bool HasEvents(const TWordStory& story, int32_t upTo);
   void FlushRun();
   const std::vector<TBookmarkEvent>& EventsOf(const TWordStory& story);
 
@@ -96,8 +97,11 @@ class TWriter {
   std::string FOut;
   std::map<WideString, int> FFontIndex;
   std::map<int32_t, int> FColorIndex;
+  // Closes groups; paragraph words written inside one of them no longer hold after it.
+  void CloseGroups(int count);
+
   int FDepth = 0;
-  int FParaDepth = -1;
+  int FParaDepth = -1;  // where the paragraph words in force were written; -1: none hold
   uint32_t FPara = 0;
   // The run being written.
   std::string FRun;
@@ -204,6 +208,11 @@ void TWriter::Tables() {
     FOut += ";}";
   }
   FOut += "}\n";
+}
+
+void TWriter::CloseGroups(int count) {
+  FDepth -= count;
+  if (FDepth < FParaDepth) FParaDepth = -1;
 }
 
 void TWriter::CharWords(uint32_t fmt) {
@@ -317,18 +326,22 @@ void TWriter::WriteRange(TWordStory& story, int32_t start, int32_t end, int32_t 
   TWordText::TCursor c(story.Text, start);
   while (c.Position() < end) {
     const int32_t at = c.Position();
-    Events(story, at);
+    // A paragraph's words come before anything in it, a bookmark's start included: a reader
+    // applies them to the paragraph in which they stand.
     if (paragraphStart) {
       FlushRun();
       ParaWords(ParaOfParagraph(story, at));
       paragraphStart = false;
     }
+    Events(story, at);
     const TWordCell cell = c.Cell();
     TWordObjectRec* object =
         cell.Obj != 0 && cell.Obj != kWordFinalMark ? FModel.Object(cell.Obj) : nullptr;
     if (cell.Ch == kWordParagraph) {
       FlushRun();
-      if (FDepth < FParaDepth) ParaWords(cell.Para);
+      // The paragraph began in a group that has closed since (a field's result, say): its
+      // words are written again where its mark is.
+      if (FParaDepth < 0) ParaWords(cell.Para);
       if (cell.Fmt == 0) {
         FOut += "\\par\n";
       } else {
@@ -354,7 +367,7 @@ void TWriter::WriteRange(TWordStory& story, int32_t start, int32_t end, int32_t 
         } else if (cell.Ch == kWordFieldEnd) {
           if (!fields.back().Separated) dataWords(*field);
           FOut += "}}";
-          FDepth -= 2;
+          CloseGroups(2);
           fields.pop_back();
         }
       }
@@ -379,16 +392,26 @@ void TWriter::WriteRange(TWordStory& story, int32_t start, int32_t end, int32_t 
   FlushRun();
   while (!fields.empty()) {  // cannot happen in a sound story; the RTF stays sound anyway
     FOut += "}}";
-    FDepth -= 2;
+    CloseGroups(2);
     fields.pop_back();
   }
+  if (paragraphStart && HasEvents(story, eventLimit)) {
+    // Bookmarks in the story's last paragraph, which holds nothing but its final mark.
+    ParaWords(ParaOfParagraph(story, end));
+  }
   Events(story, eventLimit);
+}
+
+bool TWriter::HasEvents(const TWordStory& story, int32_t upTo) {
+  const auto& events = EventsOf(story);
+  const size_t next = FNextEvent[&story];
+  return next < events.size() && events[next].Position <= upTo;
 }
 
 void TWriter::EndStory(const TWordStory& story, int32_t finalMark) {
   FlushRun();
   const TWordCell& mark = story.Text.CellAt(finalMark);
-  if (FParaDepth < 0 || FDepth < FParaDepth || FPara != mark.Para) ParaWords(mark.Para);
+  if (FParaDepth < 0 || FPara != mark.Para) ParaWords(mark.Para);
   CharWords(mark.Fmt);
   FOut += ' ';
 }

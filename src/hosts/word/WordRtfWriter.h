@@ -11,7 +11,8 @@
 // A story is written paragraph by paragraph: "\pard" and the paragraph's words where it starts
 // (again before its "\par" when a group closed since), each run of one character format as a
 // group "{\plain\f..\fs.. ... text}", fields as "{\field{\*\fldinst code{\*\datafield hex}}
-// {\fldrslt result}}", bookmarks as "{\*\bkmkstart name}" and "{\*\bkmkend name}", a note as
+// {\fldrslt result}}", bookmarks as "{\*\bkmkstart name}" and "{\*\bkmkend name}" (after the
+// words of the paragraph they stand in, so that no reader takes another's), a note as
 // "{" <reference's format> ("\chftn" or the custom mark) "{\footnote " note's text "}}". The
 // story's final paragraph mark is not written as "\par": its paragraph words and character
 // format are those in force where the story's group ends. Every unit outside 7-bit text is

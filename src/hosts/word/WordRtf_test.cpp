@@ -42,6 +42,8 @@ TEST(WordRtf, DocumentsReadBackEqual) {
       u"Unicode \u4E2D\u6587 \U0001F600 \u00E9\u00A0x \\{braces\\} back\\\\slash¶",
       u"multiple spacing without spacing{¶:slmult}{A:fx=0041002C007C0042|a font named A,\\|B}¶",
       u"{B:start}{/B:start}a{B:outer}b{B:_inner}c{/B:_inner}d{/B:outer}{B:atEnd}¶{/B:atEnd}",
+      // A paragraph that begins in one field's result and ends in another's.
+      u"{F|c|two{¶:li=360}three}{F|d|four¶}five¶",
       u"main¶{T|in a {A:b|frame}{¶:li=100}}{V:qz_stylename|Author-Date}"
       u"{V:QZ.Ref{3F2504E0-4F89-11D3-9A0C-0305E82C3301}| ADDIN QZ.Ref.{x}<Citation>{U:D}"
       u"{U:A}\u4E2D</Citation>}{Y:Footnote Text|Arial|18}{Y:Heading 1|Arial|32}{D:tab=360}"
@@ -57,6 +59,77 @@ TEST(WordRtf, DocumentsReadBackEqual) {
     ReadWordRtfDocument(rtf, read);
     EXPECT_EQ(U8(DescribeWordMarkup(read)), U8(DescribeWordMarkup(original))) << rtf;
   }
+}
+
+// Other readers take a font's name from the font table only as text and Unicode words without
+// groups of their own.
+TEST(WordRtf, FontNamesAreWrittenAsOtherReadersReadThem) {
+  TWordDocModel original;
+  BuildWordMarkup(original, u"{A:f=\u5B8B\u4F53|\u4E2D\u6587}{A:f=\uFF2D\uFF33 Gothic|x}¶");
+  const std::string rtf = WriteWordRtf(original);
+  std::string error;
+  EXPECT_EQ(qz::test::RtfFontTableNames(rtf, &error),
+            (std::vector<std::u16string>{u"Times New Roman", u"\u5B8B\u4F53",
+                                         u"\uFF2D\uFF33 Gothic"}))
+      << rtf;
+  EXPECT_EQ(error, "") << rtf;
+  EXPECT_NE(rtf.find("\\u23435?\\u20307?;}"), std::string::npos) << rtf;
+  TWordDocModel read;
+  ReadWordRtfDocument(rtf, read);
+  EXPECT_EQ(U8(DescribeWordMarkup(read)), U8(DescribeWordMarkup(original)));
+}
+
+// Other readers apply paragraph words to the paragraph in which they stand: a bookmark that
+// begins a paragraph is written after its paragraph's words, never before them.
+TEST(WordRtf, BookmarksFollowTheirParagraphsWords) {
+  const char16_t* const cases[] = {
+      u"one{¶:li=720}{B:b}two{/B:b}{¶:fi=-360}three¶",
+      u"{B:first}{/B:first}one{¶:li=720}two¶",
+      u"one{¶:li=720}{B:empty}{/B:empty}two{¶:q=c}",
+      u"one{¶:li=720}{B:last}{/B:last}{¶:li=100}",
+      u"a{N|{¶:li=200}{B:innote}x{/B:innote}¶}b{¶:li=720}{B:c}c{/B:c}¶{T|{¶:li=300}{B:f}f{/B:f}}",
+  };
+  for (const char16_t* markup : cases) {
+    SCOPED_TRACE(U8(markup));
+    TWordDocModel original;
+    BuildWordMarkup(original, markup);
+    const std::string rtf = WriteWordRtf(original);
+    const qz::test::TRtfTokens tokens = qz::test::TokenizeRtf(rtf);
+    ASSERT_TRUE(tokens.Ok()) << tokens.Error;
+    bool paragraphWords = false;  // since the last paragraph mark
+    for (const auto& t : tokens.Tokens) {
+      if (t.Kind != qz::test::TRtfToken::ControlWord) continue;
+      if (t.Value == "par") paragraphWords = false;
+      if (t.Value == "pard") paragraphWords = true;
+      if (t.Value == "bkmkstart" || t.Value == "bkmkend") {
+        EXPECT_TRUE(paragraphWords) << "at " << t.Offset << " of " << rtf;
+      }
+    }
+    TWordDocModel read;
+    ReadWordRtfDocument(rtf, read);
+    EXPECT_EQ(U8(DescribeWordMarkup(read)), U8(DescribeWordMarkup(original))) << rtf;
+  }
+}
+
+// A document knows a style by its name: one named in the RTF replaces the document's of that
+// name, one named twice is the later, and the styles every document has stay.
+TEST(WordRtf, StylesAreKnownByName) {
+  TWordDocModel model;
+  ReadWordRtfDocument(
+      "{\\rtf1{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}{\\stylesheet{\\s1\\f1\\fs32 "
+      "Heading 1;}{\\s0\\f1\\fs22 Normal;}{\\s2\\fs28 heading 1;}{\\s3\\f1 NORMAL;}}x}",
+      model);
+  const std::vector<TWordStyleDef> want = {{u"NORMAL", u"Arial", 24},
+                                           {u"Footnote Text", u"Times New Roman", 20},
+                                           {u"heading 1", u"Times New Roman", 28}};
+  EXPECT_EQ(model.Styles, want);
+  const qz::WideString described = DescribeWordMarkup(model);
+  TWordDocModel rebuilt;
+  BuildWordMarkup(rebuilt, described);
+  EXPECT_EQ(rebuilt.Styles, want);
+  TWordDocModel opened;
+  ReadWordRtfDocument(WriteWordRtf(model), opened);
+  EXPECT_EQ(opened.Styles, want);
 }
 
 // What the formatter's RTF producer writes (its worked example, code page 936).
@@ -129,6 +202,59 @@ TEST(WordRtf, ReadsTheListedFeatures) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(U8(Pasted(u"¶", 0, 0, c.Rtf, c.CodePage)), U8(c.Want));
   }
+}
+
+// Bytes are text in the code page of their font's character set, as other word processors
+// write the names of fonts in the font table and text in those fonts.
+TEST(WordRtf, BytesAreReadInTheirFontsCharacterSet) {
+  struct Case {
+    const char* Name;
+    const char* Rtf;
+    const char16_t* Want;
+  };
+  const Case cases[] = {
+      {"a font's name",
+       "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
+       "{\\f1\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}{\\f1 x}}",
+       u"{A:f=\u5B8B\u4F53|x}¶"},
+      {"text in the font",
+       "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset134 "
+       "SimSun;}}\\f0 caf\\'e9 {\\f1 \\'d6\\'d0\\'ce\\'c4}}",
+       u"{A:f=Arial|caf\u00E9 }{A:f=SimSun|\u4E2D\u6587}¶"},
+      {"a single-byte set in a double-byte document",
+       "{\\rtf1\\ansi\\ansicpg936\\deff1{\\fonttbl{\\f1\\fcharset134 SimSun;}{\\f2\\fcharset204 "
+       "Arial Cyr;}}\\'d6\\'d0{\\f2 \\'cf\\'f0\\'e8}}",
+       u"{A:f=SimSun|\u4E2D}{A:f=Arial Cyr|\u041F\u0440\u0438}¶"},
+      {"the ANSI set keeps the document's code page",
+       "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset0 \\'cb\\'ce\\'cc\\'e5;}}"
+       "\\f0 \\'d6\\'d0}",
+       u"{A:f=\u5B8B\u4F53|\u4E2D}¶"},
+      {"a font not in the table",
+       "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fcharset134 SimSun;}}"
+       "{\\f9 \\'d6\\'d0}}",
+       u"{A:f=SimSun|\u4E2D}¶"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(U8(Pasted(u"¶", 0, 0, c.Rtf)), U8(c.Want));
+  }
+}
+
+// A note written in a field's code is not a note, however deep the field whose result holds it
+// is nested in the code; the code keeps its text.
+TEST(WordRtf, NoCodeHoldsANote) {
+  EXPECT_EQ(U8(Pasted(u"¶", 0, 0,
+                      "{\\rtf1{\\field{\\*\\fldinst {\\field{\\*\\fldinst PAGE}{\\fldrslt "
+                      "{\\chftn{\\footnote x}}}}}{\\fldrslt r}}}")),
+            U8(u"{F|{F|PAGE|}|r}¶"));
+  EXPECT_EQ(U8(Pasted(u"¶", 0, 0,
+                      "{\\rtf1{\\field{\\*\\fldinst A {\\field{\\*\\fldinst B "
+                      "{\\field{\\*\\fldinst C}{\\fldrslt c{\\super *}{\\footnote x}}}}"
+                      "{\\fldrslt b}} D}{\\fldrslt {\\chftn{\\footnote y}}}}}")),
+            U8(u"{F|A {F|B {F|C|c{A:super|*}}|b} D|{N||y¶}}¶"));
+  // Pasted into a code, a note loses its reference and its text.
+  EXPECT_EQ(U8(Pasted(u"a{F|code|res}b¶", 3, 3, "{\\rtf1 x{\\chftn{\\footnote n}}y}")),
+            U8(u"a{F|cxyode|res}b¶"));
 }
 
 TEST(WordRtf, AnyInputGivesASoundDocument) {

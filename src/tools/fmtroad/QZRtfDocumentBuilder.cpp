@@ -83,6 +83,39 @@ struct TParsedDocument {
   std::string_view Body;
 };
 
+// A font table entry as other readers take a font's name: the producer writes each character
+// of a name outside 7-bit text as a group of its own ("{\u23435 ?}"), which some readers take
+// for a name of its own, so such a group is written as its Unicode word alone ("\u23435?",
+// N in 16 bits with a sign, as RTF has it). The rest of the entry stays as it is.
+std::string PortableFontEntry(std::string_view Entry) {
+  std::string out;
+  out.reserve(Entry.size());
+  for (size_t pos = 0; pos < Entry.size();) {
+    const TToken t = NextToken(Entry, pos);
+    if (t.Kind == TToken::Open && t.End < Entry.size()) {
+      const TToken word = NextToken(Entry, t.End);
+      if (word.Kind == TToken::Word && word.Name == "u" && word.Param && *word.Param >= -32768 &&
+          *word.Param <= 65535) {
+        size_t close = word.End;
+        if (close < Entry.size() && Entry[close] != '}') {
+          const TToken fallback = NextToken(Entry, close);
+          close = fallback.Kind == TToken::Text ? fallback.End : Entry.size();
+        }
+        if (close < Entry.size() && Entry[close] == '}') {
+          out += "\\u";
+          out += std::to_string(static_cast<int16_t>(static_cast<uint16_t>(*word.Param)));
+          out += '?';
+          pos = close + 1;
+          continue;
+        }
+      }
+    }
+    out.append(Entry.substr(t.Start, t.End - t.Start));
+    pos = t.End;
+  }
+  return out;
+}
+
 void ParseFontTable(std::string_view Group, TParsedDocument& Doc) {
   // Group is "{\fonttbl" entries "}"; each entry "{\f" n rest "}".
   size_t pos = NextToken(Group, 1).End;
@@ -97,6 +130,7 @@ void ParseFontTable(std::string_view Group, TParsedDocument& Doc) {
     if (Doc.Fonts.size() <= number) Doc.Fonts.resize(number + 1);
     Doc.Fonts[number] = std::string(Group.substr(f.ParamEnd, end - 1 - f.ParamEnd));
     if (Doc.Fonts[number].empty()) Refuse("an empty font table entry");
+    Doc.Fonts[number] = PortableFontEntry(Doc.Fonts[number]);
     pos = end;
   }
 }

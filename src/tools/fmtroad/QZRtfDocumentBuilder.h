@@ -3,7 +3,10 @@
 // with its own font and colour tables (the producer's format, QZRtfProducer.h); the builder
 // takes the body of each, gives its fonts and colours their numbers in the one document's
 // tables (the same font entry or colour keeps one number) and rewrites the body's \f and \cf
-// words to those numbers. The result:
+// words to those numbers. A font's name is written in the form other readers take it in: a
+// character the producer wrote as a group of its own ("{\u23435 ?}") stands without the group
+// ("\u23435?"), so that two producers' entries of one font in either form are one entry. The
+// result:
 //
 //   "{\rtf1\ansi\ansicpg" <code page of the first document> ["\deff0"]
 //   [ "{\fonttbl" entries "}" ] [ "{\colortbl;" entries "}" ] "\pard\plain" bodies "}"

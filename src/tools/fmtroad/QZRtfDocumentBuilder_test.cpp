@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "formatter/QZRtfProducer.h"
 #include "testsupport/RtfTokenizer.h"
@@ -73,6 +74,33 @@ TEST(RtfDocumentBuilderTest, DestinationsAndTheDefaultColourGroupStayBalanced) {
   EXPECT_NE(rtf.find("{\\colortbl;\\red0\\green0\\blue0;\\red0\\green255\\blue0;}"),
             std::string::npos)
       << rtf;
+}
+
+// A whole document goes to disk, where other readers take a font's name from the font table:
+// names outside 7-bit text stand there as Unicode words without groups of their own, and the
+// producer's own output (pasted into the word processor) keeps its form.
+TEST(RtfDocumentBuilderTest, FontNamesStandAsOtherReadersReadThem) {
+  const auto song = Font(u"宋体");
+  const auto gothic = Font(u"ＭＳ ゴシック");
+  TQZRtfProducer p;
+  p.WriteText(u"中文", song.get());
+  p.WriteText(u"日本語", gothic.get());
+  const std::string produced = test::RtfBytes(p.GetResult());
+  EXPECT_NE(produced.find("{\\u23435 ?}{\\u20307 ?};"), std::string::npos) << produced;
+
+  TRtfDocumentBuilder doc;
+  doc.AppendDocument(p.GetResult());
+  doc.AppendDocument(p.GetResult());
+  const std::string rtf = doc.Result();
+  EXPECT_EQ(test::CheckRtfDocument(rtf), "") << rtf;
+  EXPECT_EQ(test::RtfFontTableNames(rtf), (std::vector<std::u16string>{u"宋体", u"ＭＳ ゴシック"})) << rtf;
+  EXPECT_NE(rtf.find("\\u23435?\\u20307?;}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\u-211?\\u-205? "), std::string::npos) << rtf;  // above 32767
+  EXPECT_EQ(doc.FontCount(), 2);
+  // Read again, the document keeps its fonts.
+  TRtfDocumentBuilder again;
+  again.AppendDocument(Ascii(rtf));
+  EXPECT_EQ(again.Result(), rtf);
 }
 
 // The builder's own result read back gives the same document.

@@ -1,0 +1,76 @@
+// What every document of the stand-in word processor holds, whatever outside RTF it was made
+// from: the checks the word processor's fuzz targets share. A broken property aborts.
+#pragma once
+
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "hosts/word/WordModel.h"
+
+namespace qz::fuzz {
+
+// Every field of the story whole and nested in the fields around it, and no marker without its
+// field.
+inline void CheckWordFields(platform::TWordDocModel& model, platform::TWordStory& story) {
+  using namespace platform;
+  const auto fields = model.FieldsIn(story, 0, story.Text.Length());
+  int32_t previousBegin = -1;
+  std::vector<int32_t> openEnds;
+  for (const auto& field : fields) {
+    Check(field->Alive);
+    const TWordFieldExtent e = model.Extent(*field);
+    Check(e.Begin > previousBegin);
+    Check(story.Text.CellAt(e.Begin).Ch == kWordFieldBegin);
+    Check(story.Text.CellAt(e.End).Ch == kWordFieldEnd &&
+          story.Text.CellAt(e.End).Obj == field->Id);
+    Check(e.Separator < 0 || (e.Begin < e.Separator && e.Separator < e.End));
+    // Fields nest: one that begins inside another ends inside it.
+    while (!openEnds.empty() && openEnds.back() < e.Begin) openEnds.pop_back();
+    Check(openEnds.empty() || e.End < openEnds.back());
+    openEnds.push_back(e.End);
+    previousBegin = e.Begin;
+  }
+  int32_t markers = 0;
+  for (TWordText::TCursor c(story.Text, 0); !c.AtEnd(); c.Next()) {
+    const WideChar ch = c.Cell().Ch;
+    if (ch == kWordFieldBegin || ch == kWordFieldEnd) ++markers;
+  }
+  Check(markers == 2 * static_cast<int32_t>(fields.size()));
+}
+
+// Every note with its reference in the main text, outside every field's code, and its segment
+// in reference order; no note mark in the main text but a note's.
+inline void CheckWordNotes(platform::TWordDocModel& model) {
+  using namespace platform;
+  int32_t previous = -1;
+  for (const auto& note : model.Notes()) {
+    const int32_t ref = note->Ref->Position();
+    Check(ref > previous);
+    previous = ref;
+    Check(!model.InCode(model.Main(), ref));
+    Check(model.SegmentStart(*note) <= note->BodyStart->Position());
+    Check(note->BodyStart->Position() <= note->SegEnd->Position());
+    Check(model.NotesStory().Text.CellAt(note->SegEnd->Position()).Ch == kWordParagraph);
+  }
+  const TWordText& notes = model.NotesStory().Text;
+  Check(notes.Length() == 0 || notes.Length() == model.Notes().back()->SegEnd->Position() + 1);
+  for (TWordText::TCursor c(model.Main().Text, 0); !c.AtEnd(); c.Next()) {
+    if (c.Cell().Ch == kWordNoteMark) Check(c.Cell().Obj != 0);
+  }
+}
+
+// The whole document: its stories' fields, its notes, the final marks.
+inline void CheckWordDocument(platform::TWordDocModel& model) {
+  using namespace platform;
+  CheckWordFields(model, model.Main());
+  CheckWordFields(model, model.NotesStory());
+  for (const auto& frame : model.TextFrames()) {
+    CheckWordFields(model, *frame);
+    Check(frame->Text.CellAt(frame->Text.Length() - 1).Obj == kWordFinalMark);
+  }
+  CheckWordNotes(model);
+  TWordText& main = model.Main().Text;
+  Check(main.CellAt(main.Length() - 1).Obj == kWordFinalMark);
+}
+
+}  // namespace qz::fuzz

@@ -1,0 +1,50 @@
+// A document the stand-in word processor opens may come from any program. Whatever its bytes,
+// the document read must be sound: every field whole and nested in every story, every note with
+// its reference outside every code and its text in reference order, the description in the
+// fixture markup building the same document again; and the document saved (7-bit, well-formed
+// RTF, its font names without groups of their own) and opened again must be equal to it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "FuzzSupport.h"
+#include "WordDocumentChecks.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "hosts/word/WordMarkup.h"
+#include "hosts/word/WordRtfReader.h"
+#include "hosts/word/WordRtfWriter.h"
+#include "testsupport/RtfTokenizer.h"
+
+namespace {
+
+using namespace platform;
+using qz::fuzz::Check;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = (qz::SetSystemAnsiCodePage(1252), true);
+  (void)ready;
+  const std::string_view rtf(reinterpret_cast<const char*>(data), size);
+
+  TWordDocModel model;
+  ReadWordRtfDocument(rtf, model, 936);
+  qz::fuzz::CheckWordDocument(model);
+
+  const qz::WideString described = DescribeWordMarkup(model);
+  TWordDocModel rebuilt;
+  BuildWordMarkup(rebuilt, described);
+  Check(DescribeWordMarkup(rebuilt) == described);
+
+  const std::string saved = WriteWordRtf(model);
+  Check(qz::test::CheckRtfDocument(saved).empty());
+  std::string fontError;
+  qz::test::RtfFontTableNames(saved, &fontError);
+  Check(fontError.empty());
+  TWordDocModel opened;
+  ReadWordRtfDocument(saved, opened, 936);
+  qz::fuzz::CheckWordDocument(opened);
+  Check(DescribeWordMarkup(opened) == described);
+  return 0;
+}
