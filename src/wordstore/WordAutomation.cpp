@@ -225,11 +225,16 @@ void PasteBeforeRange(IWordRange& range, const TWordStorePolicy& policy) {
 }
 
 void PasteRTFIntoRange(IWordRange& range, WideStringView rtf, const TWordStorePolicy& policy) {
+  PasteRTFIntoRange(range, WideToCodePage(rtf, GetSystemAnsiCodePage()), policy);
+}
+
+void PasteRTFIntoRange(IWordRange& range, const RawByteString& rtf,
+                       const TWordStorePolicy& policy) {
   if (policy.ClipboardGuard) EnterClipboardGuard();
   auto leave = OnScopeExit([&] {
     if (policy.ClipboardGuard) LeaveClipboardGuard();
   });
-  if (!CopyRTFToClipboard(WideToCodePage(rtf, GetSystemAnsiCodePage()))) return;
+  if (!CopyRTFToClipboard(rtf)) return;
   try {
     if (IsNewWord(*range.Application(), policy)) {
       PasteBeforeRange(range, policy);
@@ -242,11 +247,16 @@ void PasteRTFIntoRange(IWordRange& range, WideStringView rtf, const TWordStorePo
 }
 
 bool InsertRTFAtSelection(IWordDocument& doc, WideStringView rtf, const TWordStorePolicy& policy) {
+  return InsertRTFAtSelection(doc, WideToCodePage(rtf, GetSystemAnsiCodePage()), policy);
+}
+
+bool InsertRTFAtSelection(IWordDocument& doc, const RawByteString& rtf,
+                          const TWordStorePolicy& policy) {
   if (policy.ClipboardGuard) EnterClipboardGuard();
   auto leave = OnScopeExit([&] {
     if (policy.ClipboardGuard) LeaveClipboardGuard();
   });
-  if (!CopyRTFToClipboard(WideToCodePage(rtf, GetSystemAnsiCodePage()))) return false;
+  if (!CopyRTFToClipboard(rtf)) return false;
   try {
     doc.Activate();
     auto selection = doc.Content()->Application()->Selection();

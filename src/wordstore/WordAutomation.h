@@ -73,6 +73,9 @@ WideString GetCurrentBibUID(platform::IWordDocument& doc);
 // would not take the RTF, so the range keeps its content rather than getting older text.
 void PasteRTFIntoRange(platform::IWordRange& range, WideStringView rtf,
                        const TWordStorePolicy& policy);
+// The same for RTF already in single bytes, put on the clipboard as it is.
+void PasteRTFIntoRange(platform::IWordRange& range, const RawByteString& rtf,
+                       const TWordStorePolicy& policy);
 // Empties the range and pastes into it, as often as the policy tries; the last failure passes.
 void ReplaceRangeByPaste(platform::IWordRange& range, const TWordStorePolicy& policy);
 // Pastes at the range's start, as often as the policy tries, then removes the old content; the
@@ -83,6 +86,8 @@ void PasteBeforeRange(platform::IWordRange& range, const TWordStorePolicy& polic
 bool IsNewWord(platform::IWordApplication& app, const TWordStorePolicy& policy);
 // The RTF at the selection of the document (collapsed to its end); false on any failure.
 bool InsertRTFAtSelection(platform::IWordDocument& doc, WideStringView rtf,
+                          const TWordStorePolicy& policy);
+bool InsertRTFAtSelection(platform::IWordDocument& doc, const RawByteString& rtf,
                           const TWordStorePolicy& policy);
 
 // ----- fonts, footnotes, update bracket -------------------------------------------------------

@@ -146,8 +146,9 @@ TFieldDataText ReadFieldData(IWordField& field, IWordDocument& doc, TOleFieldTyp
     }
     if (text.empty() && crossDocument && !id.empty()) text = crossDocument(id);
     if (!text.empty() && !id.empty()) {
+      const WideStringView kindWord = FieldKindOfType(kind);
       try {
-        WriteDocVariableValue(&doc, WideString(FieldKindOfType(kind)) + id, text, policy);
+        if (!kindWord.empty()) WriteDocVariableValue(&doc, WideString(kindWord) + id, text, policy);
       } catch (const Exception& e) {
         TraceVariableError(e);
       }
