@@ -56,6 +56,52 @@ int GetInstalledOfficeVersion(platform::IRegistry& registry) {
   return kUnknownVersion;
 }
 
+platform::TRef<platform::IWordApplication> GetWordApplication(
+    platform::TAddinEnvironment& environment, bool create) {
+  try {
+    platform::TCLSID classID;
+    std::shared_ptr<platform::IComObject> object;
+    if (environment.Com.CLSIDFromProgID(kWordApplicationProgID, classID).Succeeded() &&
+        environment.Com.GetActiveObject(classID, object).Succeeded()) {
+      if (auto app = std::dynamic_pointer_cast<platform::IWordApplication>(object)) {
+        if (!app->Visible()) app->SetVisible(true);
+        return app;
+      }
+    }
+  } catch (const Exception&) {
+    return nullptr;
+  }
+  return create ? CreateWordApplication(environment, true) : nullptr;
+}
+
+platform::TRef<platform::IWordApplication> CreateWordApplication(
+    platform::TAddinEnvironment& environment, bool visible) {
+  try {
+    platform::TCLSID classID;
+    std::shared_ptr<platform::IComObject> object;
+    if (!environment.Com.CLSIDFromProgID(kWordApplicationProgID, classID).Succeeded() ||
+        !environment.Com.CreateInstance(classID, environment, object).Succeeded()) {
+      return nullptr;
+    }
+    auto app = std::dynamic_pointer_cast<platform::IWordApplication>(object);
+    if (app && visible) {
+      app->Activate();
+      app->SetVisible(true);
+    }
+    return app;
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
+void RemoveTemplateCommandBar(platform::IWordApplication& app, WideStringView barName) {
+  try {
+    app.OrganizerDelete(app.NormalTemplate()->FullName(), barName,
+                        platform::wdOrganizerObjectCommandBars);
+  } catch (const Exception&) {
+  }
+}
+
 int GetWPSUIVersion(platform::IRegistry& registry) {
   constexpr WideStringView kWPSKey = u"Software\\Kingsoft\\Office\\6.0\\wps";
   if (!registry.KeyExists(HKEY_CURRENT_USER, kWPSKey)) return kUnknownVersion;

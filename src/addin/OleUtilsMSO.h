@@ -1,11 +1,50 @@
-// The word processor's version as the registry tells it. These are the version routines of the
-// Word and Office automation unit; the routines that drive documents follow with the binding.
+// The Word and Office automation routines of the add-in: Word's version as the registry tells
+// it, finding or starting Word, and the routines that drive documents, which the add-in shares
+// with the web host (wordstore; the add-in drives them with its module's policy).
 #pragma once
 
 #include "base/QZBuildProfile.h"
+#include "hosts/AddinEnvironment.h"
 #include "hosts/Registry.h"
+#include "wordstore/WordAutomation.h"
 
 namespace qz::addin {
+
+using wordstore::AddTempBookmark;
+using wordstore::CloseDocument;
+using wordstore::CollapseSelectionToEnd;
+using wordstore::GetCurrentWordField;
+using wordstore::GetSelectedCitationIDs;
+using wordstore::GetStoryRange;
+using wordstore::GoToAndDeleteBookmark;
+using wordstore::GoToBookmark;
+using wordstore::InsertAddinField;
+using wordstore::MoveAfterField;
+using wordstore::MoveSelectionOneCharacter;
+using wordstore::OpenDocument;
+using wordstore::OpenDocumentEx;
+using wordstore::PasteBeforeRange;
+using wordstore::PasteRTFIntoRange;
+using wordstore::ReadDocVariableValue;
+using wordstore::ReplaceRangeByPaste;
+using wordstore::SeekViewOfStory;
+using wordstore::SwitchToStoryView;
+using wordstore::WriteDocVariableValue;
+
+// The ProgID under which Word registers itself.
+inline constexpr WideStringView kWordApplicationProgID = u"Word.Application";
+
+// The running Word (the running object of "Word.Application"), made visible when it is not;
+// when none runs and create is asked, a new one (CreateWordApplication, visible); else nullptr.
+// Failures give nullptr.
+platform::TRef<platform::IWordApplication> GetWordApplication(
+    platform::TAddinEnvironment& environment, bool create);
+// A new object of "Word.Application"; activated and made visible when asked. Failures give
+// nullptr.
+platform::TRef<platform::IWordApplication> CreateWordApplication(
+    platform::TAddinEnvironment& environment, bool visible);
+// Deletes the command bar of that name from Word's normal template; failures are ignored.
+void RemoveTemplateCommandBar(platform::IWordApplication& app, WideStringView barName);
 
 // A version nobody could find.
 inline constexpr int kUnknownVersion = -1;

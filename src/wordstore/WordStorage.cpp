@@ -180,7 +180,10 @@ void WriteFieldData(IWordField& field, IWordDocument& doc, TOleFieldType kind,
     if (policy.RaiseTooLarge) policy.RaiseTooLarge(message);
     throw EWarning(message);
   }
-  field.Code()->SetText(code);
+  // Rewritten only when it differs: the text stays the same, and an unchanged code costs the
+  // document no edit.
+  auto codeRange = field.Code();
+  if (codeRange->Text() != code) codeRange->SetText(code);
   try {
     WriteDocVariableValue(&doc, WideString(kindWord) + id, complete, policy);
   } catch (const Exception& e) {
