@@ -1,5 +1,6 @@
 #include "addin/word/WDUpgeadeWordDoc.h"
 
+#include "addin/word/QZDocConvertUtils.h"
 #include "foundation/addin/QZAddinUtils.h"
 #include "foundation/app/Common.h"
 #include "foundation/files/QZXFileUtils.h"
@@ -95,10 +96,7 @@ TUpgradeWordDoc::TUpgradeWordDoc(TRef<IWordDocument> document, TUpgradeServices 
 bool TUpgradeWordDoc::IsQZ1FieldData(WideStringView text) { return ParseOldData(text) != nullptr; }
 
 WideString TUpgradeWordDoc::BuildUpgradeCitationXml(const TFmtRefGroups* groups) {
-  if (!groups) return {};
-  auto xml = CreateXmlDocument(u"Citation");
-  groups->SaveXML(xml->Root());
-  return XmlSaveToWideString(*xml);
+  return qz::addin::BuildUpgradeCitationXml(groups);
 }
 
 bool TUpgradeWordDoc::ExecuteUpGradeAuto() {
@@ -241,7 +239,7 @@ WideString TUpgradeWordDoc::BuildGroupsXml(int32_t fieldNumber) {
     group->AddReference(reference.get());
     groups.Add(std::move(group));
   }
-  return BuildUpgradeCitationXml(&groups);
+  return TUpgradeWordDoc::BuildUpgradeCitationXml(&groups);
 }
 
 void TUpgradeWordDoc::WriteUpgradedField(IWordRange& story, int32_t fieldNumber,
