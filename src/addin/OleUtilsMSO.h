@@ -3,6 +3,8 @@
 // with the web host (wordstore; the add-in drives them with its module's policy).
 #pragma once
 
+#include <vector>
+
 #include "base/QZBuildProfile.h"
 #include "hosts/AddinEnvironment.h"
 #include "hosts/Registry.h"
@@ -43,6 +45,46 @@ platform::TRef<platform::IWordApplication> GetWordApplication(
 // nullptr.
 platform::TRef<platform::IWordApplication> CreateWordApplication(
     platform::TAddinEnvironment& environment, bool visible);
+// ----- command-bar button faces (Word before version 12) ---------------------------------------
+
+// A bitmap as the command bars take it: Width × Height pixels, row by row from the top, each
+// 0x00RRGGBB; a monochrome bitmap holds 0x000000 and 0xFFFFFF only.
+struct TWDBitmap {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool Monochrome = false;
+  std::vector<uint32_t> Pixels;
+
+  uint32_t Pixel(int32_t x, int32_t y) const { return Pixels.at(static_cast<size_t>(y) * Width + x); }
+  friend bool operator==(const TWDBitmap&, const TWDBitmap&) = default;
+};
+
+// The device-independent form of a bitmap (a bitmap file without its 14-byte file header): a
+// 40-byte header, then the rows from the bottom, each padded to 4 bytes; 24 bits a pixel, or 1
+// (with a two-entry palette, black then white) for a monochrome one.
+std::vector<uint8_t> BitmapToDIB(const TWDBitmap& bitmap);
+// The bitmap of a device-independent form of 1 or 24 bits a pixel; EConvertError for any other.
+TWDBitmap DIBToBitmap(const std::vector<uint8_t>& dib);
+// The transparency mask of a face: monochrome, white where the face has the colour of its pixel
+// (0, 0), black elsewhere. An empty face gives an empty mask.
+TWDBitmap CreateMaskBitmap(const TWDBitmap& face);
+
+// Makes the mask of a button face.
+class TWDButtonFace {
+ public:
+  explicit TWDButtonFace(const TWDBitmap* bmp) : FBMP(bmp) {}
+  virtual ~TWDButtonFace() = default;
+  // The mask of the face into mask, which must be given (an internal error otherwise); true.
+  bool GetMaskBitmap(TWDBitmap* mask);
+  const TWDBitmap* BMP() const noexcept { return FBMP; }
+
+ private:
+  const TWDBitmap* FBMP;  // not owned
+};
+
+// The button's "Picture" from the face and its "Mask" from the face's mask.
+void SetButtonFace(platform::ICommandBarButton& button, const TWDBitmap& bitmap);
+
 // Deletes the command bar of that name from Word's normal template; failures are ignored.
 void RemoveTemplateCommandBar(platform::IWordApplication& app, WideStringView barName);
 

@@ -48,3 +48,50 @@ TEST_F(WordApplicationTest, ATemplateBarIsRemovedAndFailuresIgnored) {
 
 }  // namespace
 }  // namespace qz::addin
+
+namespace qz::addin {
+namespace {
+
+TEST(ButtonFace, TheMaskIsWhiteWhereTheFaceHasTheColourOfItsFirstPixel) {
+  constexpr uint32_t T = 0xFF00FF, R = 0xFF0000, G = 0x00FF00;
+  const TWDBitmap face{3, 2, false, {T, R, T, G, T, R}};
+  TWDBitmap mask;
+  TWDButtonFace(&face).GetMaskBitmap(&mask);
+  EXPECT_EQ(mask, (TWDBitmap{3, 2, true, {0xFFFFFF, 0, 0xFFFFFF, 0, 0xFFFFFF, 0}}));
+  EXPECT_THROW(TWDButtonFace(&face).GetMaskBitmap(nullptr), EAssertionFailed);
+  TWDBitmap empty;
+  TWDButtonFace(&empty).GetMaskBitmap(&mask);
+  EXPECT_TRUE(mask.Pixels.empty());
+}
+
+TEST(ButtonFace, BitmapsRoundTripThroughTheirDeviceIndependentForm) {
+  const TWDBitmap bitmaps[] = {
+      {1, 1, false, {0x123456}},
+      {5, 3, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {9, 2, true, std::vector<uint32_t>{0xFFFFFF, 0, 0, 0xFFFFFF, 0, 0, 0, 0, 0xFFFFFF,
+                                         0, 0, 0, 0, 0, 0, 0, 0xFFFFFF, 0xFFFFFF}},
+  };
+  for (const TWDBitmap& bitmap : bitmaps) {
+    const auto dib = BitmapToDIB(bitmap);
+    EXPECT_EQ(dib[14], bitmap.Monochrome ? 1 : 24);
+    EXPECT_EQ(DIBToBitmap(dib), bitmap);
+  }
+  EXPECT_THROW(DIBToBitmap({1, 2, 3}), EConvertError);
+  auto truncated = BitmapToDIB(bitmaps[1]);
+  truncated.resize(truncated.size() - 1);
+  EXPECT_THROW(DIBToBitmap(truncated), EConvertError);
+}
+
+TEST_F(WordApplicationTest, AButtonGetsItsFaceAndMask) {
+  auto bar = Word->CommandBars()->Add(u"Bibrix", msoBarTop, false, true);
+  auto control = bar->Controls()->Add(msoControlButton);
+  auto button = std::dynamic_pointer_cast<ICommandBarButton>(control);
+  ASSERT_NE(button, nullptr);
+  const TWDBitmap face{2, 1, false, {0xFFFFFF, 0x0000FF}};
+  SetButtonFace(*button, face);
+  EXPECT_EQ(DIBToBitmap(button->Picture()->Bits()), face);
+  EXPECT_EQ(DIBToBitmap(button->Mask()->Bits()), (TWDBitmap{2, 1, true, {0xFFFFFF, 0}}));
+}
+
+}  // namespace
+}  // namespace qz::addin
