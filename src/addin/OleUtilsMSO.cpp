@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/PlatformServices.h"
+
 namespace qz::addin {
 
 using platform::HKEY_CLASSES_ROOT;
@@ -99,6 +101,9 @@ platform::TRef<platform::IWordApplication> CreateWordApplication(
 namespace {
 
 constexpr size_t kDIBHeaderSize = 40;
+constexpr uint32_t kDeviceIndependentBitmapFormat = 8;  // CF_DIB
+constexpr uint32_t kFirstRegisteredFormat = 0xC000;
+constexpr uint32_t kLastRegisteredFormat = 0xFFFF;
 
 void PutLE(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -195,6 +200,43 @@ bool TWDButtonFace::GetMaskBitmap(TWDBitmap* mask) {
   if (!mask) RaiseInternalError();
   *mask = FBMP ? CreateMaskBitmap(*FBMP) : TWDBitmap{};
   return true;
+}
+
+TWDButtonFace2K::TWDButtonFace2K(const TWDBitmap* bmp, platform::IClipboard* clipboard)
+    : TWDButtonFace(bmp), FClipboard(clipboard ? *clipboard : *platform::Services().Clipboard) {}
+
+bool TWDButtonFace2K::SetFaceBitmap() {
+  if (!FClipboard.Open()) return false;
+  const bool ok = FClipboard.Empty() && BMP() &&
+                  FClipboard.SetData(kDeviceIndependentBitmapFormat, BitmapToDIB(*BMP()));
+  GetMaskBitmap(&FMaskBmp);
+  return FClipboard.Close() && ok;
+}
+
+bool TWDButtonFace2K::SetMaskBitmap() {
+  if (!FClipboard.Open()) return false;
+  uint32_t faceFormat = 0;
+  uint32_t maskFormat = 0;
+  for (uint32_t format = kFirstRegisteredFormat; format < kLastRegisteredFormat; ++format) {
+    const auto data = FClipboard.GetData(format);
+    if (!data || data->size() < 16) continue;
+    const int bits = (*data)[14] | (*data)[15] << 8;
+    (bits == 1 ? maskFormat : faceFormat) = format;
+  }
+  bool ok = true;
+  if (faceFormat != 0 && BMP()) ok = FClipboard.SetData(faceFormat, BitmapToDIB(*BMP())) && ok;
+  if (maskFormat != 0) ok = FClipboard.SetData(maskFormat, BitmapToDIB(FMaskBmp)) && ok;
+  return FClipboard.Close() && ok;
+}
+
+void PasteButtonFace(platform::ICommandBarButton& button, const TWDBitmap& bitmap,
+                     platform::IClipboard* clipboard) {
+  TWDButtonFace2K face(&bitmap, clipboard);
+  face.SetFaceBitmap();
+  button.PasteFace();
+  button.CopyFace();
+  face.SetMaskBitmap();
+  button.PasteFace();
 }
 
 void SetButtonFace(platform::ICommandBarButton& button, const TWDBitmap& bitmap) {

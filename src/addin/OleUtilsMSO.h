@@ -8,6 +8,7 @@
 #include "base/QZBuildProfile.h"
 #include "hosts/AddinEnvironment.h"
 #include "hosts/Registry.h"
+#include "platform/Clipboard.h"
 #include "wordstore/WordAutomation.h"
 
 namespace qz::addin {
@@ -81,6 +82,31 @@ class TWDButtonFace {
  private:
   const TWDBitmap* FBMP;  // not owned
 };
+
+// Word 2000's faces go through the clipboard: the face in the device-independent form, then
+// Office's own registered face and mask formats rewritten with the face and its mask.
+class TWDButtonFace2K : public TWDButtonFace {
+ public:
+  // clipboard: nullptr for the platform's.
+  explicit TWDButtonFace2K(const TWDBitmap* bmp, platform::IClipboard* clipboard = nullptr);
+  // Empties the clipboard and puts the face there (format 8), and makes the mask; false when
+  // the clipboard cannot be opened.
+  bool SetFaceBitmap();
+  // Among the registered formats the clipboard holds (0xC000 to 0xFFFE, in that order), one
+  // whose bitmap has 1 bit a pixel is the mask format, any other the face format (the last of
+  // each wins); the face and the mask are written under them. False when the clipboard cannot
+  // be opened.
+  bool SetMaskBitmap();
+  const TWDBitmap& MaskBmp() const noexcept { return FMaskBmp; }
+
+ private:
+  platform::IClipboard& FClipboard;
+  TWDBitmap FMaskBmp;
+};
+// A face with transparent areas for Word 2000: SetFaceBitmap, the button's PasteFace and
+// CopyFace, SetMaskBitmap, PasteFace again.
+void PasteButtonFace(platform::ICommandBarButton& button, const TWDBitmap& bitmap,
+                     platform::IClipboard* clipboard = nullptr);
 
 // The button's "Picture" from the face and its "Mask" from the face's mask.
 void SetButtonFace(platform::ICommandBarButton& button, const TWDBitmap& bitmap);

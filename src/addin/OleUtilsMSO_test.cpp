@@ -95,3 +95,21 @@ TEST_F(WordApplicationTest, AButtonGetsItsFaceAndMask) {
 
 }  // namespace
 }  // namespace qz::addin
+
+namespace qz::addin {
+namespace {
+
+TEST_F(WordApplicationTest, Word2000FacesTakeTheirMaskThroughOfficesFormats) {
+  auto bar = Word->CommandBars()->Add(u"Bibrix", msoBarTop, false, true);
+  auto button =
+      std::dynamic_pointer_cast<ICommandBarButton>(bar->Controls()->Add(msoControlButton));
+  Clipboard.RegisterFormat(u"Rich Text Format");  // a registered format that holds no face
+  const TWDBitmap face{3, 1, false, {0x00FF00, 0x0000FF, 0x00FF00}};
+  PasteButtonFace(*button, face, &Clipboard);
+  EXPECT_EQ(DIBToBitmap(button->Picture()->Bits()), face);
+  ASSERT_NE(button->Mask(), nullptr);
+  EXPECT_EQ(DIBToBitmap(button->Mask()->Bits()), (TWDBitmap{3, 1, true, {0xFFFFFF, 0, 0xFFFFFF}}));
+}
+
+}  // namespace
+}  // namespace qz::addin
