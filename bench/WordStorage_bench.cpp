@@ -84,8 +84,8 @@ void BM_SaveEveryCitation(benchmark::State& state) {
   for (auto _ : state) {
     int n = 0;
     for (const auto& field : fields) {
-      WriteFieldData(*field, *bench.Doc, qz::oftCitation, Guid(n++), data, bench.Map,
-                     bench.Policy, false);
+      WriteFieldData(*field, *bench.Doc, qz::oftCitation, Guid(n++), data, bench.Map, bench.Policy,
+                     false);
     }
   }
 }
@@ -100,8 +100,7 @@ void BM_UpdateCommand(benchmark::State& state) {
       const WideString id = Guid(n++);
       benchmark::DoNotOptimize(
           ReadFieldData(*field, *bench.Doc, qz::oftCitation, id, bench.Map, bench.Policy));
-      WriteFieldData(*field, *bench.Doc, qz::oftCitation, id, data, bench.Map, bench.Policy,
-                     false);
+      WriteFieldData(*field, *bench.Doc, qz::oftCitation, id, data, bench.Map, bench.Policy, false);
     }
   }
 }

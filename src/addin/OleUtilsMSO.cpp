@@ -114,7 +114,9 @@ uint32_t GetLE(const std::vector<uint8_t>& in, size_t at, int bytes) {
   for (int i = 0; i < bytes; ++i) value |= static_cast<uint32_t>(in[at + i]) << (8 * i);
   return value;
 }
-size_t RowSize(int32_t width, int bits) { return ((static_cast<size_t>(width) * bits + 31) / 32) * 4; }
+size_t RowSize(int32_t width, int bits) {
+  return ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+}
 
 }  // namespace
 
@@ -130,7 +132,7 @@ std::vector<uint8_t> BitmapToDIB(const TWDBitmap& bitmap) {
   PutLE(dib, 14, static_cast<uint32_t>(bits), 2);
   PutLE(dib, 20, static_cast<uint32_t>(row * bitmap.Height), 4);
   if (bitmap.Monochrome) {
-    PutLE(dib, 32, 2, 4);                      // colours used
+    PutLE(dib, 32, 2, 4);                         // colours used
     PutLE(dib, kDIBHeaderSize + 4, 0xFFFFFF, 4);  // entry 1 white, entry 0 black
   }
   const size_t pixels = kDIBHeaderSize + palette;

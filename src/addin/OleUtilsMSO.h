@@ -56,7 +56,9 @@ struct TWDBitmap {
   bool Monochrome = false;
   std::vector<uint32_t> Pixels;
 
-  uint32_t Pixel(int32_t x, int32_t y) const { return Pixels.at(static_cast<size_t>(y) * Width + x); }
+  uint32_t Pixel(int32_t x, int32_t y) const {
+    return Pixels.at(static_cast<size_t>(y) * Width + x);
+  }
   friend bool operator==(const TWDBitmap&, const TWDBitmap&) = default;
 };
 

@@ -13,7 +13,8 @@ class WordApplicationTest : public testing::Test {
  protected:
   TMemoryAddinEnvironment Host;
   TMemoryClipboard Clipboard;
-  std::shared_ptr<IWordApplication> Word = platform::CreateWordApplication({.Clipboard = Clipboard});
+  std::shared_ptr<IWordApplication> Word =
+      platform::CreateWordApplication({.Clipboard = Clipboard});
 };
 
 TEST_F(WordApplicationTest, TheRunningWordIsFoundAndShown) {
@@ -68,8 +69,9 @@ TEST(ButtonFace, BitmapsRoundTripThroughTheirDeviceIndependentForm) {
   const TWDBitmap bitmaps[] = {
       {1, 1, false, {0x123456}},
       {5, 3, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-      {9, 2, true, std::vector<uint32_t>{0xFFFFFF, 0, 0, 0xFFFFFF, 0, 0, 0, 0, 0xFFFFFF,
-                                         0, 0, 0, 0, 0, 0, 0, 0xFFFFFF, 0xFFFFFF}},
+      {9, 2, true,
+       std::vector<uint32_t>{0xFFFFFF, 0, 0, 0xFFFFFF, 0, 0, 0, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0,
+                             0xFFFFFF, 0xFFFFFF}},
   };
   for (const TWDBitmap& bitmap : bitmaps) {
     const auto dib = BitmapToDIB(bitmap);

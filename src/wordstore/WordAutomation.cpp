@@ -39,9 +39,7 @@ int32_t Length(WideStringView text) { return static_cast<int32_t>(text.size()); 
 
 void CollapseSelectionToEnd(IWordApplication& app) { app.Selection()->Collapse(wdCollapseEnd); }
 
-void MoveSelectionOneCharacter(IWordApplication& app) {
-  app.Selection()->Move(wdCharacter, 1);
-}
+void MoveSelectionOneCharacter(IWordApplication& app) { app.Selection()->Move(wdCharacter, 1); }
 
 void MoveAfterField(IWordField& field) {
   auto result = field.Result();
@@ -371,8 +369,7 @@ bool BeginWordUpdate(IWordApplication& app, const TWordStorePolicy& policy) {
   return saved;
 }
 
-void EndWordUpdate(IWordApplication& app, bool savedSmartCutPaste,
-                   const TWordStorePolicy& policy) {
+void EndWordUpdate(IWordApplication& app, bool savedSmartCutPaste, const TWordStorePolicy& policy) {
   if (!policy.WPSHost) app.Options()->SetSmartCutPaste(savedSmartCutPaste);
   app.SetScreenUpdating(true);
 }

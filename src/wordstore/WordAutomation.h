@@ -97,8 +97,8 @@ bool InsertRTFAtSelection(platform::IWordDocument& doc, const RawByteString& rtf
 void GetFieldFont(platform::IWordField* field, WideString& name, double& size);
 // The font of the footnote style: the one named translatedName first, then "Footnote Text";
 // neither: empty name, size untouched.
-void GetFootnoteFont(platform::IWordDocument& doc, WideStringView translatedName,
-                     WideString& name, double& size, const TWordStorePolicy& policy);
+void GetFootnoteFont(platform::IWordDocument& doc, WideStringView translatedName, WideString& name,
+                     double& size, const TWordStorePolicy& policy);
 
 // Writes footnote citations into the field's result: footnotes already inside it are reused
 // only when they are exactly as many as the results; otherwise the result is emptied (its

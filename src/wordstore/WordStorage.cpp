@@ -39,9 +39,7 @@ WideString AddinCode(WideStringView kindWord, WideStringView id) {
 
 }  // namespace
 
-IThreadSleep& TWordStorePolicy::Sleep() const {
-  return Sleeper ? *Sleeper : *Services().Sleep;
-}
+IThreadSleep& TWordStorePolicy::Sleep() const { return Sleeper ? *Sleeper : *Services().Sleep; }
 
 TWordStorePolicy ClassicWordPolicy() { return TWordStorePolicy{}; }
 
@@ -165,9 +163,9 @@ TFieldDataText ReadFieldData(IWordField& field, IWordDocument& doc, TOleFieldTyp
   return result;
 }
 
-void WriteFieldData(IWordField& field, IWordDocument& doc, TOleFieldType kind,
-                    const WideString& id, const WideString& data, IFieldDataCache& cache,
-                    const TWordStorePolicy& policy, bool createdNow) {
+void WriteFieldData(IWordField& field, IWordDocument& doc, TOleFieldType kind, const WideString& id,
+                    const WideString& data, IFieldDataCache& cache, const TWordStorePolicy& policy,
+                    bool createdNow) {
   if (kind < oftCitation || kind > oftCheckReport) RaiseInternalError();
   const WideStringView kindWord = FieldKindOfType(kind);
   const WideString code = AddinCode(kindWord, id);

@@ -111,8 +111,8 @@ WideString ReadDocVariableValue(platform::IWordDocument* doc, WideStringView nam
 // Sets the variable, adding it when missing; nothing for no document. A failure on an existing
 // variable goes to the debug trace; the classic add-in lets a failure to add one pass, the web
 // host traces it too.
-void WriteDocVariableValue(platform::IWordDocument* doc, WideStringView name,
-                           WideStringView value, const TWordStorePolicy& policy);
+void WriteDocVariableValue(platform::IWordDocument* doc, WideStringView name, WideStringView value,
+                           const TWordStorePolicy& policy);
 // A name of 44 characters that begins "QZ." and holds a brace at its 7th and 44th character.
 bool IsFieldDataVariableName(WideStringView name) noexcept;
 // Clears the map, then adds (braced ID, value) for every field-data variable with a value, in

@@ -29,11 +29,11 @@ TEST_F(StorageTest, TheMapTakesFieldDataVariablesByTheirShapeAlone) {
   };
   const Case cases[] = {
       {u"QZ.Ref" + guid, u"v", true},
-      {u"QZ.Xyz" + guid, u"v", true},   // any three letters after "QZ."
-      {u"QZ.Re" + guid, u"v", false},   // 43 characters
-      {u"QZ.Refs" + guid, u"v", false}, // 45 characters
-      {u"qz.Ref" + guid, u"v", false},  // "QZ." compares exactly
-      {u"QZ.Ref" + guid, u"", false},   // an empty value
+      {u"QZ.Xyz" + guid, u"v", true},    // any three letters after "QZ."
+      {u"QZ.Re" + guid, u"v", false},    // 43 characters
+      {u"QZ.Refs" + guid, u"v", false},  // 45 characters
+      {u"qz.Ref" + guid, u"v", false},   // "QZ." compares exactly
+      {u"QZ.Ref" + guid, u"", false},    // an empty value
       {u"QZ.Ref[" + guid.substr(1, 36) + u"]", u"v", false},
   };
   for (const Case& c : cases) {
@@ -118,9 +118,9 @@ TEST_F(StorageTest, DataIsLookedForInTheMapThenInDataThenInOtherDocuments) {
     const char* Name;
     WideString Variables;  // markup
     WideString FieldData;
-    WideString CrossDoc;   // what the other documents answer
+    WideString CrossDoc;  // what the other documents answer
     bool DataFails;
-    WideString Data;        // expected
+    WideString Data;  // expected
     WideString VariableAfter;
   };
   const Case cases[] = {
@@ -128,8 +128,8 @@ TEST_F(StorageTest, DataIsLookedForInTheMapThenInDataThenInOtherDocuments) {
        Complete(u"QZ.Ref", id, u"<data/>"), u"", false, u"<map/>",
        Complete(u"QZ.Ref", id, u"<map/>")},
       {"an older document: Data, copied into a new variable", u"",
-       Complete(u"QZ.Ref", id, u"<data/>"), Complete(u"QZ.Ref", id, u"<other/>"), false,
-       u"<data/>", Complete(u"QZ.Ref", id, u"<data/>")},
+       Complete(u"QZ.Ref", id, u"<data/>"), Complete(u"QZ.Ref", id, u"<other/>"), false, u"<data/>",
+       Complete(u"QZ.Ref", id, u"<data/>")},
       {"an empty variable falls through to Data", Var(name, u""),
        Complete(u"QZ.Ref", id, u"<data/>"), u"", false, u"<data/>",
        Complete(u"QZ.Ref", id, u"<data/>")},
@@ -156,7 +156,8 @@ TEST_F(StorageTest, DataIsLookedForInTheMapThenInDataThenInOtherDocuments) {
     };
     auto field = FirstField(*doc);
     if (c.DataFails) Failures->Fail(u"Field.Data");
-    const TFieldDataText read = ReadFieldData(*field, *doc, oftCitation, id, map, Classic, crossDoc);
+    const TFieldDataText read =
+        ReadFieldData(*field, *doc, oftCitation, id, map, Classic, crossDoc);
     Failures->Clear();
     EXPECT_EQ(U8(read.Data), U8(c.Data));
     EXPECT_EQ(U8(ReadDocVariableValue(doc.get(), name, Classic)), U8(c.VariableAfter));
@@ -201,7 +202,7 @@ TEST_F(WriteDataTest, DataIsStoredInCodeVariableAndMap) {
   Failures->Clear();
   EXPECT_EQ(U8(map.Find(id)), U8(Complete(u"QZ.Ref", id, u"<more/>")));
   EXPECT_THROW(WriteFieldData(*field, *doc, oftField, id, u"", map, Classic, false),
-                EAssertionFailed);
+               EAssertionFailed);
 }
 
 TEST_F(WriteDataTest, TheLimitDeletesOnlyAFieldThisCommandMade) {
@@ -215,8 +216,10 @@ TEST_F(WriteDataTest, TheLimitDeletesOnlyAFieldThisCommandMade) {
     bool FieldStays;
   };
   const Case cases[] = {
-      {65000, true, true, true},   {65000, false, true, true},
-      {65001, true, false, false}, {65001, false, false, true},
+      {65000, true, true, true},
+      {65000, false, true, true},
+      {65001, true, false, false},
+      {65001, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Length << (c.CreatedNow ? " new" : " existing"));
@@ -232,8 +235,8 @@ TEST_F(WriteDataTest, TheLimitDeletesOnlyAFieldThisCommandMade) {
       continue;
     }
     EXPECT_RAISES_MESSAGE(
-        WriteFieldData(*field, *doc, oftCitation, id, data, map, Classic, c.CreatedNow),
-        EWarning, u"Can not insert too many references in one citation");
+        WriteFieldData(*field, *doc, oftCitation, id, data, map, Classic, c.CreatedNow), EWarning,
+        u"Can not insert too many references in one citation");
     if (c.FieldStays) {
       EXPECT_EQ(U8(Describe(*doc)), U8(Canon(original)));  // code, result, variable as they were
     } else {
@@ -252,11 +255,11 @@ TEST_F(WriteDataTest, EachHostRaisesItsOwnFailure) {
   auto doc = NewDoc(u"{F| ADDIN QZ.Ref|}¶");
   TFieldDataMap map;
   EXPECT_THROW(WriteFieldData(*FirstField(*doc), *doc, oftCitation, WideString(kG1),
-                               DataOfLength(70000), map, Classic, false),
-                EFieldTooLarge);
+                              DataOfLength(70000), map, Classic, false),
+               EFieldTooLarge);
   EXPECT_THROW(WriteFieldData(*FirstField(*doc), *doc, oftCitation, WideString(kG1),
-                               DataOfLength(70000), map, Web, false),
-                EWarning);
+                              DataOfLength(70000), map, Web, false),
+               EWarning);
 }
 
 // ----- enumerating and repairing --------------------------------------------------------------
@@ -280,14 +283,12 @@ TEST_F(StorageTest, EmptiedCitationsAreMadeAgainInTheirOwnStory) {
        u"Ab cd¶{T|Frame {F|" + code + u"|} end¶}", false},
       {"bibliography with an ID", u"{F| ADDIN QZ.Bib." + id + u"|}¶",
        u"{F:19| ADDIN QZ.Bib." + id + u"|}¶", false},
-      {"a result is kept", u"Ab {F|" + code + u"|(x)} cd¶", u"Ab {F|" + code + u"|(x)} cd¶",
-       false},
+      {"a result is kept", u"Ab {F|" + code + u"|(x)} cd¶", u"Ab {F|" + code + u"|(x)} cd¶", false},
       {"a bibliography without ID", u"{F| ADDIN QZ.Bib|}¶", u"{F| ADDIN QZ.Bib|}¶", false},
       {"table of contents", u"{F:13|" + code + u"|}¶", u"{F:13|" + code + u"|}¶", false},
       {"table-of-contents entry", u"{F:9|" + code + u"|}¶", u"{F:9|" + code + u"|}¶", false},
       {"table of authorities", u"{F:73|" + code + u"|}¶", u"{F:73|" + code + u"|}¶", false},
-      {"table-of-authorities entry", u"{F:74|" + code + u"|}¶", u"{F:74|" + code + u"|}¶",
-       false},
+      {"table-of-authorities entry", u"{F:74|" + code + u"|}¶", u"{F:74|" + code + u"|}¶", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -315,10 +316,12 @@ TEST_F(StorageTest, FieldsComeStoryByStoryAndTheMapIsRebuilt) {
   std::vector<std::pair<int32_t, int32_t>> progress;
   TCollectOptions options;
   options.IncludeTextFrames = true;
-  options.OnProgress = [&](int32_t total, int32_t current) { progress.emplace_back(total, current); };
+  options.OnProgress = [&](int32_t total, int32_t current) {
+    progress.emplace_back(total, current);
+  };
   CollectWordFields(*doc, options, Classic, map, [&](TRef<IWordField> field, TOleFieldStory story) {
-        seen.push_back(std::to_string(story) + U8(field->Code()->Text()));
-      });
+    seen.push_back(std::to_string(story) + U8(field->Code()->Text()));
+  });
   EXPECT_EQ(seen, (std::vector<std::string>{"1" + U8(u" ADDIN QZ.Ref." + id), "1 PAGE ",
                                             "2" + U8(u" ADDIN QZ.Cmt." + WideString(kG2)),
                                             "3 ADDIN QZ.Rep"}));

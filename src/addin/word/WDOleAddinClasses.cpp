@@ -27,8 +27,7 @@ std::shared_ptr<wordstore::TWordStorePolicy> WordAddinPolicy(IThreadSleep* sleep
 
 // ----- TQZWordField ---------------------------------------------------------------------------
 
-TQZWordField::TQZWordField(TQZOleDoc* document, TOleFieldType kind)
-    : TQZOleField(document, kind) {}
+TQZWordField::TQZWordField(TQZOleDoc* document, TOleFieldType kind) : TQZOleField(document, kind) {}
 
 TRef<IWordField> TQZWordField::WordFieldWorker() const { return As<IWordField>(FieldWorker()); }
 
@@ -91,8 +90,8 @@ void TQZWordField::WriteData(const WideString& data) {
   TQZWordDoc& doc = WordDoc();
   auto field = WordFieldWorker();
   try {
-    wordstore::WriteFieldData(*field, *doc.WordDocument(), FieldType(), ID(), data,
-                              doc.FieldData(), doc.Policy(), FCreatedInCommand);
+    wordstore::WriteFieldData(*field, *doc.WordDocument(), FieldType(), ID(), data, doc.FieldData(),
+                              doc.Policy(), FCreatedInCommand);
   } catch (const EQZWordFieldExpcetion&) {
     // A field deleted for its size is gone for this object too.
     if (FCreatedInCommand) SetFieldWorker(nullptr);
@@ -349,7 +348,8 @@ bool TQZWordDoc::LocateBookmark(const WideString& name) {
 void TQZWordDoc::NewSession() {
   InvalidateIndexes();
   for (TQZOleFormatFields* kind : {&RefFields(), &CommentFields()}) {
-    for (TQZOleFields* list : {&kind->CitationFields(), &kind->BibFields(), &kind->ReportFields()}) {
+    for (TQZOleFields* list :
+         {&kind->CitationFields(), &kind->BibFields(), &kind->ReportFields()}) {
       for (const auto& field : *list) {
         if (auto* word = dynamic_cast<TQZWordField*>(field.get())) word->SetCreatedInCommand(false);
       }
@@ -378,10 +378,11 @@ WideString TQZWordEditorInfo::Caption() const {
 
 TQZOleDocClass TQZWordEditorInfo::DocClass() const {
   auto policy = FPolicy;
-  return [policy](TOleWorker worker, std::shared_ptr<const TQZOleEditorInfo> editorInfo)
-             -> std::unique_ptr<TQZOleDoc> {
-    return TQZOleDoc::New<TQZWordDoc>(std::move(worker), std::move(editorInfo), policy);
-  };
+  return
+      [policy](TOleWorker worker,
+               std::shared_ptr<const TQZOleEditorInfo> editorInfo) -> std::unique_ptr<TQZOleDoc> {
+        return TQZOleDoc::New<TQZWordDoc>(std::move(worker), std::move(editorInfo), policy);
+      };
 }
 
 }  // namespace qz::addin

@@ -174,8 +174,9 @@ TEST_F(WordDocTest, TextFrameCitationsOnlyWithTheSetting) {
 }
 
 TEST_F(WordDocTest, NeighboursAreCitationsAndComments) {
-  auto word = NewDoc(u"{F| ADDIN QZ.Ref." + WideString(kG1) + u"|1} {F| PAGE |2} {F| ADDIN QZ.Bib|b}" +
-                     u" {F| ADDIN QZ.Cmt." + WideString(kG2) + u"|3}¶");
+  auto word =
+      NewDoc(u"{F| ADDIN QZ.Ref." + WideString(kG1) + u"|1} {F| PAGE |2} {F| ADDIN QZ.Bib|b}" +
+             u" {F| ADDIN QZ.Cmt." + WideString(kG2) + u"|3}¶");
   auto doc = Open(word);
   doc->EnumerateAllFields();
   TQZOleField* first = doc->RefFields().CitationFields().Fields(0);

@@ -17,12 +17,24 @@ namespace {
 constexpr WideStringView kOldRoot = u"QZCitation";
 constexpr WideStringView kOldItem = u"Item";
 // The details of an old reference carried over under their own names.
-constexpr WideStringView kOldDetails[] = {
-    u"_accessed",         u"_modified",          u"_keywords",         u"_created",
-    u"_url",              u"_language",          u"_journal",          u"_volume",
-    u"_issue",            u"_pages",             u"_date",             u"_short_title",
-    u"_secondary_author", u"_translated_author", u"_tertiary_author",  u"_subsidiary_author",
-    u"_abstract",         u"_notes"};
+constexpr WideStringView kOldDetails[] = {u"_accessed",
+                                          u"_modified",
+                                          u"_keywords",
+                                          u"_created",
+                                          u"_url",
+                                          u"_language",
+                                          u"_journal",
+                                          u"_volume",
+                                          u"_issue",
+                                          u"_pages",
+                                          u"_date",
+                                          u"_short_title",
+                                          u"_secondary_author",
+                                          u"_translated_author",
+                                          u"_tertiary_author",
+                                          u"_subsidiary_author",
+                                          u"_abstract",
+                                          u"_notes"};
 
 // The first child element of exactly that name; nil when none.
 TXmlNode FirstChild(TXmlNode node, WideStringView name) {

@@ -96,8 +96,7 @@ class TUpgradeWordDoc {
   void CollectExportRefs();
   void ConvertFields(platform::IWordRange& story);
   WideString BuildGroupsXml(int32_t fieldNumber);
-  void WriteUpgradedField(platform::IWordRange& story, int32_t fieldNumber,
-                          const WideString& data);
+  void WriteUpgradedField(platform::IWordRange& story, int32_t fieldNumber, const WideString& data);
   bool SaveUpgradedDocument();
   void ExportReferences();
   // The library's answer for a reference (author, title, year); empty when it has none or the

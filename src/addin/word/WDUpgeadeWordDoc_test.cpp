@@ -21,7 +21,8 @@ WideString OldItem(WideStringView dbID, int id, WideStringView author, WideStrin
                    int year) {
   return u"<Item><DBid>" + WideString(dbID) + u"</DBid><ID>" + IntToStr(id) + u"</ID><author>" +
          WideString(author) + u"</author><title>" + WideString(title) + u"</title><year>" +
-         IntToStr(year) + u"</year><tag>3</tag><reference_type>Book</reference_type>"
+         IntToStr(year) +
+         u"</year><tag>3</tag><reference_type>Book</reference_type>"
          u"<_pages>12-15</_pages></Item>";
 }
 WideString OldData(std::initializer_list<WideString> items) {
@@ -122,10 +123,10 @@ TEST(UpgradeData, FirstGenerationDataIsXmlWithItsRoot) {
 TEST_F(UpgradeTest, OldCitationsBecomeGroupsMatchedAgainstTheLibrary) {
   const WideString known = OldItem(u"old", 1, u"Known, K.", u"Known work", 2001);
   const WideString missing = OldItem(u"old", 2, u"Gone, G.", u"Lost work", 1999);
-  auto word = NewDoc(u"A " + FieldWithData(u"(Known; Gone)", OldData({known, missing})) +
-                     u" B " + FieldWithData(u"(Gone)", OldData({missing})) + u" C " +
-                     FieldWithData(u"(other)", u"<Other><Item/></Other>") +
-                     u"{N|Note " + FieldWithData(u"(n)", OldData({known})) + u"¶}¶");
+  auto word = NewDoc(u"A " + FieldWithData(u"(Known; Gone)", OldData({known, missing})) + u" B " +
+                     FieldWithData(u"(Gone)", OldData({missing})) + u" C " +
+                     FieldWithData(u"(other)", u"<Other><Item/></Other>") + u"{N|Note " +
+                     FieldWithData(u"(n)", OldData({known})) + u"¶}¶");
   TUpgradeWordDoc converter(word, Upgrade);
   converter.SetIsExportToLib(true);
   converter.SetDestFileName(UTF8ToWide(Dest("upgraded.doc")));
@@ -156,8 +157,8 @@ TEST_F(UpgradeTest, OldCitationsBecomeGroupsMatchedAgainstTheLibrary) {
 }
 
 TEST_F(UpgradeTest, ExportedReferencesGoToTheChosenFolder) {
-  auto word = NewDoc(FieldWithData(u"(x)", OldData({OldItem(u"old", 2, u"Gone, G.", u"Lost", 1999)})) +
-                     u"¶");
+  auto word = NewDoc(
+      FieldWithData(u"(x)", OldData({OldItem(u"old", 2, u"Gone, G.", u"Lost", 1999)})) + u"¶");
   TNotifier notifier;
   struct TCounter {
     int Shown = 0;
