@@ -445,3 +445,22 @@ TEST_F(AutomationTest, FootnoteMarksHiddenAndIndented) {
 
 }  // namespace
 }  // namespace qz::wordstore::test
+
+namespace qz::wordstore::test {
+namespace {
+
+// A clipboard that will not take the RTF is not pasted from: what it held before would
+// replace the range.
+TEST_F(AutomationTest, NothingIsPastedWhenTheClipboardRefusesTheRtf) {
+  auto doc = NewDoc(u"abc {F|" + kCite + u"|OLD} def¶");
+  PasteRTFIntoRange(*FirstField(*doc)->Result(), u"{\\rtf1 STALE}", Classic);
+  const WideString before = Describe(*doc);
+  Services.Clipboard.FailSetData = true;
+  PasteRTFIntoRange(*FirstField(*doc)->Result(), u"{\\rtf1 NEW}", Classic);
+  EXPECT_FALSE(InsertRTFAtSelection(*doc, u"{\\rtf1 NEW}", Classic));
+  Services.Clipboard.FailSetData = false;
+  EXPECT_EQ(U8(Describe(*doc)), U8(before));
+}
+
+}  // namespace
+}  // namespace qz::wordstore::test
