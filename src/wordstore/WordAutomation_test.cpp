@@ -455,10 +455,10 @@ TEST_F(AutomationTest, NothingIsPastedWhenTheClipboardRefusesTheRtf) {
   auto doc = NewDoc(u"abc {F|" + kCite + u"|OLD} def¶");
   PasteRTFIntoRange(*FirstField(*doc)->Result(), u"{\\rtf1 STALE}", Classic);
   const WideString before = Describe(*doc);
-  Services.Clipboard.FailSetData = true;
+  Services.Clipboard.LockedOpens = -1;  // another program holds it: the stale RTF stays there
   PasteRTFIntoRange(*FirstField(*doc)->Result(), u"{\\rtf1 NEW}", Classic);
   EXPECT_FALSE(InsertRTFAtSelection(*doc, u"{\\rtf1 NEW}", Classic));
-  Services.Clipboard.FailSetData = false;
+  Services.Clipboard.LockedOpens = 0;
   EXPECT_EQ(U8(Describe(*doc)), U8(before));
 }
 
