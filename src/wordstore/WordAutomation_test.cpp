@@ -453,7 +453,7 @@ namespace {
 // replace the range.
 TEST_F(AutomationTest, NothingIsPastedWhenTheClipboardRefusesTheRtf) {
   auto doc = NewDoc(u"abc {F|" + kCite + u"|OLD} def¶");
-  PasteRTFIntoRange(*FirstField(*doc)->Result(), u"{\\rtf1 STALE}", Classic);
+  PasteRTFIntoRange(*doc->Range(0, 3), u"{\\rtf1 STALE}", Classic);
   const WideString before = Describe(*doc);
   Services.Clipboard.LockedOpens = -1;  // another program holds it: the stale RTF stays there
   PasteRTFIntoRange(*FirstField(*doc)->Result(), u"{\\rtf1 NEW}", Classic);
