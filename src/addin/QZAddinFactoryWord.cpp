@@ -72,7 +72,10 @@ TComResult TQZAddinModule::OnLoad(platform::TAddinEnvironment& environment) noex
                                  WideString(kWordAddinDescription), kWordAddinLoadBehaviour,
                                  *server, version >= 12 ? FClasses.Ribbon : FClasses.CommandBar,
                                  WordAddinClassInfo(environment.Profile));
+    auto policy = WordAddinPolicy(environment.Services.Sleep.get(), environment.IsWPSHost());
     FWordVersion = version;
+    FWordStorePolicy = policy;
+    FWordEditorInfo = std::make_shared<TQZWordEditorInfo>(std::move(policy));
     FComServer = std::move(server);
     FFactory = std::move(factory);
     FEnvironment = &environment;
@@ -82,6 +85,8 @@ TComResult TQZAddinModule::OnLoad(platform::TAddinEnvironment& environment) noex
 TComResult TQZAddinModule::OnUnload() noexcept {
   return platform::SafeCall([&] {
     FNotifier.reset();
+    FWordEditorInfo.reset();
+    FWordStorePolicy.reset();
     FFactory.reset();
     FComServer.reset();
     FEnvironment = nullptr;

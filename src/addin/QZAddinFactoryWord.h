@@ -9,6 +9,7 @@
 
 #include "addin/MSOfficeAddIn.h"
 #include "addin/QZNotifier.h"
+#include "addin/word/WDOleAddinClasses.h"
 #include "hosts/AddinEnvironment.h"
 
 namespace qz::addin {
@@ -82,6 +83,16 @@ class TQZAddinModule : public platform::IComModule {
   // The notification hub of the add-in, made on first use in the calling thread (the host's
   // user-interface thread), whose message loop then pumps its queue.
   TNotifier& Notifier();
+  // How this loaded add-in drives Word documents: the environment's sleeper for retries, WPS
+  // Office or Word, and Word's version for the paste of RTF, read once per load and kept here.
+  // Made at the load (nullptr before).
+  const std::shared_ptr<wordstore::TWordStorePolicy>& WordStorePolicy() const noexcept {
+    return FWordStorePolicy;
+  }
+  // Word described to the add-in with that policy; made at the load (nullptr before).
+  const std::shared_ptr<TQZWordEditorInfo>& WordEditorInfo() const noexcept {
+    return FWordEditorInfo;
+  }
 
  private:
   platform::TComResult NotLoaded() const;
@@ -92,6 +103,8 @@ class TQZAddinModule : public platform::IComModule {
   std::unique_ptr<platform::TComServer> FComServer;
   std::shared_ptr<TMSOAddInFactory> FFactory;
   std::unique_ptr<TNotifier> FNotifier;
+  std::shared_ptr<wordstore::TWordStorePolicy> FWordStorePolicy;
+  std::shared_ptr<TQZWordEditorInfo> FWordEditorInfo;
 };
 
 }  // namespace qz::addin

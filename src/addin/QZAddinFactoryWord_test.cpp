@@ -5,6 +5,9 @@
 #include <stdexcept>
 
 #include "addin/OleUtilsMSO.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "hosts/word/WordApplication.h"
+#include "platform/PlatformServices.h"
 
 namespace qz::addin {
 namespace {
@@ -338,6 +341,45 @@ TEST(AddinModule, TheHostLoadsTheModuleThroughItsRegistration) {
   EXPECT_EQ(static_cast<TQZAddinModule*>(loaded)->WordVersion(), 14);
   EXPECT_EQ(std::dynamic_pointer_cast<platform::TAutoObject>(addin)->AutoClassName(),
             u"TQZAddInMainWordMSRibbon");
+}
+
+}  // namespace
+}  // namespace qz::addin
+
+namespace qz::addin {
+namespace {
+
+// Each loaded add-in reads Word's version once, for the paste of RTF, and waits between failed
+// pastes through its own environment's sleeper.
+TEST(AddinModule, EachLoadedModuleKeepsItsWordVersionForPasting) {
+  platform::TScopedMemoryServices services;
+  for (const WideString version : {u"14.0", u"16.0"}) {
+    SCOPED_TRACE(WideToUTF8(version));
+    platform::TMemoryAddinEnvironment host;
+    TQZAddinModule module;
+    EXPECT_EQ(module.WordStorePolicy(), nullptr);
+    ASSERT_TRUE(module.OnLoad(host.Env()).Succeeded());
+    auto failures = std::make_shared<platform::TWordFailures>();
+    auto app = platform::CreateWordApplication(
+        {.Clipboard = services.Clipboard, .Failures = failures, .Version = version});
+    auto word = app->Documents()->Add();
+    platform::BuildWordDocument(
+        *word, u"a {F| ADDIN QZ.Ref.{3F2504E0-4F89-11D3-9A0C-0305E82C3301}|OLD} b¶");
+    auto doc = module.WordEditorInfo()->DocClass()(word, module.WordEditorInfo());
+    doc->EnumerateAllFields();
+    TQZOleField* field = doc->RefFields().CitationFields().Fields(0);
+    failures->SetCounting(true);
+    failures->Fail(u"Range.Paste", 2);
+    field->WriteResult(u"{\\rtf1 NEW}", true);
+    field->WriteResult(u"{\\rtf1 NEWER}", true);
+    EXPECT_EQ(WideToUTF8(field->Result()), "NEWER");
+    EXPECT_EQ(failures->Calls(u"Application.Version"), 1);
+    EXPECT_EQ(module.WordStorePolicy()->Version->NewWord, version == u"16.0");
+    EXPECT_EQ(host.Platform.Sleep->Pauses, (std::vector<unsigned>{50, 50}));
+    EXPECT_TRUE(services.Sleep.Pauses.empty());
+    ASSERT_TRUE(module.OnUnload().Succeeded());
+    EXPECT_EQ(module.WordEditorInfo(), nullptr);
+  }
 }
 
 }  // namespace

@@ -390,6 +390,9 @@ class TQZOleDoc {
   void SetOnRequireCrossDocFieldData(TQZOleRequireCrossDocFieldData handler) {
     FOnReqXDocFldData = std::move(handler);
   }
+  const TQZOleRequireCrossDocFieldData& OnRequireCrossDocFieldData() const noexcept {
+    return FOnReqXDocFldData;
+  }
   const WideString& LocateBibCode() const noexcept { return FLocateBibCode; }
   void SetLocateBibCode(const WideString& code) { FLocateBibCode = code; }
   bool RemovingFields() const noexcept { return FRemovingFields; }

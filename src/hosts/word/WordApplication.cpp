@@ -310,7 +310,8 @@ class TAppObj final : public TAutoObject,
 
   WideString Name() override {
     FState->Enter(u"Application.Name");
-    return u"Microsoft Word";
+    return WideString(FState->Context.Flavour == TWordFlavour::WPS ? kWPSApplicationName
+                                                                   : kWordApplicationName);
   }
   WideString Version() override {
     FState->Enter(u"Application.Version");
@@ -870,9 +871,12 @@ std::shared_ptr<IWordApplication> CreateWordApplication(TWordContext context) {
 TWordRegistration RegisterWordApplication(TComRuntime& com,
                                           const std::shared_ptr<IWordApplication>& app) {
   TWordRegistration registration;
-  registration.ClassCookie = com.RegisterClassObject(
-      CLSID_WordApplication, u"Word.Application", std::make_shared<word::TWordClassFactory>(app));
-  registration.ActiveCookie = com.RegisterActiveObject(app, CLSID_WordApplication);
+  const bool wps = app->Name() == kWPSApplicationName;
+  const TCLSID& classID = wps ? CLSID_WPSApplication : CLSID_WordApplication;
+  registration.ClassCookie =
+      com.RegisterClassObject(classID, qz::WideString(wps ? kWPSProgID : kWordProgID),
+                              std::make_shared<word::TWordClassFactory>(app));
+  registration.ActiveCookie = com.RegisterActiveObject(app, classID);
   return registration;
 }
 

@@ -20,6 +20,14 @@ namespace platform {
 struct TWordTemplateStore;
 std::shared_ptr<TWordTemplateStore> NewWordTemplateStore();
 
+// Which word processor the stand-in is: Word, or WPS Office's writer, which answers the same
+// object model under its own name, ProgID and class.
+enum class TWordFlavour { Word, WPS };
+inline constexpr qz::WideStringView kWordApplicationName = u"Microsoft Word";
+inline constexpr qz::WideStringView kWPSApplicationName = u"WPS Writer";
+inline constexpr qz::WideStringView kWordProgID = u"Word.Application";
+inline constexpr qz::WideStringView kWPSProgID = u"kwps.Application";
+
 // What the word processor takes from its host.
 struct TWordContext {
   IClipboard& Clipboard;
@@ -29,15 +37,20 @@ struct TWordContext {
   qz::WideString Version = u"16.0";
   // The code page of RTF text whose header names none; 0: the system ANSI code page.
   int32_t CodePage = 0;
+  // Chosen when it starts: its Name, and the ProgID and class it registers under.
+  TWordFlavour Flavour = TWordFlavour::Word;
 };
 
 std::shared_ptr<IWordApplication> CreateWordApplication(TWordContext context);
 
 // The class of "Word.Application".
 inline constexpr TCLSID CLSID_WordApplication = GUIDOf(u"{000209FF-0000-0000-C000-000000000046}");
+// The class of "kwps.Application" (the stand-in's own identity).
+inline constexpr TCLSID CLSID_WPSApplication = GUIDOf(u"{6B6E7A21-3C1D-4E59-9F0B-6C2A1D7E5B40}");
 
-// Makes the application what the COM runtime answers for "Word.Application": its class object
-// (which hands out this application) and its running object.
+// Makes the application what the COM runtime answers for "Word.Application" (under WPS Office's
+// flavour, "kwps.Application"): its class object (which hands out this application) and its
+// running object.
 struct TWordRegistration {
   uint32_t ClassCookie = 0;
   uint32_t ActiveCookie = 0;

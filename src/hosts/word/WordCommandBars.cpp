@@ -178,6 +178,16 @@ class TButtonObj final : public TAutoObject,
   }
   void PasteFace() override {
     Enter(u"CommandBarButton.PasteFace");
+    // A face in Office's own formats (what CopyFace put there, perhaps changed since) brings
+    // its mask along.
+    IClipboard& clipboard = FApp->Context.Clipboard;
+    if (auto own = clipboard.GetData(clipboard.RegisterFormat(kFaceFormat))) {
+      FButton->Picture = CreatePicture(std::move(*own));
+      if (auto mask = clipboard.GetData(clipboard.RegisterFormat(kMaskFormat))) {
+        FButton->Mask = CreatePicture(std::move(*mask));
+      }
+      return;
+    }
     auto face = FApp->Context.Clipboard.GetData(kDeviceIndependentBitmap);
     if (!face) {
       RaiseWordError(4605,
@@ -191,14 +201,49 @@ class TButtonObj final : public TAutoObject,
     if (!FButton->Picture) RaiseWordError(4198, u"Command failed");
     IClipboard& clipboard = FApp->Context.Clipboard;
     if (!clipboard.Open()) RaiseWordError(4198, u"Command failed");
-    const bool ok =
-        clipboard.Empty() && clipboard.SetData(kDeviceIndependentBitmap, FButton->Picture->Bits());
+    const uint32_t faceFormat = clipboard.RegisterFormat(kFaceFormat);
+    const uint32_t maskFormat = clipboard.RegisterFormat(kMaskFormat);
+    const std::vector<uint8_t> bits = FButton->Picture->Bits();
+    const bool ok = clipboard.Empty() && clipboard.SetData(kDeviceIndependentBitmap, bits) &&
+                    clipboard.SetData(faceFormat, bits) &&
+                    clipboard.SetData(maskFormat, FButton->Mask ? FButton->Mask->Bits()
+                                                                : OpaqueMaskOf(bits));
     clipboard.Close();
     if (!ok) RaiseWordError(4198, u"Command failed");
   }
 
  private:
   static constexpr uint32_t kDeviceIndependentBitmap = 8;  // CF_DIB
+  // Office's registered formats of a face and of its mask (device-independent bitmaps, the
+  // mask of 1 bit a pixel).
+  static constexpr WideStringView kFaceFormat = u"Toolbar Button Face";
+  static constexpr WideStringView kMaskFormat = u"Toolbar Button Mask";
+
+  // A mask of 1 bit a pixel, all black (nothing transparent), of the size of a face's
+  // device-independent bitmap; a face too short to tell gives an empty mask.
+  static std::vector<uint8_t> OpaqueMaskOf(const std::vector<uint8_t>& face) {
+    auto get = [&face](size_t at) {
+      return static_cast<uint32_t>(face[at] | face[at + 1] << 8 | face[at + 2] << 16 |
+                                   face[at + 3] << 24);
+    };
+    constexpr uint32_t kMaxSide = 1024;
+    const uint32_t width = face.size() >= 16 ? get(4) : 0;
+    const uint32_t height = face.size() >= 16 ? get(8) : 0;
+    if (width > kMaxSide || height > kMaxSide) return {};
+    const size_t row = (width + 31) / 32 * 4;
+    std::vector<uint8_t> mask(40 + 8 + row * height, 0);
+    auto put = [&mask](size_t at, uint32_t value) {
+      for (int i = 0; i < 4; ++i) mask[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put(0, 40);
+    put(4, width);
+    put(8, height);
+    mask[12] = 1;  // planes
+    mask[14] = 1;  // bits a pixel
+    put(32, 2);
+    put(44, 0xFFFFFF);
+    return mask;
+  }
 
   void Enter(WideStringView member) {
     FApp->Enter(member);

@@ -1,0 +1,53 @@
+// What the tests of the storage and the word-processor routines share: in-memory platform
+// services, a stand-in word processor pasting from their clipboard with failures a test
+// injects, documents built from the fixture markup and described in it, and a policy whose
+// pauses are recorded rather than slept.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "base/QZXBase.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "hosts/word/WordApplication.h"
+#include "platform/PlatformServices.h"
+#include "wordstore/WordStorage.h"
+
+namespace qz::wordstore::test {
+
+inline constexpr WideStringView kG1 = u"{3F2504E0-4F89-11D3-9A0C-0305E82C3301}";
+inline constexpr WideStringView kG2 = u"{11111111-2222-3333-4444-555555555555}";
+
+inline std::string U8(WideStringView s) { return WideToUTF8(s); }
+
+class WordFixture : public testing::Test {
+ protected:
+  explicit WordFixture(WideString version = u"16.0") {
+    App = platform::CreateWordApplication(
+        {.Clipboard = Services.Clipboard, .Failures = Failures, .Version = std::move(version)});
+    Classic.Sleeper = &Services.Sleep;
+    Web.Sleeper = &Services.Sleep;
+  }
+
+  TRef<platform::IWordDocument> NewDoc(WideStringView markup) {
+    auto doc = App->Documents()->Add();
+    platform::BuildWordDocument(*doc, markup);
+    return doc;
+  }
+  static WideString Describe(platform::IWordDocument& doc) {
+    return platform::DescribeWordDocument(doc);
+  }
+  // The markup as the description writes it (braces in variables escaped, and the like).
+  WideString Canon(WideStringView markup) { return Describe(*NewDoc(markup)); }
+  // The first field of the main text.
+  static TRef<platform::IWordField> FirstField(platform::IWordDocument& doc) {
+    return doc.Fields()->Item(1);
+  }
+
+  platform::TScopedMemoryServices Services;
+  std::shared_ptr<platform::TWordFailures> Failures = std::make_shared<platform::TWordFailures>();
+  std::shared_ptr<platform::IWordApplication> App;
+  TWordStorePolicy Classic = ClassicWordPolicy();
+  TWordStorePolicy Web = WebHostWordPolicy();
+};
+
+}  // namespace qz::wordstore::test
