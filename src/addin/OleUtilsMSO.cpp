@@ -103,7 +103,6 @@ namespace {
 constexpr size_t kDIBHeaderSize = 40;
 constexpr uint32_t kDeviceIndependentBitmapFormat = 8;  // CF_DIB
 constexpr uint32_t kFirstRegisteredFormat = 0xC000;
-constexpr uint32_t kLastRegisteredFormat = 0xFFFF;
 
 void PutLE(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -219,7 +218,8 @@ bool TWDButtonFace2K::SetMaskBitmap() {
   if (!FClipboard.Open()) return false;
   uint32_t faceFormat = 0;
   uint32_t maskFormat = 0;
-  for (uint32_t format = kFirstRegisteredFormat; format < kLastRegisteredFormat; ++format) {
+  for (const uint32_t format : FClipboard.EnumFormats()) {
+    if (format < kFirstRegisteredFormat) continue;
     const auto data = FClipboard.GetData(format);
     if (!data || data->size() < 16) continue;
     const int bits = (*data)[14] | (*data)[15] << 8;

@@ -43,7 +43,7 @@ void TQZOleField::Assign(const TQZOleField& source) {
   FData = source.FData;
   FFieldWorker = source.FFieldWorker;
   FUID = source.FUID;
-  FIndex_ = source.FIndex_;
+  FListIndex = source.FListIndex;
 }
 
 void TQZOleField::WriteFootnotes(const TQZFootnoteResults& results) {
@@ -77,8 +77,8 @@ WideString TQZOleField::ID() {
 }
 
 int32_t TQZOleField::Index() {
-  if (FIndex == -1) FIndex = ReadIndex();
-  return FIndex;
+  if (FDocIndex == -1) FDocIndex = ReadIndex();
+  return FDocIndex;
 }
 
 // ----- TQZOleFields -----------------------------------------------------------------------------
@@ -99,7 +99,7 @@ TQZOleField* TQZOleFields::Add(TOleWorker worker) {
 
 TQZOleField* TQZOleFields::Add(std::unique_ptr<TQZOleField> field) {
   QZ_CHECK(field != nullptr);
-  field->FIndex_ = Count();
+  field->FListIndex = Count();
   FList.push_back(std::move(field));
   return FList.back().get();
 }
@@ -124,13 +124,13 @@ std::unique_ptr<TQZOleField> TQZOleFields::Extract(int32_t index) {
   auto it = FList.begin() + index;
   std::unique_ptr<TQZOleField> field = std::move(*it);
   FList.erase(it);
-  field->FIndex_ = -1;
+  field->FListIndex = -1;
   Renumber(static_cast<size_t>(index));
   return field;
 }
 
 void TQZOleFields::Renumber(size_t from) {
-  for (size_t i = from; i < FList.size(); ++i) FList[i]->FIndex_ = static_cast<int32_t>(i);
+  for (size_t i = from; i < FList.size(); ++i) FList[i]->FListIndex = static_cast<int32_t>(i);
 }
 
 int32_t TQZOleFields::IndexOf(const TQZOleField* field) const {

@@ -98,7 +98,7 @@ class TQZOleField {
   // Writes the result only when the text differs from the last written (the RTF flag alone
   // does not count).
   void WriteResult(const WideString& text, bool isRTF);
-  void InvalidateIndex() noexcept { FIndex = -1; }
+  void InvalidateIndex() noexcept { FDocIndex = -1; }
 
   WideString Code() { return GetCode(); }
   // The cached data; when it is empty, ReadData, kept. SetData writes, then keeps.
@@ -111,12 +111,13 @@ class TQZOleField {
   // The braced GUID of the field: the cached one; when empty, LoadID; when still empty (a code
   // without one), a new GUID, kept for the life of the object.
   WideString ID();
-  // The cached position; when unknown, ReadIndex, kept until InvalidateIndex.
+  // The field's position in the document's field order: the cached one; when unknown,
+  // ReadIndex, kept until InvalidateIndex. Not the position in a field list (ListIndex).
   int32_t Index();
-  // The cached position as it is (-1: unknown).
-  int32_t Index_() const noexcept { return FIndex; }
+  // The cached document position as it is (-1: unknown).
+  int32_t CachedIndex() const noexcept { return FDocIndex; }
   // The position of the object in the field list that holds it (-1: in none).
-  int32_t ListIndex() const noexcept { return FIndex_; }
+  int32_t ListIndex() const noexcept { return FListIndex; }
   int32_t PageNumber() const noexcept { return FPageNumber; }
   void SetPageNumber(int32_t value) noexcept { FPageNumber = value; }
   WideString Result() { return GetResult(); }
@@ -139,13 +140,13 @@ class TQZOleField {
   bool FCacheIsRTF = false;
   TQZOleDoc* FDocument;
   TOleFieldType FFieldType;
-  int32_t FIndex_ = -1;
+  int32_t FListIndex = -1;
   int32_t FPageNumber = 0;
   TOleFieldStory FFieldStory = ofsUnknown;
   WideString FCode;
   WideString FData;
   TOleWorker FFieldWorker;
-  int32_t FIndex = -1;
+  int32_t FDocIndex = -1;
   WideString FUID;
 };
 
@@ -157,7 +158,7 @@ class TQZOleFieldNull final : public TQZOleField {
 
   void ReadCode(WideString& code) override { code.clear(); }
   void ReadData(WideString& data) override { data.clear(); }
-  int32_t ReadIndex() override { return Index_(); }
+  int32_t ReadIndex() override { return CachedIndex(); }
   void WriteData(const WideString&) override {}
   void WriteCode(const WideString&, const WideString&) override {}
   void GetFieldFont(WideString& fontName, double& size) override {

@@ -268,7 +268,7 @@ TEST(OleFieldTest, ReadsFromTheEditorOnlyWhileItsCacheIsEmpty) {
   EXPECT_EQ(field.Index(), 1);  // remembered
   EXPECT_EQ(field.IndexReads, 1);
   field.InvalidateIndex();
-  EXPECT_EQ(field.Index_(), -1);
+  EXPECT_EQ(field.CachedIndex(), -1);
   EXPECT_EQ(field.Index(), 2);
 
   doc->Fields[2]->Data = u"<Citation/>";

@@ -53,6 +53,14 @@ std::optional<TClipboardData> TProcessClipboard::GetData(uint32_t format) {
   return it->second;
 }
 
+std::vector<uint32_t> TProcessClipboard::EnumFormats() {
+  std::lock_guard<std::mutex> guard(FLock);
+  std::vector<uint32_t> formats;
+  formats.reserve(FData.size());
+  for (const auto& [format, data] : FData) formats.push_back(format);
+  return formats;
+}
+
 bool TMemoryClipboard::Open() {
   ++OpenCalls;
   Log.push_back("Open");

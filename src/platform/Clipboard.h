@@ -33,6 +33,8 @@ class IClipboard {
   virtual bool Close() = 0;
   // The data in a format, when the clipboard holds it.
   virtual std::optional<TClipboardData> GetData(uint32_t format) = 0;
+  // The formats the clipboard holds, in ascending order (registered ones from 0xC000).
+  virtual std::vector<uint32_t> EnumFormats() = 0;
 };
 
 // The clipboard of this process, shared by everything in it (the in-memory word processor pastes
@@ -45,6 +47,7 @@ class TProcessClipboard : public IClipboard {
   bool SetData(uint32_t format, TClipboardData data) override;
   bool Close() override;
   std::optional<TClipboardData> GetData(uint32_t format) override;
+  std::vector<uint32_t> EnumFormats() override;
 
  protected:
   bool OpenedByCaller() const;

@@ -61,6 +61,15 @@ TEST(ProcessClipboardTest, OneOpenerAtATimeAndFormatsByName) {
   EXPECT_TRUE(clipboard.Close());
   EXPECT_EQ(clipboard.GetData(rtf), TClipboardData({1, 2}));
   EXPECT_EQ(clipboard.GetData(CF_TEXT), std::nullopt);
+  EXPECT_EQ(clipboard.EnumFormats(), std::vector<uint32_t>({rtf}));
+  ASSERT_TRUE(clipboard.Open());
+  const uint32_t html = clipboard.RegisterFormat(u"HTML Format");
+  EXPECT_TRUE(clipboard.SetData(html, {3}));
+  EXPECT_TRUE(clipboard.SetData(CF_TEXT, {4}));
+  EXPECT_EQ(clipboard.EnumFormats(), std::vector<uint32_t>({CF_TEXT, rtf, html}));
+  EXPECT_TRUE(clipboard.Empty());
+  EXPECT_TRUE(clipboard.EnumFormats().empty());
+  EXPECT_TRUE(clipboard.Close());
   std::thread([&] { otherOpened = clipboard.Open() && clipboard.Close(); }).join();
   EXPECT_TRUE(otherOpened);
 }

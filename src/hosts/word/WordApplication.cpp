@@ -8,6 +8,7 @@
 #include "hosts/word/WordObjects.h"
 #include "hosts/word/WordRtfReader.h"
 #include "hosts/word/WordRtfWriter.h"
+#include "hosts/word/WordMembers.h"
 
 namespace platform {
 namespace word {
@@ -173,11 +174,11 @@ class TOptionsObj final : public TAutoObject, public IWordOptions {
     AddInterface(IID_WordOptions);
   }
   bool SmartCutPaste() override {
-    FApp->Enter(u"Options.SmartCutPaste");
+    FApp->Enter(wm::kOptionsSmartCutPaste);
     return FApp->SmartCutPaste;
   }
   void SetSmartCutPaste(bool value) override {
-    FApp->Enter(u"Options.SmartCutPaste");
+    FApp->Enter(wm::kOptionsSmartCutPaste);
     FApp->SmartCutPaste = value;
   }
 
@@ -192,11 +193,11 @@ class TTemplateObj final : public TAutoObject, public IWordTemplate {
     AddInterface(IID_WordTemplate);
   }
   WideString Name() override {
-    FApp->Enter(u"Template.Name");
+    FApp->Enter(wm::kTemplateName);
     return FileNameOf(FApp->Context.NormalTemplateFile);
   }
   WideString FullName() override {
-    FApp->Enter(u"Template.FullName");
+    FApp->Enter(wm::kTemplateFullName);
     return FApp->Context.NormalTemplateFile;
   }
 
@@ -213,12 +214,12 @@ class TDocumentsObj final : public TAutoObject, public IWordDocuments {
   }
 
   int32_t Count() override {
-    FApp->Enter(u"Documents.Count");
+    FApp->Enter(wm::kDocumentsCount);
     return static_cast<int32_t>(FApp->Documents.size());
   }
 
   TRef<IWordDocument> Item(int32_t index) override {
-    FApp->Enter(u"Documents.Item");
+    FApp->Enter(wm::kDocumentsItem);
     if (index < 1 || index > static_cast<int32_t>(FApp->Documents.size())) {
       RaiseWordError(5941, u"The requested member of the collection does not exist.");
     }
@@ -226,7 +227,7 @@ class TDocumentsObj final : public TAutoObject, public IWordDocuments {
   }
 
   TRef<IWordDocument> Add() override {
-    FApp->Enter(u"Documents.Add");
+    FApp->Enter(wm::kDocumentsAdd);
     auto doc = FApp->NewDocument(FApp, u"Document" + qz::IntToStr(FApp->NextNumber++), true);
     FApp->FireDocument(wdeNewDocument, *doc);
     FApp->Activate(doc);
@@ -234,7 +235,7 @@ class TDocumentsObj final : public TAutoObject, public IWordDocuments {
   }
 
   TRef<IWordDocument> Open(WideStringView fileName, bool visible) override {
-    FApp->Enter(u"Documents.Open");
+    FApp->Enter(wm::kDocumentsOpen);
     for (const auto& doc : FApp->Documents) {
       if (doc->HasFile && SameFile(doc->File, fileName)) {
         if (visible) FApp->Activate(doc);
@@ -309,60 +310,60 @@ class TAppObj final : public TAutoObject,
   }
 
   WideString Name() override {
-    FState->Enter(u"Application.Name");
+    FState->Enter(wm::kApplicationName);
     return WideString(FState->Context.Flavour == TWordFlavour::WPS ? kWPSApplicationName
                                                                    : kWordApplicationName);
   }
   WideString Version() override {
-    FState->Enter(u"Application.Version");
+    FState->Enter(wm::kApplicationVersion);
     return FState->Context.Version;
   }
   TRef<IWordDocuments> Documents() override {
-    FState->Enter(u"Application.Documents");
+    FState->Enter(wm::kApplicationDocuments);
     return std::make_shared<TDocumentsObj>(FState);
   }
   TRef<IWordDocument> ActiveDocument() override {
-    FState->Enter(u"Application.ActiveDocument");
+    FState->Enter(wm::kApplicationActiveDocument);
     return Active();
   }
   TRef<IWordSelection> Selection() override {
-    FState->Enter(u"Application.Selection");
+    FState->Enter(wm::kApplicationSelection);
     return NewSelection(Active());
   }
   TRef<IWordWindow> ActiveWindow() override {
-    FState->Enter(u"Application.ActiveWindow");
+    FState->Enter(wm::kApplicationActiveWindow);
     return NewWindow(Active());
   }
   bool ScreenUpdating() override {
-    FState->Enter(u"Application.ScreenUpdating");
+    FState->Enter(wm::kApplicationScreenUpdating);
     return FState->ScreenUpdating;
   }
   void SetScreenUpdating(bool value) override {
-    FState->Enter(u"Application.ScreenUpdating");
+    FState->Enter(wm::kApplicationScreenUpdating);
     FState->ScreenUpdating = value;
   }
   bool Visible() override {
-    FState->Enter(u"Application.Visible");
+    FState->Enter(wm::kApplicationVisible);
     return FState->Visible;
   }
   void SetVisible(bool value) override {
-    FState->Enter(u"Application.Visible");
+    FState->Enter(wm::kApplicationVisible);
     FState->Visible = value;
   }
   TRef<IWordOptions> Options() override {
-    FState->Enter(u"Application.Options");
+    FState->Enter(wm::kApplicationOptions);
     return std::make_shared<TOptionsObj>(FState);
   }
   TRef<IWordTemplate> NormalTemplate() override {
-    FState->Enter(u"Application.NormalTemplate");
+    FState->Enter(wm::kApplicationNormalTemplate);
     return std::make_shared<TTemplateObj>(FState);
   }
   TRef<ICommandBars> CommandBars() override {
-    FState->Enter(u"Application.CommandBars");
+    FState->Enter(wm::kApplicationCommandBars);
     return NewCommandBars(FState);
   }
   void OrganizerDelete(WideStringView source, WideStringView name, int32_t object) override {
-    FState->Enter(u"Application.OrganizerDelete");
+    FState->Enter(wm::kApplicationOrganizerDelete);
     if (object != wdOrganizerObjectCommandBars) RaiseWordError(4120, u"Bad parameter");
     if (!qz::SameText(source, FState->Context.NormalTemplateFile)) {
       RaiseWordError(5174, qz::Format(u"This file could not be found.\r(%s)", {source}));
@@ -376,9 +377,9 @@ class TAppObj final : public TAutoObject,
     (*it)->Deleted = true;
     bars.erase(it);
   }
-  void Activate() override { FState->Enter(u"Application.Activate"); }
+  void Activate() override { FState->Enter(wm::kApplicationActivate); }
   void Quit(int32_t saveChanges) override {
-    FState->Enter(u"Application.Quit");
+    FState->Enter(wm::kApplicationQuit);
     const auto documents = FState->Documents;
     for (const auto& doc : documents) {
       if (doc->Closed) continue;
@@ -411,20 +412,20 @@ class TViewObj final : public TDocChild, public IWordView {
     AddInterface(IID_WordView);
   }
   int32_t Type() override {
-    Enter(u"View.Type");
+    Enter(wm::kViewType);
     return FDoc->ViewType;
   }
   void SetType(int32_t value) override {
-    Enter(u"View.Type");
+    Enter(wm::kViewType);
     if (value < 1 || value > 7) RaiseWordError(4120, u"Bad parameter");
     FDoc->ViewType = value;
   }
   int32_t SeekView() override {
-    Enter(u"View.SeekView");
+    Enter(wm::kViewSeekView);
     return FDoc->SeekView;
   }
   void SetSeekView(int32_t value) override {
-    Enter(u"View.SeekView");
+    Enter(wm::kViewSeekView);
     if (FDoc->ViewType == wdNormalView || FDoc->ViewType == wdOutlineView) {
       RaiseWordError(4605, u"This method or property is not available in this view.");
     }
@@ -432,19 +433,19 @@ class TViewObj final : public TDocChild, public IWordView {
     FDoc->SeekView = value;
   }
   int32_t SplitSpecial() override {
-    Enter(u"View.SplitSpecial");
+    Enter(wm::kViewSplitSpecial);
     return FDoc->SplitSpecial;
   }
   void SetSplitSpecial(int32_t value) override {
-    Enter(u"View.SplitSpecial");
+    Enter(wm::kViewSplitSpecial);
     FDoc->SplitSpecial = value;
   }
   bool ShowHiddenText() override {
-    Enter(u"View.ShowHiddenText");
+    Enter(wm::kViewShowHiddenText);
     return FDoc->ShowHiddenText;
   }
   void SetShowHiddenText(bool value) override {
-    Enter(u"View.ShowHiddenText");
+    Enter(wm::kViewShowHiddenText);
     FDoc->ShowHiddenText = value;
   }
 };
@@ -456,11 +457,11 @@ class TPaneObj final : public TDocChild, public IWordPane {
     AddInterface(IID_WordPane);
   }
   TRef<IWordView> View() override {
-    Enter(u"Pane.View");
+    Enter(wm::kPaneView);
     return std::make_shared<TViewObj>(FDoc);
   }
   void Close() override {
-    Enter(u"Pane.Close");
+    Enter(wm::kPaneClose);
     if (FIndex == 1) RaiseWordError(4198, u"Command failed");
     FDoc->SplitSpecial = wdPaneNone;
   }
@@ -475,11 +476,11 @@ class TPanesObj final : public TDocChild, public IWordPanes {
     AddInterface(IID_WordPanes);
   }
   int32_t Count() override {
-    Enter(u"Panes.Count");
+    Enter(wm::kPanesCount);
     return FDoc->SplitSpecial != wdPaneNone ? 2 : 1;
   }
   TRef<IWordPane> Item(int32_t index) override {
-    Enter(u"Panes.Item");
+    Enter(wm::kPanesItem);
     if (index < 1 || index > (FDoc->SplitSpecial != wdPaneNone ? 2 : 1)) {
       RaiseWordError(5941, u"The requested member of the collection does not exist.");
     }
@@ -498,31 +499,31 @@ class TWindowObj final : public TDocChild, public IWordWindow {
     });
   }
   WideString Caption() override {
-    Enter(u"Window.Caption");
+    Enter(wm::kWindowCaption);
     return FileNameOf(FDoc->File);
   }
   TRef<IWordView> View() override {
-    Enter(u"Window.View");
+    Enter(wm::kWindowView);
     return std::make_shared<TViewObj>(FDoc);
   }
   TRef<IWordPane> ActivePane() override {
-    Enter(u"Window.ActivePane");
+    Enter(wm::kWindowActivePane);
     return std::make_shared<TPaneObj>(FDoc, 1);
   }
   TRef<IWordPanes> Panes() override {
-    Enter(u"Window.Panes");
+    Enter(wm::kWindowPanes);
     return std::make_shared<TPanesObj>(FDoc);
   }
   TRef<IWordSelection> Selection() override {
-    Enter(u"Window.Selection");
+    Enter(wm::kWindowSelection);
     return NewSelection(FDoc);
   }
   TRef<IWordDocument> Document() override {
-    Enter(u"Window.Document");
+    Enter(wm::kWindowDocument);
     return FDoc;
   }
   void Activate() override {
-    Enter(u"Window.Activate");
+    Enter(wm::kWindowActivate);
     FDoc->App().Activate(FDoc);
   }
 };
@@ -538,56 +539,56 @@ class TSelectionObj final : public TDocChild, public IWordSelection {
   }
 
   TRef<IWordRange> Range() override {
-    Enter(u"Selection.Range");
+    Enter(wm::kSelectionRange);
     return FDoc->NewRange(*FDoc->SelStory, S(), E());
   }
   int32_t Start() override {
-    Enter(u"Selection.Start");
+    Enter(wm::kSelectionStart);
     return S();
   }
   void SetStart(int32_t value) override {
-    Enter(u"Selection.Start");
+    Enter(wm::kSelectionStart);
     FDoc->Select(*FDoc->SelStory, value, std::max(value, E()));
   }
   int32_t End() override {
-    Enter(u"Selection.End");
+    Enter(wm::kSelectionEnd);
     return E();
   }
   void SetEnd(int32_t value) override {
-    Enter(u"Selection.End");
+    Enter(wm::kSelectionEnd);
     FDoc->Select(*FDoc->SelStory, std::min(value, S()), value);
   }
   void SetRange(int32_t start, int32_t end) override {
-    Enter(u"Selection.SetRange");
+    Enter(wm::kSelectionSetRange);
     FDoc->Select(*FDoc->SelStory, std::min(start, end), std::max(start, end));
   }
   int32_t Type() override {
-    Enter(u"Selection.Type");
+    Enter(wm::kSelectionType);
     return S() == E() ? wdSelectionIP : wdSelectionNormal;
   }
   WideString Text() override {
-    Enter(u"Selection.Text");
+    Enter(wm::kSelectionText);
     return FDoc->SelStory->Text.Read(S(), E());
   }
   int32_t StoryType() override {
-    Enter(u"Selection.StoryType");
+    Enter(wm::kSelectionStoryType);
     return FDoc->SelStory->Kind;
   }
   TRef<IWordFields> Fields() override {
-    Enter(u"Selection.Fields");
+    Enter(wm::kSelectionFields);
     return NewFields(FDoc, FDoc->SelStory, S(), E(), false);
   }
   TRef<IWordBookmarks> Bookmarks() override {
-    Enter(u"Selection.Bookmarks");
+    Enter(wm::kSelectionBookmarks);
     return NewBookmarks(FDoc, FDoc->SelStory, S(), E());
   }
   void Collapse(int32_t direction) override {
-    Enter(u"Selection.Collapse");
+    Enter(wm::kSelectionCollapse);
     const int32_t at = direction == wdCollapseEnd ? E() : S();
     FDoc->Select(*FDoc->SelStory, at, at);
   }
   int32_t Move(int32_t unit, int32_t count) override {
-    Enter(u"Selection.Move");
+    Enter(wm::kSelectionMove);
     if (unit != wdCharacter) RaiseWordError(4120, u"Bad parameter");
     const int32_t from = count > 0 ? E() : S();
     const int32_t to = std::clamp(from + count, 0, FDoc->SelStory->Text.Length());
@@ -595,7 +596,7 @@ class TSelectionObj final : public TDocChild, public IWordSelection {
     return to - from;
   }
   TRef<IWordRange> GoTo(int32_t what, WideStringView name) override {
-    Enter(u"Selection.GoTo");
+    Enter(wm::kSelectionGoTo);
     if (what != wdGoToBookmark) RaiseWordError(4120, u"Bad parameter");
     const auto bookmark = FDoc->Model.FindBookmark(name);
     if (!bookmark) RaiseWordError(5101, u"This bookmark does not exist.");
@@ -605,13 +606,13 @@ class TSelectionObj final : public TDocChild, public IWordSelection {
     return FDoc->NewRange(*bookmark->Story, start, end);
   }
   void Paste() override {
-    Enter(u"Selection.Paste");
+    Enter(wm::kSelectionPaste);
     const auto [start, end] = PasteClipboard(*FDoc, *FDoc->SelStory, S(), E());
     (void)start;
     FDoc->Select(*FDoc->SelStory, end, end);
   }
   TRef<IWordDocument> Document() override {
-    Enter(u"Selection.Document");
+    Enter(wm::kSelectionDocument);
     return FDoc;
   }
 
@@ -734,88 +735,88 @@ void TDocObj::WriteFile(WideStringView fileName) {
 }
 
 WideString TDocObj::FullName() {
-  Enter(u"Document.FullName");
+  Enter(wm::kDocumentFullName);
   return File;
 }
 
 WideString TDocObj::Name() {
-  Enter(u"Document.Name");
+  Enter(wm::kDocumentName);
   return FileNameOf(File);
 }
 
 int32_t TDocObj::Creator() {
-  Enter(u"Document.Creator");
+  Enter(wm::kDocumentCreator);
   return wdCreatorCode;
 }
 
 double TDocObj::DefaultTabStop() {
-  Enter(u"Document.DefaultTabStop");
+  Enter(wm::kDocumentDefaultTabStop);
   return Model.DefaultTabStop / 20.0;
 }
 
 void TDocObj::SetDefaultTabStop(double points) {
-  Enter(u"Document.DefaultTabStop");
+  Enter(wm::kDocumentDefaultTabStop);
   if (!(points > 0 && points < 1584)) RaiseWordError(4608, u"Value out of range");
   Model.DefaultTabStop = static_cast<int32_t>(std::lround(points * 20));
 }
 
 TRef<IWordVariables> TDocObj::Variables() {
-  Enter(u"Document.Variables");
+  Enter(wm::kDocumentVariables);
   return NewVariables(Self());
 }
 
 TRef<IWordFields> TDocObj::Fields() {
-  Enter(u"Document.Fields");
+  Enter(wm::kDocumentFields);
   return NewFields(Self(), &Model.Main(), 0, 0, true);
 }
 
 TRef<IWordRange> TDocObj::Range(int32_t start, int32_t end) {
-  Enter(u"Document.Range");
+  Enter(wm::kDocumentRange);
   return NewRange(Model.Main(), start, end);
 }
 
 TRef<IWordRange> TDocObj::Content() {
-  Enter(u"Document.Content");
+  Enter(wm::kDocumentContent);
   return NewRange(Model.Main(), 0, Model.Main().Text.Length());
 }
 
 TRef<IWordStoryRanges> TDocObj::StoryRanges() {
-  Enter(u"Document.StoryRanges");
+  Enter(wm::kDocumentStoryRanges);
   return NewStoryRanges(Self());
 }
 
 TRef<IWordBookmarks> TDocObj::Bookmarks() {
-  Enter(u"Document.Bookmarks");
+  Enter(wm::kDocumentBookmarks);
   return NewBookmarks(Self(), nullptr, 0, 0);
 }
 
 TRef<IWordFootnotes> TDocObj::Footnotes() {
-  Enter(u"Document.Footnotes");
+  Enter(wm::kDocumentFootnotes);
   return NewFootnotes(Self(), true, 0, 0);
 }
 
 TRef<IWordStyles> TDocObj::Styles() {
-  Enter(u"Document.Styles");
+  Enter(wm::kDocumentStyles);
   return NewStyles(Self());
 }
 
 TRef<IWordSubdocuments> TDocObj::Subdocuments() {
-  Enter(u"Document.Subdocuments");
+  Enter(wm::kDocumentSubdocuments);
   return NewSubdocuments(Self());
 }
 
 TRef<IWordWindow> TDocObj::ActiveWindow() {
-  Enter(u"Document.ActiveWindow");
+  Enter(wm::kDocumentActiveWindow);
   return NewWindow(Self());
 }
 
 void TDocObj::Activate() {
-  Enter(u"Document.Activate");
+  Enter(wm::kDocumentActivate);
   App().Activate(Self());
 }
 
 void TDocObj::Save() {
-  Enter(u"Document.Save");
+  Enter(wm::kDocumentSave);
   if (!HasFile) {
     RaiseWordError(4198, u"The document has no file yet: it is saved with SaveAs.");
   }
@@ -824,7 +825,7 @@ void TDocObj::Save() {
 }
 
 void TDocObj::SaveAs(WideStringView fileName) {
-  Enter(u"Document.SaveAs");
+  Enter(wm::kDocumentSaveAs);
   if (fileName.empty()) RaiseWordError(5152, u"This is not a valid file name.");
   if (App().FireBeforeSave(*this)) return;
   WriteFile(fileName);
@@ -833,7 +834,7 @@ void TDocObj::SaveAs(WideStringView fileName) {
 }
 
 void TDocObj::Close(int32_t saveChanges) {
-  Enter(u"Document.Close");
+  Enter(wm::kDocumentClose);
   const std::shared_ptr<TDocObj> self = Self();
   TAppState& app = App();
   if (app.FireBeforeClose(*this)) return;

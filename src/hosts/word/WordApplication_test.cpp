@@ -540,6 +540,9 @@ TEST_F(WordTest, EveryMemberCanBeMadeToFail) {
   range->Start();
   range->Start();
   EXPECT_EQ(Failures->Calls(u"Range.Start"), 2);
+  // A misspelt member would inject nothing: it is refused.
+  EXPECT_THROW(Failures->Fail(u"Range.Pste"), qz::EArgumentError);
+  EXPECT_THROW(Failures->Calls(u"range.paste"), qz::EArgumentError);
 }
 
 // ----- paste ----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hosts/word/WordObjects.h"
+#include "hosts/word/WordMembers.h"
 
 namespace platform {
 
@@ -78,52 +79,52 @@ class TButtonObj final : public TAutoObject,
   }
 
   int32_t Type() override {
-    Enter(u"CommandBarControl.Type");
+    Enter(wm::kCommandBarControlType);
     return FButton->Type;
   }
   int32_t Id() override {
-    Enter(u"CommandBarControl.Id");
+    Enter(wm::kCommandBarControlId);
     return FButton->Id;
   }
   WideString Tag() override {
-    Enter(u"CommandBarControl.Tag");
+    Enter(wm::kCommandBarControlTag);
     return FButton->Tag;
   }
   void SetTag(WideStringView value) override {
-    Enter(u"CommandBarControl.Tag");
+    Enter(wm::kCommandBarControlTag);
     FButton->Tag = WideString(value);
   }
   WideString TooltipText() override {
-    Enter(u"CommandBarControl.TooltipText");
+    Enter(wm::kCommandBarControlTooltipText);
     return FButton->TooltipText;
   }
   void SetTooltipText(WideStringView value) override {
-    Enter(u"CommandBarControl.TooltipText");
+    Enter(wm::kCommandBarControlTooltipText);
     FButton->TooltipText = WideString(value);
   }
   WideString Caption() override {
-    Enter(u"CommandBarControl.Caption");
+    Enter(wm::kCommandBarControlCaption);
     return FButton->Caption;
   }
   void SetCaption(WideStringView value) override {
-    Enter(u"CommandBarControl.Caption");
+    Enter(wm::kCommandBarControlCaption);
     FButton->Caption = WideString(value);
   }
   bool Visible() override {
-    Enter(u"CommandBarControl.Visible");
+    Enter(wm::kCommandBarControlVisible);
     return FButton->Visible;
   }
   void SetVisible(bool value) override {
-    Enter(u"CommandBarControl.Visible");
+    Enter(wm::kCommandBarControlVisible);
     FButton->Visible = value;
   }
   void Delete() override {
-    Enter(u"CommandBarControl.Delete");
+    Enter(wm::kCommandBarControlDelete);
     FButton->Deleted = true;
     std::erase(FBar->Controls, FButton);
   }
   void Execute() override {
-    Enter(u"CommandBarControl.Execute");
+    Enter(wm::kCommandBarControlExecute);
     TConnectionPoint* point = nullptr;
     if (FButton->Points.FindConnectionPoint(DIID_CommandBarButtonEvents, point).Failed()) return;
     const auto self = std::dynamic_pointer_cast<ICommandBarButton>(shared_from_this());
@@ -145,39 +146,39 @@ class TButtonObj final : public TAutoObject,
     }
   }
   int32_t Style() override {
-    Enter(u"CommandBarButton.Style");
+    Enter(wm::kCommandBarButtonStyle);
     return FButton->Style;
   }
   void SetStyle(int32_t value) override {
-    Enter(u"CommandBarButton.Style");
+    Enter(wm::kCommandBarButtonStyle);
     FButton->Style = value;
   }
   int32_t FaceId() override {
-    Enter(u"CommandBarButton.FaceId");
+    Enter(wm::kCommandBarButtonFaceId);
     return FButton->FaceId;
   }
   void SetFaceId(int32_t value) override {
-    Enter(u"CommandBarButton.FaceId");
+    Enter(wm::kCommandBarButtonFaceId);
     FButton->FaceId = value;
   }
   TRef<IPictureDisp> Picture() override {
-    Enter(u"CommandBarButton.Picture");
+    Enter(wm::kCommandBarButtonPicture);
     return FButton->Picture;
   }
   void SetPicture(const TRef<IPictureDisp>& value) override {
-    Enter(u"CommandBarButton.Picture");
+    Enter(wm::kCommandBarButtonPicture);
     FButton->Picture = value;
   }
   TRef<IPictureDisp> Mask() override {
-    Enter(u"CommandBarButton.Mask");
+    Enter(wm::kCommandBarButtonMask);
     return FButton->Mask;
   }
   void SetMask(const TRef<IPictureDisp>& value) override {
-    Enter(u"CommandBarButton.Mask");
+    Enter(wm::kCommandBarButtonMask);
     FButton->Mask = value;
   }
   void PasteFace() override {
-    Enter(u"CommandBarButton.PasteFace");
+    Enter(wm::kCommandBarButtonPasteFace);
     // A face in Office's own formats (what CopyFace put there, perhaps changed since) brings
     // its mask along.
     IClipboard& clipboard = FApp->Context.Clipboard;
@@ -197,7 +198,7 @@ class TButtonObj final : public TAutoObject,
     FButton->Picture = CreatePicture(std::move(*face));
   }
   void CopyFace() override {
-    Enter(u"CommandBarButton.CopyFace");
+    Enter(wm::kCommandBarButtonCopyFace);
     if (!FButton->Picture) RaiseWordError(4198, u"Command failed");
     IClipboard& clipboard = FApp->Context.Clipboard;
     if (!clipboard.Open()) RaiseWordError(4198, u"Command failed");
@@ -262,16 +263,16 @@ class TControlsObj final : public TAutoObject, public ICommandBarControls {
     AddInterface(IID_CommandBarControls);
   }
   int32_t Count() override {
-    Enter(u"CommandBarControls.Count");
+    Enter(wm::kCommandBarControlsCount);
     return static_cast<int32_t>(FBar->Controls.size());
   }
   TRef<ICommandBarControl> Item(int32_t index) override {
-    Enter(u"CommandBarControls.Item");
+    Enter(wm::kCommandBarControlsItem);
     if (index < 1 || index > static_cast<int32_t>(FBar->Controls.size())) RaiseNoMember();
     return std::make_shared<TButtonObj>(FApp, FBar, FBar->Controls[index - 1]);
   }
   TRef<ICommandBarControl> Add(int32_t type, int32_t id, int32_t before, bool temporary) override {
-    Enter(u"CommandBarControls.Add");
+    Enter(wm::kCommandBarControlsAdd);
     auto button = std::make_shared<TButtonRec>();
     button->Type = type;
     button->Id = id;
@@ -304,28 +305,28 @@ class TBarObj final : public TAutoObject, public ICommandBar {
         [this](const TDispArgs&, const TVariant& v) { SetVisible(v.AsBoolean()); });
   }
   WideString Name() override {
-    Enter(u"CommandBar.Name");
+    Enter(wm::kCommandBarName);
     return FBar->Name;
   }
   void SetName(WideStringView value) override {
-    Enter(u"CommandBar.Name");
+    Enter(wm::kCommandBarName);
     FBar->Name = WideString(value);
   }
   bool Visible() override {
-    Enter(u"CommandBar.Visible");
+    Enter(wm::kCommandBarVisible);
     return FBar->Visible;
   }
   void SetVisible(bool value) override {
-    Enter(u"CommandBar.Visible");
+    Enter(wm::kCommandBarVisible);
     FBar->Visible = value;
   }
   TRef<ICommandBarControls> Controls() override {
-    Enter(u"CommandBar.Controls");
+    Enter(wm::kCommandBarControls);
     return std::make_shared<TControlsObj>(FApp, FBar);
   }
   TRef<ICommandBarControl> FindControl(int32_t type, int32_t id, WideStringView tag,
                                        bool visibleOnly, bool recursive) override {
-    Enter(u"CommandBar.FindControl");
+    Enter(wm::kCommandBarFindControl);
     for (const auto& button : FBar->Controls) {
       if ((type == 0 || button->Type == type) && (id == 0 || button->Id == id) &&
           (tag.empty() || button->Tag == tag) && (!visibleOnly || button->Visible)) {
@@ -335,7 +336,7 @@ class TBarObj final : public TAutoObject, public ICommandBar {
     return nullptr;
   }
   void Delete() override {
-    Enter(u"CommandBar.Delete");
+    Enter(wm::kCommandBarDelete);
     FBar->Deleted = true;
     std::erase(FApp->Context.NormalTemplate->Bars, FBar);
   }
@@ -362,16 +363,16 @@ class TBarsObj final : public TAutoObject, public ICommandBars {
     });
   }
   int32_t Count() override {
-    FApp->Enter(u"CommandBars.Count");
+    FApp->Enter(wm::kCommandBarsCount);
     return static_cast<int32_t>(Bars().size());
   }
   TRef<ICommandBar> Item(int32_t index) override {
-    FApp->Enter(u"CommandBars.Item");
+    FApp->Enter(wm::kCommandBarsItem);
     if (index < 1 || index > static_cast<int32_t>(Bars().size())) RaiseNoMember();
     return std::make_shared<TBarObj>(FApp, Bars()[index - 1]);
   }
   TRef<ICommandBar> Item(WideStringView name) override {
-    FApp->Enter(u"CommandBars.Item");
+    FApp->Enter(wm::kCommandBarsItem);
     for (const auto& bar : Bars()) {
       if (qz::SameText(bar->Name, name)) return std::make_shared<TBarObj>(FApp, bar);
     }
@@ -379,7 +380,7 @@ class TBarsObj final : public TAutoObject, public ICommandBars {
   }
   TRef<ICommandBar> Add(WideStringView name, int32_t position, bool menuBar,
                         bool temporary) override {
-    FApp->Enter(u"CommandBars.Add");
+    FApp->Enter(wm::kCommandBarsAdd);
     for (const auto& bar : Bars()) {
       if (qz::SameText(bar->Name, name)) {
         RaiseWordError(5, u"Invalid procedure call or argument");

@@ -1,11 +1,24 @@
 #include "hosts/word/WordFailures.h"
 
+#include "hosts/word/WordMembers.h"
 #include "hosts/word/WordModel.h"
 
 namespace platform {
 
+namespace {
+
+// A test that names no member of the object model would inject a failure nobody meets.
+void CheckMember(qz::WideStringView member) {
+  if (!wm::IsMember(member)) {
+    throw qz::EArgumentError(u"The word processor has no member named " + qz::WideString(member));
+  }
+}
+
+}  // namespace
+
 void TWordFailures::Fail(qz::WideStringView member, int times, int skip, qz::WideString message,
                          int number) {
+  CheckMember(member);
   FRules[qz::WideString(member)] = {skip, times, std::move(message), number};
 }
 
@@ -15,6 +28,7 @@ void TWordFailures::Clear() {
 }
 
 int TWordFailures::Calls(qz::WideStringView member) const {
+  CheckMember(member);
   const auto it = FCalls.find(member);
   return it == FCalls.end() ? 0 : it->second;
 }

@@ -1,7 +1,8 @@
 // Failure injection for the stand-in word processor: every member of its object model asks
-// here first, by its name ("Range.Paste", "Variables.Item", "Document.SaveAs", ...), so a test
-// makes any call fail with a word-processor error and reaches the callers' rules for errors that
-// are ignored, that count as empty, or that are passed on.
+// here first, by its name ("Range.Paste", "Variables.Item", "Document.SaveAs", ...; the names
+// are the constants of WordMembers.h), so a test makes any call fail with a word-processor error
+// and reaches the callers' rules for errors that are ignored, that count as empty, or that are
+// passed on. Fail and Calls raise EArgumentError for a name that is no member.
 #pragma once
 
 #include <map>

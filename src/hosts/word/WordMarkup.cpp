@@ -560,11 +560,6 @@ class TDescriber {
   WideString Describe();
 
  private:
-  struct TEvent {
-    int32_t Position;
-    int Order;
-    WideString Name;
-  };
   // Describes start..end of the story with the bookmark events up to eventLimit (end when -1).
   void Story(TWordStory& story, int32_t start, int32_t end, int32_t eventLimit = -1);
   void Events(const TWordStory& story, int32_t upTo);
@@ -578,7 +573,7 @@ class TDescriber {
   WideString FOut;
   WideString FRun;
   uint32_t FRunFmt = 0;
-  std::map<const TWordStory*, std::vector<TEvent>> FEvents;
+  std::map<const TWordStory*, std::vector<TWordBookmarkEvent>> FEvents;
   std::map<const TWordStory*, size_t> FNext;
 };
 
@@ -673,18 +668,7 @@ WideString TDescriber::Describe() {
 void TDescriber::Events(const TWordStory& story, int32_t upTo) {
   auto it = FEvents.find(&story);
   if (it == FEvents.end()) {
-    std::vector<TEvent> events;
-    for (const auto& b : FModel.BookmarksByName()) {
-      if (b->Story != &story) continue;
-      const int32_t s = b->Span->Start();
-      const int32_t e = b->Span->End();
-      events.push_back({s, 1, b->Name});
-      events.push_back({e, s < e ? 0 : 2, b->Name});
-    }
-    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
-      return a.Position != b.Position ? a.Position < b.Position : a.Order < b.Order;
-    });
-    it = FEvents.emplace(&story, std::move(events)).first;
+    it = FEvents.emplace(&story, FModel.BookmarkEvents(story)).first;
   }
   size_t& next = FNext[&story];
   const auto& events = it->second;

@@ -777,6 +777,21 @@ const std::vector<std::shared_ptr<TWordBookmarkRec>>& TWordDocModel::BookmarksBy
   return FBookmarkList;
 }
 
+std::vector<TWordBookmarkEvent> TWordDocModel::BookmarkEvents(const TWordStory& story) const {
+  std::vector<TWordBookmarkEvent> events;
+  for (const auto& b : BookmarksByName()) {
+    if (b->Story != &story) continue;
+    const int32_t s = b->Span->Start();
+    const int32_t e = b->Span->End();
+    events.push_back({s, 1, b->Name});
+    events.push_back({e, s < e ? 0 : 2, b->Name});
+  }
+  std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+    return a.Position != b.Position ? a.Position < b.Position : a.Order < b.Order;
+  });
+  return events;
+}
+
 std::vector<std::shared_ptr<TWordBookmarkRec>> TWordDocModel::BookmarksIn(const TWordStory& story,
                                                                           int32_t start,
                                                                           int32_t end) const {

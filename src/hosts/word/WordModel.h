@@ -157,6 +157,13 @@ struct TWordBookmarkRec {
   bool Alive = true;
 };
 
+// Where a bookmark starts or ends in its story.
+struct TWordBookmarkEvent {
+  int32_t Position;
+  int Order;  // at one position: 0 the end of one that holds text, 1 a start, 2 the end of an empty one
+  qz::WideString Name;
+};
+
 struct TWordFieldExtent {
   int32_t Begin = 0;
   int32_t Separator = -1;  // -1: the field has none
@@ -292,6 +299,9 @@ class TWordDocModel {
   void DeleteBookmark(TWordBookmarkRec& bookmark);
   // Every bookmark, by name.
   const std::vector<std::shared_ptr<TWordBookmarkRec>>& BookmarksByName() const;
+  // The starts and ends of a story's bookmarks in the order a reader meets them: by position,
+  // and at one position the order of TWordBookmarkEvent, names in name order.
+  std::vector<TWordBookmarkEvent> BookmarkEvents(const TWordStory& story) const;
   // Counts the bookmarks added and deleted, so that lists of them know when to look again.
   uint64_t BookmarkVersion() const noexcept { return FBookmarkVersion; }
   // The bookmarks of a range: those that share a unit with it, or, where one of the two is

@@ -11,7 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "hosts/word/WordApplication.h"
+#include "hosts/ComRuntime.h"
+#include "hosts/word/WordContext.h"
+#include "hosts/word/WordModel.h"
+#include "hosts/word/WordObjectModel.h"
 
 namespace platform::word {
 

@@ -6,6 +6,7 @@
 #include "foundation/encoding/QZXIconv.h"
 #include "hosts/word/WordObjects.h"
 #include "hosts/word/WordRtfReader.h"
+#include "hosts/word/WordMembers.h"
 
 namespace platform::word {
 
@@ -34,7 +35,7 @@ class TFontObj final : public TDocChild, public IWordFont {
   }
 
   WideString Name() override {
-    Enter(u"Font.Name");
+    Enter(wm::kFontName);
     if (TWordStyleDef* style = Style()) return style->FontName;
     WideString name;
     bool mixed = false;
@@ -48,7 +49,7 @@ class TFontObj final : public TDocChild, public IWordFont {
     return mixed ? WideString() : name;
   }
   void SetName(WideStringView value) override {
-    Enter(u"Font.Name");
+    Enter(wm::kFontName);
     if (TWordStyleDef* style = Style()) {
       style->FontName = WideString(value);
       return;
@@ -56,7 +57,7 @@ class TFontObj final : public TDocChild, public IWordFont {
     Change([&](TWordCharFormat& f) { f.FontName = WideString(value); });
   }
   double Size() override {
-    Enter(u"Font.Size");
+    Enter(wm::kFontSize);
     if (TWordStyleDef* style = Style()) return style->Size / 2.0;
     int32_t size = 0;
     bool mixed = false;
@@ -70,7 +71,7 @@ class TFontObj final : public TDocChild, public IWordFont {
     return mixed ? wdUndefined : size / 2.0;
   }
   void SetSize(double points) override {
-    Enter(u"Font.Size");
+    Enter(wm::kFontSize);
     if (!(points >= 1 && points <= 1638)) RaiseWordError(4608, u"Value out of range");
     const auto half = static_cast<int32_t>(std::lround(points * 2));
     if (TWordStyleDef* style = Style()) {
@@ -80,7 +81,7 @@ class TFontObj final : public TDocChild, public IWordFont {
     Change([&](TWordCharFormat& f) { f.Size = half; });
   }
   int32_t Hidden() override {
-    Enter(u"Font.Hidden");
+    Enter(wm::kFontHidden);
     if (Style()) return 0;
     int hidden = 0;
     int shown = 0;
@@ -90,7 +91,7 @@ class TFontObj final : public TDocChild, public IWordFont {
     return hidden > 0 && shown > 0 ? wdUndefined : hidden > 0 ? -1 : 0;
   }
   void SetHidden(bool value) override {
-    Enter(u"Font.Hidden");
+    Enter(wm::kFontHidden);
     if (Style()) return;
     Change([&](TWordCharFormat& f) { f.Set(TWordCharFormat::Hidden, value); });
   }
@@ -137,19 +138,19 @@ class TParagraphFormatObj final : public TDocChild, public IWordParagraphFormat 
     AddInterface(IID_WordParagraphFormat);
   }
   double LeftIndent() override {
-    Enter(u"ParagraphFormat.LeftIndent");
+    Enter(wm::kParagraphFormatLeftIndent);
     return Read(&TWordParaFormat::LeftIndent);
   }
   void SetLeftIndent(double points) override {
-    Enter(u"ParagraphFormat.LeftIndent");
+    Enter(wm::kParagraphFormatLeftIndent);
     Write(&TWordParaFormat::LeftIndent, points);
   }
   double FirstLineIndent() override {
-    Enter(u"ParagraphFormat.FirstLineIndent");
+    Enter(wm::kParagraphFormatFirstLineIndent);
     return Read(&TWordParaFormat::FirstLineIndent);
   }
   void SetFirstLineIndent(double points) override {
-    Enter(u"ParagraphFormat.FirstLineIndent");
+    Enter(wm::kParagraphFormatFirstLineIndent);
     Write(&TWordParaFormat::FirstLineIndent, points);
   }
 
@@ -186,12 +187,12 @@ class TFieldObj final : public TDocChild, public IWordField {
   }
 
   TRef<IWordRange> Code() override {
-    Live(u"Field.Code");
+    Live(wm::kFieldCode);
     const TWordFieldExtent e = FDoc->Model.Extent(*FField);
     return FDoc->NewRange(*FField->Story, e.Begin + 1, e.Separator >= 0 ? e.Separator : e.End);
   }
   TRef<IWordRange> Result() override {
-    Live(u"Field.Result");
+    Live(wm::kFieldResult);
     const TWordFieldExtent e = FDoc->Model.Extent(*FField);
     TRef<IWordRange> range =
         FDoc->NewRange(*FField->Story, e.Separator >= 0 ? e.Separator + 1 : e.End, e.End);
@@ -199,52 +200,52 @@ class TFieldObj final : public TDocChild, public IWordField {
     return range;
   }
   int32_t Type() override {
-    Live(u"Field.Type");
+    Live(wm::kFieldType);
     return FField->Type;
   }
   int32_t Kind() override {
-    Live(u"Field.Kind");
+    Live(wm::kFieldKind);
     return FDoc->Model.Extent(*FField).Separator >= 0 ? wdFieldKindWarm : wdFieldKindNone;
   }
   WideString Data() override {
-    Live(u"Field.Data");
+    Live(wm::kFieldData);
     return FField->Data;
   }
   void SetData(WideStringView value) override {
-    Live(u"Field.Data");
+    Live(wm::kFieldData);
     FField->Data = WideString(value);
   }
   int32_t Index() override {
-    Live(u"Field.Index");
+    Live(wm::kFieldIndex);
     return FDoc->Model.FieldIndex(*FField);
   }
   TRef<IWordField> Next() override {
-    Live(u"Field.Next");
+    Live(wm::kFieldNext);
     auto next = FDoc->Model.NextField(*FField, 1);
     return next ? NewField(FDoc, next) : nullptr;
   }
   TRef<IWordField> Previous() override {
-    Live(u"Field.Previous");
+    Live(wm::kFieldPrevious);
     auto previous = FDoc->Model.NextField(*FField, -1);
     return previous ? NewField(FDoc, previous) : nullptr;
   }
   void Select() override {
-    Live(u"Field.Select");
+    Live(wm::kFieldSelect);
     const TWordFieldExtent e = FDoc->Model.Extent(*FField);
     FDoc->Select(*FField->Story, e.Begin, e.End + 1);
   }
   void Delete() override {
-    Live(u"Field.Delete");
+    Live(wm::kFieldDelete);
     FDoc->Model.DeleteField(*FField);
     FDoc->Changed();
   }
   void Unlink() override {
-    Live(u"Field.Unlink");
+    Live(wm::kFieldUnlink);
     FDoc->Model.UnlinkField(*FField);
     FDoc->Changed();
   }
   bool Update() override {
-    Live(u"Field.Update");
+    Live(wm::kFieldUpdate);
     const TWordFieldExtent e = FDoc->Model.Extent(*FField);
     FField->Type = FieldTypeOfCode(
         FField->Story->Text.Read(e.Begin + 1, e.Separator >= 0 ? e.Separator : e.End));
@@ -272,13 +273,13 @@ class TFieldsObj final : public TDocChild, public IWordFields {
     if (!FWhole) FList = FDoc->Model.FieldsIn(*story, start, end);
   }
   int32_t Count() override {
-    Enter(u"Fields.Count");
+    Enter(wm::kFieldsCount);
     if (!FWhole) return static_cast<int32_t>(FList.size());
     const TWordText& text = FDoc->Model.Main().Text;
     return text.CountBefore(wsFieldBegin, text.Length());
   }
   TRef<IWordField> Item(int32_t index) override {
-    Enter(u"Fields.Item");
+    Enter(wm::kFieldsItem);
     if (!FWhole) return NewField(FDoc, ItemAt(FList, index));
     const TWordText& text = FDoc->Model.Main().Text;
     const int32_t at = index >= 1 ? text.FindNth(wsFieldBegin, index - 1) : -1;
@@ -291,7 +292,7 @@ class TFieldsObj final : public TDocChild, public IWordFields {
   }
   TRef<IWordField> Add(IWordRange& range, int32_t type, WideStringView text,
                        bool preserveFormatting) override {
-    Enter(u"Fields.Add");
+    Enter(wm::kFieldsAdd);
     TRangeObj& r = RangeOf(range, FDoc.get());
     r.OpenResult();
     auto field = FDoc->Model.AddField(r.Story(), r.Span().Start(), r.Span().End(), type, text,
@@ -314,31 +315,31 @@ class TBookmarkObj final : public TDocChild, public IWordBookmark {
     AddInterface(IID_WordBookmark);
   }
   WideString Name() override {
-    Live(u"Bookmark.Name");
+    Live(wm::kBookmarkName);
     return FBookmark->Name;
   }
   TRef<IWordRange> Range() override {
-    Live(u"Bookmark.Range");
+    Live(wm::kBookmarkRange);
     return FDoc->NewRange(*FBookmark->Story, FBookmark->Span->Start(), FBookmark->Span->End());
   }
   int32_t Start() override {
-    Live(u"Bookmark.Start");
+    Live(wm::kBookmarkStart);
     return FBookmark->Span->Start();
   }
   int32_t End() override {
-    Live(u"Bookmark.End");
+    Live(wm::kBookmarkEnd);
     return FBookmark->Span->End();
   }
   int32_t StoryType() override {
-    Live(u"Bookmark.StoryType");
+    Live(wm::kBookmarkStoryType);
     return FBookmark->Story->Kind;
   }
   void Select() override {
-    Live(u"Bookmark.Select");
+    Live(wm::kBookmarkSelect);
     FDoc->Select(*FBookmark->Story, FBookmark->Span->Start(), FBookmark->Span->End());
   }
   void Delete() override {
-    Live(u"Bookmark.Delete");
+    Live(wm::kBookmarkDelete);
     FDoc->Model.DeleteBookmark(*FBookmark);
   }
 
@@ -360,15 +361,15 @@ class TBookmarksObj final : public TDocChild, public IWordBookmarks {
     if (!FWhole) FAll = FDoc->Model.BookmarksIn(*story, start, end);
   }
   int32_t Count() override {
-    Enter(u"Bookmarks.Count");
+    Enter(wm::kBookmarksCount);
     return static_cast<int32_t>(Listed().size());
   }
   TRef<IWordBookmark> Item(int32_t index) override {
-    Enter(u"Bookmarks.Item");
+    Enter(wm::kBookmarksItem);
     return std::make_shared<TBookmarkObj>(FDoc, ItemAt(Listed(), index));
   }
   TRef<IWordBookmark> Item(WideStringView name) override {
-    Enter(u"Bookmarks.Item");
+    Enter(wm::kBookmarksItem);
     auto bookmark = FDoc->Model.FindBookmark(name);
     if (bookmark && !FWhole && std::find(FAll.begin(), FAll.end(), bookmark) == FAll.end()) {
       bookmark.reset();
@@ -377,21 +378,21 @@ class TBookmarksObj final : public TDocChild, public IWordBookmarks {
     return std::make_shared<TBookmarkObj>(FDoc, bookmark);
   }
   TRef<IWordBookmark> Add(WideStringView name, IWordRange& range) override {
-    Enter(u"Bookmarks.Add");
+    Enter(wm::kBookmarksAdd);
     TRangeObj& r = RangeOf(range, FDoc.get());
     return std::make_shared<TBookmarkObj>(
         FDoc, FDoc->Model.AddBookmark(name, r.Story(), r.Span().Start(), r.Span().End()));
   }
   bool Exists(WideStringView name) override {
-    Enter(u"Bookmarks.Exists");
+    Enter(wm::kBookmarksExists);
     return FDoc->Model.FindBookmark(name) != nullptr;
   }
   bool ShowHidden() override {
-    Enter(u"Bookmarks.ShowHidden");
+    Enter(wm::kBookmarksShowHidden);
     return FDoc->Model.ShowHiddenBookmarks;
   }
   void SetShowHidden(bool value) override {
-    Enter(u"Bookmarks.ShowHidden");
+    Enter(wm::kBookmarksShowHidden);
     FDoc->Model.ShowHiddenBookmarks = value;
   }
 
@@ -432,23 +433,23 @@ class TVariableObj final : public TDocChild, public IWordVariable {
     AddInterface(IID_WordVariable);
   }
   WideString Name() override {
-    Enter(u"Variable.Name");
+    Enter(wm::kVariableName);
     return FDoc->Model.VariableAt(Index0()).first;
   }
   WideString Value() override {
-    Enter(u"Variable.Value");
+    Enter(wm::kVariableValue);
     return FDoc->Model.VariableAt(Index0()).second;
   }
   void SetValue(WideStringView value) override {
-    Enter(u"Variable.Value");
+    Enter(wm::kVariableValue);
     FDoc->Model.SetVariable(FName, value);
   }
   int32_t Index() override {
-    Enter(u"Variable.Index");
+    Enter(wm::kVariableIndex);
     return Index0() + 1;
   }
   void Delete() override {
-    Enter(u"Variable.Delete");
+    Enter(wm::kVariableDelete);
     FDoc->Model.DeleteVariable(Index0());
   }
 
@@ -468,20 +469,20 @@ class TVariablesObj final : public TDocChild, public IWordVariables {
     AddProperty(u"Count", 1, [this](const TDispArgs&) { return TVariant(Count()); });
   }
   int32_t Count() override {
-    Enter(u"Variables.Count");
+    Enter(wm::kVariablesCount);
     return FDoc->Model.VariableCount();
   }
   TRef<IWordVariable> Item(int32_t index) override {
-    Enter(u"Variables.Item");
+    Enter(wm::kVariablesItem);
     if (index < 1 || index > FDoc->Model.VariableCount()) RaiseNoMember();
     return std::make_shared<TVariableObj>(FDoc, FDoc->Model.VariableAt(index - 1).first);
   }
   TRef<IWordVariable> Item(WideStringView name) override {
-    Enter(u"Variables.Item");
+    Enter(wm::kVariablesItem);
     return std::make_shared<TVariableObj>(FDoc, WideString(name));
   }
   TRef<IWordVariable> Add(WideStringView name, WideStringView value) override {
-    Enter(u"Variables.Add");
+    Enter(wm::kVariablesAdd);
     if (name.empty()) RaiseWordError(4120, u"Bad parameter");
     if (FDoc->Model.FindVariable(name) >= 0) {
       RaiseWordError(5903, u"The variable name already exists.");
@@ -500,21 +501,21 @@ class TFootnoteObj final : public TDocChild, public IWordFootnote {
     AddInterface(IID_WordFootnote);
   }
   TRef<IWordRange> Range() override {
-    Live(u"Footnote.Range");
+    Live(wm::kFootnoteRange);
     return FDoc->NewRange(FDoc->Model.NotesStory(), FNote->BodyStart->Position(),
                           FNote->SegEnd->Position());
   }
   TRef<IWordRange> Reference() override {
-    Live(u"Footnote.Reference");
+    Live(wm::kFootnoteReference);
     const int32_t ref = FNote->Ref->Position();
     return FDoc->NewRange(FDoc->Model.Main(), ref, ref + FNote->RefLength());
   }
   int32_t Index() override {
-    Live(u"Footnote.Index");
+    Live(wm::kFootnoteIndex);
     return FDoc->Model.NoteIndex(*FNote);
   }
   void Delete() override {
-    Live(u"Footnote.Delete");
+    Live(wm::kFootnoteDelete);
     FDoc->Model.DeleteNote(*FNote);
     FDoc->Changed();
   }
@@ -536,16 +537,16 @@ class TFootnotesObj final : public TDocChild, public IWordFootnotes {
     if (!whole && start < end) FList = FDoc->Model.NotesIn(start, end);
   }
   int32_t Count() override {
-    Enter(u"Footnotes.Count");
+    Enter(wm::kFootnotesCount);
     return static_cast<int32_t>(List().size());
   }
   TRef<IWordFootnote> Item(int32_t index) override {
-    Enter(u"Footnotes.Item");
+    Enter(wm::kFootnotesItem);
     return std::make_shared<TFootnoteObj>(FDoc, ItemAt(List(), index));
   }
   TRef<IWordFootnote> Add(IWordRange& range, WideStringView reference,
                           WideStringView text) override {
-    Enter(u"Footnotes.Add");
+    Enter(wm::kFootnotesAdd);
     TRangeObj& r = RangeOf(range, FDoc.get());
     if (r.Story().Kind != wskMainText) {
       RaiseWordError(4605, u"This method or property is not available in this story.");
@@ -572,11 +573,11 @@ class TStyleObj final : public TDocChild, public IWordStyle {
     AddInterface(IID_WordStyle);
   }
   WideString NameLocal() override {
-    Enter(u"Style.NameLocal");
+    Enter(wm::kStyleNameLocal);
     return FName;
   }
   TRef<IWordFont> Font() override {
-    Enter(u"Style.Font");
+    Enter(wm::kStyleFont);
     return std::make_shared<TFontObj>(FDoc, nullptr, FName);
   }
 
@@ -590,15 +591,15 @@ class TStylesObj final : public TDocChild, public IWordStyles {
     AddInterface(IID_WordStyles);
   }
   int32_t Count() override {
-    Enter(u"Styles.Count");
+    Enter(wm::kStylesCount);
     return static_cast<int32_t>(FDoc->Model.Styles.size());
   }
   TRef<IWordStyle> Item(int32_t index) override {
-    Enter(u"Styles.Item");
+    Enter(wm::kStylesItem);
     return std::make_shared<TStyleObj>(FDoc, ItemAt(FDoc->Model.Styles, index).Name);
   }
   TRef<IWordStyle> Item(WideStringView name) override {
-    Enter(u"Styles.Item");
+    Enter(wm::kStylesItem);
     for (const auto& style : FDoc->Model.Styles) {
       if (qz::SameText(style.Name, name)) return std::make_shared<TStyleObj>(FDoc, style.Name);
     }
@@ -613,7 +614,7 @@ class TSubdocumentObj final : public TDocChild, public IWordSubdocument {
     AddInterface(IID_WordSubdocument);
   }
   bool Locked() override {
-    Enter(u"Subdocument.Locked");
+    Enter(wm::kSubdocumentLocked);
     const TWordSubdocRec& rec = Rec();
     if (rec.Locked) return true;
     for (const auto& doc : FDoc->App().Documents) {
@@ -622,11 +623,11 @@ class TSubdocumentObj final : public TDocChild, public IWordSubdocument {
     return false;
   }
   void SetLocked(bool value) override {
-    Enter(u"Subdocument.Locked");
+    Enter(wm::kSubdocumentLocked);
     Rec().Locked = value;
   }
   WideString Name() override {
-    Enter(u"Subdocument.Name");
+    Enter(wm::kSubdocumentName);
     return Rec().FileName;
   }
 
@@ -645,16 +646,16 @@ class TSubdocumentsObj final : public TDocChild, public IWordSubdocuments {
     AddInterface(IID_WordSubdocuments);
   }
   int32_t Count() override {
-    Enter(u"Subdocuments.Count");
+    Enter(wm::kSubdocumentsCount);
     return static_cast<int32_t>(FDoc->Model.Subdocuments.size());
   }
   TRef<IWordSubdocument> Item(int32_t index) override {
-    Enter(u"Subdocuments.Item");
+    Enter(wm::kSubdocumentsItem);
     ItemAt(FDoc->Model.Subdocuments, index);
     return std::make_shared<TSubdocumentObj>(FDoc, static_cast<size_t>(index - 1));
   }
   TRef<IWordSubdocument> AddFromFile(WideStringView fileName) override {
-    Enter(u"Subdocuments.AddFromFile");
+    Enter(wm::kSubdocumentsAddFromFile);
     if (fileName.empty()) RaiseWordError(5152, u"This is not a valid file name.");
     FDoc->Model.Subdocuments.push_back({WideString(fileName), false});
     return std::make_shared<TSubdocumentObj>(FDoc, FDoc->Model.Subdocuments.size() - 1);
@@ -668,12 +669,12 @@ class TStoryRangesObj final : public TDocChild, public IWordStoryRanges {
     AddInterface(IID_WordStoryRanges);
   }
   int32_t Count() override {
-    Enter(u"StoryRanges.Count");
+    Enter(wm::kStoryRangesCount);
     return 1 + (FDoc->Model.Notes().empty() ? 0 : 1) +
            static_cast<int32_t>(FDoc->Model.TextFrames().size());
   }
   TRef<IWordRange> Item(int32_t storyType) override {
-    Enter(u"StoryRanges.Item");
+    Enter(wm::kStoryRangesItem);
     TWordStory* story = FDoc->StoryOf(storyType);
     if (story == nullptr) RaiseNoMember();
     return FDoc->NewRange(*story, 0, story->Text.Length());
@@ -764,39 +765,39 @@ void TRangeObj::OpenResult() {
 }
 
 int32_t TRangeObj::Start() {
-  Enter(u"Range.Start");
+  Enter(wm::kRangeStart);
   return FSpan->Start();
 }
 
 void TRangeObj::SetStart(int32_t value) {
-  Enter(u"Range.Start");
+  Enter(wm::kRangeStart);
   value = std::clamp(value, 0, FStory->Text.Length());
   FSpan->Set(value, std::max(value, FSpan->End()));
 }
 
 int32_t TRangeObj::End() {
-  Enter(u"Range.End");
+  Enter(wm::kRangeEnd);
   return FSpan->End();
 }
 
 void TRangeObj::SetEnd(int32_t value) {
-  Enter(u"Range.End");
+  Enter(wm::kRangeEnd);
   value = std::clamp(value, 0, FStory->Text.Length());
   FSpan->Set(std::min(value, FSpan->Start()), value);
 }
 
 void TRangeObj::SetRange(int32_t start, int32_t end) {
-  Enter(u"Range.SetRange");
+  Enter(wm::kRangeSetRange);
   FSpan->Set(std::min(start, end), std::max(start, end));
 }
 
 WideString TRangeObj::Text() {
-  Enter(u"Range.Text");
+  Enter(wm::kRangeText);
   return FStory->Text.Read(FSpan->Start(), FSpan->End());
 }
 
 void TRangeObj::SetText(WideStringView text) {
-  Enter(u"Range.Text");
+  Enter(wm::kRangeText);
   TWordDocModel& model = FDoc->Model;
   if (!CleanWordText(text).empty()) OpenResult();
   const int32_t start = FSpan->Start();
@@ -808,13 +809,13 @@ void TRangeObj::SetText(WideStringView text) {
 }
 
 void TRangeObj::Collapse(int32_t direction) {
-  Enter(u"Range.Collapse");
+  Enter(wm::kRangeCollapse);
   const int32_t at = direction == wdCollapseEnd ? FSpan->End() : FSpan->Start();
   FSpan->Set(at, at);
 }
 
 int32_t TRangeObj::Expand(int32_t unit) {
-  Enter(u"Range.Expand");
+  Enter(wm::kRangeExpand);
   const int32_t start = FSpan->Start();
   const int32_t end = FSpan->End();
   const int32_t length = FStory->Text.Length();
@@ -840,7 +841,7 @@ int32_t TRangeObj::Expand(int32_t unit) {
 }
 
 int32_t TRangeObj::MoveEnd(int32_t unit, int32_t count) {
-  Enter(u"Range.MoveEnd");
+  Enter(wm::kRangeMoveEnd);
   if (unit != wdCharacter) RaiseWordError(4120, u"Bad parameter");
   const int32_t end = FSpan->End();
   const int32_t newEnd = static_cast<int32_t>(
@@ -850,42 +851,42 @@ int32_t TRangeObj::MoveEnd(int32_t unit, int32_t count) {
 }
 
 bool TRangeObj::InRange(IWordRange& other) {
-  Enter(u"Range.InRange");
+  Enter(wm::kRangeInRange);
   TRangeObj& o = RangeOf(other);
   if (&o.Doc() != FDoc.get() || o.FStory != FStory) return false;
   return o.FSpan->Start() <= FSpan->Start() && FSpan->End() <= o.FSpan->End();
 }
 
 TRef<IWordFields> TRangeObj::Fields() {
-  Enter(u"Range.Fields");
+  Enter(wm::kRangeFields);
   return NewFields(FDoc, FStory, FSpan->Start(), FSpan->End(), false);
 }
 
 TRef<IWordFootnotes> TRangeObj::Footnotes() {
-  Enter(u"Range.Footnotes");
+  Enter(wm::kRangeFootnotes);
   const bool main = FStory->Kind == wskMainText;
   return NewFootnotes(FDoc, false, main ? FSpan->Start() : 0, main ? FSpan->End() : 0);
 }
 
 TRef<IWordBookmarks> TRangeObj::Bookmarks() {
-  Enter(u"Range.Bookmarks");
+  Enter(wm::kRangeBookmarks);
   return NewBookmarks(FDoc, FStory, FSpan->Start(), FSpan->End());
 }
 
 TRef<IWordFont> TRangeObj::Font() {
-  Enter(u"Range.Font");
+  Enter(wm::kRangeFont);
   return std::make_shared<TFontObj>(FDoc, std::dynamic_pointer_cast<TRangeObj>(shared_from_this()),
                                     WideString());
 }
 
 TRef<IWordParagraphFormat> TRangeObj::ParagraphFormat() {
-  Enter(u"Range.ParagraphFormat");
+  Enter(wm::kRangeParagraphFormat);
   return std::make_shared<TParagraphFormatObj>(
       FDoc, std::dynamic_pointer_cast<TRangeObj>(shared_from_this()));
 }
 
 int32_t TRangeObj::Information(int32_t type) {
-  Enter(u"Range.Information");
+  Enter(wm::kRangeInformation);
   switch (type) {
     case wdActiveEndAdjustedPageNumber:
     case wdActiveEndPageNumber:
@@ -898,12 +899,12 @@ int32_t TRangeObj::Information(int32_t type) {
 }
 
 int32_t TRangeObj::StoryType() {
-  Enter(u"Range.StoryType");
+  Enter(wm::kRangeStoryType);
   return FStory->Kind;
 }
 
 TRef<IWordRange> TRangeObj::NextStoryRange() {
-  Enter(u"Range.NextStoryRange");
+  Enter(wm::kRangeNextStoryRange);
   const auto& frames = FDoc->Model.TextFrames();
   for (size_t i = 0; i + 1 < frames.size(); ++i) {
     if (frames[i].get() == FStory) {
@@ -915,7 +916,7 @@ TRef<IWordRange> TRangeObj::NextStoryRange() {
 }
 
 void TRangeObj::Paste() {
-  Enter(u"Range.Paste");
+  Enter(wm::kRangePaste);
   const TWordFragment fragment = ClipboardFragment(*FDoc, *FStory, FSpan->Start(), FSpan->End());
   if (!fragment.Cells.empty()) OpenResult();
   const auto [start, end] = FDoc->Model.Replace(*FStory, FSpan->Start(), FSpan->End(), fragment);
@@ -924,7 +925,7 @@ void TRangeObj::Paste() {
 }
 
 int32_t TRangeObj::Delete() {
-  Enter(u"Range.Delete");
+  Enter(wm::kRangeDelete);
   int32_t start = FSpan->Start();
   int32_t end = FSpan->End();
   if (start == end) ++end;  // a collapsed range deletes the unit after it
@@ -935,17 +936,17 @@ int32_t TRangeObj::Delete() {
 }
 
 void TRangeObj::Select() {
-  Enter(u"Range.Select");
+  Enter(wm::kRangeSelect);
   FDoc->Select(*FStory, FSpan->Start(), FSpan->End());
 }
 
 TRef<IWordDocument> TRangeObj::Document() {
-  Enter(u"Range.Document");
+  Enter(wm::kRangeDocument);
   return FDoc;
 }
 
 TRef<IWordApplication> TRangeObj::Application() {
-  Enter(u"Range.Application");
+  Enter(wm::kRangeApplication);
   auto app = FDoc->App().Object.lock();
   if (!app) RaiseDisconnected();
   return app;

@@ -67,12 +67,6 @@ void EscapeText(std::string& out, WideStringView text) {
   }
 }
 
-struct TBookmarkEvent {
-  int32_t Position;
-  int Order;  // 0: end of a non-empty one, 1: start, 2: end of an empty one
-  WideString Name;
-};
-
 class TWriter {
  public:
   explicit TWriter(TWordDocModel& model) : FModel(model), FFormats(model.Formats()) {}
@@ -90,7 +84,7 @@ class TWriter {
   void Events(const TWordStory& story, int32_t upTo);
   bool HasEvents(const TWordStory& story, int32_t upTo);
   void FlushRun();
-  const std::vector<TBookmarkEvent>& EventsOf(const TWordStory& story);
+  const std::vector<TWordBookmarkEvent>& EventsOf(const TWordStory& story);
 
   TWordDocModel& FModel;
   TWordFormats& FFormats;
@@ -106,7 +100,7 @@ class TWriter {
   // The run being written.
   std::string FRun;
   uint32_t FRunFmt = 0;
-  std::map<const TWordStory*, std::vector<TBookmarkEvent>> FEvents;
+  std::map<const TWordStory*, std::vector<TWordBookmarkEvent>> FEvents;
   std::map<const TWordStory*, size_t> FNextEvent;
 };
 
@@ -265,21 +259,10 @@ uint32_t TWriter::ParaOfParagraph(const TWordStory& story, int32_t position) con
   return end > 0 && end <= story.Text.Length() ? story.Text.CellAt(end - 1).Para : 0;
 }
 
-const std::vector<TBookmarkEvent>& TWriter::EventsOf(const TWordStory& story) {
+const std::vector<TWordBookmarkEvent>& TWriter::EventsOf(const TWordStory& story) {
   auto it = FEvents.find(&story);
-  if (it != FEvents.end()) return it->second;
-  std::vector<TBookmarkEvent> events;
-  for (const auto& b : FModel.BookmarksByName()) {
-    if (b->Story != &story) continue;
-    const int32_t s = b->Span->Start();
-    const int32_t e = b->Span->End();
-    events.push_back({s, 1, b->Name});
-    events.push_back({e, s < e ? 0 : 2, b->Name});
-  }
-  std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
-    return a.Position != b.Position ? a.Position < b.Position : a.Order < b.Order;
-  });
-  return FEvents.emplace(&story, std::move(events)).first->second;
+  if (it == FEvents.end()) it = FEvents.emplace(&story, FModel.BookmarkEvents(story)).first;
+  return it->second;
 }
 
 void TWriter::Events(const TWordStory& story, int32_t upTo) {
