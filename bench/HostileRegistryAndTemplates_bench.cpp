@@ -30,10 +30,10 @@ void BM_RegistryLoadDeepKeyPath(benchmark::State& state) {
   WideString deepest;
   for (int64_t i = 0; i < parts; ++i) deepest += deepest.empty() ? u"K" : u"\\K";
   for (auto _ : state) {
-    platform::TRegistryStore store;
-    if (!platform::TFileRegistry::StoreFromXml(file, store)) std::abort();
-    if (store.ReadValue(platform::HKEY_CURRENT_USER, deepest, u"V") !=
-        platform::TRegValue::DWord(7)) {
+    qz::hosts::TRegistryStore store;
+    if (!qz::hosts::TFileRegistry::StoreFromXml(file, store)) std::abort();
+    if (store.ReadValue(qz::hosts::HKEY_CURRENT_USER, deepest, u"V") !=
+        qz::hosts::TRegValue::DWord(7)) {
       std::abort();
     }
   }

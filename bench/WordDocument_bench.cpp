@@ -16,6 +16,7 @@
 namespace {
 
 using namespace platform;
+using namespace qz::hosts;
 using qz::WideString;
 
 constexpr int kFieldsPerPage = 25;

@@ -12,8 +12,9 @@
 namespace {
 
 using namespace platform;
+using namespace qz::hosts;
 using namespace qz::wordstore;
-using platform::TRef;
+using qz::hosts::TRef;
 using qz::WideString;
 
 WideString Guid(int n) {

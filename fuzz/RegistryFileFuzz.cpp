@@ -9,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace platform;
+using namespace qz::hosts;
   TRegistryStore store;
   if (!TFileRegistry::StoreFromXml(std::string_view(reinterpret_cast<const char*>(data), size),
                                    store)) {

@@ -19,6 +19,7 @@
 namespace {
 
 using namespace platform;
+using namespace qz::hosts;
 using qz::fuzz::Check;
 
 }  // namespace

@@ -4,9 +4,9 @@ namespace qz::addin {
 
 TMSOAddInFactory::TMSOAddInFactory(WideString msoApp, WideString friendlyName,
                                    WideString description, int32_t loadBehaviour,
-                                   platform::TComServer& comServer, TAddinClass autoClass,
-                                   platform::TComClassInfo classInfo)
-    : platform::TComObjectFactory(comServer, std::move(classInfo), autoClass.Create),
+                                   qz::hosts::TComServer& comServer, TAddinClass autoClass,
+                                   qz::hosts::TComClassInfo classInfo)
+    : qz::hosts::TComObjectFactory(comServer, std::move(classInfo), autoClass.Create),
       FMSOApp(std::move(msoApp)),
       FFriendlyName(std::move(friendlyName)),
       FDescription(std::move(description)),
@@ -15,7 +15,7 @@ TMSOAddInFactory::TMSOAddInFactory(WideString msoApp, WideString friendlyName,
 
 std::shared_ptr<TMSOAddInFactory> TMSOAddInFactory::Create(
     WideString msoApp, WideString friendlyName, WideString description, int32_t loadBehaviour,
-    platform::TComServer& comServer, TAddinClass autoClass, platform::TComClassInfo classInfo) {
+    qz::hosts::TComServer& comServer, TAddinClass autoClass, qz::hosts::TComClassInfo classInfo) {
   auto factory = std::make_shared<TMSOAddInFactory>(
       std::move(msoApp), std::move(friendlyName), std::move(description), loadBehaviour, comServer,
       std::move(autoClass), std::move(classInfo));
@@ -30,8 +30,8 @@ WideString TMSOAddInFactory::AddinKey() const {
 void TMSOAddInFactory::UpdateRegistry(bool doRegister) {
   // Word finds the add-in by the Office key alone, so a failed class registration must not
   // keep it from being written.
-  platform::SafeCall([&] { TComObjectFactory::UpdateRegistry(doRegister); });
-  platform::TRegistry reg(ComServer().Registry(), platform::HKEY_CURRENT_USER);
+  qz::hosts::SafeCall([&] { TComObjectFactory::UpdateRegistry(doRegister); });
+  qz::hosts::TRegistry reg(ComServer().Registry(), qz::hosts::HKEY_CURRENT_USER);
   if (doRegister) {
     if (reg.OpenKey(AddinKey(), true)) {
       reg.WriteString(u"FriendlyName", FFriendlyName);

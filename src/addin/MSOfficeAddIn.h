@@ -13,20 +13,20 @@ namespace qz::addin {
 // operations called after registration and unregistration (empty: nothing to do).
 struct TAddinClass {
   WideString Name;
-  std::function<std::shared_ptr<platform::IComObject>()> Create;
+  std::function<std::shared_ptr<qz::hosts::IComObject>()> Create;
   std::function<void()> DoOnRegister;
   std::function<void()> DoOnUnregister;
 };
 
-class TMSOAddInFactory : public platform::TComObjectFactory {
+class TMSOAddInFactory : public qz::hosts::TComObjectFactory {
  public:
   // Stores the four values of the add-in key, then sets up the automation factory for the
   // class with its identity and adds it to the module's COM server object, which hands it out.
   static std::shared_ptr<TMSOAddInFactory> Create(WideString msoApp, WideString friendlyName,
                                                   WideString description, int32_t loadBehaviour,
-                                                  platform::TComServer& comServer,
+                                                  qz::hosts::TComServer& comServer,
                                                   TAddinClass autoClass,
-                                                  platform::TComClassInfo classInfo);
+                                                  qz::hosts::TComClassInfo classInfo);
 
   // 1. The standard registration (or its removal) of the class; whatever it raises is ignored,
   //    the next steps run in any case.
@@ -47,8 +47,8 @@ class TMSOAddInFactory : public platform::TComObjectFactory {
   int32_t LoadBehaviour() const noexcept { return FLoadBehaviour; }
 
   TMSOAddInFactory(WideString msoApp, WideString friendlyName, WideString description,
-                   int32_t loadBehaviour, platform::TComServer& comServer, TAddinClass autoClass,
-                   platform::TComClassInfo classInfo);
+                   int32_t loadBehaviour, qz::hosts::TComServer& comServer, TAddinClass autoClass,
+                   qz::hosts::TComClassInfo classInfo);
 
  private:
   WideString FMSOApp;

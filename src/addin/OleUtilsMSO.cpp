@@ -6,15 +6,15 @@
 
 namespace qz::addin {
 
-using platform::HKEY_CLASSES_ROOT;
-using platform::HKEY_CURRENT_USER;
-using platform::HKEY_LOCAL_MACHINE;
+using qz::hosts::HKEY_CLASSES_ROOT;
+using qz::hosts::HKEY_CURRENT_USER;
+using qz::hosts::HKEY_LOCAL_MACHINE;
 using platform::REG_SZ;
 
 namespace {
 
 // The text value of a key; nothing for a missing key or value or a value that is no text.
-std::optional<WideString> ReadText(platform::IRegistry& registry, platform::THKey root,
+std::optional<WideString> ReadText(qz::hosts::IRegistry& registry, qz::hosts::THKey root,
                                    WideStringView key, WideStringView name) {
   const auto value = registry.ReadValue(root, key, name);
   if (!value || value->Type != REG_SZ) return std::nullopt;
@@ -23,7 +23,7 @@ std::optional<WideString> ReadText(platform::IRegistry& registry, platform::THKe
 
 }  // namespace
 
-int GetWordMajorVersion(platform::IRegistry& registry, TBuildProfile profile) {
+int GetWordMajorVersion(qz::hosts::IRegistry& registry, TBuildProfile profile) {
   constexpr size_t kPrefixLength = 17;  // "Word.Application."
   int version = kUnknownVersion;
   const auto curVer = ReadText(registry, HKEY_CLASSES_ROOT, u"Word.Application\\CurVer", u"");
@@ -45,7 +45,7 @@ int GetWordMajorVersion(platform::IRegistry& registry, TBuildProfile profile) {
   return version;
 }
 
-int GetInstalledOfficeVersion(platform::IRegistry& registry) {
+int GetInstalledOfficeVersion(qz::hosts::IRegistry& registry) {
   constexpr WideStringView kOfficeKey = u"\\Software\\Microsoft\\Office\\";
   if (!registry.KeyExists(HKEY_LOCAL_MACHINE, kOfficeKey)) return kUnknownVersion;
   const std::pair<WideStringView, int> versions[] = {
@@ -58,14 +58,14 @@ int GetInstalledOfficeVersion(platform::IRegistry& registry) {
   return kUnknownVersion;
 }
 
-platform::TRef<platform::IWordApplication> GetWordApplication(
-    platform::TAddinEnvironment& environment, bool create) {
+qz::hosts::TRef<qz::hosts::IWordApplication> GetWordApplication(
+    qz::hosts::TAddinEnvironment& environment, bool create) {
   try {
-    platform::TCLSID classID;
-    std::shared_ptr<platform::IComObject> object;
+    qz::hosts::TCLSID classID;
+    std::shared_ptr<qz::hosts::IComObject> object;
     if (environment.Com.CLSIDFromProgID(kWordApplicationProgID, classID).Succeeded() &&
         environment.Com.GetActiveObject(classID, object).Succeeded()) {
-      if (auto app = std::dynamic_pointer_cast<platform::IWordApplication>(object)) {
+      if (auto app = std::dynamic_pointer_cast<qz::hosts::IWordApplication>(object)) {
         if (!app->Visible()) app->SetVisible(true);
         return app;
       }
@@ -76,16 +76,16 @@ platform::TRef<platform::IWordApplication> GetWordApplication(
   return create ? CreateWordApplication(environment, true) : nullptr;
 }
 
-platform::TRef<platform::IWordApplication> CreateWordApplication(
-    platform::TAddinEnvironment& environment, bool visible) {
+qz::hosts::TRef<qz::hosts::IWordApplication> CreateWordApplication(
+    qz::hosts::TAddinEnvironment& environment, bool visible) {
   try {
-    platform::TCLSID classID;
-    std::shared_ptr<platform::IComObject> object;
+    qz::hosts::TCLSID classID;
+    std::shared_ptr<qz::hosts::IComObject> object;
     if (!environment.Com.CLSIDFromProgID(kWordApplicationProgID, classID).Succeeded() ||
         !environment.Com.CreateInstance(classID, environment, object).Succeeded()) {
       return nullptr;
     }
-    auto app = std::dynamic_pointer_cast<platform::IWordApplication>(object);
+    auto app = std::dynamic_pointer_cast<qz::hosts::IWordApplication>(object);
     if (app && visible) {
       app->Activate();
       app->SetVisible(true);
@@ -231,7 +231,7 @@ bool TWDButtonFace2K::SetMaskBitmap() {
   return FClipboard.Close() && ok;
 }
 
-void PasteButtonFace(platform::ICommandBarButton& button, const TWDBitmap& bitmap,
+void PasteButtonFace(qz::hosts::ICommandBarButton& button, const TWDBitmap& bitmap,
                      platform::IClipboard* clipboard) {
   TWDButtonFace2K face(&bitmap, clipboard);
   face.SetFaceBitmap();
@@ -241,14 +241,14 @@ void PasteButtonFace(platform::ICommandBarButton& button, const TWDBitmap& bitma
   button.PasteFace();
 }
 
-void SetButtonFace(platform::ICommandBarButton& button, const TWDBitmap& bitmap) {
+void SetButtonFace(qz::hosts::ICommandBarButton& button, const TWDBitmap& bitmap) {
   TWDBitmap mask;
   TWDButtonFace(&bitmap).GetMaskBitmap(&mask);
-  button.SetPicture(platform::CreatePicture(BitmapToDIB(bitmap)));
-  button.SetMask(platform::CreatePicture(BitmapToDIB(mask)));
+  button.SetPicture(qz::hosts::CreatePicture(BitmapToDIB(bitmap)));
+  button.SetMask(qz::hosts::CreatePicture(BitmapToDIB(mask)));
 }
 
-void RemoveTemplateCommandBar(platform::IWordApplication& app, WideStringView barName) {
+void RemoveTemplateCommandBar(qz::hosts::IWordApplication& app, WideStringView barName) {
   try {
     app.OrganizerDelete(app.NormalTemplate()->FullName(), barName,
                         platform::wdOrganizerObjectCommandBars);
@@ -256,7 +256,7 @@ void RemoveTemplateCommandBar(platform::IWordApplication& app, WideStringView ba
   }
 }
 
-int GetWPSUIVersion(platform::IRegistry& registry) {
+int GetWPSUIVersion(qz::hosts::IRegistry& registry) {
   constexpr WideStringView kWPSKey = u"Software\\Kingsoft\\Office\\6.0\\wps";
   if (!registry.KeyExists(HKEY_CURRENT_USER, kWPSKey)) return kUnknownVersion;
   const auto uiFile = ReadText(registry, HKEY_CURRENT_USER, kWPSKey, u"uifile");

@@ -40,12 +40,12 @@ inline constexpr WideStringView kWordApplicationProgID = u"Word.Application";
 // The running Word (the running object of "Word.Application"), made visible when it is not;
 // when none runs and create is asked, a new one (CreateWordApplication, visible); else nullptr.
 // Failures give nullptr.
-platform::TRef<platform::IWordApplication> GetWordApplication(
-    platform::TAddinEnvironment& environment, bool create);
+qz::hosts::TRef<qz::hosts::IWordApplication> GetWordApplication(
+    qz::hosts::TAddinEnvironment& environment, bool create);
 // A new object of "Word.Application"; activated and made visible when asked. Failures give
 // nullptr.
-platform::TRef<platform::IWordApplication> CreateWordApplication(
-    platform::TAddinEnvironment& environment, bool visible);
+qz::hosts::TRef<qz::hosts::IWordApplication> CreateWordApplication(
+    qz::hosts::TAddinEnvironment& environment, bool visible);
 // ----- command-bar button faces (Word before version 12) ---------------------------------------
 
 // A bitmap as the command bars take it: Width × Height pixels, row by row from the top, each
@@ -107,14 +107,14 @@ class TWDButtonFace2K : public TWDButtonFace {
 };
 // A face with transparent areas for Word 2000: SetFaceBitmap, the button's PasteFace and
 // CopyFace, SetMaskBitmap, PasteFace again.
-void PasteButtonFace(platform::ICommandBarButton& button, const TWDBitmap& bitmap,
+void PasteButtonFace(qz::hosts::ICommandBarButton& button, const TWDBitmap& bitmap,
                      platform::IClipboard* clipboard = nullptr);
 
 // The button's "Picture" from the face and its "Mask" from the face's mask.
-void SetButtonFace(platform::ICommandBarButton& button, const TWDBitmap& bitmap);
+void SetButtonFace(qz::hosts::ICommandBarButton& button, const TWDBitmap& bitmap);
 
 // Deletes the command bar of that name from Word's normal template; failures are ignored.
-void RemoveTemplateCommandBar(platform::IWordApplication& app, WideStringView barName);
+void RemoveTemplateCommandBar(qz::hosts::IWordApplication& app, WideStringView barName);
 
 // A version nobody could find.
 inline constexpr int kUnknownVersion = -1;
@@ -125,14 +125,14 @@ inline constexpr int kUnknownVersion = -1;
 // missing key or value, a text of fewer than 18 characters, a value that is no text, and a
 // remainder that is no number or does not fit give kUnknownVersion. The x86 build then asks
 // GetInstalledOfficeVersion.
-int GetWordMajorVersion(platform::IRegistry& registry, TBuildProfile profile);
+int GetWordMajorVersion(qz::hosts::IRegistry& registry, TBuildProfile profile);
 // The first existing key of "16.0", "15.0", "14.0", "12.0" and "11.0" below HKEY_LOCAL_MACHINE
 // "\Software\Microsoft\Office\" gives 16, 15, 14, 12 or 11; none, or no such key: kUnknownVersion.
-int GetInstalledOfficeVersion(platform::IRegistry& registry);
+int GetInstalledOfficeVersion(qz::hosts::IRegistry& registry);
 // The user-interface version of WPS Office from HKEY_CURRENT_USER
 // "Software\Kingsoft\Office\6.0\wps": 11 (command bars) when its text value "uifile" contains
 // "classic", else 12 (ribbon), also for a missing or empty value or one that is no text; the key
 // missing: kUnknownVersion.
-int GetWPSUIVersion(platform::IRegistry& registry);
+int GetWPSUIVersion(qz::hosts::IRegistry& registry);
 
 }  // namespace qz::addin

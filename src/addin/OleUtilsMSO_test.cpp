@@ -8,13 +8,14 @@ namespace qz::addin {
 namespace {
 
 using namespace platform;
+using namespace qz::hosts;
 
 class WordApplicationTest : public testing::Test {
  protected:
   TMemoryAddinEnvironment Host;
   TMemoryClipboard Clipboard;
   std::shared_ptr<IWordApplication> Word =
-      platform::CreateWordApplication({.Clipboard = Clipboard});
+      qz::hosts::CreateWordApplication({.Clipboard = Clipboard});
 };
 
 TEST_F(WordApplicationTest, TheRunningWordIsFoundAndShown) {

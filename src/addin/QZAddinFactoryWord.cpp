@@ -6,7 +6,7 @@
 
 namespace qz::addin {
 
-using platform::TComResult;
+using qz::hosts::TComResult;
 
 WideString WordAddinLibraryName(TBuildProfile profile) {
   return profile == TBuildProfile::bpWordAddinX86 ? u"QZWordAddin2" : u"QZWordAddin2Win64";
@@ -16,8 +16,8 @@ WideString WordAddinProgID(TBuildProfile profile) {
   return WordAddinLibraryName(profile) + u"." + WideString(kWordAddinClassName);
 }
 
-platform::TComClassInfo WordAddinClassInfo(TBuildProfile profile) {
-  platform::TComClassInfo info;
+qz::hosts::TComClassInfo WordAddinClassInfo(TBuildProfile profile) {
+  qz::hosts::TComClassInfo info;
   info.ClassID = CLASS_WordAddIn2;
   info.ClassName = kWordAddinClassName;
   info.ProgID = WordAddinProgID(profile);
@@ -27,8 +27,8 @@ platform::TComClassInfo WordAddinClassInfo(TBuildProfile profile) {
   info.LibMinor = kWordAddinLibMinor;
   info.LibName = WordAddinLibraryName(profile);
   info.LibHelp = kWordAddinLibHelp;
-  info.Instancing = platform::TClassInstancing::ciMultiInstance;
-  info.ThreadingModel = platform::TThreadingModel::tmApartment;
+  info.Instancing = qz::hosts::TClassInstancing::ciMultiInstance;
+  info.ThreadingModel = qz::hosts::TThreadingModel::tmApartment;
   return info;
 }
 
@@ -37,15 +37,15 @@ TWordAddinClasses DefaultWordAddinClasses() {
     TAddinClass c;
     c.Name = name;
     c.Create = [name] {
-      auto object = std::make_shared<platform::TAutoObject>(name);
-      return std::static_pointer_cast<platform::IComObject>(object);
+      auto object = std::make_shared<qz::hosts::TAutoObject>(name);
+      return std::static_pointer_cast<qz::hosts::IComObject>(object);
     };
     return c;
   };
   return {addinClass(u"TQZAddInMainWordMSRibbon"), addinClass(u"TQZAddInMainWordMSXP")};
 }
 
-int ReadWordVersion(platform::TAddinEnvironment& environment) {
+int ReadWordVersion(qz::hosts::TAddinEnvironment& environment) {
   if (environment.IsWPSHost()) return GetWPSUIVersion(environment.Registry);
   return GetWordMajorVersion(environment.Registry, environment.Profile);
 }
@@ -55,17 +55,17 @@ TQZAddinModule::TQZAddinModule(TWordAddinClasses classes) : FClasses(std::move(c
 TQZAddinModule::~TQZAddinModule() = default;
 
 TComResult TQZAddinModule::NotLoaded() const {
-  return TComResult::Fail(platform::E_UNEXPECTED, u"The add-in module is not loaded");
+  return TComResult::Fail(qz::hosts::E_UNEXPECTED, u"The add-in module is not loaded");
 }
 
-TComResult TQZAddinModule::OnLoad(platform::TAddinEnvironment& environment) noexcept {
+TComResult TQZAddinModule::OnLoad(qz::hosts::TAddinEnvironment& environment) noexcept {
   if (Loaded()) return {};
-  return platform::SafeCall([&] {
+  return qz::hosts::SafeCall([&] {
     InitApplicationProperties(*environment.Services.Application, true);
     // Field definitions made from now on carry their images.
     InstallItemMetaDataManagerGraphic();
     const int version = ReadWordVersion(environment);
-    auto server = std::make_unique<platform::TComServer>(
+    auto server = std::make_unique<qz::hosts::TComServer>(
         environment.Registry, environment.ModuleFileName, !environment.IsX86());
     auto factory =
         TMSOAddInFactory::Create(WideString(kWordAddinMSOApp), WideString(kWordAddinFriendlyName),
@@ -83,7 +83,7 @@ TComResult TQZAddinModule::OnLoad(platform::TAddinEnvironment& environment) noex
 }
 
 TComResult TQZAddinModule::OnUnload() noexcept {
-  return platform::SafeCall([&] {
+  return qz::hosts::SafeCall([&] {
     FNotifier.reset();
     FWordEditorInfo.reset();
     FWordStorePolicy.reset();
@@ -95,21 +95,21 @@ TComResult TQZAddinModule::OnUnload() noexcept {
 }
 
 TComResult TQZAddinModule::GetClassObject(
-    const platform::TCLSID& classID, std::shared_ptr<platform::IClassFactory>& factory) noexcept {
+    const qz::hosts::TCLSID& classID, std::shared_ptr<qz::hosts::IClassFactory>& factory) noexcept {
   factory = nullptr;
   if (!Loaded()) return NotLoaded();
-  return platform::SafeCall(
-      [&] { platform::OleCheck(FComServer->GetClassObject(classID, factory)); });
+  return qz::hosts::SafeCall(
+      [&] { qz::hosts::OleCheck(FComServer->GetClassObject(classID, factory)); });
 }
 
 TComResult TQZAddinModule::RegisterServer() noexcept {
   if (!Loaded()) return NotLoaded();
-  return platform::SafeCall([&] { FComServer->UpdateRegistry(true); });
+  return qz::hosts::SafeCall([&] { FComServer->UpdateRegistry(true); });
 }
 
 TComResult TQZAddinModule::UnregisterServer() noexcept {
   if (!Loaded()) return NotLoaded();
-  return platform::SafeCall([&] { FComServer->UpdateRegistry(false); });
+  return qz::hosts::SafeCall([&] { FComServer->UpdateRegistry(false); });
 }
 
 TNotifier& TQZAddinModule::Notifier() {

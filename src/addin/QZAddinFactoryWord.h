@@ -15,18 +15,18 @@
 namespace qz::addin {
 
 // ----- COM identity (the same in both builds) -------------------------------------------------
-inline constexpr platform::TIID kWordAddinLibID =
-    platform::GUIDOf(u"{35A17783-59C5-4B66-B0E3-A7BEEC7971D1}");
+inline constexpr qz::hosts::TIID kWordAddinLibID =
+    qz::hosts::GUIDOf(u"{35A17783-59C5-4B66-B0E3-A7BEEC7971D1}");
 inline constexpr uint16_t kWordAddinLibMajor = 2;
 inline constexpr uint16_t kWordAddinLibMinor = 0;
 inline constexpr WideStringView kWordAddinLibHelp = u"Bibrix WordAddIn Library";
-inline constexpr platform::TCLSID CLASS_WordAddIn2 =
-    platform::GUIDOf(u"{811CC9C8-001E-407A-90B4-6B16A017C5BC}");
+inline constexpr qz::hosts::TCLSID CLASS_WordAddIn2 =
+    qz::hosts::GUIDOf(u"{811CC9C8-001E-407A-90B4-6B16A017C5BC}");
 inline constexpr WideStringView kWordAddinClassName = u"WordAddIn2";
 inline constexpr WideStringView kWordAddinClassHelp = u"WordAddIn Object";
 // The add-in's dual dispatch interface (its ribbon callbacks).
-inline constexpr platform::TIID IID_IWordAddIn2 =
-    platform::GUIDOf(u"{FA03D569-2213-40CA-B62E-244039FA1259}");
+inline constexpr qz::hosts::TIID IID_IWordAddIn2 =
+    qz::hosts::GUIDOf(u"{FA03D569-2213-40CA-B62E-244039FA1259}");
 
 // The library's name: "QZWordAddin2Win64" for the x64 build, "QZWordAddin2" for the x86 one.
 WideString WordAddinLibraryName(TBuildProfile profile);
@@ -34,7 +34,7 @@ WideString WordAddinLibraryName(TBuildProfile profile);
 WideString WordAddinProgID(TBuildProfile profile);
 // Class id, ProgID, type library (version 2.0, its help string), the class's help string,
 // multiple instances, apartment threading.
-platform::TComClassInfo WordAddinClassInfo(TBuildProfile profile);
+qz::hosts::TComClassInfo WordAddinClassInfo(TBuildProfile profile);
 
 // The values of the per-user Office add-in key.
 inline constexpr WideStringView kWordAddinMSOApp = u"Word";
@@ -54,32 +54,32 @@ TWordAddinClasses DefaultWordAddinClasses();
 // The word processor's major version as the loading module reads it: WPS Office's interface
 // version when the x86 build runs in WPS Office, else Word's version (the x86 build falling
 // back on the installed Office version).
-int ReadWordVersion(platform::TAddinEnvironment& environment);
+int ReadWordVersion(qz::hosts::TAddinEnvironment& environment);
 
 // The module. The host makes one per load of the library; every call is a safe call.
-class TQZAddinModule : public platform::IComModule {
+class TQZAddinModule : public qz::hosts::IComModule {
  public:
   explicit TQZAddinModule(TWordAddinClasses classes = DefaultWordAddinClasses());
   ~TQZAddinModule() override;
 
   // Applies the application defaults to the host's application object, reads the version,
   // chooses the class and sets up the factory. A module already loaded stays as it is.
-  platform::TComResult OnLoad(platform::TAddinEnvironment& environment) noexcept override;
+  qz::hosts::TComResult OnLoad(qz::hosts::TAddinEnvironment& environment) noexcept override;
   // Lets go of the factory, the hub and the environment; objects the host still holds stay.
-  platform::TComResult OnUnload() noexcept override;
-  platform::TComResult GetClassObject(
-      const platform::TCLSID& classID,
-      std::shared_ptr<platform::IClassFactory>& factory) noexcept override;
+  qz::hosts::TComResult OnUnload() noexcept override;
+  qz::hosts::TComResult GetClassObject(
+      const qz::hosts::TCLSID& classID,
+      std::shared_ptr<qz::hosts::IClassFactory>& factory) noexcept override;
   // The factory's registration and its removal; E_UNEXPECTED while the module is not loaded.
-  platform::TComResult RegisterServer() noexcept override;
-  platform::TComResult UnregisterServer() noexcept override;
+  qz::hosts::TComResult RegisterServer() noexcept override;
+  qz::hosts::TComResult UnregisterServer() noexcept override;
 
   bool Loaded() const noexcept { return FEnvironment != nullptr; }
   // What the load found: the version (kUnknownVersion when none) and the factory with the
   // chosen class; nothing before the load.
   int WordVersion() const noexcept { return FWordVersion; }
   TMSOAddInFactory* Factory() const noexcept { return FFactory.get(); }
-  platform::TAddinEnvironment* Environment() const noexcept { return FEnvironment; }
+  qz::hosts::TAddinEnvironment* Environment() const noexcept { return FEnvironment; }
   // The notification hub of the add-in, made on first use in the calling thread (the host's
   // user-interface thread), whose message loop then pumps its queue.
   TNotifier& Notifier();
@@ -95,12 +95,12 @@ class TQZAddinModule : public platform::IComModule {
   }
 
  private:
-  platform::TComResult NotLoaded() const;
+  qz::hosts::TComResult NotLoaded() const;
 
   TWordAddinClasses FClasses;
-  platform::TAddinEnvironment* FEnvironment = nullptr;
+  qz::hosts::TAddinEnvironment* FEnvironment = nullptr;
   int FWordVersion = -1;
-  std::unique_ptr<platform::TComServer> FComServer;
+  std::unique_ptr<qz::hosts::TComServer> FComServer;
   std::shared_ptr<TMSOAddInFactory> FFactory;
   std::unique_ptr<TNotifier> FNotifier;
   std::shared_ptr<wordstore::TWordStorePolicy> FWordStorePolicy;

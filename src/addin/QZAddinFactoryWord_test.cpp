@@ -12,11 +12,11 @@
 namespace qz::addin {
 namespace {
 
-using platform::HKEY_CLASSES_ROOT;
-using platform::HKEY_CURRENT_USER;
-using platform::HKEY_LOCAL_MACHINE;
-using platform::TComResult;
-using platform::TRegValue;
+using qz::hosts::HKEY_CLASSES_ROOT;
+using qz::hosts::HKEY_CURRENT_USER;
+using qz::hosts::HKEY_LOCAL_MACHINE;
+using qz::hosts::TComResult;
+using qz::hosts::TRegValue;
 
 constexpr TBuildProfile kX64 = TBuildProfile::bpWordAddinX64;
 constexpr TBuildProfile kX86 = TBuildProfile::bpWordAddinX86;
@@ -33,7 +33,7 @@ struct TInstalled {
   std::optional<TRegValue> UIFile{};
 };
 
-void Install(platform::TMemoryRegistry& r, const TInstalled& installed) {
+void Install(qz::hosts::TMemoryRegistry& r, const TInstalled& installed) {
   if (installed.CurVer) {
     r.CreateKey(HKEY_CLASSES_ROOT, kCurVer);
     r.WriteValue(HKEY_CLASSES_ROOT, kCurVer, u"", *installed.CurVer);
@@ -107,7 +107,7 @@ TEST(WordVersion, TheVersionChoosesTheAddinClassInEveryBuild) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::TMemoryAddinEnvironment host(c.profile);
+    qz::hosts::TMemoryAddinEnvironment host(c.profile);
     host.Env().HostProgram = c.host;
     Install(host.Registry, c.installed);
     TQZAddinModule module;
@@ -116,11 +116,11 @@ TEST(WordVersion, TheVersionChoosesTheAddinClassInEveryBuild) {
     EXPECT_EQ(module.Factory()->AutoClass().Name,
               c.version >= 12 ? u"TQZAddInMainWordMSRibbon" : u"TQZAddInMainWordMSXP");
     // The object the host gets is of the chosen class.
-    std::shared_ptr<platform::IClassFactory> factory;
+    std::shared_ptr<qz::hosts::IClassFactory> factory;
     ASSERT_TRUE(module.GetClassObject(CLASS_WordAddIn2, factory).Succeeded());
-    std::shared_ptr<platform::IComObject> object;
+    std::shared_ptr<qz::hosts::IComObject> object;
     ASSERT_TRUE(factory->CreateInstance(object).Succeeded());
-    EXPECT_EQ(std::dynamic_pointer_cast<platform::TAutoObject>(object)->AutoClassName(),
+    EXPECT_EQ(std::dynamic_pointer_cast<qz::hosts::TAutoObject>(object)->AutoClassName(),
               module.Factory()->AutoClass().Name);
   }
 }
@@ -134,8 +134,8 @@ class Registration : public ::testing::TestWithParam<TBuildProfile> {
            WordAddinProgID(GetParam() == kX86 ? kX64 : kX86);
   }
 
-  platform::TMemoryAddinEnvironment FHost{GetParam()};
-  const platform::TRegistryStore& FStore = FHost.Registry.Store;
+  qz::hosts::TMemoryAddinEnvironment FHost{GetParam()};
+  const qz::hosts::TRegistryStore& FStore = FHost.Registry.Store;
 };
 
 TEST_P(Registration, WritesTheClassAndTheOfficeAddinKeyAndRemovesThem) {
@@ -154,7 +154,7 @@ TEST_P(Registration, WritesTheClassAndTheOfficeAddinKeyAndRemovesThem) {
   const WideString clsid = u"CLSID\\{811CC9C8-001E-407A-90B4-6B16A017C5BC}";
   const WideString lib = u"TypeLib\\{35A17783-59C5-4B66-B0E3-A7BEEC7971D1}\\2.0";
   const struct {
-    platform::THKey root;
+    qz::hosts::THKey root;
     WideString key;
     const char16_t* name;
     TRegValue value;
@@ -217,7 +217,7 @@ TEST_P(Registration, RegistryFailuresFollowTheRulesOfEachStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::TMemoryAddinEnvironment host(GetParam());
+    qz::hosts::TMemoryAddinEnvironment host(GetParam());
     if (c.keyExists) host.Registry.CreateKey(HKEY_CURRENT_USER, AddinKey());
     TQZAddinModule module;
     ASSERT_TRUE(module.OnLoad(host.Env()).Succeeded());
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Builds, Registration, ::testing::Values(kX64, kX86), []
 });
 
 TEST(AddinModule, NothingHappensBeforeTheHostLoadsIt) {
-  platform::TMemoryAddinEnvironment host;
+  qz::hosts::TMemoryAddinEnvironment host;
   host.Registry.CreateKey(HKEY_CLASSES_ROOT, kCurVer);
   const auto before = host.Registry.Store;
   const auto props = host.Platform.Application->Props;
@@ -245,10 +245,10 @@ TEST(AddinModule, NothingHappensBeforeTheHostLoadsIt) {
   EXPECT_FALSE(module.Loaded());
   EXPECT_EQ(module.Factory(), nullptr);
   const TComResult r = module.RegisterServer();
-  EXPECT_EQ(r.Code, platform::E_UNEXPECTED);
+  EXPECT_EQ(r.Code, qz::hosts::E_UNEXPECTED);
   EXPECT_EQ(r.Message, u"The add-in module is not loaded");
-  std::shared_ptr<platform::IClassFactory> factory;
-  EXPECT_EQ(module.GetClassObject(CLASS_WordAddIn2, factory).Code, platform::E_UNEXPECTED);
+  std::shared_ptr<qz::hosts::IClassFactory> factory;
+  EXPECT_EQ(module.GetClassObject(CLASS_WordAddIn2, factory).Code, qz::hosts::E_UNEXPECTED);
   EXPECT_TRUE(host.Registry.Store == before);
   EXPECT_EQ(host.Platform.Application->Props.HintPause, props.HintPause);
 
@@ -261,17 +261,17 @@ TEST(AddinModule, NothingHappensBeforeTheHostLoadsIt) {
   EXPECT_EQ(host.Platform.Application->Props.MainFormOnTaskBar, props.MainFormOnTaskBar);
   EXPECT_EQ(module.Environment(), &host.Env());
   EXPECT_EQ(module.GetClassObject(WordAddinClassInfo(kX64).LibID, factory).Code,
-            platform::CLASS_E_CLASSNOTAVAILABLE);
+            qz::hosts::CLASS_E_CLASSNOTAVAILABLE);
 
   ASSERT_TRUE(module.OnUnload().Succeeded());
   EXPECT_FALSE(module.Loaded());
-  EXPECT_EQ(module.GetClassObject(CLASS_WordAddIn2, factory).Code, platform::E_UNEXPECTED);
+  EXPECT_EQ(module.GetClassObject(CLASS_WordAddIn2, factory).Code, qz::hosts::E_UNEXPECTED);
 }
 
 // A registry whose reads fail the way a broken store does: with an exception of its own.
-class TThrowingRegistry : public platform::TMemoryRegistry {
+class TThrowingRegistry : public qz::hosts::TMemoryRegistry {
  public:
-  std::optional<TRegValue> ReadValue(platform::THKey, WideStringView, WideStringView) override {
+  std::optional<TRegValue> ReadValue(qz::hosts::THKey, WideStringView, WideStringView) override {
     throw std::runtime_error("registry hive unreadable");
   }
 };
@@ -279,31 +279,31 @@ class TThrowingRegistry : public platform::TMemoryRegistry {
 TEST(AddinModule, HostCallsThatRaiseComeBackAsFailureResults) {
   // The module's load.
   {
-    platform::TMemoryAddinEnvironment host;
+    qz::hosts::TMemoryAddinEnvironment host;
     TThrowingRegistry broken;
-    platform::TAddinEnvironment env = host.Env();
-    platform::TAddinEnvironment brokenEnv{
+    qz::hosts::TAddinEnvironment env = host.Env();
+    qz::hosts::TAddinEnvironment brokenEnv{
         broken,          env.Services,       env.UI,         env.Keyboard, env.Com,
         env.HostProgram, env.ModuleFileName, env.TempFolder, env.Profile};
     TQZAddinModule module;
     TComResult r;
     EXPECT_NO_THROW(r = module.OnLoad(brokenEnv));
-    EXPECT_EQ(r.Code, platform::E_UNEXPECTED);
+    EXPECT_EQ(r.Code, qz::hosts::E_UNEXPECTED);
     EXPECT_EQ(r.Message, u"registry hive unreadable");
     EXPECT_FALSE(module.Loaded());
   }
   // Making the add-in object.
   {
-    platform::TMemoryAddinEnvironment host;
+    qz::hosts::TMemoryAddinEnvironment host;
     TWordAddinClasses classes = DefaultWordAddinClasses();
-    classes.CommandBar.Create = []() -> std::shared_ptr<platform::IComObject> {
+    classes.CommandBar.Create = []() -> std::shared_ptr<qz::hosts::IComObject> {
       throw EWarning(u"Failed to bind to MS Office application command bars!");
     };
     TQZAddinModule module(classes);
     ASSERT_TRUE(module.OnLoad(host.Env()).Succeeded());
-    std::shared_ptr<platform::IClassFactory> factory;
+    std::shared_ptr<qz::hosts::IClassFactory> factory;
     ASSERT_TRUE(module.GetClassObject(CLASS_WordAddIn2, factory).Succeeded());
-    std::shared_ptr<platform::IComObject> object;
+    std::shared_ptr<qz::hosts::IComObject> object;
     TComResult r;
     EXPECT_NO_THROW(r = factory->CreateInstance(object));
     EXPECT_TRUE(r.Failed());
@@ -312,7 +312,7 @@ TEST(AddinModule, HostCallsThatRaiseComeBackAsFailureResults) {
   }
   // Registering, when the class operation after registration raises.
   {
-    platform::TMemoryAddinEnvironment host;
+    qz::hosts::TMemoryAddinEnvironment host;
     TWordAddinClasses classes = DefaultWordAddinClasses();
     classes.CommandBar.DoOnRegister = [] { throw std::logic_error("no type information"); };
     TQZAddinModule module(classes);
@@ -324,8 +324,8 @@ TEST(AddinModule, HostCallsThatRaiseComeBackAsFailureResults) {
 }
 
 TEST(AddinModule, TheHostLoadsTheModuleThroughItsRegistration) {
-  platform::TMemoryAddinEnvironment host(kX86);
-  platform::TAddinEnvironment& env = host.Env();
+  qz::hosts::TMemoryAddinEnvironment host(kX86);
+  qz::hosts::TAddinEnvironment& env = host.Env();
   host.Registry.CreateKey(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Office\\14.0");
   env.Com.InstallModule(env.ModuleFileName, [] { return std::make_unique<TQZAddinModule>(); });
   {
@@ -336,10 +336,10 @@ TEST(AddinModule, TheHostLoadsTheModuleThroughItsRegistration) {
   }
   auto addin = env.Com.CreateOleObject(u"QZWordAddin2.WordAddIn2", env);
   ASSERT_NE(addin, nullptr);
-  platform::IComModule* loaded = nullptr;
+  qz::hosts::IComModule* loaded = nullptr;
   ASSERT_TRUE(env.Com.LoadModule(env.ModuleFileName, env, loaded).Succeeded());
   EXPECT_EQ(static_cast<TQZAddinModule*>(loaded)->WordVersion(), 14);
-  EXPECT_EQ(std::dynamic_pointer_cast<platform::TAutoObject>(addin)->AutoClassName(),
+  EXPECT_EQ(std::dynamic_pointer_cast<qz::hosts::TAutoObject>(addin)->AutoClassName(),
             u"TQZAddInMainWordMSRibbon");
 }
 
@@ -355,15 +355,15 @@ TEST(AddinModule, EachLoadedModuleKeepsItsWordVersionForPasting) {
   platform::TScopedMemoryServices services;
   for (const WideString version : {u"14.0", u"16.0"}) {
     SCOPED_TRACE(WideToUTF8(version));
-    platform::TMemoryAddinEnvironment host;
+    qz::hosts::TMemoryAddinEnvironment host;
     TQZAddinModule module;
     EXPECT_EQ(module.WordStorePolicy(), nullptr);
     ASSERT_TRUE(module.OnLoad(host.Env()).Succeeded());
-    auto failures = std::make_shared<platform::TWordFailures>();
-    auto app = platform::CreateWordApplication(
+    auto failures = std::make_shared<qz::hosts::TWordFailures>();
+    auto app = qz::hosts::CreateWordApplication(
         {.Clipboard = services.Clipboard, .Failures = failures, .Version = version});
     auto word = app->Documents()->Add();
-    platform::BuildWordDocument(
+    qz::hosts::BuildWordDocument(
         *word, u"a {F| ADDIN QZ.Ref.{3F2504E0-4F89-11D3-9A0C-0305E82C3301}|OLD} b¶");
     auto doc = module.WordEditorInfo()->DocClass()(word, module.WordEditorInfo());
     doc->EnumerateAllFields();

@@ -11,7 +11,7 @@ namespace qz::addin {
 namespace {
 
 using namespace std::chrono_literals;
-using Mode = platform::TInstancePortListener::TReplyMode;
+using Mode = qz::hosts::TInstancePortListener::TReplyMode;
 
 TEST(AppInstanceRequestTest, HasTheTagInTheHighHalfAndTheCommandInTheLowHalf) {
   struct Case {
@@ -35,7 +35,7 @@ TEST(AppInstanceRequestTest, HasTheTagInTheHighHalfAndTheCommandInTheLowHalf) {
 
 class AppInstanceCommTest : public testing::Test {
  protected:
-  platform::TInstancePortListener FListener;
+  qz::hosts::TInstancePortListener FListener;
   test::TTestSocketWait FWait;
 };
 

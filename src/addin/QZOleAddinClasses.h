@@ -26,7 +26,7 @@
 namespace qz::addin {
 
 // The editor's own object behind a field, a document or a range; nullptr for none.
-using TOleWorker = std::shared_ptr<platform::IComObject>;
+using TOleWorker = std::shared_ptr<qz::hosts::IComObject>;
 
 class TQZOleDoc;
 class TQZOleField;

@@ -23,7 +23,7 @@ constexpr const char16_t* kB = u"{BBBBBBBB-0000-4000-8000-000000000002}";
 
 // ----- a small editor: fields with a code, data and a result; variables; a cursor ---------------
 
-struct TEditorField : platform::TComObject {
+struct TEditorField : qz::hosts::TComObject {
   explicit TEditorField(WideString code) : Code(std::move(code)) {}
   WideString Code;
   WideString Data;

@@ -6,8 +6,8 @@
 
 namespace qz::addin {
 
-using platform::IQZHost;
-using platform::IQZInternals;
+using qz::hosts::IQZHost;
+using qz::hosts::IQZInternals;
 
 TQZAppInstanceComm& TMainAppLink::AppInstanceComm() {
   if (!FAppInstanceComm) {
@@ -19,13 +19,13 @@ TQZAppInstanceComm& TMainAppLink::AppInstanceComm() {
 bool GetRunningMainApplication(TMainAppLink& link, std::shared_ptr<IQZHost>& host) {
   host = nullptr;
   auto& com = link.Environment().Com;
-  platform::TCLSID classID;
-  std::shared_ptr<platform::IComObject> running;
-  if (com.CLSIDFromProgID(platform::kQZHostProgID, classID).Failed() ||
+  qz::hosts::TCLSID classID;
+  std::shared_ptr<qz::hosts::IComObject> running;
+  if (com.CLSIDFromProgID(qz::hosts::kQZHostProgID, classID).Failed() ||
       com.GetActiveObject(classID, running).Failed()) {
     return false;
   }
-  host = platform::ComQuery<IQZHost>(running, platform::IID_IQZHost);
+  host = qz::hosts::ComQuery<IQZHost>(running, qz::hosts::IID_IQZHost);
   return true;
 }
 
@@ -47,10 +47,10 @@ std::shared_ptr<IQZHost> BindMainApplication(TMainAppLink& link, bool launch) {
       }
     }
   }
-  platform::TAddinEnvironment& environment = link.Environment();
-  const auto object = environment.Com.CreateOleObject(platform::kQZHostProgID, environment);
-  host = std::dynamic_pointer_cast<IQZHost>(object->QueryInterface(platform::IID_IQZHost));
-  if (!host) throw platform::EOleSysError(u"Interface not supported", platform::E_NOINTERFACE);
+  qz::hosts::TAddinEnvironment& environment = link.Environment();
+  const auto object = environment.Com.CreateOleObject(qz::hosts::kQZHostProgID, environment);
+  host = std::dynamic_pointer_cast<IQZHost>(object->QueryInterface(qz::hosts::IID_IQZHost));
+  if (!host) throw qz::hosts::EOleSysError(u"Interface not supported", qz::hosts::E_NOINTERFACE);
   return host;
 }
 
@@ -60,7 +60,7 @@ std::shared_ptr<IQZInternals> GetHostInternals(TMainAppLink& link,
   const platform::HWND foreground = windows.GetForegroundWindow();
   std::shared_ptr<IQZInternals> internals;
   if (const auto host = BindMainApplication(link, true)) {
-    platform::OleCheck(host->Internals(internals));
+    qz::hosts::OleCheck(host->Internals(internals));
   }
   if (documentHost != nullptr) *documentHost = internals;
   if (!internals) ShowInformation(Translate(u"Failed to launch Bibrix"));

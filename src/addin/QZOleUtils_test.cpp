@@ -17,8 +17,8 @@ namespace qz::addin {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::TMainApplication;
-using Mode = platform::TInstancePortListener::TReplyMode;
+using qz::hosts::TMainApplication;
+using Mode = qz::hosts::TInstancePortListener::TReplyMode;
 
 constexpr WideStringView kOtherLevelWarning =
     u"Please shutdown the running Bibrix main program and try this operation again.";
@@ -65,20 +65,20 @@ class MainAppLinkTest : public testing::Test {
     try {
       const auto host = BindMainApplication(link, launch);
       if (!host) return TOutcome::oNone;
-      EXPECT_EQ(std::dynamic_pointer_cast<platform::IComObject>(host), FApp->HostObject());
+      EXPECT_EQ(std::dynamic_pointer_cast<qz::hosts::IComObject>(host), FApp->HostObject());
       const auto log = FApp->CallLog();
       const bool created = std::find(log.begin(), log.end(), u"CreateObject()") != log.end();
       return created ? TOutcome::oCreated : TOutcome::oRunningObject;
     } catch (const EAbort&) {
       return TOutcome::oWarned;
-    } catch (const platform::EOleSysError& e) {
+    } catch (const qz::hosts::EOleSysError& e) {
       failure = e.Message();
       return TOutcome::oRaised;
     }
   }
 
   platform::TScopedMemoryServices FServices;
-  platform::TMemoryAddinEnvironment FEnv;
+  qz::hosts::TMemoryAddinEnvironment FEnv;
   TFixedIntegrityLevel FIntegrity{kMediumIntegrityLevel};
   std::shared_ptr<TMainApplication> FApp;
 };
@@ -250,7 +250,7 @@ TEST_F(MainAppLinkTest, BindsTheRunningInstanceStartsOneOrWarnsAsThePortAnswers)
 
 class HostInternalsTest : public MainAppLinkTest {
  protected:
-  std::shared_ptr<platform::IQZInternals> Get(std::shared_ptr<platform::IQZInternals>* slot) {
+  std::shared_ptr<qz::hosts::IQZInternals> Get(std::shared_ptr<qz::hosts::IQZInternals>* slot) {
     TMainAppLink link(FEnv.Env(), FIntegrity, test::DeadPort(), FWait);
     return GetHostInternals(link, slot);
   }
@@ -261,7 +261,7 @@ class HostInternalsTest : public MainAppLinkTest {
 TEST_F(HostInternalsTest, StartsTheApplicationAndGivesTheForegroundBack) {
   FServices.Windows.Foreground = 7;  // the word processor
   FApp->OnStarted = [&] { FServices.Windows.Foreground = 55; };
-  std::shared_ptr<platform::IQZInternals> documentHost;
+  std::shared_ptr<qz::hosts::IQZInternals> documentHost;
   const auto internals = Get(&documentHost);
   ASSERT_NE(internals, nullptr);
   EXPECT_EQ(documentHost, internals);
@@ -279,13 +279,13 @@ TEST_F(HostInternalsTest, StartsTheApplicationAndGivesTheForegroundBack) {
 
 TEST_F(HostInternalsTest, ReportsAnApplicationWithoutItsInterface) {
   // Something of the class is registered as running but is no main application.
-  auto stranger = std::make_shared<platform::TAutoObject>(u"Stranger");
-  FEnv.Com.RegisterActiveObject(stranger, platform::CLASS_QZHost2);
+  auto stranger = std::make_shared<qz::hosts::TAutoObject>(u"Stranger");
+  FEnv.Com.RegisterActiveObject(stranger, qz::hosts::CLASS_QZHost2);
   // The document still holds the interface of an earlier binding.
   const auto earlier = TMainApplication::Create();
   earlier->Start();
-  std::shared_ptr<platform::IQZInternals> documentHost;
-  ASSERT_TRUE(platform::ComQuery<platform::IQZHost>(earlier->HostObject(), platform::IID_IQZHost)
+  std::shared_ptr<qz::hosts::IQZInternals> documentHost;
+  ASSERT_TRUE(qz::hosts::ComQuery<qz::hosts::IQZHost>(earlier->HostObject(), qz::hosts::IID_IQZHost)
                   ->Internals(documentHost)
                   .Succeeded());
   EXPECT_EQ(Get(&documentHost), nullptr);
@@ -297,7 +297,7 @@ TEST_F(HostInternalsTest, ReportsAnApplicationWithoutItsInterface) {
 
 TEST_F(HostInternalsTest, AFailedCallOfTheApplicationRaisesItsMessage) {
   FApp->FailCall(u"Internals", u"The main application is busy");
-  EXPECT_RAISES_MESSAGE(Get(nullptr), platform::EOleException, u"The main application is busy");
+  EXPECT_RAISES_MESSAGE(Get(nullptr), qz::hosts::EOleException, u"The main application is busy");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "foundation/addin/QZAddinUtils.h"
 #include "foundation/files/QZXFileUtils.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 qz::WideString TAddinEnvironment::ModuleName() const {
   return qz::WideExtractFileName(ModuleFileName);
@@ -32,4 +34,4 @@ TLinuxAddinEnvironment::TLinuxAddinEnvironment(qz::TBuildProfile profile,
 
 TLinuxAddinEnvironment::~TLinuxAddinEnvironment() = default;
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -14,7 +14,9 @@
 #include "platform/Keyboard.h"
 #include "platform/PlatformServices.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 struct TAddinEnvironment {
   IRegistry& Registry;
@@ -84,4 +86,4 @@ class TLinuxAddinEnvironment {
   std::unique_ptr<TComRuntime> FCom;  // after the environment, so it goes first
 };
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -1,6 +1,8 @@
 #include "hosts/ComConnectionPoints.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 TComResult TConnectionPoint::Advise(const std::shared_ptr<IComObject>& sink, uint32_t& cookie) {
   cookie = 0;
@@ -66,4 +68,4 @@ TComResult TConnectionPointContainer::FindConnectionPoint(const TIID& iid,
   return TComResult::Fail(CONNECT_E_NOCONNECTION, u"The object has no such connection point");
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -10,7 +10,9 @@
 
 #include "hosts/ComObjects.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 class TConnectionPoint {
  public:
@@ -61,4 +63,4 @@ class IConnectionPointContainer : public virtual IComObject {
   virtual TComResult FindConnectionPoint(const TIID& iid, TConnectionPoint*& point) noexcept = 0;
 };
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 using qz::WideString;
 using qz::WideStringView;
@@ -180,4 +182,4 @@ TVariant OleGetProperty(const TVariant& object, WideStringView name, std::vector
   return OleGetProperty(ObjectOf(object), name, std::move(args));
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

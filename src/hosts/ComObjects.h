@@ -12,7 +12,9 @@
 #include "hosts/ComTypes.h"
 #include "hosts/ComVariant.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 // The root of every object across the seam. Objects are shared: whoever holds a reference keeps
 // the object alive.
@@ -149,4 +151,4 @@ TVariant OleInvoke(const TVariant& object, qz::WideStringView name, std::vector<
 TVariant OleGetProperty(const TVariant& object, qz::WideStringView name,
                         std::vector<TVariant> args = {});
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -7,7 +7,9 @@
 
 #include "hosts/ComConnectionPoints.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 namespace {
 
 using qz::WideString;
@@ -231,4 +233,4 @@ TEST(ConnectionPoints, AdviseAnswersCookiesAndEventsReachEverySinkInOrder) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace qz::hosts

@@ -4,7 +4,9 @@
 
 #include "foundation/files/QZXFileUtils.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 using qz::WideString;
 using qz::WideStringView;
@@ -295,4 +297,4 @@ std::shared_ptr<IDispatchObject> TComRuntime::GetActiveOleObject(WideStringView 
   return AsDispatch(object);
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

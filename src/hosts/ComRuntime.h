@@ -14,7 +14,9 @@
 #include "hosts/ComObjects.h"
 #include "hosts/Registry.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 struct TAddinEnvironment;
 
@@ -194,4 +196,4 @@ class TComRuntime {
   uint32_t FNextCookie = 1;
 };
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -4,7 +4,9 @@
 
 #include "hosts/AddinEnvironment.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 namespace {
 
 using qz::WideString;
@@ -199,4 +201,4 @@ TEST_F(ComRuntimeTest, ClassObjectsAndRunningObjectsAreFoundUntilRevoked) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace qz::hosts

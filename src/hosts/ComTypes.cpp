@@ -4,7 +4,9 @@
 
 #include "foundation/encoding/QZXIconv.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 TComResult CurrentExceptionResult() noexcept {
   try {
@@ -39,4 +41,4 @@ void OleCheck(const TComResult& result) {
                       result.Code);
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

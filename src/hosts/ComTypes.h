@@ -9,7 +9,9 @@
 #include "base/QZXBase.h"
 #include "foundation/text/QZXUtils.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 using HRESULT = int32_t;
 
@@ -48,8 +50,8 @@ struct TComResult {
   HRESULT Code = S_OK;
   qz::WideString Message;
 
-  bool Succeeded() const noexcept { return platform::Succeeded(Code); }
-  bool Failed() const noexcept { return platform::Failed(Code); }
+  bool Succeeded() const noexcept { return qz::hosts::Succeeded(Code); }
+  bool Failed() const noexcept { return qz::hosts::Failed(Code); }
   static TComResult Fail(HRESULT code, qz::WideString message) {
     return {code, std::move(message)};
   }
@@ -143,4 +145,4 @@ inline constexpr TIID IID_IUnknown = GUIDOf(u"{00000000-0000-0000-C000-000000000
 inline constexpr TIID IID_IDispatch = GUIDOf(u"{00020400-0000-0000-C000-000000000046}");
 inline constexpr TIID IID_IClassFactory = GUIDOf(u"{00000001-0000-0000-C000-000000000046}");
 
-}  // namespace platform
+}  // namespace qz::hosts

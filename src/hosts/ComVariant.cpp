@@ -6,7 +6,9 @@
 #include <limits>
 #include <string>
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 using qz::WideString;
 
@@ -193,4 +195,4 @@ bool operator==(const TVariant& a, const TVariant& b) {
   return a.Value().FValue == b.Value().FValue;
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

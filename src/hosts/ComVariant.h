@@ -9,7 +9,9 @@
 
 #include "base/QZXBase.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 class IDispatchObject;
 
@@ -82,4 +84,4 @@ class TVariant {
 // The name of a kind for messages ("Empty", "Integer", "String", ...).
 qz::WideString VarTypeName(uint16_t varType);
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -15,7 +15,9 @@
 #include "foundation/text/WideStrings.h"
 #include "foundation/xml/QZXXml.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 using qz::WideString;
 using qz::WideStringView;
@@ -217,4 +219,4 @@ TRegistryStore TFileRegistry::Snapshot() {
   return FStore;
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -6,7 +6,9 @@
 
 #include "hosts/Registry.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 // The file a Linux run keeps its registry in: "Registry.xml" in the product's configuration
 // folder.
@@ -73,4 +75,4 @@ class TFileRegistry : public IRegistry {
   bool FLoaded = false;
 };
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -12,7 +12,9 @@
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 namespace {
 
 using qz::WideString;
@@ -208,4 +210,4 @@ TEST(RegistryFileSeeds, TheCorpusHoldsWhatTheWriterWrites) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace qz::hosts

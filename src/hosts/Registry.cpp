@@ -5,7 +5,9 @@
 
 #include "foundation/text/QZXUnicode.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 using qz::WideChar;
 using qz::WideString;
@@ -474,4 +476,4 @@ void TRegistry::WriteInteger(WideStringView name, int32_t value) {
   }
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -18,7 +18,9 @@
 
 #include "base/QZXBase.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 enum class THKey : uint8_t { HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE };
 inline constexpr THKey HKEY_CLASSES_ROOT = THKey::HKEY_CLASSES_ROOT;
@@ -205,4 +207,4 @@ class TRegistry {
   bool FReadOnly = false;
 };
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 namespace {
 
 using qz::WideString;
@@ -259,4 +261,4 @@ TEST_F(RegistryClass, DeletingTheOpenKeyClosesIt) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace qz::hosts

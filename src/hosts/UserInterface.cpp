@@ -4,7 +4,9 @@
 
 #include "foundation/encoding/QZXIconv.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 using qz::IntToStr;
 using qz::WideString;
@@ -179,4 +181,4 @@ bool TTerminalUserInterface::PromptSaveFile(const TSaveFileOptions& options, Wid
 
 void TTerminalUserInterface::Beep() { Line(u"(beep)"); }
 
-}  // namespace platform
+}  // namespace qz::hosts

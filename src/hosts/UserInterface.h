@@ -15,7 +15,9 @@
 #include "base/QZXBase.h"
 #include "platform/PlatformTypes.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 struct TPoint {
   int X = 0;
@@ -161,4 +163,4 @@ class TTerminalUserInterface : public IUserInterface {
   int FLastPercent = -1;
 };
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 namespace {
 
 using qz::WideString;
@@ -102,4 +104,4 @@ TEST(TerminalUserInterface, AnswersEveryQuestionWithItsDefault) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace qz::hosts

@@ -6,6 +6,7 @@ namespace qz::wordstore::test {
 namespace {
 
 using namespace platform;
+using namespace qz::hosts;
 
 const WideString kCite = u" ADDIN QZ.Ref." + WideString(kG1);
 

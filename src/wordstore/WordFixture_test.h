@@ -22,30 +22,30 @@ inline std::string U8(WideStringView s) { return WideToUTF8(s); }
 class WordFixture : public testing::Test {
  protected:
   explicit WordFixture(WideString version = u"16.0") {
-    App = platform::CreateWordApplication(
+    App = qz::hosts::CreateWordApplication(
         {.Clipboard = Services.Clipboard, .Failures = Failures, .Version = std::move(version)});
     Classic.Sleeper = &Services.Sleep;
     Web.Sleeper = &Services.Sleep;
   }
 
-  TRef<platform::IWordDocument> NewDoc(WideStringView markup) {
+  TRef<qz::hosts::IWordDocument> NewDoc(WideStringView markup) {
     auto doc = App->Documents()->Add();
-    platform::BuildWordDocument(*doc, markup);
+    qz::hosts::BuildWordDocument(*doc, markup);
     return doc;
   }
-  static WideString Describe(platform::IWordDocument& doc) {
-    return platform::DescribeWordDocument(doc);
+  static WideString Describe(qz::hosts::IWordDocument& doc) {
+    return qz::hosts::DescribeWordDocument(doc);
   }
   // The markup as the description writes it (braces in variables escaped, and the like).
   WideString Canon(WideStringView markup) { return Describe(*NewDoc(markup)); }
   // The first field of the main text.
-  static TRef<platform::IWordField> FirstField(platform::IWordDocument& doc) {
+  static TRef<qz::hosts::IWordField> FirstField(qz::hosts::IWordDocument& doc) {
     return doc.Fields()->Item(1);
   }
 
   platform::TScopedMemoryServices Services;
-  std::shared_ptr<platform::TWordFailures> Failures = std::make_shared<platform::TWordFailures>();
-  std::shared_ptr<platform::IWordApplication> App;
+  std::shared_ptr<qz::hosts::TWordFailures> Failures = std::make_shared<qz::hosts::TWordFailures>();
+  std::shared_ptr<qz::hosts::IWordApplication> App;
   TWordStorePolicy Classic = ClassicWordPolicy();
   TWordStorePolicy Web = WebHostWordPolicy();
 };

@@ -9,6 +9,7 @@
 namespace qz::wordstore {
 
 using namespace platform;
+using namespace qz::hosts;
 
 namespace {
 

@@ -8,6 +8,7 @@ namespace qz::wordstore::test {
 namespace {
 
 using namespace platform;
+using namespace qz::hosts;
 
 WideString Var(WideStringView name, WideStringView value) {
   return u"{V:" + WideString(name) + u"|" + WideString(value) + u"}";

@@ -17,6 +17,7 @@
 using namespace qz;
 using namespace qz::addin;
 using namespace platform;
+using namespace qz::hosts;
 
 namespace {
 

@@ -7,6 +7,7 @@
 namespace qz::addin {
 
 using namespace platform;
+using namespace qz::hosts;
 
 namespace {
 

@@ -10,6 +10,7 @@ namespace qz::addin {
 namespace {
 
 using namespace platform;
+using namespace qz::hosts;
 using wordstore::test::kG1;
 using wordstore::test::kG2;
 using wordstore::test::U8;

@@ -11,6 +11,7 @@
 namespace qz::addin {
 
 using namespace platform;
+using namespace qz::hosts;
 
 namespace {
 

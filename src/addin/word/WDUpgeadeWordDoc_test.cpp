@@ -14,6 +14,7 @@ namespace qz::addin {
 namespace {
 
 using namespace platform;
+using namespace qz::hosts;
 using wordstore::test::U8;
 
 // An old citation's item.

@@ -11,7 +11,9 @@
 
 #include "foundation/files/QZXFileUtils.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 namespace {
 
@@ -191,4 +193,4 @@ void TInstancePortListener::Serve(TSocketHandle connection) {
   Record(std::move(request));
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -27,7 +27,9 @@
 #include "base/QZXBase.h"
 #include "platform/LoopbackTcp.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 inline constexpr uint16_t kInstanceRequestTag = 0x2EA6;
 inline constexpr uint16_t kInstanceCommandActivate = 1;
@@ -102,4 +104,4 @@ class TInstancePortListener {
   int FConnections = 0;
 };
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -11,7 +11,9 @@
 
 #include "testsupport/ExpectRaises.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 namespace {
 
 using namespace std::chrono_literals;
@@ -147,4 +149,4 @@ TEST(InstancePortListenerTest, APortInUseIsRefused) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace qz::hosts

@@ -5,7 +5,9 @@
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/text/QZXUtils.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 using qz::TReference;
 using qz::WideString;
@@ -92,4 +94,4 @@ WideString ReferencesToXML(const std::vector<TReference*>& references) {
   return xml;
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

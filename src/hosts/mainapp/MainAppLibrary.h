@@ -9,7 +9,9 @@
 
 #include "model/QZItemClasses.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 class TMainAppDatabase {
  public:
@@ -75,4 +77,4 @@ class TMainAppLibrary {
 // The items XML of references (root "References", one "Item" each).
 qz::WideString ReferencesToXML(const std::vector<qz::TReference*>& references);
 
-}  // namespace platform
+}  // namespace qz::hosts

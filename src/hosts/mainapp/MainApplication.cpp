@@ -5,7 +5,9 @@
 
 #include "foundation/text/QZXUtils.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 using qz::TReference;
 using qz::WideString;
@@ -706,4 +708,4 @@ TReference* TMainApplication::FindReference(WideStringView dbID, WideStringView 
   return database && key ? database->FindByUID(*key) : nullptr;
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

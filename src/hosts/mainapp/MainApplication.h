@@ -30,7 +30,9 @@
 #include "hosts/mainapp/MainAppLibrary.h"
 #include "hosts/mainapp/QZHostIntf.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 // The codes of a server that cannot start and of one that has gone.
 inline constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = static_cast<HRESULT>(0x80080005);
@@ -152,4 +154,4 @@ class TMainApplication : public std::enable_shared_from_this<TMainApplication> {
   TInstancePortListener FInstancePort;
 };
 
-}  // namespace platform
+}  // namespace qz::hosts

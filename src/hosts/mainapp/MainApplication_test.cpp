@@ -10,7 +10,9 @@
 #include "hosts/AddinEnvironment.h"
 #include "testsupport/ExpectRaises.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 namespace {
 
 using qz::WideString;
@@ -405,4 +407,4 @@ TEST(MainAppLibraryTest, ReadsTheSampleLibrary) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace qz::hosts

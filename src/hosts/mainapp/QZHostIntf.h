@@ -16,7 +16,9 @@
 #include "hosts/ComObjects.h"
 #include "platform/PlatformTypes.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 inline constexpr qz::WideStringView kQZHostProgID = u"Bibrix.QZHost2";
 // The class the ProgID names in the stand-in's registration.
@@ -128,4 +130,4 @@ class IQZHost : public virtual IComObject {
   virtual TComResult Internals(std::shared_ptr<IQZInternals>& internals) noexcept = 0;
 };
 
-}  // namespace platform
+}  // namespace qz::hosts

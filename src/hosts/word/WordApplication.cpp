@@ -10,7 +10,9 @@
 #include "hosts/word/WordRtfWriter.h"
 #include "hosts/word/WordMembers.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 namespace word {
 
 namespace {
@@ -911,4 +913,4 @@ TWordDocModel* WordDocumentModel(IWordDocument& document) {
   return doc ? &doc->Model : nullptr;
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

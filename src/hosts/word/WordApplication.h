@@ -13,7 +13,9 @@
 #include "hosts/word/WordModel.h"
 #include "hosts/word/WordObjectModel.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 std::shared_ptr<IWordApplication> CreateWordApplication(TWordContext context);
 
@@ -42,4 +44,4 @@ qz::WideString DescribeWordDocument(IWordDocument& document);
 // The stand-in's model behind a document; nullptr for a document of another backing.
 TWordDocModel* WordDocumentModel(IWordDocument& document);
 
-}  // namespace platform
+}  // namespace qz::hosts

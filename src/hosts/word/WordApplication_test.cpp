@@ -15,7 +15,9 @@
 #include "testsupport/RtfTokenizer.h"
 #include "testsupport/TestSupport.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 namespace {
 
 using qz::WideString;
@@ -861,4 +863,4 @@ TEST_F(WordTest, CommandBarsStayInTheNormalTemplateAndButtonsReportClicks) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace qz::hosts

@@ -5,7 +5,9 @@
 #include "hosts/word/WordObjects.h"
 #include "hosts/word/WordMembers.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 namespace word {
 namespace {
@@ -424,4 +426,4 @@ TRef<IPictureDisp> CreatePicture(std::vector<uint8_t> bits) {
   return std::make_shared<word::TPictureObj>(std::move(bits));
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

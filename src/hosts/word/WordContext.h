@@ -9,7 +9,9 @@
 #include "hosts/word/WordFailures.h"
 #include "platform/Clipboard.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 // The command bars kept in a normal template; opaque to everyone but the stand-in.
 struct TWordTemplateStore;
@@ -36,4 +38,4 @@ struct TWordContext {
   TWordFlavour Flavour = TWordFlavour::Word;
 };
 
-}  // namespace platform
+}  // namespace qz::hosts

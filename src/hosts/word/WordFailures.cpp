@@ -3,7 +3,9 @@
 #include "hosts/word/WordMembers.h"
 #include "hosts/word/WordModel.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 namespace {
 
@@ -52,4 +54,4 @@ void TWordFailures::Enter(qz::WideStringView member) {
   RaiseWordError(rule.Number, rule.Message);
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

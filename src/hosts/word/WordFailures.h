@@ -9,7 +9,9 @@
 
 #include "base/QZXBase.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 class TWordFailures {
  public:
@@ -36,4 +38,4 @@ class TWordFailures {
   bool FCounting = false;
 };
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -5,7 +5,9 @@
 #include "hosts/AddinEnvironment.h"
 #include "hosts/word/WordApplication.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 namespace {
 
 TEST(WordFlavour, EachFlavourRegistersUnderItsOwnIdentity) {
@@ -36,4 +38,4 @@ TEST(WordFlavour, EachFlavourRegistersUnderItsOwnIdentity) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace qz::hosts

@@ -4,7 +4,9 @@
 #include <climits>
 #include <map>
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 using qz::WideChar;
 using qz::WideString;
@@ -789,4 +791,4 @@ TWordMarkupSelection BuildWordMarkup(TWordDocModel& model, WideStringView markup
 
 WideString DescribeWordMarkup(TWordDocModel& model) { return TDescriber(model).Describe(); }
 
-}  // namespace platform
+}  // namespace qz::hosts

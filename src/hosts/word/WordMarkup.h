@@ -34,7 +34,9 @@
 
 #include "hosts/word/WordModel.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 struct TWordMarkupSelection {
   int32_t Start = -1;  // -1: the markup places none
@@ -46,4 +48,4 @@ struct TWordMarkupSelection {
 TWordMarkupSelection BuildWordMarkup(TWordDocModel& model, qz::WideStringView markup);
 qz::WideString DescribeWordMarkup(TWordDocModel& model);
 
-}  // namespace platform
+}  // namespace qz::hosts

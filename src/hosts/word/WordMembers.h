@@ -8,7 +8,9 @@
 
 #include "base/QZXBase.h"
 
-namespace platform::wm {
+namespace qz::hosts::wm {
+
+using namespace ::platform;
 
 inline constexpr qz::WideStringView kApplicationActivate = u"Application.Activate";
 inline constexpr qz::WideStringView kApplicationActiveDocument = u"Application.ActiveDocument";
@@ -361,4 +363,4 @@ inline bool IsMember(qz::WideStringView member) {
   return std::binary_search(kAllMembers.begin(), kAllMembers.end(), member);
 }
 
-}  // namespace platform::wm
+}  // namespace qz::hosts::wm

@@ -4,7 +4,9 @@
 #include <functional>
 #include <unordered_set>
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 using qz::WideString;
 using qz::WideStringView;
@@ -843,4 +845,4 @@ void TWordDocModel::DeleteVariable(int32_t index) {
   }
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -6,7 +6,9 @@
 #include "hosts/word/WordMarkup.h"
 #include "testsupport/ExpectRaises.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 namespace {
 
 std::string U8(qz::WideStringView s) { return qz::WideToUTF8(s); }
@@ -242,4 +244,4 @@ TEST(WordModel, PagesCountBreaksAndLengths) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace qz::hosts

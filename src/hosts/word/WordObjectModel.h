@@ -45,7 +45,9 @@
 #include "hosts/ComConnectionPoints.h"
 #include "hosts/ComObjects.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 // ----- Word's constants -----------------------------------------------------------------------
 
@@ -629,4 +631,4 @@ class ICommandBarButtonEvents : public virtual IComObject {
   virtual void Click(const TRef<ICommandBarButton>& ctrl, bool& cancelDefault) {}
 };
 
-}  // namespace platform
+}  // namespace qz::hosts

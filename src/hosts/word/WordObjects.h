@@ -16,7 +16,9 @@
 #include "hosts/word/WordModel.h"
 #include "hosts/word/WordObjectModel.h"
 
-namespace platform::word {
+namespace qz::hosts::word {
+
+using namespace ::platform;
 
 using qz::WideString;
 using qz::WideStringView;
@@ -55,15 +57,15 @@ struct TBarRec {
   std::vector<std::shared_ptr<TButtonRec>> Controls;
 };
 
-}  // namespace platform::word
+}  // namespace qz::hosts::word
 
-namespace platform {
+namespace qz::hosts {
 struct TWordTemplateStore {
   std::vector<std::shared_ptr<word::TBarRec>> Bars;
 };
-}  // namespace platform
+}  // namespace qz::hosts
 
-namespace platform::word {
+namespace qz::hosts::word {
 
 struct TAppState {
   explicit TAppState(TWordContext context);
@@ -233,4 +235,4 @@ TRef<IWordSelection> NewSelection(std::shared_ptr<TDocObj> doc);
 TRef<ICommandBars> NewCommandBars(std::shared_ptr<TAppState> app);
 void DropTemporaryBars(TWordTemplateStore& store);
 
-}  // namespace platform::word
+}  // namespace qz::hosts::word

@@ -8,7 +8,9 @@
 #include "hosts/word/WordRtfReader.h"
 #include "hosts/word/WordMembers.h"
 
-namespace platform::word {
+namespace qz::hosts::word {
+
+using namespace ::platform;
 
 namespace {
 
@@ -989,4 +991,4 @@ TRef<IWordStoryRanges> NewStoryRanges(std::shared_ptr<TDocObj> doc) {
   return std::make_shared<TStoryRangesObj>(std::move(doc));
 }
 
-}  // namespace platform::word
+}  // namespace qz::hosts::word

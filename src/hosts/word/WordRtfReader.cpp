@@ -8,7 +8,9 @@
 
 #include "foundation/encoding/QZXIconv.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 using qz::WideChar;
 using qz::WideString;
@@ -1112,4 +1114,4 @@ void ReadWordRtfDocument(std::string_view rtf, TWordDocModel& model, int32_t cod
   for (const auto& file : content.Subdocuments) model.Subdocuments.push_back({file, false});
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

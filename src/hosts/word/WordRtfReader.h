@@ -26,7 +26,9 @@
 
 #include "hosts/word/WordModel.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 struct TWordRtfContent {
   TWordFragment Main;
@@ -51,4 +53,4 @@ TWordRtfContent ReadWordRtf(std::string_view rtf, TWordFormats& formats, TWordRt
 // subdocuments.
 void ReadWordRtfDocument(std::string_view rtf, TWordDocModel& model, int32_t codePage = 1252);
 
-}  // namespace platform
+}  // namespace qz::hosts

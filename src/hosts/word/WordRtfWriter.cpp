@@ -4,7 +4,9 @@
 #include <map>
 #include <vector>
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 using qz::WideChar;
 using qz::WideString;
@@ -427,4 +429,4 @@ void TWriter::WriteNote(const TWordNoteRec& note, uint32_t refFmt) {
 
 std::string WriteWordRtf(TWordDocModel& model) { return TWriter(model).Write(); }
 
-}  // namespace platform
+}  // namespace qz::hosts

@@ -23,8 +23,10 @@
 
 #include "hosts/word/WordModel.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 std::string WriteWordRtf(TWordDocModel& model);
 
-}  // namespace platform
+}  // namespace qz::hosts

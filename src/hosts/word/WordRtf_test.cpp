@@ -11,7 +11,9 @@
 #include "hosts/word/WordRtfWriter.h"
 #include "testsupport/RtfTokenizer.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 namespace {
 
 std::string U8(qz::WideStringView s) { return qz::WideToUTF8(s); }
@@ -288,4 +290,4 @@ TEST(WordRtf, AnyInputGivesASoundDocument) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace qz::hosts

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 namespace {
 
@@ -480,4 +482,4 @@ void TWordText::TCursor::Next() {
   }
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

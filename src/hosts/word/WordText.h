@@ -22,7 +22,9 @@
 
 #include "base/QZXBase.h"
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 
 // One code unit of a story with what belongs to it.
 struct TWordCell {
@@ -219,4 +221,4 @@ void TWordText::ForEachAnchorNear(int32_t start, int32_t end, F&& visit) const {
   }
 }
 
-}  // namespace platform
+}  // namespace qz::hosts

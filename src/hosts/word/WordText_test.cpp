@@ -5,7 +5,9 @@
 #include <random>
 #include <string>
 
-namespace platform {
+namespace qz::hosts {
+
+using namespace ::platform;
 namespace {
 
 std::vector<TWordCell> Cells(std::u16string_view text) {
@@ -145,4 +147,4 @@ TEST(WordText, RandomEditsKeepTextCountsAndAnchorsExact) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace qz::hosts

@@ -148,8 +148,8 @@ void TQZ2Migrate::MoveUserFiles(WideStringView subFolder, WideStringView extensi
 }
 
 WideString TQZ2Migrate::ReadOldInstallFolder() {
-  const std::optional<platform::TRegValue> program =
-      FContext.Registry.ReadValue(platform::HKEY_LOCAL_MACHINE, kAppPathsKey, u"");
+  const std::optional<qz::hosts::TRegValue> program =
+      FContext.Registry.ReadValue(qz::hosts::HKEY_LOCAL_MACHINE, kAppPathsKey, u"");
   if (!program || program->Type != platform::REG_SZ) return {};
   return WideExtractFilePath(program->Text);
 }
@@ -247,7 +247,7 @@ void TQZ2Migrate::DeleteDesktopShortcut() {
 }
 
 void TQZ2Migrate::DeleteAppPathsKey() {
-  if (!FContext.Registry.DeleteKey(platform::HKEY_LOCAL_MACHINE, kAppPathsKey)) {
+  if (!FContext.Registry.DeleteKey(qz::hosts::HKEY_LOCAL_MACHINE, kAppPathsKey)) {
     Report(u"cannot delete the registry key " + WideString(kAppPathsKey));
   }
 }

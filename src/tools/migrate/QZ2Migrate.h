@@ -38,7 +38,7 @@ std::span<const TOldDataFolder> OldDataFolders();
 // The services the tool runs on, passed in. The current per-user folders come from the
 // foundation's folder rules.
 struct TMigrateContext {
-  platform::IRegistry& Registry;
+  qz::hosts::IRegistry& Registry;
   platform::IKnownFolders& Folders;  // desktop and application menu
   std::ostream& Err;
 };

@@ -51,10 +51,10 @@ class TMigrateWorld {
     return files;
   }
   void RegisterOldInstallation(const std::string& folder = "opt/Bibrix2/") {
-    ASSERT_TRUE(Registry.CreateKey(platform::HKEY_LOCAL_MACHINE, kAppPathsKey));
+    ASSERT_TRUE(Registry.CreateKey(qz::hosts::HKEY_LOCAL_MACHINE, kAppPathsKey));
     ASSERT_TRUE(Registry.WriteValue(
-        platform::HKEY_LOCAL_MACHINE, kAppPathsKey, u"",
-        platform::TRegValue::String(SysPathToWide(Root() + folder + "Bibrix.exe"))));
+        qz::hosts::HKEY_LOCAL_MACHINE, kAppPathsKey, u"",
+        qz::hosts::TRegValue::String(SysPathToWide(Root() + folder + "Bibrix.exe"))));
   }
   void SetRecentStyles(std::vector<WideString> styles) {
     TQZConfigAddinUser settings;
@@ -81,7 +81,7 @@ class TMigrateWorld {
   }
 
   test::TScratchFolders Scratch;
-  platform::TMemoryRegistry Registry;
+  qz::hosts::TMemoryRegistry Registry;
   platform::TFixedKnownFolders Folders;
   std::ostringstream Err;
 };
@@ -156,7 +156,7 @@ TEST_F(QZ2MigrateTest, MigrationOfAFixtureTreeWithoutDeleteOld) {
   // Nothing of the old installation is deleted.
   EXPECT_TRUE(Exists("opt/Bibrix2/Bibrix.exe"));
   EXPECT_TRUE(Exists("desktop/Bibrix2.lnk"));
-  EXPECT_TRUE(Registry.KeyExists(platform::HKEY_LOCAL_MACHINE, kAppPathsKey));
+  EXPECT_TRUE(Registry.KeyExists(qz::hosts::HKEY_LOCAL_MACHINE, kAppPathsKey));
 }
 
 TEST_F(QZ2MigrateTest, MigrationOfAFixtureTreeWithDeleteOld) {
@@ -174,7 +174,7 @@ TEST_F(QZ2MigrateTest, MigrationOfAFixtureTreeWithDeleteOld) {
   EXPECT_FALSE(Exists("share/applications/Bibrix2"));
   EXPECT_TRUE(Exists("share/applications/other.desktop"));
   EXPECT_FALSE(Exists("desktop/Bibrix2.lnk"));
-  EXPECT_FALSE(Registry.KeyExists(platform::HKEY_LOCAL_MACHINE, kAppPathsKey));
+  EXPECT_FALSE(Registry.KeyExists(qz::hosts::HKEY_LOCAL_MACHINE, kAppPathsKey));
   EXPECT_EQ(Err.str(), "");
 }
 
@@ -199,7 +199,7 @@ TEST(QZ2MigrateGuardTest, TheSwitchAndTheFolderNameGuardTheDeletion) {
     world.Run(c.Args);
     EXPECT_TRUE(world.Exists(c.Folder + "Bibrix.exe"));
     EXPECT_TRUE(world.Exists("desktop/Bibrix2.lnk"));
-    EXPECT_TRUE(world.Registry.KeyExists(platform::HKEY_LOCAL_MACHINE, kAppPathsKey));
+    EXPECT_TRUE(world.Registry.KeyExists(qz::hosts::HKEY_LOCAL_MACHINE, kAppPathsKey));
     EXPECT_EQ(world.Log().front(), "0 styles to be mirgate");  // the log is written
   }
 }
@@ -258,11 +258,11 @@ TEST(QZ2MigrateProgramTest, AFailedRunStillEndsWithExitCodeZero) {
   const std::string config = scratch.Dir() + "config";
   fs::create_directories(config + "/Bibrix/Config");
   {
-    platform::TFileRegistry registry(SysPathToWide(config + "/Bibrix/Config/Registry.xml"));
-    ASSERT_TRUE(registry.CreateKey(platform::HKEY_LOCAL_MACHINE, kAppPathsKey));
+    qz::hosts::TFileRegistry registry(SysPathToWide(config + "/Bibrix/Config/Registry.xml"));
+    ASSERT_TRUE(registry.CreateKey(qz::hosts::HKEY_LOCAL_MACHINE, kAppPathsKey));
     ASSERT_TRUE(registry.WriteValue(
-        platform::HKEY_LOCAL_MACHINE, kAppPathsKey, u"",
-        platform::TRegValue::String(SysPathToWide(scratch.Dir() + "opt/Bibrix2/Bibrix.exe"))));
+        qz::hosts::HKEY_LOCAL_MACHINE, kAppPathsKey, u"",
+        qz::hosts::TRegValue::String(SysPathToWide(scratch.Dir() + "opt/Bibrix2/Bibrix.exe"))));
   }
   test::WriteFileBytes(config + "/Bibrix/Config/WordAddinConfig.dat", "broken");
   std::optional<int> exitCode;

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   std::vector<WideString> args;
   for (int i = 1; i < argc; ++i) args.push_back(SysPathToWide(argv[i]));
   platform::TLinuxKnownFolders folders;
-  platform::TFileRegistry registry(platform::DefaultRegistryFileName());
+  qz::hosts::TFileRegistry registry(qz::hosts::DefaultRegistryFileName());
   tools::migrate::TMigrateContext context{registry, folders, std::cerr};
   tools::migrate::TQZ2Migrate(context).MigrateFromPreviousVersion(args);
   return 0;

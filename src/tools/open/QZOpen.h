@@ -40,7 +40,7 @@ struct TQZOpenContext {
   platform::IProcesses& Processes;
   platform::IProcessControl& ProcessControl;
   platform::IThreadSleep& Sleep;
-  platform::IRegistry& Registry;
+  qz::hosts::IRegistry& Registry;
   platform::IKnownFolders& Folders;
   std::string ProgramFile;  // QZOpen's own full path
   int32_t CodePage;         // the system ANSI code page

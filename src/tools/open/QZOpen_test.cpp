@@ -58,7 +58,7 @@ class TOpenWorld {
   }
   // A key's default value under HKEY_LOCAL_MACHINE.
   std::optional<WideString> Read(const WideString& key) {
-    const auto value = Registry.ReadValue(platform::HKEY_LOCAL_MACHINE, key, u"");
+    const auto value = Registry.ReadValue(qz::hosts::HKEY_LOCAL_MACHINE, key, u"");
     return value ? std::optional<WideString>(value->Text) : std::nullopt;
   }
   unsigned Waited() const { return std::accumulate(Clock.Pauses.begin(), Clock.Pauses.end(), 0u); }
@@ -68,7 +68,7 @@ class TOpenWorld {
   platform::TMemoryProcesses Processes;
   platform::TMemoryProcessControl Control;
   platform::TManualClock Clock;
-  platform::TMemoryRegistry Registry;
+  qz::hosts::TMemoryRegistry Registry;
   platform::TFixedKnownFolders Folders;
   std::ostringstream Err;
   TQZOpenContext Context{
@@ -133,7 +133,7 @@ TEST_F(QZOpenTest, RegistrationFailuresAreSaidAndGiveExitCodeOne) {
   // A ProgID key that cannot be created takes its values along; the rest is written.
   Registry.FailingWrites = 1;  // the first change: the key of Bibrix.QZMD
   EXPECT_EQ(Run({u"--register"}), 1);
-  EXPECT_FALSE(Registry.KeyExists(platform::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\Bibrix.QZMD"));
+  EXPECT_FALSE(Registry.KeyExists(qz::hosts::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\Bibrix.QZMD"));
   EXPECT_EQ(Read(u"SOFTWARE\\Classes\\Bibrix.CMM"), u"QZ\u9644\u4EF6\u6CE8\u89E3");
   EXPECT_EQ(Read(u"SOFTWARE\\Classes\\.qzmd"), u"Bibrix.QZMD");
   EXPECT_NE(Err.str().find("could not be written to the registry"), std::string::npos);

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   platform::TLinuxProcessControl control;
   platform::TSystemThreadSleep sleep;
   platform::TLinuxKnownFolders folders;
-  platform::TFileRegistry registry(platform::DefaultRegistryFileName());
+  qz::hosts::TFileRegistry registry(qz::hosts::DefaultRegistryFileName());
   tools::open::TQZOpenContext context{windows,
                                       processes,
                                       control,

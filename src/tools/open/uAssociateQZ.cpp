@@ -13,7 +13,7 @@ constexpr TQZDocumentType kTypes[] = {
 
 std::span<const TQZDocumentType> QZDocumentTypes() { return kTypes; }
 
-bool RegisterDocumentTypes(platform::IRegistry& registry, WideStringView programPath) {
+bool RegisterDocumentTypes(qz::hosts::IRegistry& registry, WideStringView programPath) {
   bool ok = true;
   for (const TQZDocumentType& t : kTypes) {
     ok = RegisterProgID(registry, t.ProgID, t.Description, programPath, t.IconIndex) && ok;

@@ -22,6 +22,6 @@ std::span<const TQZDocumentType> QZDocumentTypes();
 
 // RegisterProgID for both types with the program's full path, then AssociateExtension for
 // both; true when every key and value was written.
-bool RegisterDocumentTypes(platform::IRegistry& registry, WideStringView programPath);
+bool RegisterDocumentTypes(qz::hosts::IRegistry& registry, WideStringView programPath);
 
 }  // namespace qz::tools::open

@@ -5,18 +5,18 @@ namespace qz::tools::open {
 namespace {
 
 // Opens or creates the key and writes its default value; false when either fails.
-bool WriteDefault(platform::IRegistry& registry, const WideString& key, const WideString& value) {
-  return registry.CreateKey(platform::HKEY_LOCAL_MACHINE, key) &&
-         registry.WriteValue(platform::HKEY_LOCAL_MACHINE, key, u"",
-                             platform::TRegValue::String(value));
+bool WriteDefault(qz::hosts::IRegistry& registry, const WideString& key, const WideString& value) {
+  return registry.CreateKey(qz::hosts::HKEY_LOCAL_MACHINE, key) &&
+         registry.WriteValue(qz::hosts::HKEY_LOCAL_MACHINE, key, u"",
+                             qz::hosts::TRegValue::String(value));
 }
 
 }  // namespace
 
-bool RegisterProgID(platform::IRegistry& registry, WideStringView progID,
+bool RegisterProgID(qz::hosts::IRegistry& registry, WideStringView progID,
                     WideStringView description, WideStringView programPath, int iconIndex) {
   const WideString key = u"\\SOFTWARE\\Classes\\" + WideString(progID);
-  if (!registry.CreateKey(platform::HKEY_LOCAL_MACHINE, key)) return false;
+  if (!registry.CreateKey(qz::hosts::HKEY_LOCAL_MACHINE, key)) return false;
   bool ok = WriteDefault(registry, key, WideString(description));
   const WideString path(programPath);
   ok = WriteDefault(registry, key + u"\\Shell\\Open", u"&Open") && ok;
@@ -25,7 +25,7 @@ bool RegisterProgID(platform::IRegistry& registry, WideStringView progID,
   return ok;
 }
 
-bool AssociateExtension(platform::IRegistry& registry, WideStringView extension,
+bool AssociateExtension(qz::hosts::IRegistry& registry, WideStringView extension,
                         WideStringView progID) {
   if (progID.empty()) return false;
   return WriteDefault(registry, u"\\SOFTWARE\\Classes\\." + WideString(extension),

@@ -11,11 +11,11 @@ namespace qz::tools::open {
 // "Shell\Open\Command" = the quoted program path + " \"%1\"" and "DefaultIcon" = program path +
 // "," + IconIndex. The later keys are written only when the ProgID key could be created, each
 // only when its own key could. True when every key and value was written.
-bool RegisterProgID(platform::IRegistry& registry, WideStringView progID,
+bool RegisterProgID(qz::hosts::IRegistry& registry, WideStringView progID,
                     WideStringView description, WideStringView programPath, int iconIndex);
 // Writes "\SOFTWARE\Classes\." + Extension = ProgID; nothing for an empty ProgID. True when
 // written.
-bool AssociateExtension(platform::IRegistry& registry, WideStringView extension,
+bool AssociateExtension(qz::hosts::IRegistry& registry, WideStringView extension,
                         WideStringView progID);
 
 }  // namespace qz::tools::open

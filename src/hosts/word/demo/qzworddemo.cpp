@@ -18,6 +18,7 @@
 #include "platform/PlatformServices.h"
 
 using namespace platform;
+using namespace qz::hosts;
 using qz::WideString;
 using qz::WideStringView;
 
