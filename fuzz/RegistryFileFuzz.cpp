@@ -8,8 +8,7 @@
 #include "hosts/FileRegistry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace platform;
-using namespace qz::hosts;
+  using namespace qz::hosts;
   TRegistryStore store;
   if (!TFileRegistry::StoreFromXml(std::string_view(reinterpret_cast<const char*>(data), size),
                                    store)) {

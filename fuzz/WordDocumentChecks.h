@@ -12,9 +12,7 @@ namespace qz::fuzz {
 // Every field of the story whole and nested in the fields around it, and no marker without its
 // field.
 inline void CheckWordFields(qz::hosts::TWordDocModel& model, qz::hosts::TWordStory& story) {
-  using namespace platform;
   using namespace qz::hosts;
-using namespace qz::hosts;
   const auto fields = model.FieldsIn(story, 0, story.Text.Length());
   int32_t previousBegin = -1;
   std::vector<int32_t> openEnds;
@@ -43,7 +41,6 @@ using namespace qz::hosts;
 // Every note with its reference in the main text, outside every field's code, and its segment
 // in reference order; no note mark in the main text but a note's.
 inline void CheckWordNotes(qz::hosts::TWordDocModel& model) {
-  using namespace platform;
   using namespace qz::hosts;
   int32_t previous = -1;
   for (const auto& note : model.Notes()) {
@@ -64,7 +61,6 @@ inline void CheckWordNotes(qz::hosts::TWordDocModel& model) {
 
 // The whole document: its stories' fields, its notes, the final marks.
 inline void CheckWordDocument(qz::hosts::TWordDocModel& model) {
-  using namespace platform;
   using namespace qz::hosts;
   CheckWordFields(model, model.Main());
   CheckWordFields(model, model.NotesStory());

@@ -18,7 +18,6 @@
 
 namespace {
 
-using namespace platform;
 using namespace qz::hosts;
 using qz::fuzz::Check;
 

@@ -9,7 +9,7 @@ namespace qz::addin {
 using qz::hosts::HKEY_CLASSES_ROOT;
 using qz::hosts::HKEY_CURRENT_USER;
 using qz::hosts::HKEY_LOCAL_MACHINE;
-using platform::REG_SZ;
+using qz::hosts::REG_SZ;
 
 namespace {
 
@@ -251,7 +251,7 @@ void SetButtonFace(qz::hosts::ICommandBarButton& button, const TWDBitmap& bitmap
 void RemoveTemplateCommandBar(qz::hosts::IWordApplication& app, WideStringView barName) {
   try {
     app.OrganizerDelete(app.NormalTemplate()->FullName(), barName,
-                        platform::wdOrganizerObjectCommandBars);
+                        qz::hosts::wdOrganizerObjectCommandBars);
   } catch (const Exception&) {
   }
 }

@@ -5,8 +5,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 qz::WideString TAddinEnvironment::ModuleName() const {
   return qz::WideExtractFileName(ModuleFileName);
 }

@@ -2,8 +2,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 TComResult TConnectionPoint::Advise(const std::shared_ptr<IComObject>& sink, uint32_t& cookie) {
   cookie = 0;
   if (!sink || !(sink->QueryInterface(FIID) || sink->QueryInterface(IID_IDispatch))) {

@@ -12,8 +12,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 class TConnectionPoint {
  public:
   explicit TConnectionPoint(const TIID& iid) : FIID(iid) {}

@@ -4,8 +4,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 using qz::WideString;
 using qz::WideStringView;
 

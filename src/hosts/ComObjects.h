@@ -14,8 +14,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 // The root of every object across the seam. Objects are shared: whoever holds a reference keeps
 // the object alive.
 class IComObject : public std::enable_shared_from_this<IComObject> {

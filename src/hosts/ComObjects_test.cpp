@@ -8,8 +8,6 @@
 #include "hosts/ComConnectionPoints.h"
 
 namespace qz::hosts {
-
-using namespace ::platform;
 namespace {
 
 using qz::WideString;

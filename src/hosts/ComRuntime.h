@@ -16,8 +16,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 struct TAddinEnvironment;
 
 enum class TThreadingModel : uint8_t { tmSingle, tmApartment, tmFree, tmBoth, tmNeutral };

@@ -5,8 +5,6 @@
 #include "hosts/AddinEnvironment.h"
 
 namespace qz::hosts {
-
-using namespace ::platform;
 namespace {
 
 using qz::WideString;

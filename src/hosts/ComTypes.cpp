@@ -6,8 +6,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 TComResult CurrentExceptionResult() noexcept {
   try {
     try {

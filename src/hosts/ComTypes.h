@@ -11,8 +11,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 using HRESULT = int32_t;
 
 // The operating system's codes, so that codes passed through keep their meaning.

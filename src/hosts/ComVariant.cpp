@@ -8,8 +8,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 using qz::WideString;
 
 namespace {

@@ -11,8 +11,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 class IDispatchObject;
 
 // The kinds, with the operating system's type numbers.

@@ -17,8 +17,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 using qz::WideString;
 using qz::WideStringView;
 

@@ -8,8 +8,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 // The file a Linux run keeps its registry in: "Registry.xml" in the product's configuration
 // folder.
 qz::WideString DefaultRegistryFileName();

@@ -13,8 +13,6 @@
 #include "testsupport/TestSupport.h"
 
 namespace qz::hosts {
-
-using namespace ::platform;
 namespace {
 
 using qz::WideString;

@@ -20,8 +20,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 enum class THKey : uint8_t { HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE };
 inline constexpr THKey HKEY_CLASSES_ROOT = THKey::HKEY_CLASSES_ROOT;
 inline constexpr THKey HKEY_CURRENT_USER = THKey::HKEY_CURRENT_USER;

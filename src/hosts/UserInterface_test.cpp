@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 namespace qz::hosts {
-
-using namespace ::platform;
 namespace {
 
 using qz::WideString;

@@ -13,8 +13,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 namespace {
 
 using std::chrono::milliseconds;

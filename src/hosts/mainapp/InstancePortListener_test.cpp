@@ -12,8 +12,6 @@
 #include "testsupport/ExpectRaises.h"
 
 namespace qz::hosts {
-
-using namespace ::platform;
 namespace {
 
 using namespace std::chrono_literals;

@@ -11,8 +11,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 class TMainAppDatabase {
  public:
   explicit TMainAppDatabase(qz::WideString id);

@@ -7,8 +7,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 using qz::TReference;
 using qz::WideString;
 using qz::WideStringView;

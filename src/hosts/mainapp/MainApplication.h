@@ -32,8 +32,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 // The codes of a server that cannot start and of one that has gone.
 inline constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = static_cast<HRESULT>(0x80080005);
 inline constexpr HRESULT RPC_E_DISCONNECTED = static_cast<HRESULT>(0x80010108);

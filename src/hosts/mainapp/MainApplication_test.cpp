@@ -11,8 +11,6 @@
 #include "testsupport/ExpectRaises.h"
 
 namespace qz::hosts {
-
-using namespace ::platform;
 namespace {
 
 using qz::WideString;

@@ -11,8 +11,6 @@
 #include "hosts/word/WordMembers.h"
 
 namespace qz::hosts {
-
-using namespace ::platform;
 namespace word {
 
 namespace {

@@ -15,8 +15,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 std::shared_ptr<IWordApplication> CreateWordApplication(TWordContext context);
 
 // The class of "Word.Application".

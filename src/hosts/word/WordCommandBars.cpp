@@ -7,8 +7,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 namespace word {
 namespace {
 

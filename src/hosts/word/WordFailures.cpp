@@ -5,8 +5,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 namespace {
 
 // A test that names no member of the object model would inject a failure nobody meets.

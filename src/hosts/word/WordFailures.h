@@ -11,8 +11,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 class TWordFailures {
  public:
   // The calls of the member after the first skip ones fail, times of them (-1: all from then

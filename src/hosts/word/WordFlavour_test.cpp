@@ -6,8 +6,6 @@
 #include "hosts/word/WordApplication.h"
 
 namespace qz::hosts {
-
-using namespace ::platform;
 namespace {
 
 TEST(WordFlavour, EachFlavourRegistersUnderItsOwnIdentity) {

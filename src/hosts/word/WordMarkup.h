@@ -36,8 +36,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 struct TWordMarkupSelection {
   int32_t Start = -1;  // -1: the markup places none
   int32_t End = -1;

@@ -10,8 +10,6 @@
 
 namespace qz::hosts::wm {
 
-using namespace ::platform;
-
 inline constexpr qz::WideStringView kApplicationActivate = u"Application.Activate";
 inline constexpr qz::WideStringView kApplicationActiveDocument = u"Application.ActiveDocument";
 inline constexpr qz::WideStringView kApplicationActiveWindow = u"Application.ActiveWindow";

@@ -6,8 +6,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 using qz::WideString;
 using qz::WideStringView;
 

@@ -43,8 +43,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 // Errors of the word processor reach callers as automation failures: Word's error number in the
 // code (0x800A0000 + number) and Word's message.
 inline constexpr HRESULT WordErrorCode(int number) {

@@ -7,8 +7,6 @@
 #include "testsupport/ExpectRaises.h"
 
 namespace qz::hosts {
-
-using namespace ::platform;
 namespace {
 
 std::string U8(qz::WideStringView s) { return qz::WideToUTF8(s); }

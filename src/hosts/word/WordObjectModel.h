@@ -47,8 +47,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 // ----- Word's constants -----------------------------------------------------------------------
 
 inline constexpr int32_t wdUndefined = 9999999;

@@ -18,8 +18,6 @@
 
 namespace qz::hosts::word {
 
-using namespace ::platform;
-
 using qz::WideString;
 using qz::WideStringView;
 

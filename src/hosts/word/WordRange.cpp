@@ -10,8 +10,6 @@
 
 namespace qz::hosts::word {
 
-using namespace ::platform;
-
 namespace {
 
 [[noreturn]] void RaiseNoMember() {

@@ -10,8 +10,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 using qz::WideChar;
 using qz::WideString;
 

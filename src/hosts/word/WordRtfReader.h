@@ -28,8 +28,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 struct TWordRtfContent {
   TWordFragment Main;
   // Only when reading a document: the text boxes, variables, styles and the rest.

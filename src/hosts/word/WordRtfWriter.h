@@ -25,8 +25,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 std::string WriteWordRtf(TWordDocModel& model);
 
 }  // namespace qz::hosts

@@ -12,8 +12,6 @@
 #include "testsupport/RtfTokenizer.h"
 
 namespace qz::hosts {
-
-using namespace ::platform;
 namespace {
 
 std::string U8(qz::WideStringView s) { return qz::WideToUTF8(s); }

@@ -5,8 +5,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 namespace {
 
 // A block is split when it grows past kMaxBlock units, into pieces of kSplitBlock; one that

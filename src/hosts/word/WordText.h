@@ -24,8 +24,6 @@
 
 namespace qz::hosts {
 
-using namespace ::platform;
-
 // One code unit of a story with what belongs to it.
 struct TWordCell {
   qz::WideChar Ch = 0;

@@ -6,8 +6,6 @@
 #include <string>
 
 namespace qz::hosts {
-
-using namespace ::platform;
 namespace {
 
 std::vector<TWordCell> Cells(std::u16string_view text) {

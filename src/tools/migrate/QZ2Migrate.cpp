@@ -150,7 +150,7 @@ void TQZ2Migrate::MoveUserFiles(WideStringView subFolder, WideStringView extensi
 WideString TQZ2Migrate::ReadOldInstallFolder() {
   const std::optional<qz::hosts::TRegValue> program =
       FContext.Registry.ReadValue(qz::hosts::HKEY_LOCAL_MACHINE, kAppPathsKey, u"");
-  if (!program || program->Type != platform::REG_SZ) return {};
+  if (!program || program->Type != qz::hosts::REG_SZ) return {};
   return WideExtractFilePath(program->Text);
 }
 
