@@ -221,7 +221,7 @@ void TBibFormater::OutputTranslatedAuthor(TFmtReference& ARef, TQZStyleTemplateF
       current.DefaultLayerForTranslatedAuthor()
           ? Style()->DefaultLayer().Current().Bibliography().AuthorLists()
           : current.AuthorLists();
-  names.ApplyFormat(settings, true, true);
+  ApplyNameFormat(names, settings, true, true);
   OutputNameList(names, AField.Font(), settings.NameFormat_Capitalization() == scncSmallCaps,
                  &settings.AbbrevFirst());
 }
@@ -387,16 +387,20 @@ void TBibFormater::FormatEditorNames() {
       TQZStyleAuthorLists& otherEditors =
           OtherStyleLayer() != nullptr ? OtherStyleLayer()->Current().Bibliography().EditorLists()
                                        : editors;
-      ParsedList(ref, ref.EditorNames(), u"_secondary_author").ApplyFormat(editors, true, false);
-      ParsedList(ref, ref.SubsidiaryNames(), u"_subsidiary_author")
-          .ApplyFormat(editors, true, false);
-      ParsedList(ref, ref.OtherNames(), u"_tertiary_author").ApplyFormat(editors, true, false);
-      ParsedList(ref, ref.TranslatedEditorNames(), u"_translated_secondary_author")
-          .ApplyFormat(otherEditors, true, false);
-      ParsedList(ref, ref.TranslatedSubsidiaryNames(), u"_translated_subsidiary_author")
-          .ApplyFormat(otherEditors, true, false);
-      ParsedList(ref, ref.TranslatedOtherNames(), u"_translated_tertiary_author")
-          .ApplyFormat(otherEditors, true, false);
+      ApplyNameFormat(ParsedList(ref, ref.EditorNames(), u"_secondary_author"), editors, true,
+                      false);
+      ApplyNameFormat(ParsedList(ref, ref.SubsidiaryNames(), u"_subsidiary_author"), editors,
+                      true, false);
+      ApplyNameFormat(ParsedList(ref, ref.OtherNames(), u"_tertiary_author"), editors, true,
+                      false);
+      ApplyNameFormat(
+          ParsedList(ref, ref.TranslatedEditorNames(), u"_translated_secondary_author"),
+          otherEditors, true, false);
+      ApplyNameFormat(
+          ParsedList(ref, ref.TranslatedSubsidiaryNames(), u"_translated_subsidiary_author"),
+          otherEditors, true, false);
+      ApplyNameFormat(ParsedList(ref, ref.TranslatedOtherNames(), u"_translated_tertiary_author"),
+                      otherEditors, true, false);
       if (dual.IsSingleMixedAuthorCross()) {
         FormatNameListBilingual(&ref.EditorNames(), &ref.TranslatedEditorNames(), otherEditors,
                                 nullptr, true, dual);

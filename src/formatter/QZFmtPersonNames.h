@@ -1,5 +1,7 @@
 // One name list of one role of a reference as a formatting pass holds it: the names as parsed
-// and as formatted, with the texts written around them.
+// and as formatted, with the texts written around them. This is the data alone; the name-list
+// formatter (QZFmtNameLists) fills the formatted part and depends on this unit, never the
+// other way round.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +12,6 @@
 #include "model/QZPersonNames.h"
 
 namespace qz {
-
-class TQZStyleAuthorLists;
 
 // One entry of a formatted name list, in output order: a formatted name (tag 0) or a separator
 // or inserted text between names (tag 1).
@@ -29,8 +29,8 @@ class TFmtPersonNames : public TPersistent {
  public:
   TFmtPersonNames() = default;
 
-  // Copies AnonymousText, Names, NamesFmt, NamesFmtCount and Suffix of another TFmtPersonNames;
-  // any other source raises EConvertError.
+  // Copies AnonymousText, Names, NamesFmt, NamesFmtCount, Suffix and UntranslatedSource of
+  // another TFmtPersonNames; any other source raises EConvertError.
   void Assign(const TPersistent& Source) override;
 
   // The same parsed names (TPersonNames::SameTo) with equal Suffix and AnonymousText.
@@ -38,11 +38,6 @@ class TFmtPersonNames : public TPersistent {
   // Written the same way: equal NamesFmtCount, formatted lists equal as texts without regard to
   // letter case, equal Suffix and AnonymousText. Tells repeated authors.
   bool Like(const TFmtPersonNames& ANames) const;
-
-  // Formats these names by Lists (FormatNameListSimple without twins) under the first-citation
-  // abbreviation when First, else the later one; Translated writes every name in the
-  // translated order. Answers the number of names written.
-  int32_t ApplyFormat(TQZStyleAuthorLists& Lists, bool First, bool Translated);
 
   // Written in place of the names of an anonymous work; empty otherwise.
   const WideString& AnonymousText() const noexcept { return FAnonymousText; }
@@ -57,6 +52,11 @@ class TFmtPersonNames : public TPersistent {
   // Written after the formatted names.
   const WideString& Suffix() const noexcept { return FSuffix; }
   void SetSuffix(const WideString& Value) { FSuffix = Value; }
+  // The text Names was parsed from when that text held no CJK name (nothing to translate);
+  // empty when not known. Lets a reference translate each role once: a role whose text is
+  // still this one has its names and its (empty) translation already.
+  const WideString& UntranslatedSource() const noexcept { return FUntranslatedSource; }
+  void SetUntranslatedSource(WideStringView Value) { FUntranslatedSource.assign(Value); }
 
  private:
   WideString FAnonymousText;
@@ -64,6 +64,7 @@ class TFmtPersonNames : public TPersistent {
   TFmtNameList FNamesFmt;
   int32_t FNamesFmtCount = 0;
   WideString FSuffix;
+  WideString FUntranslatedSource;
 };
 
 }  // namespace qz

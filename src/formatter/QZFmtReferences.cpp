@@ -1,5 +1,6 @@
 #include "formatter/QZFmtReferences.h"
 
+#include "formatter/QZFmtNameLists.h"
 #include "foundation/text/QZXUtils.h"
 #include "foundation/text/WideStrings.h"
 #include "model/QZMetaData.h"
@@ -52,6 +53,13 @@ void TFmtReference::Assign(const TPersistent& Source) {
   FAuthorNames.Assign(src->FAuthorNames);
   FEditorNames.Assign(src->FEditorNames);
   FOtherNames.Assign(src->FOtherNames);
+  // The parsed and translated names travel with the values they were made from, so that a
+  // copy translates nothing again.
+  FSubsidiaryNames.Assign(src->FSubsidiaryNames);
+  FTranslatedNames.Assign(src->FTranslatedNames);
+  FTranslatedEditorNames.Assign(src->FTranslatedEditorNames);
+  FTranslatedSubsidiaryNames.Assign(src->FTranslatedSubsidiaryNames);
+  FTranslatedOtherNames.Assign(src->FTranslatedOtherNames);
   FAmbAddInitial = src->FAmbAddInitial;
   FAmbAuthors = src->FAmbAuthors;
   FAmbTitle = src->FAmbTitle;
@@ -99,13 +107,31 @@ void TFmtReference::DoTranslateNames() {
        FTranslatedSubsidiaryNames},
       {u"_tertiary_author", FOtherNames, u"_translated_tertiary_author", FTranslatedOtherNames},
   };
+  WideString buffer;
   for (const Role& role : roles) {
-    if (!GetValues(role.TranslatedField).empty()) continue;
-    const WideString names = GetValues(role.Field);
-    role.Names.Names().Parse(names);
-    const WideString translated = TranslateNamesToPinyin(names);
+    if (!ValueView(role.TranslatedField, buffer).empty()) continue;
+    const WideStringView names = ValueView(role.Field, buffer);
+    TPersonNames& parsed = role.Names.Names();
+    if (names.empty()) {
+      // Nothing to parse and nothing to translate.
+      parsed.Clear();
+      role.Translated.Names().Clear();
+      role.Names.SetUntranslatedSource({});
+      continue;
+    }
+    if (!role.Names.UntranslatedSource().empty() && role.Names.UntranslatedSource() == names) {
+      continue;
+    }
+    parsed.Parse(names);
+    const WideString translated = TranslateNamesToPinyin(parsed, names);
+    if (translated.empty()) {
+      role.Translated.Names().Clear();
+      role.Names.SetUntranslatedSource(names);
+      continue;
+    }
+    role.Names.SetUntranslatedSource({});
     role.Translated.Names().Parse(translated);
-    if (!translated.empty()) SetValues(role.TranslatedField, translated);
+    SetValues(role.TranslatedField, translated);
   }
 }
 
@@ -135,7 +161,7 @@ bool TFmtReference::ApplyAmbiguity(TQZStyleAuthorLists* Lists, TSCNameInitial In
     Lists->AbbrevFirst().SetNumList(FAmbAuthors);
   }
   if (FAmbAddInitial > 0) Lists->SetNameFormat_Initials(InitialsFormat);
-  FAuthorNames.ApplyFormat(*Lists, true, false);
+  ApplyNameFormat(FAuthorNames, *Lists, true, false);
   return true;
 }
 

@@ -509,11 +509,9 @@ void TPersonNames::Assign(const TPersistent& Source) {
   for (const auto& name : source->FNames) Add()->Assign(*name);
 }
 
-int32_t TPersonNames::Parse(const WideString& ANames) {
+int32_t TPersonNames::Parse(WideStringView ANames) {
   Clear();
-  TWideStringList items;
-  SplitWideTextQuoted(ANames, &items, nullptr);
-  for (int32_t i = 0; i < items.Count(); ++i) Add()->Parse(items.Strings(i), false);
+  ForEachWideTextItemQuoted(ANames, [this](const WideString& item) { Add()->Parse(item, false); });
   return Count();
 }
 
