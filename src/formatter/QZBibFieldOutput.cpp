@@ -17,15 +17,18 @@ namespace qz {
 
 namespace {
 
-WideString TwinValue(TFmtReference& ARef, const WideString& AFieldName) {
-  const WideString twin = GetTranslatedFieldsMap().GetTranslatedField(AFieldName);
+WideString TwinValue(TFmtReference& ARef, WideStringView AFieldName) {
+  const WideStringView twin = GetTranslatedFieldsMap().TranslatedFieldView(AFieldName);
   return twin.empty() ? WideString() : ARef.GetValues(twin);
 }
 
 // The list of a name field, parsed from the field when it holds no names yet.
 TFmtPersonNames& ParsedList(TFmtReference& ARef, TFmtPersonNames& AList,
-                            const WideString& AFieldName) {
-  if (AList.Names().Count() == 0) AList.Names().Parse(ARef.GetValues(AFieldName));
+                            WideStringView AFieldName) {
+  if (AList.Names().Count() == 0) {
+    WideString buffer;
+    AList.Names().Parse(ARef.ValueView(AFieldName, buffer));
+  }
   return AList;
 }
 

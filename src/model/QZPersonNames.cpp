@@ -141,6 +141,7 @@ bool TNameParser::Execute(const WideString& Value, bool ForceSurnameFirst) {
   // The comma index is the position of the last word before the first comma.
   const size_t comma = text.find(u',');
   std::vector<WideString> words;
+  words.reserve(8);  // names rarely have more words: one allocation instead of a growing few
   int64_t commaIndex = -1;
   size_t i = 0;
   while (i < text.size()) {
