@@ -32,7 +32,22 @@ void TFmtPersonNames::Assign(const TPersistent& Source) {
   FNamesFmt = source->FNamesFmt;
   FNamesFmtCount = source->FNamesFmtCount;
   FSuffix = source->FSuffix;
-  FUntranslatedSource = source->FUntranslatedSource;
+  SetUntranslatedSource(source->UntranslatedSource());
+}
+
+const WideString& TFmtPersonNames::UntranslatedSource() const noexcept {
+  static const WideString kNone;
+  return FUntranslatedSource ? *FUntranslatedSource : kNone;
+}
+
+void TFmtPersonNames::SetUntranslatedSource(WideStringView Value) {
+  if (Value.empty()) {
+    FUntranslatedSource.reset();
+  } else if (FUntranslatedSource) {
+    FUntranslatedSource->assign(Value);
+  } else {
+    FUntranslatedSource = std::make_unique<WideString>(Value);
+  }
 }
 
 bool TFmtPersonNames::SameTo(const TFmtPersonNames& ANames) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/QZXBase.h"
@@ -55,8 +56,8 @@ class TFmtPersonNames : public TPersistent {
   // The text Names was parsed from when that text held no CJK name (nothing to translate);
   // empty when not known. Lets a reference translate each role once: a role whose text is
   // still this one has its names and its (empty) translation already.
-  const WideString& UntranslatedSource() const noexcept { return FUntranslatedSource; }
-  void SetUntranslatedSource(WideStringView Value) { FUntranslatedSource.assign(Value); }
+  const WideString& UntranslatedSource() const noexcept;
+  void SetUntranslatedSource(WideStringView Value);
 
  private:
   WideString FAnonymousText;
@@ -64,7 +65,8 @@ class TFmtPersonNames : public TPersistent {
   TFmtNameList FNamesFmt;
   int32_t FNamesFmtCount = 0;
   WideString FSuffix;
-  WideString FUntranslatedSource;
+  // Held apart: most lists of a reference never have one, and every reference has nine lists.
+  std::unique_ptr<WideString> FUntranslatedSource;
 };
 
 }  // namespace qz
