@@ -169,7 +169,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 void FormatAuthors(TFmtReferences& Refs, TQZStyleAuthorLists& Lists) {
   for (int32_t i = 0; i < Refs.Count(); ++i)
-    Refs.Items(i)->AuthorNames().ApplyFormat(Lists, true, false);
+    ApplyNameFormat(Refs.Items(i)->AuthorNames(), Lists, true, false);
 }
 
 // The floor under every pass over the references: read each one's year and author count and
@@ -260,7 +260,7 @@ void BM_FormatNameList448(benchmark::State& state) {
   CitationLists(lists);
   lists.SetNameFormat_Initials(scniAbbrevDotSpace);
   lists.AbbrevFirst().SetEnabled(state.range(0) != 0);
-  for (auto _ : state) benchmark::DoNotOptimize(names.ApplyFormat(lists, true, false));
+  for (auto _ : state) benchmark::DoNotOptimize(ApplyNameFormat(names, lists, true, false));
   state.SetItemsProcessed(state.iterations() * 448);
 }
 BENCHMARK(BM_FormatNameList448)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

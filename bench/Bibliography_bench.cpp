@@ -25,6 +25,7 @@
 #include "base/QZProcessObject.h"
 #include "formatter/QZEndnoteFormater.h"
 #include "formatter/QZFmtAmbiguity.h"
+#include "formatter/QZFmtNameLists.h"
 #include "formatter/QZRtfProducer.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
@@ -208,7 +209,7 @@ void MarkAmbiguities(TDocument& Doc, TStyleConfigFile& Style) {
   for (int32_t i = 0; i < Doc.Pool.Count(); ++i) {
     TFmtReference& ref = *Doc.Pool.Items(i);
     ref.AuthorNames().Names().Parse(ref.Author());
-    ref.AuthorNames().ApplyFormat(lists, true, false);
+    ApplyNameFormat(ref.AuthorNames(), lists, true, false);
   }
   TQZStyleAmbiguousSetting& setting = Style.AmbiguousCitationSetting();
   setting.CheckAuthor = true;

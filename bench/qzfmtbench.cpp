@@ -12,21 +12,25 @@
 // second of citations and bibliography; rss_mb: the peak resident memory (getrusage).
 //
 //   qzfmtbench --data ITEMS.xml --style STYLE.qzs [--cluster K] [--config DIR] [--out FILE]
-//              [--phases 1] [--widths fixed]
+//              [--phases 1] [--widths fixed] [--allocs 1]
 //
 // --phases 1 writes where the bibliography and citation times went to stderr; --widths fixed
-// measures the number column by the fixed table instead of the fonts (no font library start).
+// measures the number column by the fixed table instead of the fonts (no font library start);
+// --allocs 1 writes to stderr how many allocations the whole run made (operator new, counted by
+// this program), in all and per reference.
 // The main application's data files (field definitions, name lists, "UnicodeMap.dat") are taken
 // from DIR, else from the folder of ITEMS.xml; the build's pinyin table when neither has one;
 // built-in field definitions when no definitions file reads.
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,39 @@
 #include "model/QZStyleClasses.h"
 #include "tools/fmtroad/QZFmtRoad.h"
 #include "tools/fmtroad/QZFmtRoadData.h"
+
+// Every allocation through operator new is counted (one relaxed increment, so the timing is
+// the same with or without --allocs).
+namespace {
+std::atomic<uint64_t> gAllocations{0};
+std::atomic<uint64_t> gAllocatedBytes{0};
+
+void* CountedNew(std::size_t Size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  gAllocatedBytes.fetch_add(Size, std::memory_order_relaxed);
+  if (void* p = std::malloc(Size == 0 ? 1 : Size)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t Size) { return CountedNew(Size); }
+void* operator new[](std::size_t Size) { return CountedNew(Size); }
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
+  try {
+    return CountedNew(Size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t Size, const std::nothrow_t& Tag) noexcept {
+  return operator new(Size, Tag);
+}
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete[](void* P) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
+void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
+void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
 
 namespace fs = std::filesystem;
 using namespace qz;
@@ -52,7 +89,7 @@ double MsSince(TClock::time_point Start) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qzfmtbench --data ITEMS.xml --style STYLE.qzs [--cluster K] "
-               "[--config DIR] [--out FILE] [--phases 1] [--widths fixed]\n");
+               "[--config DIR] [--out FILE] [--phases 1] [--widths fixed] [--allocs 1]\n");
   return 2;
 }
 
@@ -77,6 +114,7 @@ int main(int argc, char** argv) {
   std::string out;
   bool phases = false;
   bool fixedWidths = false;
+  bool allocs = false;
   int32_t cluster = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--data") == 0) {
@@ -91,6 +129,8 @@ int main(int argc, char** argv) {
       out = argv[i + 1];
     } else if (std::strcmp(argv[i], "--widths") == 0) {
       fixedWidths = std::strcmp(argv[i + 1], "fixed") == 0;
+    } else if (std::strcmp(argv[i], "--allocs") == 0) {
+      allocs = std::strcmp(argv[i + 1], "0") != 0;
     } else if (std::strcmp(argv[i], "--phases") == 0) {
       phases = std::strcmp(argv[i + 1], "0") != 0;
     } else {
@@ -135,6 +175,14 @@ int main(int argc, char** argv) {
                    "citations: preparation %.1f, each %.1f; document %.1f ms\n",
                    t.ListPreparation, t.ListAmbiguity, t.ListSorting, t.ListOutput,
                    t.CitationPreparation, t.CitationEach, MsSince(documentStart));
+    }
+    if (allocs) {
+      const uint64_t count = gAllocations.load(std::memory_order_relaxed);
+      const int32_t refs = document.Library().Count();
+      std::fprintf(stderr, "allocations: %llu (%.0f per reference), %.1f MB allocated in all\n",
+                   static_cast<unsigned long long>(count),
+                   refs > 0 ? static_cast<double>(count) / refs : 0.0,
+                   static_cast<double>(gAllocatedBytes.load(std::memory_order_relaxed)) / 1e6);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -16,15 +16,18 @@ namespace qz {
 namespace {
 
 WideString TwinValue(const TFmtRunContext& AContext, TFmtReference& ARef,
-                     const WideString& AFieldName) {
-  const WideString twin = AContext.TranslatedField(AFieldName);
+                     WideStringView AFieldName) {
+  const WideStringView twin = AContext.TranslatedField(AFieldName);
   return twin.empty() ? WideString() : ARef.GetValues(twin);
 }
 
 // The list of a name field, parsed from the field when it holds no names yet.
 TFmtPersonNames& ParsedList(TFmtReference& ARef, TFmtPersonNames& AList,
-                            const WideString& AFieldName) {
-  if (AList.Names().Count() == 0) AList.Names().Parse(ARef.GetValues(AFieldName));
+                            WideStringView AFieldName) {
+  if (AList.Names().Count() == 0) {
+    WideString buffer;
+    AList.Names().Parse(ARef.ValueView(AFieldName, buffer));
+  }
   return AList;
 }
 
@@ -220,7 +223,7 @@ void TBibFormater::OutputTranslatedAuthor(TFmtReference& ARef, TQZStyleTemplateF
       current.DefaultLayerForTranslatedAuthor()
           ? Style()->DefaultLayer().Current().Bibliography().AuthorLists()
           : current.AuthorLists();
-  names.ApplyFormat(settings, true, true);
+  ApplyNameFormat(names, settings, true, true);
   OutputNameList(names, AField.Font(), settings.NameFormat_Capitalization() == scncSmallCaps,
                  &settings.AbbrevFirst());
 }
@@ -386,16 +389,20 @@ void TBibFormater::FormatEditorNames() {
       TQZStyleAuthorLists& otherEditors =
           OtherStyleLayer() != nullptr ? OtherStyleLayer()->Current().Bibliography().EditorLists()
                                        : editors;
-      ParsedList(ref, ref.EditorNames(), u"_secondary_author").ApplyFormat(editors, true, false);
-      ParsedList(ref, ref.SubsidiaryNames(), u"_subsidiary_author")
-          .ApplyFormat(editors, true, false);
-      ParsedList(ref, ref.OtherNames(), u"_tertiary_author").ApplyFormat(editors, true, false);
-      ParsedList(ref, ref.TranslatedEditorNames(), u"_translated_secondary_author")
-          .ApplyFormat(otherEditors, true, false);
-      ParsedList(ref, ref.TranslatedSubsidiaryNames(), u"_translated_subsidiary_author")
-          .ApplyFormat(otherEditors, true, false);
-      ParsedList(ref, ref.TranslatedOtherNames(), u"_translated_tertiary_author")
-          .ApplyFormat(otherEditors, true, false);
+      ApplyNameFormat(ParsedList(ref, ref.EditorNames(), u"_secondary_author"), editors, true,
+                      false);
+      ApplyNameFormat(ParsedList(ref, ref.SubsidiaryNames(), u"_subsidiary_author"), editors,
+                      true, false);
+      ApplyNameFormat(ParsedList(ref, ref.OtherNames(), u"_tertiary_author"), editors, true,
+                      false);
+      ApplyNameFormat(
+          ParsedList(ref, ref.TranslatedEditorNames(), u"_translated_secondary_author"),
+          otherEditors, true, false);
+      ApplyNameFormat(
+          ParsedList(ref, ref.TranslatedSubsidiaryNames(), u"_translated_subsidiary_author"),
+          otherEditors, true, false);
+      ApplyNameFormat(ParsedList(ref, ref.TranslatedOtherNames(), u"_translated_tertiary_author"),
+                      otherEditors, true, false);
       if (dual.IsSingleMixedAuthorCross()) {
         FormatNameListBilingual(&ref.EditorNames(), &ref.TranslatedEditorNames(), otherEditors,
                                 nullptr, true, dual);

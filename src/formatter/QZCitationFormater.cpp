@@ -177,7 +177,7 @@ void TCitationFormater::DoPrepareForAll() {
     SelectStyleLayer(ref);
     TFmtPersonNames& names = ref->AuthorNames();
     if (names.Names().Count() == 0) names.Names().Parse(ref->Author());
-    names.ApplyFormat(StyleLayer()->References().Citation().AuthorLists(), true, false);
+    ApplyNameFormat(names, StyleLayer()->References().Citation().AuthorLists(), true, false);
   }
   if (FStyleHasAuthor || FStyleHasYear) FindAmbiguitiesForAll();
 }
@@ -232,7 +232,7 @@ void TCitationFormater::PrepareAuthors(bool ATranslated, bool AOmission) {
       TQZStyleCitation& citation = StyleLayer()->References().Citation();
       if (abbrevDiffer && IsCitedBefore(*ref)) {
         if (ATranslated) {
-          namesOf(*ref).ApplyFormat(citation.AuthorLists(), false, false);
+          ApplyNameFormat(namesOf(*ref), citation.AuthorLists(), false, false);
         } else {
           // A reference told apart by its authors keeps the form that tells it apart.
           FormatCitationAuthors(*ref, citation.AuthorLists(), initials, true);
@@ -507,7 +507,7 @@ void TCitationFormater::OutputAuthor(TFmtReference& ARef, TQZStyleTemplateField&
 void TCitationFormater::OutputTranslatedAuthor(TFmtReference& ARef, TQZStyleTemplateField& AField) {
   TFmtPersonNames& names = ARef.TranslatedNames();
   if (names.Names().Count() == 0) names.Names().Parse(ARef.GetValues(u"_translated_author"));
-  names.ApplyFormat(SelectedCitation().AuthorLists(), true, false);
+  ApplyNameFormat(names, SelectedCitation().AuthorLists(), true, false);
   OutputNames(ARef, names, AField.Font());
 }
 

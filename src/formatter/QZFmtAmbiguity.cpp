@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "formatter/QZFmtNameLists.h"
 #include "foundation/text/QZXUnicode.h"
 #include "model/QZPersonNames.h"
 
@@ -505,7 +506,7 @@ void FormatCitationAuthors(TFmtReference& Ref, TQZStyleAuthorLists& Lists,
     Ref.ApplyAmbiguity(&marked, InitialsFormat);
     return;
   }
-  Ref.AuthorNames().ApplyFormat(Lists, !CitedBefore, false);
+  ApplyNameFormat(Ref.AuthorNames(), Lists, !CitedBefore, false);
 }
 
 }  // namespace qz

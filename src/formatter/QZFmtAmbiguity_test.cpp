@@ -1,4 +1,5 @@
 #include "formatter/QZFmtAmbiguity.h"
+#include "formatter/QZFmtNameLists.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ class AmbiguityTest : public ::testing::Test {
     ref->SetTitle(Title);
     if (!ShortTitle.empty()) ref->SetValues(u"_short_title", ShortTitle);
     ref->AuthorNames().Names().Parse(Authors);
-    ref->AuthorNames().ApplyFormat(FLists, true, false);
+    ApplyNameFormat(ref->AuthorNames(), FLists, true, false);
     FRefs.AddItemPtr(ref.get());
     return ref.get();
   }
@@ -312,7 +313,7 @@ TEST_F(AmbiguityTest, InitialsHoldAtLaterCitations) {
     EXPECT_EQ(Joined(b->AuthorNames()), u"B. Lee");
   }
   // What the later citation wrote before: both "Lee".
-  a->AuthorNames().ApplyFormat(FLists, false, false);
+  ApplyNameFormat(a->AuthorNames(), FLists, false, false);
   EXPECT_EQ(Joined(a->AuthorNames()), u"Lee");
 }
 
@@ -544,7 +545,7 @@ TEST_F(AmbiguityTest, MarksAreThoseOfComparingEveryPairInOrder) {
         authors += WideString(names[pick(std::size(names))]) + u"; ";
       }
       ref->AuthorNames().Names().Parse(authors);
-      ref->AuthorNames().ApplyFormat(lists, true, false);
+      ApplyNameFormat(ref->AuthorNames(), lists, true, false);
       ref->SetYear(2000 + pick(2));
       ref->SetTitle(pick(2) == 0 ? u"Rivers" : u"Lakes");
       if (pick(2) == 0) ref->SetValues(u"_short_title", u"Short");

@@ -235,6 +235,11 @@ int32_t FormatNameListSimple(TFmtPersonNames* Names, const TFmtPersonNames* Tran
   return FormatNameList(Names, TransNames, Lists, nullptr, First, setting);
 }
 
+int32_t ApplyNameFormat(TFmtPersonNames& Names, TQZStyleAuthorLists& Lists, bool First,
+                        bool Translated) {
+  return FormatNameListSimple(&Names, nullptr, Lists, First, Translated);
+}
+
 int32_t FormatNameListBilingual(TFmtPersonNames* Names, const TFmtPersonNames* TransNames,
                                 TQZStyleAuthorLists& Lists, const TQZStyleAuthorLists* OtherLists,
                                 bool First, const TQZStyleDualLanguageSetting& DualSetting) {

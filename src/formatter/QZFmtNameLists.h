@@ -56,6 +56,11 @@ int32_t FormatNameList(TFmtPersonNames* Names, const TFmtPersonNames* TransNames
 // FormatNameList without twins: Translated only switches every name to the translated order.
 int32_t FormatNameListSimple(TFmtPersonNames* Names, const TFmtPersonNames* TransNames,
                              TQZStyleAuthorLists& Lists, bool First, bool Translated);
+// Formats Names by Lists (FormatNameListSimple without twins) under the first-citation
+// abbreviation when First, else the later one; Translated writes every name in the translated
+// order. Answers the number of names written.
+int32_t ApplyNameFormat(TFmtPersonNames& Names, TQZStyleAuthorLists& Lists, bool First,
+                        bool Translated);
 // FormatNameList under the style's dual-language settings (prefix and suffix texts around the
 // twin, its order, and whether names take their twins).
 int32_t FormatNameListBilingual(TFmtPersonNames* Names, const TFmtPersonNames* TransNames,

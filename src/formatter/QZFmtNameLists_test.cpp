@@ -274,9 +274,9 @@ TEST_F(NameListTest, NameOrderFirstOtherAndTranslated) {
   lists.Separator1().SetSepBeforeLast(u"; ");
   TFmtPersonNames names;
   names.Names().Parse(u"Berg, Jan; Lee, Ann; Kim, Bo");
-  names.ApplyFormat(lists, true, false);
+  ApplyNameFormat(names, lists, true, false);
   EXPECT_EQ(Shown(names.NamesFmt()), u"Berg, J[; ]A Lee[; ]B Kim");
-  names.ApplyFormat(lists, true, true);
+  ApplyNameFormat(names, lists, true, true);
   EXPECT_EQ(Shown(names.NamesFmt()), u"Berg J[; ]Lee A[; ]Kim B");
 }
 
@@ -457,7 +457,7 @@ TEST_F(NameListTest, LongListsKeepEveryNameInOrder) {
   lists.Separator2().SetSepBeforeLast(u" and ");
   TFmtPersonNames names;
   names.Names().Parse(text);
-  ASSERT_EQ(names.ApplyFormat(lists, true, false), 448);
+  ASSERT_EQ(ApplyNameFormat(names, lists, true, false), 448);
   ASSERT_EQ(names.NamesFmt().size(), 895u);
   for (size_t k = 0; k < names.NamesFmt().size(); ++k) {
     EXPECT_EQ(names.NamesFmt()[k].Tag, static_cast<int32_t>(k % 2));
@@ -469,7 +469,7 @@ TEST_F(NameListTest, LongListsKeepEveryNameInOrder) {
 
   lists.KeepLastAuthor().SetEnabled(true);
   lists.KeepLastAuthor().SetNumberListAuthors(3);
-  EXPECT_EQ(names.ApplyFormat(lists, true, false), 4);
+  EXPECT_EQ(ApplyNameFormat(names, lists, true, false), 4);
   EXPECT_EQ(Shown(names.NamesFmt()), u"Aaa[, ]Aab[, ]Aac[,... ]" + surname(447));
 }
 

@@ -1,6 +1,5 @@
 #include "formatter/QZFmtPersonNames.h"
 
-#include "formatter/QZFmtNameLists.h"
 #include "foundation/text/QZWideStrUtils.h"
 
 namespace qz {
@@ -33,6 +32,22 @@ void TFmtPersonNames::Assign(const TPersistent& Source) {
   FNamesFmt = source->FNamesFmt;
   FNamesFmtCount = source->FNamesFmtCount;
   FSuffix = source->FSuffix;
+  SetUntranslatedSource(source->UntranslatedSource());
+}
+
+const WideString& TFmtPersonNames::UntranslatedSource() const noexcept {
+  static const WideString kNone;
+  return FUntranslatedSource ? *FUntranslatedSource : kNone;
+}
+
+void TFmtPersonNames::SetUntranslatedSource(WideStringView Value) {
+  if (Value.empty()) {
+    FUntranslatedSource.reset();
+  } else if (FUntranslatedSource) {
+    FUntranslatedSource->assign(Value);
+  } else {
+    FUntranslatedSource = std::make_unique<WideString>(Value);
+  }
 }
 
 bool TFmtPersonNames::SameTo(const TFmtPersonNames& ANames) const {
@@ -44,10 +59,6 @@ bool TFmtPersonNames::Like(const TFmtPersonNames& ANames) const {
   return FNamesFmtCount == ANames.FNamesFmtCount &&
          WideSameText(JoinedText(FNamesFmt), JoinedText(ANames.FNamesFmt)) &&
          FSuffix == ANames.FSuffix && FAnonymousText == ANames.FAnonymousText;
-}
-
-int32_t TFmtPersonNames::ApplyFormat(TQZStyleAuthorLists& Lists, bool First, bool Translated) {
-  return FormatNameListSimple(this, nullptr, Lists, First, Translated);
 }
 
 }  // namespace qz

@@ -1,8 +1,11 @@
 // One name list of one role of a reference as a formatting pass holds it: the names as parsed
-// and as formatted, with the texts written around them.
+// and as formatted, with the texts written around them. This is the data alone; the name-list
+// formatter (QZFmtNameLists) fills the formatted part and depends on this unit, never the
+// other way round.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/QZXBase.h"
@@ -10,8 +13,6 @@
 #include "model/QZPersonNames.h"
 
 namespace qz {
-
-class TQZStyleAuthorLists;
 
 // One entry of a formatted name list, in output order: a formatted name (tag 0) or a separator
 // or inserted text between names (tag 1).
@@ -29,8 +30,8 @@ class TFmtPersonNames : public TPersistent {
  public:
   TFmtPersonNames() = default;
 
-  // Copies AnonymousText, Names, NamesFmt, NamesFmtCount and Suffix of another TFmtPersonNames;
-  // any other source raises EConvertError.
+  // Copies AnonymousText, Names, NamesFmt, NamesFmtCount, Suffix and UntranslatedSource of
+  // another TFmtPersonNames; any other source raises EConvertError.
   void Assign(const TPersistent& Source) override;
 
   // The same parsed names (TPersonNames::SameTo) with equal Suffix and AnonymousText.
@@ -38,11 +39,6 @@ class TFmtPersonNames : public TPersistent {
   // Written the same way: equal NamesFmtCount, formatted lists equal as texts without regard to
   // letter case, equal Suffix and AnonymousText. Tells repeated authors.
   bool Like(const TFmtPersonNames& ANames) const;
-
-  // Formats these names by Lists (FormatNameListSimple without twins) under the first-citation
-  // abbreviation when First, else the later one; Translated writes every name in the
-  // translated order. Answers the number of names written.
-  int32_t ApplyFormat(TQZStyleAuthorLists& Lists, bool First, bool Translated);
 
   // Written in place of the names of an anonymous work; empty otherwise.
   const WideString& AnonymousText() const noexcept { return FAnonymousText; }
@@ -57,6 +53,11 @@ class TFmtPersonNames : public TPersistent {
   // Written after the formatted names.
   const WideString& Suffix() const noexcept { return FSuffix; }
   void SetSuffix(const WideString& Value) { FSuffix = Value; }
+  // The text Names was parsed from when that text held no CJK name (nothing to translate);
+  // empty when not known. Lets a reference translate each role once: a role whose text is
+  // still this one has its names and its (empty) translation already.
+  const WideString& UntranslatedSource() const noexcept;
+  void SetUntranslatedSource(WideStringView Value);
 
  private:
   WideString FAnonymousText;
@@ -64,6 +65,8 @@ class TFmtPersonNames : public TPersistent {
   TFmtNameList FNamesFmt;
   int32_t FNamesFmtCount = 0;
   WideString FSuffix;
+  // Held apart: most lists of a reference never have one, and every reference has nine lists.
+  std::unique_ptr<WideString> FUntranslatedSource;
 };
 
 }  // namespace qz

@@ -1,5 +1,6 @@
 #include "formatter/QZFmtReferences.h"
 
+#include "formatter/QZFmtNameLists.h"
 #include "foundation/text/QZXUtils.h"
 #include "foundation/text/WideStrings.h"
 #include "model/QZMetaData.h"
@@ -80,6 +81,13 @@ void TFmtReference::Assign(const TPersistent& Source) {
   FRun.AuthorNames.Assign(src->FRun.AuthorNames);
   FRun.EditorNames.Assign(src->FRun.EditorNames);
   FRun.OtherNames.Assign(src->FRun.OtherNames);
+  // The parsed and translated names travel with the values they were made from, so that a
+  // copy translates nothing again.
+  FRun.SubsidiaryNames.Assign(src->FRun.SubsidiaryNames);
+  FRun.TranslatedNames.Assign(src->FRun.TranslatedNames);
+  FRun.TranslatedEditorNames.Assign(src->FRun.TranslatedEditorNames);
+  FRun.TranslatedSubsidiaryNames.Assign(src->FRun.TranslatedSubsidiaryNames);
+  FRun.TranslatedOtherNames.Assign(src->FRun.TranslatedOtherNames);
   FRun.AmbAddInitial = src->FRun.AmbAddInitial;
   FRun.AmbAuthors = src->FRun.AmbAuthors;
   FRun.AmbTitle = src->FRun.AmbTitle;
@@ -129,13 +137,31 @@ void TFmtReference::DoTranslateNames() {
       {u"_tertiary_author", FRun.OtherNames, u"_translated_tertiary_author",
        FRun.TranslatedOtherNames},
   };
+  WideString buffer;
   for (const Role& role : roles) {
-    if (!GetValues(role.TranslatedField).empty()) continue;
-    const WideString names = GetValues(role.Field);
-    role.Names.Names().Parse(names);
-    const WideString translated = TranslateNamesToPinyin(names);
+    if (!ValueView(role.TranslatedField, buffer).empty()) continue;
+    const WideStringView names = ValueView(role.Field, buffer);
+    TPersonNames& parsed = role.Names.Names();
+    if (names.empty()) {
+      // Nothing to parse and nothing to translate.
+      parsed.Clear();
+      role.Translated.Names().Clear();
+      role.Names.SetUntranslatedSource({});
+      continue;
+    }
+    if (!role.Names.UntranslatedSource().empty() && role.Names.UntranslatedSource() == names) {
+      continue;
+    }
+    parsed.Parse(names);
+    const WideString translated = TranslateNamesToPinyin(parsed, names);
+    if (translated.empty()) {
+      role.Translated.Names().Clear();
+      role.Names.SetUntranslatedSource(names);
+      continue;
+    }
+    role.Names.SetUntranslatedSource({});
     role.Translated.Names().Parse(translated);
-    if (!translated.empty()) SetValues(role.TranslatedField, translated);
+    SetValues(role.TranslatedField, translated);
   }
 }
 

@@ -25,6 +25,7 @@
 namespace qz {
 
 class TFmtRefGroup;
+class TQZStyleAuthorLists;
 // Groups by their address; such a list never owns its groups.
 using TFmtRefGroupList = std::vector<TFmtRefGroup*>;
 
@@ -76,10 +77,10 @@ class TFmtReference : public TReference {
   TFmtReference() = default;
 
   // The reference's copy; from a TFmtReference also DBUID, the five citation additions,
-  // AuthorNames, EditorNames, OtherNames, the ambiguity marks, OmitAuthors, PageCount, Pages,
-  // VolumeCount, Journal, JournalUseAbbrevFont, AnonymousOutputed and PublisherText. IsAnonymous
-  // becomes whether the author text, trimmed, is empty. The other name lists, Index, Groups and
-  // TranslatedPublisherText stay as they are.
+  // AuthorNames, EditorNames, SubsidiaryNames, OtherNames and their translated twins, the
+  // ambiguity marks, OmitAuthors, PageCount, Pages, VolumeCount, Journal, JournalUseAbbrevFont,
+  // AnonymousOutputed and PublisherText. IsAnonymous becomes whether the author text, trimmed,
+  // is empty. SecondaryNames, Index, Groups and TranslatedPublisherText stay as they are.
   void Assign(const TPersistent& Source) override;
   TItemPtr<TQZItem> Create() const override;
 
@@ -93,8 +94,10 @@ class TFmtReference : public TReference {
   // For each name role (authors, secondary, subsidiary, tertiary) whose translated detail value
   // is empty: parses the role's names, transliterates the CJK ones (TranslateNamesToPinyin),
   // parses the result into the translated list and stores it as the translated value. A role
-  // with a translated value is not touched. CJK names without the readings table raise
-  // EPinyinMapError.
+  // with a translated value is not touched; an empty role empties both lists; a role whose text
+  // was found without CJK names before (its UntranslatedSource) keeps what it has, so the work
+  // is done once per reference and role, copies included. CJK names without the readings table
+  // raise EPinyinMapError.
   void DoTranslateNames();
   // The number of values of a field, for singular and plural texts: the parsed authors or
   // editors, PageCount for "_pages", VolumeCount for "_volume", the names of another name field,

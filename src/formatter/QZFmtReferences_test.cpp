@@ -281,8 +281,8 @@ TEST_F(FmtReferencesTest, AssignCopiesTheFormattingStateButNotThePositionAndLink
   src->AuthorNames().SetSuffix(u" et al.");
   src->EditorNames().Names().Parse(u"Li, Hong");
   src->OtherNames().NamesFmt().push_back({u"Other", 0});
-  src->SubsidiaryNames().Names().Parse(u"Not, Copied");
-  src->TranslatedNames().Names().Parse(u"Not, Copied");
+  src->SubsidiaryNames().Names().Parse(u"Subsidiary, Copied");
+  src->TranslatedNames().Names().Parse(u"Translated, Copied");
   src->SecondaryNames().Names().Parse(u"Not, Copied");
   src->SetAmbAddInitial(1);
   src->SetAmbAuthors(3);
@@ -314,8 +314,9 @@ TEST_F(FmtReferencesTest, AssignCopiesTheFormattingStateButNotThePositionAndLink
   EXPECT_TRUE(dst->AuthorNames().SameTo(src->AuthorNames()));
   EXPECT_EQ(dst->EditorNames().Names().Count(), 1);
   EXPECT_EQ(dst->OtherNames().NamesFmt(), src->OtherNames().NamesFmt());
-  EXPECT_EQ(dst->SubsidiaryNames().Names().Count(), 0);
-  EXPECT_EQ(dst->TranslatedNames().Names().Count(), 0);
+  // The parsed and translated lists travel with the values they were made from.
+  EXPECT_TRUE(dst->SubsidiaryNames().SameTo(src->SubsidiaryNames()));
+  EXPECT_TRUE(dst->TranslatedNames().SameTo(src->TranslatedNames()));
   EXPECT_EQ(dst->SecondaryNames().Names().Count(), 0);
   EXPECT_EQ(dst->AmbAddInitial(), 1);
   EXPECT_EQ(dst->AmbAuthors(), 3);
@@ -428,6 +429,50 @@ TEST_F(FmtReferencesTest, TranslateNamesFillsEmptyTranslatedRoles) {
   EXPECT_EQ(ref->Details().IndexOfName(u"_translated_subsidiary_author"), -1);
   EXPECT_EQ(ref->GetValues(u"_translated_tertiary_author"), u"Zhang, San");
   EXPECT_EQ(ref->TranslatedOtherNames().Names().Names(0).GivenNames(0), u"San");
+}
+
+TEST_F(FmtReferencesTest, TranslatingAgainFollowsTheValuesAndCopiesKeepTheTranslation) {
+  auto ref = MakeItem<TFmtReference>();
+  ref->SetAuthor(u"Smith, John; Doe, Jane");
+  ref->SetValues(u"_tertiary_author", u"王小明");
+  ref->DoTranslateNames();
+  EXPECT_EQ(ref->AuthorNames().Names().Count(), 2);
+  EXPECT_EQ(ref->AuthorNames().UntranslatedSource(), u"Smith, John; Doe, Jane");
+
+  // A changed value is parsed again, CJK names and all; one emptied empties its lists.
+  ref->SetAuthor(u"李红");
+  ref->SetValues(u"_tertiary_author", u"");
+  ref->SetValues(u"_translated_tertiary_author", u"");
+  ref->DoTranslateNames();
+  ASSERT_EQ(ref->AuthorNames().Names().Count(), 1);
+  EXPECT_TRUE(ref->AuthorNames().Names().Names(0).IsCJK());
+  EXPECT_EQ(ref->AuthorNames().UntranslatedSource(), u"");
+  EXPECT_EQ(ref->GetValues(u"_translated_author"), u"Li, Hong");
+  EXPECT_EQ(ref->TranslatedNames().Names().Count(), 1);
+  EXPECT_EQ(ref->OtherNames().Names().Count(), 0);
+  EXPECT_EQ(ref->TranslatedOtherNames().Names().Count(), 0);
+
+  ref->SetAuthor(u"Berg, Jan");
+  ref->SetValues(u"_translated_author", u"");
+  ref->DoTranslateNames();
+  ASSERT_EQ(ref->AuthorNames().Names().Count(), 1);
+  EXPECT_EQ(ref->AuthorNames().Names().Names(0).Surname(), u"Berg");
+  EXPECT_EQ(ref->TranslatedNames().Names().Count(), 0);
+
+  // A copy takes the translated lists with it: translating the copy changes nothing, and its
+  // lists are those of the original (a copy's translated authors used to stay empty).
+  auto cjk = MakeItem<TFmtReference>();
+  cjk->SetAuthor(u"王小明; Smith, John");
+  cjk->SetValues(u"_secondary_author", u"Lee, Ann");
+  cjk->DoTranslateNames();
+  auto copy = MakeItem<TFmtReference>();
+  copy->Assign(*cjk);
+  EXPECT_TRUE(copy->TranslatedNames().SameTo(cjk->TranslatedNames()));
+  copy->DoTranslateNames();
+  EXPECT_TRUE(copy->AuthorNames().SameTo(cjk->AuthorNames()));
+  EXPECT_TRUE(copy->TranslatedNames().SameTo(cjk->TranslatedNames()));
+  EXPECT_EQ(copy->TranslatedNames().Names().Count(), 2);
+  EXPECT_TRUE(copy->EditorNames().SameTo(cjk->EditorNames()));
 }
 
 TEST_F(FmtReferencesTest, ReadingTranslatesNamesAndAMissingTableIsAnError) {

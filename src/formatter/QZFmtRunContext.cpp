@@ -16,10 +16,10 @@ platform::ITextMeasurer& TFmtRunContext::Measurer() const {
   return TextMeasurer != nullptr ? *TextMeasurer : platform::TextMeasurer();
 }
 
-WideString TFmtRunContext::TranslatedField(const WideString& AFieldName) const {
+WideStringView TFmtRunContext::TranslatedField(WideStringView AFieldName) const {
   const TQZTranslatedFieldsMap& map =
       TranslatedFields != nullptr ? *TranslatedFields : GetTranslatedFieldsMap();
-  return map.GetTranslatedField(AFieldName);
+  return map.TranslatedFieldView(AFieldName);
 }
 
 }  // namespace qz

@@ -36,8 +36,9 @@ struct TFmtRunContext {
   // TextMeasurer, else the process's.
   platform::ITextMeasurer& Measurer() const;
   // The twin of a field (TQZTranslatedFieldsMap::GetTranslatedField) by TranslatedFields, else
-  // by the process's map; empty when it has none.
-  WideString TranslatedField(const WideString& AFieldName) const;
+  // by the process's map; empty when it has none. Borrowed from the map: valid until the map is
+  // loaded again.
+  WideStringView TranslatedField(WideStringView AFieldName) const;
 };
 
 }  // namespace qz

@@ -647,7 +647,8 @@ class TFieldEvaluator {
     }
     if (Name == u"year") return (FIsCitation && FRef.CitOmitYear()) || FRef.Year() == 0;
     if (Name.empty()) return FRef.CitPages().empty();  // the cited pages
-    return FRef.GetValues(Name).empty();
+    WideString buffer;
+    return FRef.ValueView(Name, buffer).empty();
   }
 
   TFmtReference& FRef;

@@ -74,10 +74,14 @@ bool TFootnoteFormater::SameReference(const TFmtReference& ARef, const TFmtRefer
 bool TFootnoteFormater::RepeatsSource(TFmtReference& ARef, TFmtReference& APrevious,
                                       TQZStyleTemplateFields& AFields) {
   int32_t lastMatch = -1;
+  WideString buffer;
+  WideString previousBuffer;
   for (int32_t k = 0; k < AFields.Count(); ++k) {
     const TQZStyleTemplateField& field = AFields.Items(k);
     if (field.FieldType() != scftField || field.Status() == scfsSkip) continue;
-    if (ARef.GetValues(field.Text()) != APrevious.GetValues(field.Text())) break;
+    if (ARef.ValueView(field.Text(), buffer) != APrevious.ValueView(field.Text(), previousBuffer)) {
+      break;
+    }
     lastMatch = k;
   }
   if (lastMatch < 0) return false;

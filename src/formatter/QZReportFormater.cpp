@@ -152,10 +152,11 @@ bool TReportFormater::CheckRequiredFields(TFmtReference& ARef, TReportItem& AIte
   const TQZStyleTemplateFields& fields =
       templates.GetItemByTypeName(ARef.MetaTemplateName()).Fields();
   bool missed = false;
+  WideString buffer;
   for (int32_t k = 0; k < fields.Count(); ++k) {
     const TQZStyleTemplateField& field = fields.Items(k);
     if (field.FieldType() != scftField || !field.Required()) continue;
-    if (!ARef.GetValues(field.Text()).empty()) continue;
+    if (!ARef.ValueView(field.Text(), buffer).empty()) continue;
     AItem.MissedFields.push_back(field.Text());
     missed = true;
   }

@@ -283,7 +283,7 @@ TCategorizedItem::TCategorizedItem(TQZCateItemType AItemType) : TQZItem(AItemTyp
 
 TCategorizedItem::~TCategorizedItem() = default;
 
-bool TCategorizedItem::DoGetValue(const WideString&, WideString&) { return false; }
+bool TCategorizedItem::DoGetValue(WideStringView, WideString&) { return false; }
 
 bool TCategorizedItem::DoSetValue(const WideString&, const WideString&) { return false; }
 
@@ -420,35 +420,45 @@ void TCategorizedItem::AddMPFieldNameChanged(const WideString& Name, TMetaFieldD
   FMPFieldNamesChanged.AddObject(Name, Def);
 }
 
-TFieldType TCategorizedItem::TemplateFieldType(const WideString& Name) const {
+TFieldType TCategorizedItem::TemplateFieldType(WideStringView Name) const {
   return FMetaTemplate->GetFields(Name)->FieldType();
 }
 
-WideString TCategorizedItem::GetValues(const WideString& Name) {
-  if (Name.empty()) return WideString();
-  WideString value;
-  if (DoGetValue(Name, value)) return value;
-  if (Name == u"id") return IntToStr(ID());
+WideString TCategorizedItem::GetValues(WideStringView Name) {
+  WideString buffer;
+  const WideStringView value = ValueView(Name, buffer);
+  if (value.data() == buffer.data()) return buffer;
+  return WideString(value);
+}
+
+WideStringView TCategorizedItem::ValueView(WideStringView Name, WideString& Buffer) {
+  auto made = [&Buffer](WideString Value) -> WideStringView {
+    Buffer = std::move(Value);
+    return Buffer;
+  };
+  if (Name.empty()) return {};
+  if (DoGetValue(Name, Buffer)) return Buffer;
+  if (Name == u"id") return made(IntToStr(ID()));
   if (Name == u"title") return Title();
   if (Name == u"temp") return Temp();
   if (Name == u"template") {
-    return GetItemMetaDataManager()
-        ->GetTemplates(ItemType())
-        ->GetTemplates(FMetaTemplateName)
-        ->Name();
+    return made(GetItemMetaDataManager()
+                    ->GetTemplates(ItemType())
+                    ->GetTemplates(FMetaTemplateName)
+                    ->Name());
   }
-  if (Name == u"rel_flags") return IntToStr(FRelationFlags);
-  if (Name == u"star") return IntToStr(FStar);
-  if (Name == u"tag") return IntToStr(FTag);
-  if (Name == u"uid") return GUIDToWideString(FUID);
+  if (Name == u"rel_flags") return made(IntToStr(FRelationFlags));
+  if (Name == u"star") return made(IntToStr(FStar));
+  if (Name == u"tag") return made(IntToStr(FTag));
+  if (Name == u"uid") return made(GUIDToWideString(FUID));
   if (Name == u"is_read") return FIsRead ? u"1" : u"0";
-  value = Details().Values(Name);
+  const WideStringView value = Details().ValueView(Name);
   // Most values asked for are empty; an empty date stays empty without the type's lookup.
-  if (value.empty()) return value;
+  if (value.empty()) return {};
   const TFieldType type = TemplateFieldType(Name);
   if (type == ftDate || type == ftDateTime) {
     const TDateTime d = MinutesStrToDateTime(value);
-    if (d != MinutesOrigin) return type == ftDate ? DateToStrISO(d) : DateTimeToStrISO(d);
+    if (d != MinutesOrigin) return made(type == ftDate ? DateToStrISO(d) : DateTimeToStrISO(d));
   }
   return value;
 }
@@ -511,7 +521,7 @@ void TCategorizedItem::ResetRelationFlags() {
 void TCategorizedItem::ReloadDetails() noexcept { FDetails.reset(); }
 
 TDateTime TCategorizedItem::GetDateDetail(WideStringView Name) {
-  return MinutesStrToDateTime(Details().Values(WideString(Name)));
+  return MinutesStrToDateTime(Details().ValueView(Name));
 }
 
 void TCategorizedItem::SetDateDetail(WideStringView Name, TDateTime Value) {
@@ -529,7 +539,7 @@ void TCategorizedItem::SetDateModified(TDateTime Value) {
   SetDateDetail(DetailNameModified, Value);
 }
 
-WideString TCategorizedItem::Keywords() { return Details().Values(WideString(DetailNameKeywords)); }
+WideString TCategorizedItem::Keywords() { return Details().Values(DetailNameKeywords); }
 
 void TCategorizedItem::SetKeywords(const WideString& Value) {
   Details().SetValues(WideString(DetailNameKeywords), Value);
@@ -634,7 +644,7 @@ void TNote::LoadAll() {
   Content();
 }
 
-bool TNote::DoGetValue(const WideString& Name, WideString& Value) {
+bool TNote::DoGetValue(WideStringView Name, WideString& Value) {
   if (Name != u"author") return TCategorizedItem::DoGetValue(Name, Value);
   Value = FAuthor;
   return true;
@@ -704,7 +714,7 @@ void TReference::Assign(const TPersistent& Source) {
 
 TItemPtr<TQZItem> TReference::Create() const { return MakeItem<TReference>(); }
 
-bool TReference::DoGetValue(const WideString& Name, WideString& Value) {
+bool TReference::DoGetValue(WideStringView Name, WideString& Value) {
   if (Name == u"author") {
     Value = FAuthor;
     return true;

@@ -293,7 +293,7 @@ class TCategorizedItem : public TQZItem {
   explicit TCategorizedItem(TQZCateItemType AItemType);
 
   // Hooks that GetValues and SetValues try first; false here.
-  virtual bool DoGetValue(const WideString& Name, WideString& Value);
+  virtual bool DoGetValue(WideStringView Name, WideString& Value);
   virtual bool DoSetValue(const WideString& Name, const WideString& Value);
   // The list of the split parts of all fields of a multi-part type; nullptr here.
   virtual TWideStringList* GetMPList(TMPFieldType FieldType);
@@ -309,7 +309,12 @@ class TCategorizedItem : public TQZItem {
 
   // The value of any field by name: master names from properties, dates as ISO text, every
   // other name from the detail lines.
-  WideString GetValues(const WideString& Name);
+  WideString GetValues(WideStringView Name);
+  // The same value without a copy where the item holds it as it is (a detail value, the title,
+  // the temp text); a value made on the way (a number, a date, a hook's answer) is written into
+  // Buffer. The view is valid until the item or Buffer changes: a reader that keeps one Buffer
+  // across lookups allocates nothing for most of them.
+  WideStringView ValueView(WideStringView Name, WideString& Buffer);
   // Sets a field by name; "uid" with a text that is no braced GUID raises EConvertError.
   void SetValues(const WideString& Name, const WideString& Value);
   // Fills fields from name=value lines; without Overwrite only empty ones.
@@ -376,7 +381,7 @@ class TCategorizedItem : public TQZItem {
   // Adds every line of a multi-part type, with its definition, to MPFieldNamesChanged.
   void CollectMPFieldNames();
   // The template's type of a field (ftString when the template has no such field).
-  TFieldType TemplateFieldType(const WideString& Name) const;
+  TFieldType TemplateFieldType(WideStringView Name) const;
   // Stores directly, without dirty marking (readers of stored forms).
   void StoreStar(int32_t Value) noexcept { FStar = Value; }
   void StoreTag(int32_t Value) noexcept { FTag = Value; }
@@ -420,7 +425,7 @@ class TNote : public TCategorizedItem {
   void ClearDirtyFlags() override;
   TItemPtr<TQZItem> Create() const override;
   void LoadAll() override;
-  bool DoGetValue(const WideString& Name, WideString& Value) override;
+  bool DoGetValue(WideStringView Name, WideString& Value) override;
   bool DoSetValue(const WideString& Name, const WideString& Value) override;
   TWideStringList* GetMPList(TMPFieldType FieldType) override;
   void MPFieldsChanged(TMPFieldTypes FieldTypes, int32_t Index, bool Deleted) override;
@@ -459,7 +464,7 @@ class TReference : public TCategorizedItem {
 
   void Assign(const TPersistent& Source) override;
   TItemPtr<TQZItem> Create() const override;
-  bool DoGetValue(const WideString& Name, WideString& Value) override;
+  bool DoGetValue(WideStringView Name, WideString& Value) override;
   bool DoSetValue(const WideString& Name, const WideString& Value) override;
   TWideStringList* GetMPList(TMPFieldType FieldType) override;
   void MPFieldsChanged(TMPFieldTypes FieldTypes, int32_t Index, bool Deleted) override;

@@ -141,6 +141,7 @@ bool TNameParser::Execute(const WideString& Value, bool ForceSurnameFirst) {
   // The comma index is the position of the last word before the first comma.
   const size_t comma = text.find(u',');
   std::vector<WideString> words;
+  words.reserve(8);  // names rarely have more words: one allocation instead of a growing few
   int64_t commaIndex = -1;
   size_t i = 0;
   while (i < text.size()) {
@@ -509,11 +510,9 @@ void TPersonNames::Assign(const TPersistent& Source) {
   for (const auto& name : source->FNames) Add()->Assign(*name);
 }
 
-int32_t TPersonNames::Parse(const WideString& ANames) {
+int32_t TPersonNames::Parse(WideStringView ANames) {
   Clear();
-  TWideStringList items;
-  SplitWideTextQuoted(ANames, &items, nullptr);
-  for (int32_t i = 0; i < items.Count(); ++i) Add()->Parse(items.Strings(i), false);
+  ForEachWideTextItemQuoted(ANames, [this](const WideString& item) { Add()->Parse(item, false); });
   return Count();
 }
 

@@ -171,7 +171,7 @@ class TPersonNames : public TPersistent {
   // Splits ANames at ";", the full-width semicolon and line ends (curly quotation marks read as
   // straight ones) and parses each item into a new name; an item without letters still adds an
   // empty name. Answers the number of names.
-  int32_t Parse(const WideString& ANames);
+  int32_t Parse(WideStringView ANames);
   // The stored forms of all names, joined by "; ".
   WideString FormatInternal();
   bool SameTo(const TPersonNames& ANames) const;

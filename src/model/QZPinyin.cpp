@@ -111,12 +111,22 @@ WideString StringToPinyin(const WideString& Text, bool Capitalize, bool Spaced) 
   });
 }
 
+bool AnyCJKName(const TPersonNames& Names) noexcept {
+  for (int32_t i = 0; i < Names.Count(); ++i) {
+    if (Names.Names(i).IsCJK()) return true;
+  }
+  return false;
+}
+
 WideString TranslateNamesToPinyin(const WideString& Names) {
   TPersonNames names;
   names.Parse(Names);
-  bool anyCJK = false;
-  for (int32_t i = 0; i < names.Count() && !anyCJK; ++i) anyCJK = names.Names(i).IsCJK();
-  if (!anyCJK) return {};
+  return TranslateNamesToPinyin(names, Names);
+}
+
+WideString TranslateNamesToPinyin(const TPersonNames& Parsed, WideStringView Names) {
+  const TPersonNames& names = Parsed;
+  if (!AnyCJKName(names)) return {};
 
   TPersonNames translated;
   for (int32_t i = 0; i < names.Count(); ++i) {

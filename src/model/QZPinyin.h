@@ -10,6 +10,8 @@
 
 namespace qz {
 
+class TPersonNames;
+
 // The readings table cannot be read ("Pinyin map file missed!").
 QZ_DECLARE_EXCEPTION(EPinyinMapError, Exception);
 
@@ -48,5 +50,10 @@ WideString StringToPinyin(const WideString& Text, bool Capitalize, bool Spaced);
 // The name-list text with every CJK name transliterated and written surname first
 // ("Wang, Xiaoming;Smith, John"); the empty text when the list holds no CJK name.
 WideString TranslateNamesToPinyin(const WideString& Names);
+// The same for a list already parsed: Parsed holds the names of Names (TPersonNames::Parse),
+// so that a caller that parses the list for itself does not parse it twice.
+WideString TranslateNamesToPinyin(const TPersonNames& Parsed, WideStringView Names);
+// Whether any name of the list is a CJK name: what TranslateNamesToPinyin would change.
+bool AnyCJKName(const TPersonNames& Names) noexcept;
 
 }  // namespace qz

@@ -26,8 +26,10 @@ class TQZTranslatedFieldsMap {
 
   // The twin of the first pair whose field equals AFieldName (by the locale, ignoring case);
   // the empty text when there is none.
-  WideString GetTranslatedField(const WideString& AFieldName) const;
-  bool HasTranslatedField(const WideString& AFieldName) const;
+  WideString GetTranslatedField(WideStringView AFieldName) const;
+  // The same twin borrowed from the map (valid until the map is loaded again).
+  WideStringView TranslatedFieldView(WideStringView AFieldName) const;
+  bool HasTranslatedField(WideStringView AFieldName) const;
   // True when some pair's twin is exactly AFieldName.
   bool IsTranslatedField(const WideString& AFieldName) const;
 

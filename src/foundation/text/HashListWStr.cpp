@@ -1,11 +1,49 @@
 #include "foundation/text/HashListWStr.h"
 
+#include <algorithm>
+
 #include "foundation/text/QZWideStrUtils.h"
 
 namespace qz {
 
-WideString THashedWideStringList::HashKey(const WideString& S) const {
-  return CaseSensitive() ? S : WideUpperCase(S);
+namespace {
+
+constexpr WideChar FoldAscii(WideChar C, bool Fold) noexcept {
+  return Fold && C >= u'a' && C <= u'z' ? static_cast<WideChar>(C - 32) : C;
+}
+
+bool IsAscii(WideStringView S) noexcept {
+  return std::all_of(S.begin(), S.end(), [](WideChar c) { return c < 0x80; });
+}
+
+}  // namespace
+
+THashedWideStringList::TKeyText::operator WideString() const {
+  WideString key(Text);
+  if (Fold) {
+    for (WideChar& c : key) c = FoldAscii(c, true);
+  }
+  return key;
+}
+
+uint32_t THashedWideStringList::TKeyHash::operator()(const TKeyText& Key) const noexcept {
+  uint32_t h = 0;
+  for (const WideChar raw : Key.Text) {
+    const WideChar c = FoldAscii(raw, Key.Fold);
+    h = ElfHashByte(h, static_cast<uint8_t>(c & 0xFF));
+    h = ElfHashByte(h, static_cast<uint8_t>(c >> 8));
+  }
+  return h;
+}
+
+bool THashedWideStringList::TKeyEqual::operator()(const WideString& Stored,
+                                                  const TKeyText& Key) const noexcept {
+  if (Stored.size() != Key.Text.size()) return false;
+  if (!Key.Fold) return Stored == Key.Text;
+  for (size_t i = 0; i < Stored.size(); ++i) {
+    if (Stored[i] != FoldAscii(Key.Text[i], true)) return false;
+  }
+  return true;
 }
 
 THashedWideStringList::TIndexMap& THashedWideStringList::PrepareMap(
@@ -19,10 +57,31 @@ THashedWideStringList::TIndexMap& THashedWideStringList::PrepareMap(
   return *Map;
 }
 
+// Stored keys are upper-cased whole (ASCII by folding, any other text by the full mapping), so
+// that a folded ASCII lookup and an upper-cased copy of any other text compare with them alike.
+void THashedWideStringList::AddKey(TIndexMap& Map, WideStringView Key, int32_t Index) {
+  if (CaseSensitive()) {
+    Map.Add(TKeyText{Key, false}, Index);
+  } else if (IsAscii(Key)) {
+    Map.Add(TKeyText{Key, true}, Index);
+  } else {
+    const WideString upper = WideUpperCase(Key);
+    Map.Add(TKeyText{upper, false}, Index);
+  }
+}
+
+int32_t THashedWideStringList::FindKey(const TIndexMap& Map, WideStringView Key) const {
+  int32_t index = -1;
+  if (CaseSensitive()) return Map.Find(TKeyText{Key, false}, index) ? index : -1;
+  if (IsAscii(Key)) return Map.Find(TKeyText{Key, true}, index) ? index : -1;
+  const WideString upper = WideUpperCase(Key);
+  return Map.Find(TKeyText{upper, false}, index) ? index : -1;
+}
+
 void THashedWideStringList::UpdateValueHash() {
   if (FValueHashValid) return;
   TIndexMap& map = PrepareMap(FValueHash);
-  for (int32_t i = 0; i < Count(); ++i) map.Add(HashKey(Strings(i)), i);
+  for (int32_t i = 0; i < Count(); ++i) AddKey(map, Strings(i), i);
   FValueHashValid = true;
 }
 
@@ -30,23 +89,21 @@ void THashedWideStringList::UpdateNameHash() {
   if (FNameHashValid) return;
   TIndexMap& map = PrepareMap(FNameHash);
   for (int32_t i = 0; i < Count(); ++i) {
-    const WideString& line = Strings(i);
+    const WideStringView line = Strings(i);
     const size_t sep = line.find(u'=');
-    if (sep != WideString::npos) map.Add(HashKey(line.substr(0, sep)), i);
+    if (sep != WideStringView::npos) AddKey(map, line.substr(0, sep), i);
   }
   FNameHashValid = true;
 }
 
 int32_t THashedWideStringList::IndexOf(const WideString& S) {
   UpdateValueHash();
-  int32_t index = -1;
-  return FValueHash->Find(HashKey(S), index) ? index : -1;
+  return FindKey(*FValueHash, S);
 }
 
-int32_t THashedWideStringList::IndexOfName(const WideString& Name) {
+int32_t THashedWideStringList::IndexOfName(WideStringView Name) {
   UpdateNameHash();
-  int32_t index = -1;
-  return FNameHash->Find(HashKey(Name), index) ? index : -1;
+  return FindKey(*FNameHash, Name);
 }
 
 void THashedWideStringList::Changed() {

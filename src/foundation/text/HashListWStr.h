@@ -2,12 +2,15 @@
 // maps (whole lines, and the names of name=value lines, to their positions). Any change of the
 // lines marks both maps stale; each is rebuilt at its next lookup, so batches of changes followed
 // by lookups are cheap. Duplicates answer the last position. Without case sensitivity, lines and
-// names are looked up by their upper-case form.
+// names are looked up by their upper-case form: the maps keep keys upper-cased, and a lookup of
+// a text in ASCII folds its letters while it hashes and compares, without a copy of the key
+// (only a text outside ASCII is upper-cased into a copy first, since its upper case may differ
+// in length).
 #pragma once
 
 #include <memory>
 
-#include "foundation/text/HashMapWStr.h"
+#include "foundation/text/HashMaps_Impl.h"
 #include "foundation/text/WideStrings.h"
 
 namespace qz {
@@ -19,16 +22,33 @@ class THashedWideStringList : public TWideStringList {
       : TWideStringList(OwnsObjects), FHashSize(AHashSize) {}
 
   int32_t IndexOf(const WideString& S) override;
-  int32_t IndexOfName(const WideString& Name) override;
+  int32_t IndexOfName(WideStringView Name) override;
+
+  // A key as the maps take it: the text, and whether its ASCII letters count as upper case.
+  struct TKeyText {
+    WideStringView Text;
+    bool Fold = false;
+    // The stored form: the text with its ASCII letters upper-cased when Fold.
+    explicit operator WideString() const;
+  };
 
  protected:
   void Changed() override;
 
  private:
-  using TIndexMap = HashMapWStr::TCustomHashMap<int32_t>;
+  struct TKeyHash {
+    uint32_t operator()(const TKeyText& Key) const noexcept;
+  };
+  struct TKeyEqual {
+    bool operator()(const WideString& Stored, const TKeyText& Key) const noexcept;
+  };
+  using TIndexMap = THashMapImpl<WideString, TKeyHash, TKeyEqual, int32_t, const TKeyText&>;
 
-  WideString HashKey(const WideString& S) const;
   TIndexMap& PrepareMap(std::unique_ptr<TIndexMap>& Map);
+  // Adds a line's key (the whole line or its name) at Index.
+  void AddKey(TIndexMap& Map, WideStringView Key, int32_t Index);
+  // Finds a key as this list compares: folded unless case-sensitive.
+  int32_t FindKey(const TIndexMap& Map, WideStringView Key) const;
   void UpdateValueHash();
   void UpdateNameHash();
 

@@ -38,6 +38,35 @@ TEST(HashedWideStringListTest, LookupIgnoresCaseUnlessCaseSensitive) {
   EXPECT_EQ(list.IndexOf(u"ABC"), 0);
 }
 
+TEST(HashedWideStringListTest, FoldedLookupsAgreeWithTheUpperCaseForms) {
+  THashedWideStringList list(7);
+  list.SetText(
+      u"Author=1\r\n_Secondary_Author=2\r\n\u00E9t\u00E9=3\r\n\u017F=4\r\nx_1=5\r\n"
+      u"LONG_NAME_OF_A_FIELD=6");
+  struct Case {
+    const char16_t* Name;
+    int32_t Index;
+  };
+  const Case cases[] = {
+      {u"author", 0},   {u"AUTHOR", 0},      {u"_secondary_author", 1},
+      {u"\u00C9T\u00C9", 2}, {u"\u00E9T\u00E9", 2}, {u"S", 3},  // long s folds to S
+      {u"s", 3},        {u"X_1", 4},         {u"long_name_of_a_field", 5},
+      {u"autho", -1},   {u"authors", -1},    {u"x_2", -1},
+      {u"", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(test::U8(c.Name));
+    EXPECT_EQ(list.IndexOfName(c.Name), c.Index);
+    EXPECT_EQ(list.ValueView(c.Name), c.Index < 0 ? u"" : IntToStr(c.Index + 1));
+  }
+  EXPECT_EQ(list.IndexOf(u"AUTHOR=1"), 0);
+  EXPECT_EQ(list.IndexOf(u"\u00C9T\u00C9=3"), 2);
+  list.SetCaseSensitive(true);
+  EXPECT_EQ(list.IndexOfName(u"Author"), 0);
+  EXPECT_EQ(list.IndexOfName(u"author"), -1);
+  EXPECT_EQ(list.IndexOfName(u"S"), -1);
+}
+
 TEST(HashedWideStringListTest, EveryChangeIsSeenByTheNextLookup) {
   THashedWideStringList list(3);
   list.SetText(u"a=1\r\nb=2\r\nc=3");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "base/QZXBase.h"
 #include "base/QZXClasses.h"
@@ -37,6 +38,11 @@ int32_t ScanInteger(const WideChar* P) noexcept;
 int32_t SplitWideText(const WideChar* P, TWideStringList* Strings, TObject* Obj);
 // SplitWideText of a copy of S in which curly double quotation marks became straight ones.
 int32_t SplitWideTextQuoted(const WideString& S, TWideStringList* Strings, TObject* Obj);
+// The items SplitWideTextQuoted would add (the text ends at its end or at a NUL), each handed
+// to Item in turn, in a buffer that is reused; answers their number. For readers that take the
+// items one by one: no list and no copy of the whole text.
+int32_t ForEachWideTextItemQuoted(WideStringView S,
+                                  const std::function<void(const WideString& Item)>& Item);
 
 bool IsEmptyGUID(const TGUID& G) noexcept;
 bool SameGUID(const TGUID& A, const TGUID& B) noexcept;

@@ -75,6 +75,24 @@ TEST(SplitWideTextTest, QuotedVariantStraightensCurlyQuotes) {
   EXPECT_EQ(Lines(list), (std::vector<WideString>{u"\"Smith, J.\"", u"Doe"}));
 }
 
+TEST(SplitWideTextTest, ItemsOneByOneAreThoseOfTheQuotedSplit) {
+  const WideString withNul(u"a;b\0c", 5);
+  for (const WideString& text :
+       {WideString(u"  a ; b\uFF1Bc\r\n\r\n d\t;"), WideString(u"\u201CSmith, J.\u201D; Doe"),
+        WideString(u";;"), WideString(u"   "), WideString(), WideString(u"x\ty z ;\"q\"\n"),
+        withNul}) {
+    SCOPED_TRACE(test::U8(text));
+    TWideStringList split;
+    const int32_t n = SplitWideTextQuoted(text, &split, nullptr);
+    std::vector<WideString> items;
+    EXPECT_EQ(ForEachWideTextItemQuoted(text, [&](const WideString& item) {
+                items.push_back(item);
+              }),
+              n);
+    EXPECT_EQ(items, Lines(split));
+  }
+}
+
 TEST(GUIDTest, TextFormRoundTripsInUsualByteOrder) {
   TGUID g;
   g.D1 = 0x01234567;

@@ -173,11 +173,12 @@ int32_t TWideStringList::IndexOf(const WideString& S) {
   return -1;
 }
 
-int32_t TWideStringList::IndexOfName(const WideString& Name) {
+int32_t TWideStringList::IndexOfName(WideStringView Name) {
+  const WideString name(Name);
   for (int32_t i = 0; i < Count(); ++i) {
     const WideString& line = FList[static_cast<size_t>(i)].FString;
     const size_t sep = line.find(kNameValueSeparator);
-    if (sep != WideString::npos && CompareStrings(line.substr(0, sep), Name) == 0) return i;
+    if (sep != WideString::npos && CompareStrings(line.substr(0, sep), name) == 0) return i;
   }
   return -1;
 }
@@ -217,9 +218,13 @@ WideString TWideStringList::Names(int32_t Index) const {
 }
 
 WideString TWideStringList::ValueFromIndex(int32_t Index) const {
-  const WideString& line = Strings(Index);
+  return WideString(ValueViewFromIndex(Index));
+}
+
+WideStringView TWideStringList::ValueViewFromIndex(int32_t Index) const {
+  const WideStringView line = Strings(Index);
   const size_t sep = line.find(kNameValueSeparator);
-  return sep == WideString::npos ? WideString() : line.substr(sep + 1);
+  return sep == WideStringView::npos ? WideStringView() : line.substr(sep + 1);
 }
 
 void TWideStringList::SetValueFromIndex(int32_t Index, const WideString& Value) {
@@ -230,9 +235,11 @@ void TWideStringList::SetValueFromIndex(int32_t Index, const WideString& Value) 
   }
 }
 
-WideString TWideStringList::Values(const WideString& Name) {
+WideString TWideStringList::Values(WideStringView Name) { return WideString(ValueView(Name)); }
+
+WideStringView TWideStringList::ValueView(WideStringView Name) {
   const int32_t index = IndexOfName(Name);
-  return index >= 0 ? ValueFromIndex(index) : WideString();
+  return index >= 0 ? ValueViewFromIndex(index) : WideStringView();
 }
 
 void TWideStringList::SetValues(const WideString& Name, const WideString& Value) {

@@ -74,7 +74,7 @@ class TWideStringList {
   virtual int32_t IndexOf(const WideString& S);
   // Position of the first line whose name equals Name by CompareStrings, or -1. Lines without
   // "=" have no name.
-  virtual int32_t IndexOfName(const WideString& Name);
+  virtual int32_t IndexOfName(WideStringView Name);
   int32_t IndexOfObject(const TObject* AObject) const;
   // Binary search of a sorted list: true when found; Index receives the position of the match
   // (the first one when duplicates are accepted) or the place where S would be inserted.
@@ -83,12 +83,16 @@ class TWideStringList {
   // The text before the first "=" of a line; empty for a line without "=".
   WideString Names(int32_t Index) const;
   // The text after the first "=" of the line named Name; empty when there is none.
-  WideString Values(const WideString& Name);
+  WideString Values(WideStringView Name);
+  // The same value borrowed from the line: valid until the list changes.
+  WideStringView ValueView(WideStringView Name);
   // Sets the value of the line named Name (adding name=value when there is none); an empty
   // Value removes the line.
   void SetValues(const WideString& Name, const WideString& Value);
   // The text after the first "=" of a line; empty for a line without "=".
   WideString ValueFromIndex(int32_t Index) const;
+  // The same value borrowed from the line: valid until the list changes.
+  WideStringView ValueViewFromIndex(int32_t Index) const;
   void SetValueFromIndex(int32_t Index, const WideString& Value);
 
   // All lines, each followed by CR LF. Setting splits at CR LF, CR or LF; a final line break

@@ -76,6 +76,11 @@ TEST(WideStringListTest, NameValueAccessSplitsAtFirstEquals) {
   list.SetCaseSensitive(true);
   EXPECT_EQ(list.IndexOfName(u"A"), 3);
   EXPECT_EQ(list.Values(u"missing"), u"");
+  // Borrowed values are the same texts, read from the lines themselves.
+  EXPECT_EQ(list.ValueView(u"b"), u"x=y");
+  EXPECT_EQ(list.ValueView(u"b").data(), list.Strings(2).data() + 2);
+  EXPECT_EQ(list.ValueViewFromIndex(1), u"");
+  EXPECT_TRUE(list.ValueView(u"missing").empty());
 }
 
 TEST(WideStringListTest, SetValuesAddsReplacesAndRemovesLines) {
