@@ -1,6 +1,7 @@
 #include "addin/QZAddinFactoryWord.h"
 
 #include "addin/OleUtilsMSO.h"
+#include "addin/lists/QZDmImg.h"
 #include "addin/lists/QZMetaDataGraphics.h"
 #include "foundation/app/QZInitAppProp.h"
 
@@ -64,6 +65,8 @@ TComResult TQZAddinModule::OnLoad(qz::hosts::TAddinEnvironment& environment) noe
     InitApplicationProperties(*environment.Services.Application, true);
     // Field definitions made from now on carry their images.
     InstallItemMetaDataManagerGraphic();
+    // The data module reads its pictures from there when first used.
+    SetAddinDataFolder(environment.DataFolder);
     const int version = ReadWordVersion(environment);
     auto server = std::make_unique<qz::hosts::TComServer>(
         environment.Registry, environment.ModuleFileName, !environment.IsX86());

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "addin/OleUtilsMSO.h"
+#include "addin/lists/QZDmImg.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "hosts/word/WordApplication.h"
 #include "platform/PlatformServices.h"
@@ -253,8 +254,10 @@ TEST(AddinModule, NothingHappensBeforeTheHostLoadsIt) {
   EXPECT_EQ(host.Platform.Application->Props.HintPause, props.HintPause);
 
   // Loading applies the application defaults to the host's application object; the task-bar
-  // setting stays the host's.
+  // setting stays the host's. The data module will read its pictures from the host's data folder.
+  host.Env().DataFolder = u"/opt/qz/data/";
   ASSERT_TRUE(module.OnLoad(host.Env()).Succeeded());
+  EXPECT_EQ(AddinDataFolder(), u"/opt/qz/data/");
   EXPECT_EQ(host.Platform.Application->Props.HintPause, 200);
   EXPECT_EQ(host.Platform.Application->Props.HintHidePause, 10000);
   EXPECT_EQ(host.Platform.Application->Props.ModalPopupMode, platform::TPopupMode::pmAuto);

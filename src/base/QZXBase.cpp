@@ -81,6 +81,8 @@ WideString InternalErrorMessage(WideStringView message) {
   return Format(u"%s: %s", {head, message});
 }
 
+void AbstractError() { throw EAbstractError(Translate(u"Abstract Error")); }
+
 void RaiseInternalError(WideStringView message) {
   throw EAssertionFailed(InternalErrorMessage(message));
 }

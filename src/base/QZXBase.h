@@ -88,9 +88,13 @@ QZ_DECLARE_EXCEPTION(EArgumentError, Exception);     // a caller passed a value 
 QZ_DECLARE_EXCEPTION(EInOutError, Exception);        // a file or stream operation failed
 QZ_DECLARE_EXCEPTION(EOSError, Exception);           // the operating system refused a call
 QZ_DECLARE_EXCEPTION(ERangeError, Exception);        // a value outside the range of its type
+QZ_DECLARE_EXCEPTION(EAbstractError, Exception);     // an operation only descendants supply
 
 // Raises EAbort: cancels the current operation silently.
 [[noreturn]] void Abort();
+
+// Raises EAbstractError: a base class was asked for an operation that its descendants supply.
+[[noreturn]] void AbstractError();
 
 // The message of a failed internal check; an empty text stands for a check without a message.
 WideString InternalErrorMessage(WideStringView message);

@@ -32,6 +32,9 @@ struct TAddinEnvironment {
   // The user's private temporary folder, ending with "/".
   qz::WideString TempFolder;
   qz::TBuildProfile Profile = qz::TBuildProfile::bpWordAddinX64;
+  // The add-in's data folder: the read-only files installed with it (pictures and the like).
+  // Whoever starts the add-in sets it; empty, the add-in goes without them.
+  qz::WideString DataFolder = {};
 
   // The module's file name without its folder.
   qz::WideString ModuleName() const;

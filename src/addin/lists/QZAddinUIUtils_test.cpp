@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "addin/lists/ListsTestEnv_test.h"
+#include "addin/lists/QZDmImg.h"
 #include "addin/lists/QZMetaDataGraphics.h"
 #include "addin/lists/QZThemeClasses.h"
 #include "foundation/encoding/QZXIOUtils.h"
@@ -62,6 +63,7 @@ TEST_F(AddinListHeadersTest, TheSampleThemeAndFieldImagesAreTheBuiltInOnes) {
   TThemeConfigFile builtInTheme;
   FillSampleTheme(builtInTheme);
   TItemMetaDataManagerGraphic builtInImages;
+  SetAddinDataFolder(u"" QZ_DATA_DIR);  // the data module's pictures, as the build wrote them
   FillSampleFieldImages(builtInImages);
   if (std::getenv("QZ_WRITE_LIST_SAMPLES") != nullptr) {
     std::filesystem::create_directories(samples / "Themes");

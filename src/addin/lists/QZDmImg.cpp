@@ -1,50 +1,85 @@
 #include "addin/lists/QZDmImg.h"
 
+#include <string>
+#include <utility>
+
 #include "base/QZProcessObject.h"
+#include "foundation/files/QZXFileUtils.h"
 
 namespace qz::addin {
 
 namespace {
 
-// Count squares of distinct opaque colours with a transparent border of one pixel.
-void Fill(TFieldImageList& List, int Count) {
-  const auto size = static_cast<size_t>(List.Size);
-  for (int n = 0; n < Count; ++n) {
-    const uint32_t colour = 0xFF000000u | ((n * 0x3B5F1Du + 0x406080u) & 0xFFFFFFu);
-    TFieldImage image(size * size, 0);
-    for (size_t y = 1; y + 1 < size; ++y) {
-      for (size_t x = 1; x + 1 < size; ++x) image[y * size + x] = colour;
-    }
-    List.Add(image);
+// A picture file larger than this is no placeholder strip nor a real one: left unread.
+constexpr int64_t kMaxStripFileSize = 16 * 1024 * 1024;
+
+// The list's pictures from AFileName; the list stays empty when the file gives none.
+void LoadList(TFieldImageList& AList, const WideString& AFileName) {
+  AList.Clear();
+  TSilentWideFileStream file(AFileName, fmOpenRead | fmShareDenyWrite);
+  if (!file.HandleValid()) return;
+  const int64_t size = file.GetSize();
+  if (size <= 0 || size > kMaxStripFileSize) return;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  if (file.Read(bytes.data(), size) != size) return;
+  // The list keeps its image size: a strip of another size is not taken.
+  TFieldImageList read(AList.Size, AList.Transparent);
+  if (DecodeImageStrip(bytes, read) && read.Size == AList.Size) {
+    AList.Images = std::move(read.Images);
   }
 }
 
-constinit TProcessObject<TdmImages> gImages;
+struct TAddinDataFolder {
+  WideString Folder;
+};
+
+constinit TProcessObject<TAddinDataFolder> gDataFolder;
+
+constinit TProcessObject<TdmImages> gImages([] {
+  auto made = std::make_unique<TdmImages>();
+  made->LoadFromFolder(WideIncludeTrailingPathDelimiter(AddinDataFolder()) +
+                       WideString(DmImagesFolderName));
+  return made;
+});
 
 }  // namespace
 
-TdmImages::TdmImages() {
-  Fill(ilQZTree, 12);
-  Fill(ilItemEditorRef, 8);
-  Fill(ilItemEditorNote, 8);
-  Fill(ilCfgFileList, 6);
-  Fill(ilSearchOnline, 4);
-  Fill(ilListViewRelations, 4);
-  Fill(ilListViewTemplateRef, 32);
-  Fill(ilListViewTemplateNote, 4);
-  Fill(ilFrameDetail, 8);
-  Fill(ilControls, 8);
-  Fill(ilFrameListRef, 4);
-  Fill(ilFrameListNote, 4);
-  Fill(ilListViewStars, 2);
-  Fill(ilListViewTags, 8);
-  Fill(ilItemEditorBase, 8);
-  Fill(ilSystem, 8);
-  Fill(ilRegister, 4);
-  Fill(ilBrowser, 15);
-  Fill(ilMain, 33);
-  Fill(ilTagsCloud, 1);
+void TdmImages::LoadFromFolder(const WideString& AFolder) {
+  const WideString folder = WideIncludeTrailingPathDelimiter(AFolder);
+  for (auto& [name, list] : Lists()) {
+    LoadList(*list, folder + WideString(name) + WideString(DmImagesFileExt));
+  }
 }
+
+std::vector<std::pair<WideStringView, TFieldImageList*>> TdmImages::Lists() {
+  return {
+      {u"ilQZTree", &ilQZTree},
+      {u"ilItemEditorRef", &ilItemEditorRef},
+      {u"ilItemEditorNote", &ilItemEditorNote},
+      {u"ilCfgFileList", &ilCfgFileList},
+      {u"ilSearchOnline", &ilSearchOnline},
+      {u"ilEmpty", &ilEmpty},
+      {u"ilListViewRelations", &ilListViewRelations},
+      {u"ilListViewTemplateRef", &ilListViewTemplateRef},
+      {u"ilListViewTemplateNote", &ilListViewTemplateNote},
+      {u"ilFrameDetail", &ilFrameDetail},
+      {u"ilControls", &ilControls},
+      {u"ilFrameListRef", &ilFrameListRef},
+      {u"ilFrameListNote", &ilFrameListNote},
+      {u"ilListViewStars", &ilListViewStars},
+      {u"ilListViewTags", &ilListViewTags},
+      {u"ilItemEditorBase", &ilItemEditorBase},
+      {u"ilSystem", &ilSystem},
+      {u"ilRegister", &ilRegister},
+      {u"ilBrowser", &ilBrowser},
+      {u"ilMain", &ilMain},
+      {u"ilTagsCloud", &ilTagsCloud},
+  };
+}
+
+void SetAddinDataFolder(const WideString& AFolder) { gDataFolder->Folder = AFolder; }
+
+WideString AddinDataFolder() { return gDataFolder->Folder; }
 
 TdmImages& dmImages() { return gImages.Get(); }
 

@@ -1,14 +1,32 @@
-// The add-in's ready-made image lists. Their pictures here are placeholders drawn when the data
-// module is made: plain squares of distinct colours, as many as the lists hold.
+// The add-in's ready-made image lists. Their pictures are data files of the add-in: one PNG strip
+// per list (the strip format of the field images), named after the list ("ilQZTree.png"), in the
+// "Images" folder of the add-in's data folder. The build writes placeholder pictures there.
+//
+// A list whose file is missing, unreadable or no strip of the list's image size stays empty, as
+// the field images do without "FieldDefsImg.dat": the views then show no picture, nothing fails.
 #pragma once
+
+#include <utility>
+#include <vector>
 
 #include "addin/lists/QZMetaDataGraphics.h"
 
 namespace qz::addin {
 
+inline constexpr WideStringView DmImagesFolderName = u"Images";
+inline constexpr WideStringView DmImagesFileExt = u".png";
+
 class TdmImages {
  public:
-  TdmImages();
+  // Empty lists.
+  TdmImages() = default;
+  TdmImages(const TdmImages&) = delete;
+  TdmImages& operator=(const TdmImages&) = delete;
+
+  // Reads every list's pictures from AFolder (the folder holding the ".png" files).
+  void LoadFromFolder(const WideString& AFolder);
+  // Every list with its name, in a fixed order.
+  std::vector<std::pair<WideStringView, TFieldImageList*>> Lists();
 
   TFieldImageList ilQZTree{16};
   TFieldImageList ilItemEditorRef{16};
@@ -34,7 +52,13 @@ class TdmImages {
   TFieldImageList ilTagsCloud{11};
 };
 
-// The data module of the process, made on first use.
+// The add-in's data folder (read-only files installed with it). Whoever starts the add-in sets
+// it (the module from its environment) before the data module is first used; empty until then.
+void SetAddinDataFolder(const WideString& AFolder);
+WideString AddinDataFolder();
+
+// The data module of the process, made on first use with its pictures read from the "Images"
+// folder of the add-in's data folder.
 TdmImages& dmImages();
 
 }  // namespace qz::addin

@@ -39,6 +39,19 @@ bool TFrameList::SearchMode() const {
   return owner != nullptr && owner->SearchMode;
 }
 
+TQZListHeader* TFrameList::Header() const { AbstractError(); }
+bool TFrameList::MultiSelect() const { AbstractError(); }
+void TFrameList::SetMultiSelect(bool) { AbstractError(); }
+int TFrameList::SelectedCount() const { AbstractError(); }
+void TFrameList::GetSelectedItems(TCategorizedItems&) const { AbstractError(); }
+bool TFrameList::LockSelections() const { AbstractError(); }
+void TFrameList::SetLockSelections(bool) { AbstractError(); }
+void TFrameList::SelectItemsWhere(const std::function<bool(const TCategorizedItem&)>&) {
+  AbstractError();
+}
+void TFrameList::SelectionsLoad(TQZItemListSelections*) { AbstractError(); }
+void TFrameList::SelectionsSave(TQZItemListSelections*) { AbstractError(); }
+
 TFrameDetail::TFrameDetail(TQZFrameManager&, TQZCateItemType AItemType) : FItemType(AItemType) {}
 
 const TZnClass& TFrameDetail::Class() {

@@ -24,6 +24,8 @@ namespace qz::addin {
 class TQZFrameManager;
 class TQZListManager;
 class TQZDetailManager;
+class TQZItemListSelections;
+class TQZListHeader;
 
 // The registry class of a frame: made with the manager that holds it.
 using TFrameClass = TZnClassOf<TFrameItem, TQZFrameManager&>;
@@ -41,6 +43,26 @@ class TFrameList : public TFrameItem {
   // Those of the owning list manager; lemNormal and false under any other owner.
   TFrameListEditMode EditMode() const;
   bool SearchMode() const;
+  // A plain list frame keeps no header of its own: always empty, and setting it does nothing.
+  virtual WideString HeaderID() const { return {}; }
+  virtual void SetHeaderID(const WideString&) {}
+  virtual void RefreshHeader() {}
+
+  // Supplied by the frames that show a list view; this base raises EAbstractError.
+  virtual TQZListHeader* Header() const;
+  virtual bool MultiSelect() const;
+  virtual void SetMultiSelect(bool Value);
+  virtual int SelectedCount() const;
+  // Appends the selected items to AList.
+  virtual void GetSelectedItems(TCategorizedItems& AList) const;
+  virtual bool LockSelections() const;
+  virtual void SetLockSelections(bool Value);
+  // Selects the items for which APredicate holds.
+  virtual void SelectItemsWhere(const std::function<bool(const TCategorizedItem&)>& APredicate);
+  // Without selections: the frame's own saved selection.
+  virtual void SelectionsLoad(TQZItemListSelections* ASelections = nullptr);
+  virtual void SelectionsSave(TQZItemListSelections* ASelections = nullptr);
+
   std::function<void(TCategorizedItem* ASubItem)> OnTryEditSubItem;
 
  private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,55 @@ TEST_F(FramesTest, TheDetailManagerFollowsTheListManagersItemType) {
   EXPECT_EQ(lists.TopListFrame()->EditMode(), lemNormal);
   lists.EditMode = lemModal;
   EXPECT_EQ(lists.TopListFrame()->EditMode(), lemModal);
+}
+
+TEST_F(FramesTest, APlainListFrameKeepsNoHeaderAndLeavesSelectionsToItsDescendants) {
+  TQZDetailManager other;  // not a list manager: the frame answers the plain modes
+  TTestListFrame<itRef> frame(other);
+  EXPECT_EQ(frame.EditMode(), lemNormal);
+  EXPECT_FALSE(frame.SearchMode());
+  frame.SetHeaderID(u"RefListMain");
+  EXPECT_EQ(frame.HeaderID(), u"");
+  frame.RefreshHeader();
+
+  TCategorizedItems items{false, false};
+  TQZItemListSelections selections;
+  const struct {
+    const char* Member;
+    std::function<void(TFrameList&)> Call;
+  } cases[] = {
+      {"Header", [](TFrameList& f) { (void)f.Header(); }},
+      {"MultiSelect", [](TFrameList& f) { (void)f.MultiSelect(); }},
+      {"SetMultiSelect", [](TFrameList& f) { f.SetMultiSelect(true); }},
+      {"SelectedCount", [](TFrameList& f) { (void)f.SelectedCount(); }},
+      {"GetSelectedItems", [&](TFrameList& f) { f.GetSelectedItems(items); }},
+      {"LockSelections", [](TFrameList& f) { (void)f.LockSelections(); }},
+      {"SetLockSelections", [](TFrameList& f) { f.SetLockSelections(true); }},
+      {"SelectItemsWhere",
+       [](TFrameList& f) { f.SelectItemsWhere([](const TCategorizedItem&) { return true; }); }},
+      {"SelectionsLoad", [&](TFrameList& f) { f.SelectionsLoad(&selections); }},
+      {"SelectionsSave", [&](TFrameList& f) { f.SelectionsSave(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Member);
+    try {
+      c.Call(frame);
+      ADD_FAILURE() << "no error";
+    } catch (const EAbstractError& e) {
+      EXPECT_EQ(e.Message(), u"Abstract Error");
+    }
+  }
+
+  // A descendant that supplies a member is asked through the base.
+  class TSelectingFrame : public TTestListFrame<itRef> {
+   public:
+    using TTestListFrame::TTestListFrame;
+    int SelectedCount() const override { return 3; }
+  };
+  TSelectingFrame selecting(other);
+  const TFrameList& base = selecting;
+  EXPECT_EQ(base.SelectedCount(), 3);
+  EXPECT_THROW((void)base.MultiSelect(), EAbstractError);
 }
 
 TEST_F(FramesTest, FramesApplyTheThemeWhenTheHubSaysItChanged) {

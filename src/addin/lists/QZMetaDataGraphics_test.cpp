@@ -160,10 +160,12 @@ TEST_F(FieldImagesFileTest, TemplateIconsComeFromTheFileElseFromTheDataModule) {
   InstallItemMetaDataManagerGraphic();
   const TScopeGuard restore([] { ItemMetaDataManagerClass = &CreateItemMetaDataManager; });
   ResetProcessObjects();
+  SetAddinDataFolder(u"" QZ_DATA_DIR);
   ASSERT_NE(dynamic_cast<TItemMetaDataManagerGraphic*>(GetItemMetaDataManager()), nullptr);
   GetItemMetaDataManager()->GetFieldDefs(itRef)->Add(u"template")->SetFieldType(ftImage);
   EnsureTemplateIcons();
   TMetaFieldDef& def = *GetItemMetaDataManager()->GetFieldDefs(itRef)->GetFields(u"template");
+  ASSERT_EQ(dmImages().ilListViewTemplateRef.Count(), 32);
   EXPECT_EQ(FieldImages(def)->Images, dmImages().ilListViewTemplateRef.Images);
 
   TFieldImageList own(4);
