@@ -359,9 +359,9 @@ void TBibFormater::FormatAuthorPass(TFmtReference& ARef, const TFmtRefGroup& AGr
     TQZStyleAuthorLists& oppositeLists =
         opposite != nullptr ? opposite->Current().Bibliography().AuthorLists() : lists;
     if (dual.IsSingleMixedAuthorCross()) {
-      FormatNameListBilingual(&names, twins, lists, nullptr, true, dual);
+      FormatNameListBilingual(&names, twins, lists, nullptr, true, dual, IsWpsHost());
     } else if (dual.IsSingleFullEnglish() || (ATranslatedPass && dual.IsSingleMixedAuthorTied())) {
-      FormatNameListBilingual(&names, twins, oppositeLists, nullptr, true, dual);
+      FormatNameListBilingual(&names, twins, oppositeLists, nullptr, true, dual, IsWpsHost());
     } else {
       FormatNameListSimple(&names, twins, lists, true, false);
     }
@@ -370,7 +370,7 @@ void TBibFormater::FormatAuthorPass(TFmtReference& ARef, const TFmtRefGroup& AGr
   if (ContainsCJKChar(ARef.Title())) {
     TQZStyleAuthorLists* others =
         ATranslatedPass ? &StyleLayer()->Current().Bibliography().AuthorLists() : nullptr;
-    FormatNameListBilingual(&names, twins, lists, others, true, dual);
+    FormatNameListBilingual(&names, twins, lists, others, true, dual, IsWpsHost());
   } else {
     FormatNameListSimple(&names, twins, lists, true, false);
   }
@@ -405,9 +405,9 @@ void TBibFormater::FormatEditorNames() {
                       otherEditors, true, false);
       if (dual.IsSingleMixedAuthorCross()) {
         FormatNameListBilingual(&ref.EditorNames(), &ref.TranslatedEditorNames(), otherEditors,
-                                nullptr, true, dual);
+                                nullptr, true, dual, IsWpsHost());
         FormatNameListBilingual(&ref.SubsidiaryNames(), &ref.TranslatedSubsidiaryNames(),
-                                otherEditors, nullptr, true, dual);
+                                otherEditors, nullptr, true, dual, IsWpsHost());
       }
     }
   }

@@ -132,7 +132,6 @@ class EndnoteListTest : public ::testing::Test {
     UseProfile(TBuildProfile::bpWordAddinX64);
   }
   void TearDown() override {
-    SetBuildProfile(TBuildProfile::bpWordAddinX64);
     ResetProcessObjects();
   }
 
@@ -143,12 +142,6 @@ class EndnoteListTest : public ::testing::Test {
     context.TextMeasurer = &FMeasurer;
     context.Progress = Progress;
     FFormater.SetContext(context);
-  }
-  // The same for a run whose names are formatted bilingually: the name lists' own WPS rules
-  // still ask the process.
-  void UseProfileWithNameLists(TBuildProfile Profile) {
-    UseProfile(Profile);
-    SetBuildProfile(Profile);
   }
 
   // A numbered list: "[n]" and a tab before each entry; the generic template writes
@@ -1030,7 +1023,7 @@ TEST_F(DualLanguageTest, FieldsWithATranslatedTwin) {
   TQZStyleDualLanguageSetting& dual = FStyle.DualLanguageOptions();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    UseProfileWithNameLists(c.Wps ? TBuildProfile::bpWebHostWPS : TBuildProfile::bpWordAddinX64);
+    UseProfile(c.Wps ? TBuildProfile::bpWebHostWPS : TBuildProfile::bpWordAddinX64);
     dual.SetOutputType(c.Type);
     dual.SetSingleOption(c.Option);
     dual.SetOutputOrder(c.Order);
@@ -1050,7 +1043,7 @@ TEST_F(DualLanguageTest, TheTranslatedFormOfATwiceWrittenReferenceTakesItsOwnFie
   // In the WPS web host the Chinese layer writes the Chinese form and the English layer the
   // translated form; the English template's fields are judged for this reference, not as the
   // reference before left them (the English work has no publisher).
-  UseProfileWithNameLists(TBuildProfile::bpWebHostWPS);
+  UseProfile(TBuildProfile::bpWebHostWPS);
   FStyle.SetEnableMultiLang(true);
   ASSERT_TRUE(FStyle.Layers().CloneLayer(0, u"Chinese"));
   FGroups.Clear();

@@ -2,16 +2,12 @@
 
 #include <utility>
 
-#include "base/QZBuildProfile.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/text/QZXUnicode.h"
 
 namespace qz {
 
 namespace {
-
-// The WPS web host writes names by one set of lists and joins every twin, even an empty one.
-bool IsWpsHost() noexcept { return GetBuildProfile() == TBuildProfile::bpWebHostWPS; }
 
 WideString GivenNamePart(const TPersonName& Name, TSCNameInitial Initials) {
   switch (Initials) {
@@ -182,7 +178,8 @@ void InsertSeparators(TFmtPersonNames& Names, TQZStyleAuthorLists& Lists) {
 int32_t FormatNameList(TFmtPersonNames* Names, const TFmtPersonNames* TransNames,
                        TQZStyleAuthorLists& Lists, const TQZStyleAuthorLists* OtherLists,
                        bool First, const TAuthorBilingualSetting& Setting) {
-  const bool wps = IsWpsHost();
+  // The WPS web host writes names by one set of lists and joins every twin, even an empty one.
+  const bool wps = Setting.WpsHost;
   const TQZStyleAuthorLists& writer = OtherLists != nullptr && !wps ? *OtherLists : Lists;
   if (Names == nullptr || Names->Names().Count() == 0) return 0;
 
@@ -242,7 +239,8 @@ int32_t ApplyNameFormat(TFmtPersonNames& Names, TQZStyleAuthorLists& Lists, bool
 
 int32_t FormatNameListBilingual(TFmtPersonNames* Names, const TFmtPersonNames* TransNames,
                                 TQZStyleAuthorLists& Lists, const TQZStyleAuthorLists* OtherLists,
-                                bool First, const TQZStyleDualLanguageSetting& DualSetting) {
+                                bool First, const TQZStyleDualLanguageSetting& DualSetting,
+                                bool WpsHost) {
   TAuthorBilingualSetting setting;
   setting.TranslatedCombine = DualSetting.Enabled();
   setting.TranslatedBefore = DualSetting.TranslatedPrefix().Text();
@@ -250,6 +248,7 @@ int32_t FormatNameListBilingual(TFmtPersonNames* Names, const TFmtPersonNames* T
   setting.TransOutputOrder = DualSetting.OutputOrder();
   setting.TransAuthorMixedCross = DualSetting.IsSingleMixedAuthorCross();
   setting.TransAuthorTied = DualSetting.IsSingleMixedAuthorTied();
+  setting.WpsHost = WpsHost;
   return FormatNameList(Names, TransNames, Lists, OtherLists, First, setting);
 }
 

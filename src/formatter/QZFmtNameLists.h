@@ -43,6 +43,8 @@ struct TAuthorBilingualSetting {
   // The WPS web host's rule in place of TransAuthorMixedCross: every name takes its twin, even
   // an empty one, unless the authors are tied.
   bool TransAuthorTied = false;
+  // The WPS web host formats: its rules above, and one set of lists for names and twins.
+  bool WpsHost = false;
 };
 
 // Formats Names (nothing happens for nullptr or a list without names: 0, and NamesFmt,
@@ -63,9 +65,11 @@ int32_t ApplyNameFormat(TFmtPersonNames& Names, TQZStyleAuthorLists& Lists, bool
                         bool Translated);
 // FormatNameList under the style's dual-language settings (prefix and suffix texts around the
 // twin, its order, and whether names take their twins).
+// WpsHost: the WPS web host formats (TAuthorBilingualSetting::WpsHost).
 int32_t FormatNameListBilingual(TFmtPersonNames* Names, const TFmtPersonNames* TransNames,
                                 TQZStyleAuthorLists& Lists, const TQZStyleAuthorLists* OtherLists,
-                                bool First, const TQZStyleDualLanguageSetting& DualSetting);
+                                bool First, const TQZStyleDualLanguageSetting& DualSetting,
+                                bool WpsHost);
 
 // One name. A reserved name gives its literal text; a CJK name its surname alone under
 // scniLastNameAsian, else ComposeAll (capitalisation, order and title do not apply to it).

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "base/QZBuildProfile.h"
 #include "formatter/QZFmtReferences.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
@@ -344,12 +343,12 @@ TEST_F(BilingualTest, DualLanguageSettingsChooseTheTwins) {
   dual.SetSingleOption(scdlsMixedAuthorCross);
   dual.TranslatedPrefix().SetText(u" (");
   dual.TranslatedSuffix().SetText(u")");
-  FormatNameListBilingual(&FNames, &FTwins, FLists, nullptr, true, dual);
+  FormatNameListBilingual(&FNames, &FTwins, FLists, nullptr, true, dual, false);
   EXPECT_EQ(FNames.NamesFmt()[0].Text, u"王小明 (Wang Xiaoming)");
   EXPECT_EQ(FNames.NamesFmt()[4].Text, u"张三");
 
   dual.SetSingleOption(scdlsMixedAuthorTied);
-  FormatNameListBilingual(&FNames, &FTwins, FLists, nullptr, true, dual);
+  FormatNameListBilingual(&FNames, &FTwins, FLists, nullptr, true, dual, false);
   EXPECT_EQ(FNames.NamesFmt()[0].Text, u"王小明");
 }
 
@@ -361,18 +360,11 @@ TEST_F(BilingualTest, SimpleFormattingNeverTakesTwins) {
 
 // The WPS web host: one set of lists, and a twin joins even when it formats to nothing.
 TEST_F(BilingualTest, WpsHostJoinsEveryTwinAndIgnoresOtherLists) {
-  const TBuildProfile saved = GetBuildProfile();
-  struct Restore {
-    TBuildProfile Profile;
-    ~Restore() { SetBuildProfile(Profile); }
-  } restore{saved};
-  SetBuildProfile(TBuildProfile::bpWebHostWPS);
-
   TFmtPersonNames twins;
   twins.Names().Parse(u"Wang, Xiaoming; 123");  // the second twin holds no name
   TQZStyleAuthorLists other;
   other.SetNameFormat_Initials(scniLastNameAsian);
-  TAuthorBilingualSetting setting{true, u")", u"(", scdloAuthorFirst, false, false};
+  TAuthorBilingualSetting setting{true, u")", u"(", scdloAuthorFirst, false, false, true};
   FormatNameList(&FNames, &twins, FLists, &other, true, setting);
   EXPECT_EQ(FNames.NamesFmt()[0].Text, u"王小明(Wang Xiaoming)");
   EXPECT_EQ(FNames.NamesFmt()[2].Text, u"李红()");
