@@ -2,10 +2,15 @@
 // from: the checks the word processor's fuzz targets share. A broken property aborts.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "hosts/word/WordMarkup.h"
 #include "hosts/word/WordModel.h"
+#include "hosts/word/WordRtfReader.h"
+#include "hosts/word/WordRtfWriter.h"
+#include "testsupport/RtfTokenizer.h"
 
 namespace qz::fuzz {
 
@@ -71,6 +76,27 @@ inline void CheckWordDocument(qz::hosts::TWordDocModel& model) {
   CheckWordNotes(model);
   TWordText& main = model.Main().Text;
   Check(main.CellAt(main.Length() - 1).Obj == kWordFinalMark);
+}
+
+// A sound document round-trips: its description in the fixture markup builds the same document
+// again, and saved as RTF (7-bit, well formed, font names without groups of their own) and
+// opened again it is sound and equal to it.
+inline void CheckWordDocumentRoundTrips(qz::hosts::TWordDocModel& model) {
+  using namespace qz::hosts;
+  const qz::WideString described = DescribeWordMarkup(model);
+  TWordDocModel rebuilt;
+  BuildWordMarkup(rebuilt, described);
+  Check(DescribeWordMarkup(rebuilt) == described);
+
+  const std::string saved = WriteWordRtf(model);
+  Check(qz::test::CheckRtfDocument(saved).empty());
+  std::string fontError;
+  qz::test::RtfFontTableNames(saved, &fontError);
+  Check(fontError.empty());
+  TWordDocModel opened;
+  ReadWordRtfDocument(saved, opened, 936);
+  CheckWordDocument(opened);
+  Check(DescribeWordMarkup(opened) == described);
 }
 
 }  // namespace qz::fuzz

@@ -5,21 +5,16 @@
 // RTF, its font names without groups of their own) and opened again must be equal to it.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "FuzzSupport.h"
 #include "WordDocumentChecks.h"
 #include "foundation/encoding/QZXIconv.h"
-#include "hosts/word/WordMarkup.h"
 #include "hosts/word/WordRtfReader.h"
-#include "hosts/word/WordRtfWriter.h"
-#include "testsupport/RtfTokenizer.h"
 
 namespace {
 
 using namespace qz::hosts;
-using qz::fuzz::Check;
 
 }  // namespace
 
@@ -31,20 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TWordDocModel model;
   ReadWordRtfDocument(rtf, model, 936);
   qz::fuzz::CheckWordDocument(model);
-
-  const qz::WideString described = DescribeWordMarkup(model);
-  TWordDocModel rebuilt;
-  BuildWordMarkup(rebuilt, described);
-  Check(DescribeWordMarkup(rebuilt) == described);
-
-  const std::string saved = WriteWordRtf(model);
-  Check(qz::test::CheckRtfDocument(saved).empty());
-  std::string fontError;
-  qz::test::RtfFontTableNames(saved, &fontError);
-  Check(fontError.empty());
-  TWordDocModel opened;
-  ReadWordRtfDocument(saved, opened, 936);
-  qz::fuzz::CheckWordDocument(opened);
-  Check(DescribeWordMarkup(opened) == described);
+  qz::fuzz::CheckWordDocumentRoundTrips(model);
   return 0;
 }

@@ -13,13 +13,10 @@
 #include "foundation/encoding/QZXIconv.h"
 #include "hosts/word/WordMarkup.h"
 #include "hosts/word/WordRtfReader.h"
-#include "hosts/word/WordRtfWriter.h"
-#include "testsupport/RtfTokenizer.h"
 
 namespace {
 
 using namespace qz::hosts;
-using qz::fuzz::Check;
 
 constexpr char16_t kDocument[] =
     u"Cited {F| ADDIN QZ.Ref.{x}|(old){N|a note¶}|data} and {B:_qzb1}kept{/B:_qzb1}.¶"
@@ -41,16 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   model.Replace(main, e.Separator + 1, e.End, content.Main);
 
   qz::fuzz::CheckWordDocument(model);
-
-  const qz::WideString described = DescribeWordMarkup(model);
-  TWordDocModel rebuilt;
-  BuildWordMarkup(rebuilt, described);
-  Check(DescribeWordMarkup(rebuilt) == described);
-
-  const std::string written = WriteWordRtf(model);
-  Check(qz::test::CheckRtfDocument(written).empty());
-  TWordDocModel read;
-  ReadWordRtfDocument(written, read);
-  Check(DescribeWordMarkup(read) == described);
+  qz::fuzz::CheckWordDocumentRoundTrips(model);
   return 0;
 }

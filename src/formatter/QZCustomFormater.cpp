@@ -322,7 +322,7 @@ WideString TQZCustomFormater::GetFieldText(TFmtReference& ARef, const WideString
   if (!AGivenText.empty()) {
     result = AGivenText;
   } else {
-    const WideString twin = Context().TranslatedField(AFieldName);
+    const WideStringView twin = Context().TranslatedField(AFieldName);
     if (!twin.empty()) translated = ARef.GetValues(twin);
     result = ComposeFieldValue(ARef.GetValues(AFieldName), translated);
   }
@@ -472,7 +472,7 @@ void TQZCustomFormater::PreparePublisher(TFmtReference& ARef) {
     return;
   }
   ARef.SetPublisherText(publisher);
-  const WideString twin = Context().TranslatedField(u"_publisher");
+  const WideStringView twin = Context().TranslatedField(u"_publisher");
   ARef.SetTranslatedPublisherText(twin.empty() ? WideString() : ARef.GetValues(twin));
 }
 
