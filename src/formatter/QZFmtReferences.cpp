@@ -191,7 +191,7 @@ bool TFmtReference::ApplyAmbiguity(TQZStyleAuthorLists* Lists, TSCNameInitial In
     Lists->AbbrevFirst().SetNumList(FRun.AmbAuthors);
   }
   if (FRun.AmbAddInitial > 0) Lists->SetNameFormat_Initials(InitialsFormat);
-  FRun.AuthorNames.ApplyFormat(*Lists, true, false);
+  ApplyNameFormat(FRun.AuthorNames, *Lists, true, false);
   return true;
 }
 
