@@ -17,6 +17,7 @@ namespace {
 
 using namespace platform;
 using namespace qz::hosts;
+using namespace qz::hosts::word;
 using qz::WideString;
 
 constexpr int kFieldsPerPage = 25;

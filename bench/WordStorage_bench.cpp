@@ -13,8 +13,9 @@ namespace {
 
 using namespace platform;
 using namespace qz::hosts;
+using namespace qz::hosts::word;
 using namespace qz::wordstore;
-using qz::hosts::TRef;
+using qz::hosts::word::TRef;
 using qz::WideString;
 
 WideString Guid(int n) {

@@ -17,6 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace platform;
   using namespace qz::hosts;
+  using namespace qz::hosts::word;
   using namespace qz;
   static TMemoryClipboard clipboard;
   static const auto app = CreateWordApplication({.Clipboard = clipboard});

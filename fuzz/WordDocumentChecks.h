@@ -16,8 +16,9 @@ namespace qz::fuzz {
 
 // Every field of the story whole and nested in the fields around it, and no marker without its
 // field.
-inline void CheckWordFields(qz::hosts::TWordDocModel& model, qz::hosts::TWordStory& story) {
+inline void CheckWordFields(qz::hosts::word::TWordDocModel& model, qz::hosts::word::TWordStory& story) {
   using namespace qz::hosts;
+  using namespace qz::hosts::word;
   const auto fields = model.FieldsIn(story, 0, story.Text.Length());
   int32_t previousBegin = -1;
   std::vector<int32_t> openEnds;
@@ -45,8 +46,9 @@ inline void CheckWordFields(qz::hosts::TWordDocModel& model, qz::hosts::TWordSto
 
 // Every note with its reference in the main text, outside every field's code, and its segment
 // in reference order; no note mark in the main text but a note's.
-inline void CheckWordNotes(qz::hosts::TWordDocModel& model) {
+inline void CheckWordNotes(qz::hosts::word::TWordDocModel& model) {
   using namespace qz::hosts;
+  using namespace qz::hosts::word;
   int32_t previous = -1;
   for (const auto& note : model.Notes()) {
     const int32_t ref = note->Ref->Position();
@@ -65,8 +67,9 @@ inline void CheckWordNotes(qz::hosts::TWordDocModel& model) {
 }
 
 // The whole document: its stories' fields, its notes, the final marks.
-inline void CheckWordDocument(qz::hosts::TWordDocModel& model) {
+inline void CheckWordDocument(qz::hosts::word::TWordDocModel& model) {
   using namespace qz::hosts;
+  using namespace qz::hosts::word;
   CheckWordFields(model, model.Main());
   CheckWordFields(model, model.NotesStory());
   for (const auto& frame : model.TextFrames()) {
@@ -81,8 +84,9 @@ inline void CheckWordDocument(qz::hosts::TWordDocModel& model) {
 // A sound document round-trips: its description in the fixture markup builds the same document
 // again, and saved as RTF (7-bit, well formed, font names without groups of their own) and
 // opened again it is sound and equal to it.
-inline void CheckWordDocumentRoundTrips(qz::hosts::TWordDocModel& model) {
+inline void CheckWordDocumentRoundTrips(qz::hosts::word::TWordDocModel& model) {
   using namespace qz::hosts;
+  using namespace qz::hosts::word;
   const qz::WideString described = DescribeWordMarkup(model);
   TWordDocModel rebuilt;
   BuildWordMarkup(rebuilt, described);

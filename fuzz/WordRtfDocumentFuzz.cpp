@@ -16,6 +16,8 @@ namespace {
 
 using namespace qz::hosts;
 
+using namespace qz::hosts::word;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -18,6 +18,8 @@ namespace {
 
 using namespace qz::hosts;
 
+using namespace qz::hosts::word;
+
 constexpr char16_t kDocument[] =
     u"Cited {F| ADDIN QZ.Ref.{x}|(old){N|a note¶}|data} and {B:_qzb1}kept{/B:_qzb1}.¶"
     u"{F| ADDIN QZ.Bib|entry{N:*|second note¶}}¶";

@@ -20,6 +20,7 @@ namespace {
 
 using namespace platform;
 using namespace qz::hosts;
+using namespace qz::hosts::word;
 using namespace qz;
 using qz::fuzz::Check;
 

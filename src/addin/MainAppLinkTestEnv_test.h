@@ -29,7 +29,7 @@ class TTestSocketWait : public platform::ISocketWait {
 
 // A port of this machine on which nothing listens (one that a listener had a moment ago).
 inline uint16_t DeadPort() {
-  qz::hosts::TInstancePortListener listener;
+  qz::hosts::mainapp::TInstancePortListener listener;
   const uint16_t port = listener.Start();
   listener.Stop();
   return port;

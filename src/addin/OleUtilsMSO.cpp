@@ -58,14 +58,14 @@ int GetInstalledOfficeVersion(qz::hosts::IRegistry& registry) {
   return kUnknownVersion;
 }
 
-qz::hosts::TRef<qz::hosts::IWordApplication> GetWordApplication(
+qz::hosts::word::TRef<qz::hosts::word::IWordApplication> GetWordApplication(
     qz::hosts::TAddinEnvironment& environment, bool create) {
   try {
     qz::hosts::TCLSID classID;
     std::shared_ptr<qz::hosts::IComObject> object;
     if (environment.Com.CLSIDFromProgID(kWordApplicationProgID, classID).Succeeded() &&
         environment.Com.GetActiveObject(classID, object).Succeeded()) {
-      if (auto app = std::dynamic_pointer_cast<qz::hosts::IWordApplication>(object)) {
+      if (auto app = std::dynamic_pointer_cast<qz::hosts::word::IWordApplication>(object)) {
         if (!app->Visible()) app->SetVisible(true);
         return app;
       }
@@ -76,7 +76,7 @@ qz::hosts::TRef<qz::hosts::IWordApplication> GetWordApplication(
   return create ? CreateWordApplication(environment, true) : nullptr;
 }
 
-qz::hosts::TRef<qz::hosts::IWordApplication> CreateWordApplication(
+qz::hosts::word::TRef<qz::hosts::word::IWordApplication> CreateWordApplication(
     qz::hosts::TAddinEnvironment& environment, bool visible) {
   try {
     qz::hosts::TCLSID classID;
@@ -85,7 +85,7 @@ qz::hosts::TRef<qz::hosts::IWordApplication> CreateWordApplication(
         !environment.Com.CreateInstance(classID, environment, object).Succeeded()) {
       return nullptr;
     }
-    auto app = std::dynamic_pointer_cast<qz::hosts::IWordApplication>(object);
+    auto app = std::dynamic_pointer_cast<qz::hosts::word::IWordApplication>(object);
     if (app && visible) {
       app->Activate();
       app->SetVisible(true);
@@ -231,7 +231,7 @@ bool TWDButtonFace2K::SetMaskBitmap() {
   return FClipboard.Close() && ok;
 }
 
-void PasteButtonFace(qz::hosts::ICommandBarButton& button, const TWDBitmap& bitmap,
+void PasteButtonFace(qz::hosts::word::ICommandBarButton& button, const TWDBitmap& bitmap,
                      platform::IClipboard* clipboard) {
   TWDButtonFace2K face(&bitmap, clipboard);
   face.SetFaceBitmap();
@@ -241,17 +241,17 @@ void PasteButtonFace(qz::hosts::ICommandBarButton& button, const TWDBitmap& bitm
   button.PasteFace();
 }
 
-void SetButtonFace(qz::hosts::ICommandBarButton& button, const TWDBitmap& bitmap) {
+void SetButtonFace(qz::hosts::word::ICommandBarButton& button, const TWDBitmap& bitmap) {
   TWDBitmap mask;
   TWDButtonFace(&bitmap).GetMaskBitmap(&mask);
-  button.SetPicture(qz::hosts::CreatePicture(BitmapToDIB(bitmap)));
-  button.SetMask(qz::hosts::CreatePicture(BitmapToDIB(mask)));
+  button.SetPicture(qz::hosts::word::CreatePicture(BitmapToDIB(bitmap)));
+  button.SetMask(qz::hosts::word::CreatePicture(BitmapToDIB(mask)));
 }
 
-void RemoveTemplateCommandBar(qz::hosts::IWordApplication& app, WideStringView barName) {
+void RemoveTemplateCommandBar(qz::hosts::word::IWordApplication& app, WideStringView barName) {
   try {
     app.OrganizerDelete(app.NormalTemplate()->FullName(), barName,
-                        qz::hosts::wdOrganizerObjectCommandBars);
+                        qz::hosts::word::wdOrganizerObjectCommandBars);
   } catch (const Exception&) {
   }
 }

@@ -40,11 +40,11 @@ inline constexpr WideStringView kWordApplicationProgID = u"Word.Application";
 // The running Word (the running object of "Word.Application"), made visible when it is not;
 // when none runs and create is asked, a new one (CreateWordApplication, visible); else nullptr.
 // Failures give nullptr.
-qz::hosts::TRef<qz::hosts::IWordApplication> GetWordApplication(
+qz::hosts::word::TRef<qz::hosts::word::IWordApplication> GetWordApplication(
     qz::hosts::TAddinEnvironment& environment, bool create);
 // A new object of "Word.Application"; activated and made visible when asked. Failures give
 // nullptr.
-qz::hosts::TRef<qz::hosts::IWordApplication> CreateWordApplication(
+qz::hosts::word::TRef<qz::hosts::word::IWordApplication> CreateWordApplication(
     qz::hosts::TAddinEnvironment& environment, bool visible);
 // ----- command-bar button faces (Word before version 12) ---------------------------------------
 
@@ -107,14 +107,14 @@ class TWDButtonFace2K : public TWDButtonFace {
 };
 // A face with transparent areas for Word 2000: SetFaceBitmap, the button's PasteFace and
 // CopyFace, SetMaskBitmap, PasteFace again.
-void PasteButtonFace(qz::hosts::ICommandBarButton& button, const TWDBitmap& bitmap,
+void PasteButtonFace(qz::hosts::word::ICommandBarButton& button, const TWDBitmap& bitmap,
                      platform::IClipboard* clipboard = nullptr);
 
 // The button's "Picture" from the face and its "Mask" from the face's mask.
-void SetButtonFace(qz::hosts::ICommandBarButton& button, const TWDBitmap& bitmap);
+void SetButtonFace(qz::hosts::word::ICommandBarButton& button, const TWDBitmap& bitmap);
 
 // Deletes the command bar of that name from Word's normal template; failures are ignored.
-void RemoveTemplateCommandBar(qz::hosts::IWordApplication& app, WideStringView barName);
+void RemoveTemplateCommandBar(qz::hosts::word::IWordApplication& app, WideStringView barName);
 
 // A version nobody could find.
 inline constexpr int kUnknownVersion = -1;

@@ -9,13 +9,14 @@ namespace {
 
 using namespace platform;
 using namespace qz::hosts;
+using namespace qz::hosts::word;
 
 class WordApplicationTest : public testing::Test {
  protected:
   TMemoryAddinEnvironment Host;
   TMemoryClipboard Clipboard;
   std::shared_ptr<IWordApplication> Word =
-      qz::hosts::CreateWordApplication({.Clipboard = Clipboard});
+      qz::hosts::word::CreateWordApplication({.Clipboard = Clipboard});
 };
 
 TEST_F(WordApplicationTest, TheRunningWordIsFoundAndShown) {

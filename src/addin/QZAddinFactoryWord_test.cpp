@@ -362,11 +362,11 @@ TEST(AddinModule, EachLoadedModuleKeepsItsWordVersionForPasting) {
     TQZAddinModule module;
     EXPECT_EQ(module.WordStorePolicy(), nullptr);
     ASSERT_TRUE(module.OnLoad(host.Env()).Succeeded());
-    auto failures = std::make_shared<qz::hosts::TWordFailures>();
-    auto app = qz::hosts::CreateWordApplication(
+    auto failures = std::make_shared<qz::hosts::word::TWordFailures>();
+    auto app = qz::hosts::word::CreateWordApplication(
         {.Clipboard = services.Clipboard, .Failures = failures, .Version = version});
     auto word = app->Documents()->Add();
-    qz::hosts::BuildWordDocument(
+    qz::hosts::word::BuildWordDocument(
         *word, u"a {F| ADDIN QZ.Ref.{3F2504E0-4F89-11D3-9A0C-0305E82C3301}|OLD} b¶");
     auto doc = module.WordEditorInfo()->DocClass()(word, module.WordEditorInfo());
     doc->EnumerateAllFields();

@@ -11,7 +11,7 @@ namespace qz::addin {
 namespace {
 
 using namespace std::chrono_literals;
-using Mode = qz::hosts::TInstancePortListener::TReplyMode;
+using Mode = qz::hosts::mainapp::TInstancePortListener::TReplyMode;
 
 TEST(AppInstanceRequestTest, HasTheTagInTheHighHalfAndTheCommandInTheLowHalf) {
   struct Case {
@@ -35,7 +35,7 @@ TEST(AppInstanceRequestTest, HasTheTagInTheHighHalfAndTheCommandInTheLowHalf) {
 
 class AppInstanceCommTest : public testing::Test {
  protected:
-  qz::hosts::TInstancePortListener FListener;
+  qz::hosts::mainapp::TInstancePortListener FListener;
   test::TTestSocketWait FWait;
 };
 

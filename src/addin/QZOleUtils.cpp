@@ -6,8 +6,8 @@
 
 namespace qz::addin {
 
-using qz::hosts::IQZHost;
-using qz::hosts::IQZInternals;
+using qz::hosts::mainapp::IQZHost;
+using qz::hosts::mainapp::IQZInternals;
 
 TQZAppInstanceComm& TMainAppLink::AppInstanceComm() {
   if (!FAppInstanceComm) {
@@ -21,11 +21,11 @@ bool GetRunningMainApplication(TMainAppLink& link, std::shared_ptr<IQZHost>& hos
   auto& com = link.Environment().Com;
   qz::hosts::TCLSID classID;
   std::shared_ptr<qz::hosts::IComObject> running;
-  if (com.CLSIDFromProgID(qz::hosts::kQZHostProgID, classID).Failed() ||
+  if (com.CLSIDFromProgID(qz::hosts::mainapp::kQZHostProgID, classID).Failed() ||
       com.GetActiveObject(classID, running).Failed()) {
     return false;
   }
-  host = qz::hosts::ComQuery<IQZHost>(running, qz::hosts::IID_IQZHost);
+  host = qz::hosts::ComQuery<IQZHost>(running, qz::hosts::mainapp::IID_IQZHost);
   return true;
 }
 
@@ -48,8 +48,8 @@ std::shared_ptr<IQZHost> BindMainApplication(TMainAppLink& link, bool launch) {
     }
   }
   qz::hosts::TAddinEnvironment& environment = link.Environment();
-  const auto object = environment.Com.CreateOleObject(qz::hosts::kQZHostProgID, environment);
-  host = std::dynamic_pointer_cast<IQZHost>(object->QueryInterface(qz::hosts::IID_IQZHost));
+  const auto object = environment.Com.CreateOleObject(qz::hosts::mainapp::kQZHostProgID, environment);
+  host = std::dynamic_pointer_cast<IQZHost>(object->QueryInterface(qz::hosts::mainapp::IID_IQZHost));
   if (!host) throw qz::hosts::EOleSysError(u"Interface not supported", qz::hosts::E_NOINTERFACE);
   return host;
 }

@@ -46,7 +46,7 @@ class TMainAppLink {
 
 // The main application's object in the running-object table: true when one is registered
 // (host is then its IQZHost, which may be nullptr), false with host nullptr when none.
-bool GetRunningMainApplication(TMainAppLink& link, std::shared_ptr<qz::hosts::IQZHost>& host);
+bool GetRunningMainApplication(TMainAppLink& link, std::shared_ptr<qz::hosts::mainapp::IQZHost>& host);
 
 // The running main application; when none is registered and launch is false, nullptr. With
 // launch: when the instance port answers and the level it reports differs from the process's own
@@ -56,7 +56,7 @@ bool GetRunningMainApplication(TMainAppLink& link, std::shared_ptr<qz::hosts::IQ
 // the application. A failed creation raises EOleSysError with the runtime's message; an object
 // without IQZHost raises EOleSysError E_NOINTERFACE. The port's connection is closed in every
 // case.
-std::shared_ptr<qz::hosts::IQZHost> BindMainApplication(TMainAppLink& link, bool launch);
+std::shared_ptr<qz::hosts::mainapp::IQZHost> BindMainApplication(TMainAppLink& link, bool launch);
 
 // The main application's internal interface, started when needed. documentHost, when given, is
 // the document's slot for it and receives the result, also nullptr. Without a result the
@@ -64,7 +64,7 @@ std::shared_ptr<qz::hosts::IQZHost> BindMainApplication(TMainAppLink& link, bool
 // meanwhile, the window that was in front is brought back, so that starting the main
 // application does not take the user away from the word processor. A failed call of the main
 // application raises EOleException with its message.
-std::shared_ptr<qz::hosts::IQZInternals> GetHostInternals(
-    TMainAppLink& link, std::shared_ptr<qz::hosts::IQZInternals>* documentHost);
+std::shared_ptr<qz::hosts::mainapp::IQZInternals> GetHostInternals(
+    TMainAppLink& link, std::shared_ptr<qz::hosts::mainapp::IQZInternals>* documentHost);
 
 }  // namespace qz::addin

@@ -17,8 +17,8 @@ namespace qz::addin {
 namespace {
 
 using namespace std::chrono_literals;
-using qz::hosts::TMainApplication;
-using Mode = qz::hosts::TInstancePortListener::TReplyMode;
+using qz::hosts::mainapp::TMainApplication;
+using Mode = qz::hosts::mainapp::TInstancePortListener::TReplyMode;
 
 constexpr WideStringView kOtherLevelWarning =
     u"Please shutdown the running Bibrix main program and try this operation again.";
@@ -250,7 +250,7 @@ TEST_F(MainAppLinkTest, BindsTheRunningInstanceStartsOneOrWarnsAsThePortAnswers)
 
 class HostInternalsTest : public MainAppLinkTest {
  protected:
-  std::shared_ptr<qz::hosts::IQZInternals> Get(std::shared_ptr<qz::hosts::IQZInternals>* slot) {
+  std::shared_ptr<qz::hosts::mainapp::IQZInternals> Get(std::shared_ptr<qz::hosts::mainapp::IQZInternals>* slot) {
     TMainAppLink link(FEnv.Env(), FIntegrity, test::DeadPort(), FWait);
     return GetHostInternals(link, slot);
   }
@@ -261,7 +261,7 @@ class HostInternalsTest : public MainAppLinkTest {
 TEST_F(HostInternalsTest, StartsTheApplicationAndGivesTheForegroundBack) {
   FServices.Windows.Foreground = 7;  // the word processor
   FApp->OnStarted = [&] { FServices.Windows.Foreground = 55; };
-  std::shared_ptr<qz::hosts::IQZInternals> documentHost;
+  std::shared_ptr<qz::hosts::mainapp::IQZInternals> documentHost;
   const auto internals = Get(&documentHost);
   ASSERT_NE(internals, nullptr);
   EXPECT_EQ(documentHost, internals);
@@ -280,12 +280,12 @@ TEST_F(HostInternalsTest, StartsTheApplicationAndGivesTheForegroundBack) {
 TEST_F(HostInternalsTest, ReportsAnApplicationWithoutItsInterface) {
   // Something of the class is registered as running but is no main application.
   auto stranger = std::make_shared<qz::hosts::TAutoObject>(u"Stranger");
-  FEnv.Com.RegisterActiveObject(stranger, qz::hosts::CLASS_QZHost2);
+  FEnv.Com.RegisterActiveObject(stranger, qz::hosts::mainapp::CLASS_QZHost2);
   // The document still holds the interface of an earlier binding.
   const auto earlier = TMainApplication::Create();
   earlier->Start();
-  std::shared_ptr<qz::hosts::IQZInternals> documentHost;
-  ASSERT_TRUE(qz::hosts::ComQuery<qz::hosts::IQZHost>(earlier->HostObject(), qz::hosts::IID_IQZHost)
+  std::shared_ptr<qz::hosts::mainapp::IQZInternals> documentHost;
+  ASSERT_TRUE(qz::hosts::ComQuery<qz::hosts::mainapp::IQZHost>(earlier->HostObject(), qz::hosts::mainapp::IID_IQZHost)
                   ->Internals(documentHost)
                   .Succeeded());
   EXPECT_EQ(Get(&documentHost), nullptr);

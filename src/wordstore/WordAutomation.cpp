@@ -11,6 +11,7 @@ namespace qz::wordstore {
 
 using namespace platform;
 using namespace qz::hosts;
+using namespace qz::hosts::word;
 
 namespace {
 

@@ -7,6 +7,7 @@ namespace {
 
 using namespace platform;
 using namespace qz::hosts;
+using namespace qz::hosts::word;
 
 const WideString kCite = u" ADDIN QZ.Ref." + WideString(kG1);
 

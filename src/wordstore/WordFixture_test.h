@@ -22,30 +22,30 @@ inline std::string U8(WideStringView s) { return WideToUTF8(s); }
 class WordFixture : public testing::Test {
  protected:
   explicit WordFixture(WideString version = u"16.0") {
-    App = qz::hosts::CreateWordApplication(
+    App = qz::hosts::word::CreateWordApplication(
         {.Clipboard = Services.Clipboard, .Failures = Failures, .Version = std::move(version)});
     Classic.Sleeper = &Services.Sleep;
     Web.Sleeper = &Services.Sleep;
   }
 
-  TRef<qz::hosts::IWordDocument> NewDoc(WideStringView markup) {
+  TRef<qz::hosts::word::IWordDocument> NewDoc(WideStringView markup) {
     auto doc = App->Documents()->Add();
-    qz::hosts::BuildWordDocument(*doc, markup);
+    qz::hosts::word::BuildWordDocument(*doc, markup);
     return doc;
   }
-  static WideString Describe(qz::hosts::IWordDocument& doc) {
-    return qz::hosts::DescribeWordDocument(doc);
+  static WideString Describe(qz::hosts::word::IWordDocument& doc) {
+    return qz::hosts::word::DescribeWordDocument(doc);
   }
   // The markup as the description writes it (braces in variables escaped, and the like).
   WideString Canon(WideStringView markup) { return Describe(*NewDoc(markup)); }
   // The first field of the main text.
-  static TRef<qz::hosts::IWordField> FirstField(qz::hosts::IWordDocument& doc) {
+  static TRef<qz::hosts::word::IWordField> FirstField(qz::hosts::word::IWordDocument& doc) {
     return doc.Fields()->Item(1);
   }
 
   platform::TScopedMemoryServices Services;
-  std::shared_ptr<qz::hosts::TWordFailures> Failures = std::make_shared<qz::hosts::TWordFailures>();
-  std::shared_ptr<qz::hosts::IWordApplication> App;
+  std::shared_ptr<qz::hosts::word::TWordFailures> Failures = std::make_shared<qz::hosts::word::TWordFailures>();
+  std::shared_ptr<qz::hosts::word::IWordApplication> App;
   TWordStorePolicy Classic = ClassicWordPolicy();
   TWordStorePolicy Web = WebHostWordPolicy();
 };

@@ -28,7 +28,7 @@
 namespace qz::wordstore {
 
 template <class I>
-using TRef = qz::hosts::TRef<I>;
+using TRef = qz::hosts::word::TRef<I>;
 
 inline constexpr size_t kMaxFieldDataLength = 65000;
 // The length of a field-data variable's name: "QZ." + three letters + the braced ID.
@@ -106,19 +106,19 @@ class TFieldDataMap final : public IFieldDataCache {
 
 // The value of the variable of that name; empty for no document, a missing variable, or one the
 // word processor fails to read (the failure goes to the debug trace).
-WideString ReadDocVariableValue(qz::hosts::IWordDocument* doc, WideStringView name,
+WideString ReadDocVariableValue(qz::hosts::word::IWordDocument* doc, WideStringView name,
                                 const TWordStorePolicy& policy);
 // Sets the variable, adding it when missing; nothing for no document. A failure on an existing
 // variable goes to the debug trace; the classic add-in lets a failure to add one pass, the web
 // host traces it too.
-void WriteDocVariableValue(qz::hosts::IWordDocument* doc, WideStringView name, WideStringView value,
+void WriteDocVariableValue(qz::hosts::word::IWordDocument* doc, WideStringView name, WideStringView value,
                            const TWordStorePolicy& policy);
 // A name of 44 characters that begins "QZ." and holds a brace at its 7th and 44th character.
 bool IsFieldDataVariableName(WideStringView name) noexcept;
 // Clears the map, then adds (braced ID, value) for every field-data variable with a value, in
 // the order of the document's variables (a later one with the same ID wins). A variable the
 // word processor fails to list or read is skipped.
-void RebuildFieldDataMap(qz::hosts::IWordDocument& doc, IFieldDataCache& cache);
+void RebuildFieldDataMap(qz::hosts::word::IWordDocument& doc, IFieldDataCache& cache);
 
 // ----- a field's data -------------------------------------------------------------------------
 
@@ -137,7 +137,7 @@ using TCrossDocumentData = std::function<WideString(const WideString& id)>;
 // (a failure reads as empty); else crossDocument (when given). A text found in Data or in
 // another document is stored in the variable (failures ignored) and the map. The text is then
 // parsed as a field code.
-TFieldDataText ReadFieldData(qz::hosts::IWordField& field, qz::hosts::IWordDocument& doc,
+TFieldDataText ReadFieldData(qz::hosts::word::IWordField& field, qz::hosts::word::IWordDocument& doc,
                              TOleFieldType kind, const WideString& id, IFieldDataCache& cache,
                              const TWordStorePolicy& policy,
                              const TCrossDocumentData& crossDocument = {});
@@ -147,7 +147,7 @@ TFieldDataText ReadFieldData(qz::hosts::IWordField& field, qz::hosts::IWordDocum
 // the variable (failures ignored) and, when not empty, the map. A complete text longer than
 // kMaxFieldDataLength stores nothing and raises the policy's failure; the field is deleted only
 // when createdNow says this command made it, so an existing citation never vanishes.
-void WriteFieldData(qz::hosts::IWordField& field, qz::hosts::IWordDocument& doc, TOleFieldType kind,
+void WriteFieldData(qz::hosts::word::IWordField& field, qz::hosts::word::IWordDocument& doc, TOleFieldType kind,
                     const WideString& id, const WideString& data, IFieldDataCache& cache,
                     const TWordStorePolicy& policy, bool createdNow);
 
@@ -164,30 +164,30 @@ struct TCollectOptions {
 
 // A field that needs repair: of none of the types 9, 13, 73, 74, with an empty result, and a
 // code holding "ADDIN QZ.Ref.{" or "ADDIN QZ.Bib.{".
-bool FieldNeedsRepair(qz::hosts::IWordField& field, const TWordStorePolicy& policy);
+bool FieldNeedsRepair(qz::hosts::word::IWordField& field, const TWordStorePolicy& policy);
 // Deletes the field and makes a new one with the same code where it was, in its own story;
 // answers the new field.
-TRef<qz::hosts::IWordField> RepairField(qz::hosts::IWordDocument& doc, qz::hosts::IWordField& field);
+TRef<qz::hosts::word::IWordField> RepairField(qz::hosts::word::IWordDocument& doc, qz::hosts::word::IWordField& field);
 
 // Visits the fields of the main text, the notes and (when asked) the text frames, in that order
 // and in document order within each story range, repairing emptied ones on the way; then
 // rebuilds the map. A story the word processor cannot give is skipped.
 void CollectWordFields(
-    qz::hosts::IWordDocument& doc, const TCollectOptions& options, const TWordStorePolicy& policy,
+    qz::hosts::word::IWordDocument& doc, const TCollectOptions& options, const TWordStorePolicy& policy,
     IFieldDataCache& cache,
-    const std::function<void(TRef<qz::hosts::IWordField> field, TOleFieldStory story)>& onField);
+    const std::function<void(TRef<qz::hosts::word::IWordField> field, TOleFieldStory story)>& onField);
 
 // ----- master documents -----------------------------------------------------------------------
 
 // True while a subdocument is locked (open in a window of its own); otherwise, when there are
 // subdocuments, their variables are copied into the master and the answer is false. Under WPS
 // Office: false without looking.
-bool CheckSubDocumentOpened(qz::hosts::IWordApplication& app, qz::hosts::IWordDocument& master,
+bool CheckSubDocumentOpened(qz::hosts::word::IWordApplication& app, qz::hosts::word::IWordDocument& master,
                             const TWordStorePolicy& policy);
 // The cursor kept in "CopyVariablesBookmark" (and put back); the master saved when it has
 // subdocuments; each subdocument locked, its file opened invisibly, every variable the master
 // lacks (exact names) added to the master, the file closed unsaved and the lock released.
-void CopySubdocumentVariables(qz::hosts::IWordApplication& app, qz::hosts::IWordDocument& master,
+void CopySubdocumentVariables(qz::hosts::word::IWordApplication& app, qz::hosts::word::IWordDocument& master,
                               const TWordStorePolicy& policy);
 
 }  // namespace qz::wordstore

@@ -9,6 +9,7 @@ namespace {
 
 using namespace platform;
 using namespace qz::hosts;
+using namespace qz::hosts::word;
 
 WideString Var(WideStringView name, WideStringView value) {
   return u"{V:" + WideString(name) + u"|" + WideString(value) + u"}";

@@ -18,6 +18,7 @@ using namespace qz;
 using namespace qz::addin;
 using namespace platform;
 using namespace qz::hosts;
+using namespace qz::hosts::mainapp;
 
 namespace {
 

@@ -8,6 +8,7 @@ namespace qz::addin {
 
 using namespace platform;
 using namespace qz::hosts;
+using namespace qz::hosts::word;
 
 namespace {
 

@@ -48,7 +48,7 @@ class TQZWordField : public TQZOleField {
   void Unlink() override;
 
   // The Word field; nullptr once it is gone.
-  qz::hosts::TRef<qz::hosts::IWordField> WordFieldWorker() const;
+  qz::hosts::word::TRef<qz::hosts::word::IWordField> WordFieldWorker() const;
   // Made by this command (InsertEditorField); cleared when a new command starts.
   bool CreatedInCommand() const noexcept { return FCreatedInCommand; }
   void SetCreatedInCommand(bool value) noexcept { FCreatedInCommand = value; }
@@ -98,8 +98,8 @@ class TQZWordDoc : public TQZOleDoc {
   WideString ReadDocVarible(const WideString& name) override;
   void WriteDocVarible(const WideString& name, const WideString& value) override;
 
-  qz::hosts::TRef<qz::hosts::IWordDocument> WordDocument() const;
-  qz::hosts::TRef<qz::hosts::IWordApplication> WordApplication() const;
+  qz::hosts::word::TRef<qz::hosts::word::IWordDocument> WordDocument() const;
+  qz::hosts::word::TRef<qz::hosts::word::IWordApplication> WordApplication() const;
   wordstore::IFieldDataCache& FieldData() noexcept { return FFieldData; }
   const wordstore::TWordStorePolicy& Policy() const noexcept { return *FPolicy; }
 

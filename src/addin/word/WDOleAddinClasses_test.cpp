@@ -11,6 +11,7 @@ namespace {
 
 using namespace platform;
 using namespace qz::hosts;
+using namespace qz::hosts::word;
 using wordstore::test::kG1;
 using wordstore::test::kG2;
 using wordstore::test::U8;

@@ -12,6 +12,8 @@ namespace qz::addin {
 
 using namespace platform;
 using namespace qz::hosts;
+using namespace qz::hosts::word;
+using namespace qz::hosts::mainapp;
 
 namespace {
 

@@ -49,7 +49,7 @@ class TRefInfo {
 struct TUpgradeServices {
   // The main application's internal interface, started when needed; nullptr when it cannot be
   // had (nothing shown).
-  std::function<std::shared_ptr<qz::hosts::IQZInternals>()> BindHost;
+  std::function<std::shared_ptr<qz::hosts::mainapp::IQZInternals>()> BindHost;
   // The file-save dialog.
   qz::hosts::IUserInterface* UI = nullptr;
   // Told niMainFormVisible after an export, so the main window shows; may be nullptr.
@@ -59,7 +59,7 @@ struct TUpgradeServices {
 class TUpgradeWordDoc {
  public:
   // A converter for a document open in Word.
-  TUpgradeWordDoc(qz::hosts::TRef<qz::hosts::IWordDocument> document, TUpgradeServices services);
+  TUpgradeWordDoc(qz::hosts::word::TRef<qz::hosts::word::IWordDocument> document, TUpgradeServices services);
   TUpgradeWordDoc(const TUpgradeWordDoc&) = delete;
   TUpgradeWordDoc& operator=(const TUpgradeWordDoc&) = delete;
 
@@ -77,9 +77,9 @@ class TUpgradeWordDoc {
   // the file that was there stays).
   bool ExecuteUpGradeAuto();
   // Converts the first-generation fields of one story range.
-  void UpgradeStory(qz::hosts::IWordRange& story);
+  void UpgradeStory(qz::hosts::word::IWordRange& story);
 
-  const qz::hosts::TRef<qz::hosts::IWordDocument>& WordDocument() const noexcept {
+  const qz::hosts::word::TRef<qz::hosts::word::IWordDocument>& WordDocument() const noexcept {
     return FWordDocument;
   }
   bool IsExportToLib() const noexcept { return FIsExportToLib; }
@@ -91,12 +91,12 @@ class TUpgradeWordDoc {
   const TReferences& ExportRefs() const noexcept { return FExportRefs; }
 
  private:
-  void ReadFieldDatas(qz::hosts::IWordRange& story);
+  void ReadFieldDatas(qz::hosts::word::IWordRange& story);
   void ParseOldCitations();
   void CollectExportRefs();
-  void ConvertFields(qz::hosts::IWordRange& story);
+  void ConvertFields(qz::hosts::word::IWordRange& story);
   WideString BuildGroupsXml(int32_t fieldNumber);
-  void WriteUpgradedField(qz::hosts::IWordRange& story, int32_t fieldNumber, const WideString& data);
+  void WriteUpgradedField(qz::hosts::word::IWordRange& story, int32_t fieldNumber, const WideString& data);
   bool SaveUpgradedDocument();
   void ExportReferences();
   // The library's answer for a reference (author, title, year); empty when it has none or the
@@ -104,10 +104,10 @@ class TUpgradeWordDoc {
   WideString FindInLibrary(const TReference& reference);
 
   TUpgradeServices FServices;
-  qz::hosts::TRef<qz::hosts::IWordDocument> FWordDocument;
+  qz::hosts::word::TRef<qz::hosts::word::IWordDocument> FWordDocument;
   std::vector<WideString> FFieldDatas;
   WideString FDestFileName;
-  std::shared_ptr<qz::hosts::IQZInternals> FQZHost;
+  std::shared_ptr<qz::hosts::mainapp::IQZInternals> FQZHost;
   std::vector<std::unique_ptr<TRefInfo>> FRefInfos;
   bool FIsExportToLib = false;
   bool FModified = false;
@@ -119,7 +119,7 @@ class TUpgradeWordDoc {
 // user declines to overwrite one), whether to export references the library lacks, the
 // conversion, and "Document Update successful!". True when the document was converted and
 // saved.
-bool UpgradeOpenDocument(const qz::hosts::TRef<qz::hosts::IWordDocument>& document,
+bool UpgradeOpenDocument(const qz::hosts::word::TRef<qz::hosts::word::IWordDocument>& document,
                          const TUpgradeServices& services);
 
 }  // namespace qz::addin

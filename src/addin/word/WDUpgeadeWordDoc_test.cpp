@@ -15,6 +15,8 @@ namespace {
 
 using namespace platform;
 using namespace qz::hosts;
+using namespace qz::hosts::word;
+using namespace qz::hosts::mainapp;
 using wordstore::test::U8;
 
 // An old citation's item.

@@ -11,7 +11,7 @@
 
 #include "foundation/files/QZXFileUtils.h"
 
-namespace qz::hosts {
+namespace qz::hosts::mainapp {
 
 namespace {
 
@@ -191,4 +191,4 @@ void TInstancePortListener::Serve(TSocketHandle connection) {
   Record(std::move(request));
 }
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::mainapp

@@ -27,7 +27,7 @@
 #include "base/QZXBase.h"
 #include "platform/LoopbackTcp.h"
 
-namespace qz::hosts {
+namespace qz::hosts::mainapp {
 
 using namespace ::platform;
 
@@ -104,4 +104,4 @@ class TInstancePortListener {
   int FConnections = 0;
 };
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::mainapp

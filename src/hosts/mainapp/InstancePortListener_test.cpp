@@ -11,7 +11,7 @@
 
 #include "testsupport/ExpectRaises.h"
 
-namespace qz::hosts {
+namespace qz::hosts::mainapp {
 namespace {
 
 using namespace std::chrono_literals;
@@ -147,4 +147,4 @@ TEST(InstancePortListenerTest, APortInUseIsRefused) {
 }
 
 }  // namespace
-}  // namespace qz::hosts
+}  // namespace qz::hosts::mainapp

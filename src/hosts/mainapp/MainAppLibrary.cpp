@@ -5,7 +5,7 @@
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/text/QZXUtils.h"
 
-namespace qz::hosts {
+namespace qz::hosts::mainapp {
 
 using qz::TReference;
 using qz::WideString;
@@ -92,4 +92,4 @@ WideString ReferencesToXML(const std::vector<TReference*>& references) {
   return xml;
 }
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::mainapp

@@ -9,7 +9,7 @@
 
 #include "model/QZItemClasses.h"
 
-namespace qz::hosts {
+namespace qz::hosts::mainapp {
 
 class TMainAppDatabase {
  public:
@@ -75,4 +75,4 @@ class TMainAppLibrary {
 // The items XML of references (root "References", one "Item" each).
 qz::WideString ReferencesToXML(const std::vector<qz::TReference*>& references);
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::mainapp

@@ -5,7 +5,7 @@
 
 #include "foundation/text/QZXUtils.h"
 
-namespace qz::hosts {
+namespace qz::hosts::mainapp {
 
 using qz::TReference;
 using qz::WideString;
@@ -706,4 +706,4 @@ TReference* TMainApplication::FindReference(WideStringView dbID, WideStringView 
   return database && key ? database->FindByUID(*key) : nullptr;
 }
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::mainapp

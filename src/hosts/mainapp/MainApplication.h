@@ -30,7 +30,7 @@
 #include "hosts/mainapp/MainAppLibrary.h"
 #include "hosts/mainapp/QZHostIntf.h"
 
-namespace qz::hosts {
+namespace qz::hosts::mainapp {
 
 // The codes of a server that cannot start and of one that has gone.
 inline constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = static_cast<HRESULT>(0x80080005);
@@ -152,4 +152,4 @@ class TMainApplication : public std::enable_shared_from_this<TMainApplication> {
   TInstancePortListener FInstancePort;
 };
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::mainapp

@@ -10,7 +10,7 @@
 #include "hosts/AddinEnvironment.h"
 #include "testsupport/ExpectRaises.h"
 
-namespace qz::hosts {
+namespace qz::hosts::mainapp {
 namespace {
 
 using qz::WideString;
@@ -405,4 +405,4 @@ TEST(MainAppLibraryTest, ReadsTheSampleLibrary) {
 }
 
 }  // namespace
-}  // namespace qz::hosts
+}  // namespace qz::hosts::mainapp

@@ -16,7 +16,7 @@
 #include "hosts/ComObjects.h"
 #include "platform/PlatformTypes.h"
 
-namespace qz::hosts {
+namespace qz::hosts::mainapp {
 
 using namespace ::platform;
 
@@ -130,4 +130,4 @@ class IQZHost : public virtual IComObject {
   virtual TComResult Internals(std::shared_ptr<IQZInternals>& internals) noexcept = 0;
 };
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::mainapp

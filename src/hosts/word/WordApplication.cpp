@@ -10,8 +10,7 @@
 #include "hosts/word/WordRtfWriter.h"
 #include "hosts/word/WordMembers.h"
 
-namespace qz::hosts {
-namespace word {
+namespace qz::hosts::word {
 
 namespace {
 
@@ -846,8 +845,6 @@ void TDocObj::Close(int32_t saveChanges) {
   app.Fire(wdeDocumentChange, [](IWordApplicationEvents2& s) { s.DocumentChange(); }, {});
 }
 
-}  // namespace word
-
 // ----- the stand-in's entry points ------------------------------------------------------------
 
 std::shared_ptr<TWordTemplateStore> NewWordTemplateStore() {
@@ -911,4 +908,4 @@ TWordDocModel* WordDocumentModel(IWordDocument& document) {
   return doc ? &doc->Model : nullptr;
 }
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

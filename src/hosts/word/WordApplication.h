@@ -13,7 +13,7 @@
 #include "hosts/word/WordModel.h"
 #include "hosts/word/WordObjectModel.h"
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 
 std::shared_ptr<IWordApplication> CreateWordApplication(TWordContext context);
 
@@ -42,4 +42,4 @@ qz::WideString DescribeWordDocument(IWordDocument& document);
 // The stand-in's model behind a document; nullptr for a document of another backing.
 TWordDocModel* WordDocumentModel(IWordDocument& document);
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

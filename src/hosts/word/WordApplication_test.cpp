@@ -15,7 +15,7 @@
 #include "testsupport/RtfTokenizer.h"
 #include "testsupport/TestSupport.h"
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 namespace {
 
 using qz::WideString;
@@ -861,4 +861,4 @@ TEST_F(WordTest, CommandBarsStayInTheNormalTemplateAndButtonsReportClicks) {
 }
 
 }  // namespace
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

@@ -5,9 +5,7 @@
 #include "hosts/word/WordObjects.h"
 #include "hosts/word/WordMembers.h"
 
-namespace qz::hosts {
-
-namespace word {
+namespace qz::hosts::word {
 namespace {
 
 [[noreturn]] void RaiseNoMember() {
@@ -418,10 +416,8 @@ void DropTemporaryBars(TWordTemplateStore& store) {
   }
 }
 
-}  // namespace word
-
 TRef<IPictureDisp> CreatePicture(std::vector<uint8_t> bits) {
   return std::make_shared<word::TPictureObj>(std::move(bits));
 }
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

@@ -9,7 +9,7 @@
 #include "hosts/word/WordFailures.h"
 #include "platform/Clipboard.h"
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 
 using namespace ::platform;
 
@@ -38,4 +38,4 @@ struct TWordContext {
   TWordFlavour Flavour = TWordFlavour::Word;
 };
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

@@ -3,7 +3,7 @@
 #include "hosts/word/WordMembers.h"
 #include "hosts/word/WordModel.h"
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 
 namespace {
 
@@ -52,4 +52,4 @@ void TWordFailures::Enter(qz::WideStringView member) {
   RaiseWordError(rule.Number, rule.Message);
 }
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

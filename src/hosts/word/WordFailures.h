@@ -9,7 +9,7 @@
 
 #include "base/QZXBase.h"
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 
 class TWordFailures {
  public:
@@ -36,4 +36,4 @@ class TWordFailures {
   bool FCounting = false;
 };
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

@@ -5,7 +5,7 @@
 #include "hosts/AddinEnvironment.h"
 #include "hosts/word/WordApplication.h"
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 namespace {
 
 TEST(WordFlavour, EachFlavourRegistersUnderItsOwnIdentity) {
@@ -36,4 +36,4 @@ TEST(WordFlavour, EachFlavourRegistersUnderItsOwnIdentity) {
 }
 
 }  // namespace
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

@@ -4,7 +4,7 @@
 #include <climits>
 #include <map>
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 
 using qz::WideChar;
 using qz::WideString;
@@ -789,4 +789,4 @@ TWordMarkupSelection BuildWordMarkup(TWordDocModel& model, WideStringView markup
 
 WideString DescribeWordMarkup(TWordDocModel& model) { return TDescriber(model).Describe(); }
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

@@ -34,7 +34,7 @@
 
 #include "hosts/word/WordModel.h"
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 
 struct TWordMarkupSelection {
   int32_t Start = -1;  // -1: the markup places none
@@ -46,4 +46,4 @@ struct TWordMarkupSelection {
 TWordMarkupSelection BuildWordMarkup(TWordDocModel& model, qz::WideStringView markup);
 qz::WideString DescribeWordMarkup(TWordDocModel& model);
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

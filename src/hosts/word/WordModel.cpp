@@ -4,7 +4,7 @@
 #include <functional>
 #include <unordered_set>
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 
 using qz::WideString;
 using qz::WideStringView;
@@ -843,4 +843,4 @@ void TWordDocModel::DeleteVariable(int32_t index) {
   }
 }
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

@@ -41,7 +41,7 @@
 #include "hosts/ComTypes.h"
 #include "hosts/word/WordText.h"
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 
 // Errors of the word processor reach callers as automation failures: Word's error number in the
 // code (0x800A0000 + number) and Word's message.
@@ -384,4 +384,4 @@ void TWordDocModel::ChangeParaFormat(TWordStory& story, int32_t start, int32_t e
   }
 }
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

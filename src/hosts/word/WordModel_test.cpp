@@ -6,7 +6,7 @@
 #include "hosts/word/WordMarkup.h"
 #include "testsupport/ExpectRaises.h"
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 namespace {
 
 std::string U8(qz::WideStringView s) { return qz::WideToUTF8(s); }
@@ -242,4 +242,4 @@ TEST(WordModel, PagesCountBreaksAndLengths) {
 }
 
 }  // namespace
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

@@ -45,7 +45,7 @@
 #include "hosts/ComConnectionPoints.h"
 #include "hosts/ComObjects.h"
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 
 // ----- Word's constants -----------------------------------------------------------------------
 
@@ -629,4 +629,4 @@ class ICommandBarButtonEvents : public virtual IComObject {
   virtual void Click(const TRef<ICommandBarButton>& ctrl, bool& cancelDefault) {}
 };
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

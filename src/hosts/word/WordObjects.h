@@ -57,11 +57,11 @@ struct TBarRec {
 
 }  // namespace qz::hosts::word
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 struct TWordTemplateStore {
   std::vector<std::shared_ptr<word::TBarRec>> Bars;
 };
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word
 
 namespace qz::hosts::word {
 

@@ -8,7 +8,7 @@
 
 #include "foundation/encoding/QZXIconv.h"
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 
 using qz::WideChar;
 using qz::WideString;
@@ -1112,4 +1112,4 @@ void ReadWordRtfDocument(std::string_view rtf, TWordDocModel& model, int32_t cod
   for (const auto& file : content.Subdocuments) model.Subdocuments.push_back({file, false});
 }
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

@@ -26,7 +26,7 @@
 
 #include "hosts/word/WordModel.h"
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 
 struct TWordRtfContent {
   TWordFragment Main;
@@ -51,4 +51,4 @@ TWordRtfContent ReadWordRtf(std::string_view rtf, TWordFormats& formats, TWordRt
 // subdocuments.
 void ReadWordRtfDocument(std::string_view rtf, TWordDocModel& model, int32_t codePage = 1252);
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

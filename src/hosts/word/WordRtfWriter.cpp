@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 
 using qz::WideChar;
 using qz::WideString;
@@ -427,4 +427,4 @@ void TWriter::WriteNote(const TWordNoteRec& note, uint32_t refFmt) {
 
 std::string WriteWordRtf(TWordDocModel& model) { return TWriter(model).Write(); }
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

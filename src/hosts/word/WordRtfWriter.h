@@ -23,8 +23,8 @@
 
 #include "hosts/word/WordModel.h"
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 
 std::string WriteWordRtf(TWordDocModel& model);
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

@@ -11,7 +11,7 @@
 #include "hosts/word/WordRtfWriter.h"
 #include "testsupport/RtfTokenizer.h"
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 namespace {
 
 std::string U8(qz::WideStringView s) { return qz::WideToUTF8(s); }
@@ -288,4 +288,4 @@ TEST(WordRtf, AnyInputGivesASoundDocument) {
 }
 
 }  // namespace
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 
 namespace {
 
@@ -480,4 +480,4 @@ void TWordText::TCursor::Next() {
   }
 }
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

@@ -22,7 +22,7 @@
 
 #include "base/QZXBase.h"
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 
 // One code unit of a story with what belongs to it.
 struct TWordCell {
@@ -219,4 +219,4 @@ void TWordText::ForEachAnchorNear(int32_t start, int32_t end, F&& visit) const {
   }
 }
 
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-namespace qz::hosts {
+namespace qz::hosts::word {
 namespace {
 
 std::vector<TWordCell> Cells(std::u16string_view text) {
@@ -145,4 +145,4 @@ TEST(WordText, RandomEditsKeepTextCountsAndAnchorsExact) {
 }
 
 }  // namespace
-}  // namespace qz::hosts
+}  // namespace qz::hosts::word

@@ -19,6 +19,7 @@
 
 using namespace platform;
 using namespace qz::hosts;
+using namespace qz::hosts::word;
 using qz::WideString;
 using qz::WideStringView;
 
