@@ -183,31 +183,48 @@ struct TempDirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-// Removes the temporary files of saves that ended without finishing (a killed process): files of
-// ours with the temporary name that no writer holds locked. A writer takes its lock before it
-// writes a byte and keeps it until the file has its final name.
+// The temporary files of saves that ended without finishing (a killed process). A writer takes
+// its lock before it writes a byte and keeps it until the file has its final name.
 void RemoveLeftoverTemps(const std::string& folder) {
+  RemoveUnlockedLeftovers(folder, IsSaveTempName, false);
+}
+
+}  // namespace
+
+void RemoveUnlockedLeftovers(const std::string& folder, bool (*matches)(std::string_view name),
+                             bool folders) {
   const std::unique_ptr<DIR, TempDirCloser> dir(::opendir(folder.c_str()));
   if (!dir) return;
   const int dirFd = ::dirfd(dir.get());
   const uid_t me = ::geteuid();
+  std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir.get())) {
-    if (!IsSaveTempName(entry->d_name)) continue;
-    FileHandle temp(
-        ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat held {};
-    if (!temp.Valid() || ::fstat(temp.Get(), &held) != 0 || !S_ISREG(held.st_mode) ||
-        held.st_uid != me || ::flock(temp.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (matches(entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  const int kind = folders ? O_DIRECTORY : O_NONBLOCK | O_NOCTTY;
+  for (const std::string& name : names) {
+    FileHandle held(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | kind));
+    struct stat found {};
+    if (!held.Valid() || ::fstat(held.Get(), &found) != 0 ||
+        !(folders ? S_ISDIR(found.st_mode) : S_ISREG(found.st_mode)) || found.st_uid != me ||
+        ::flock(held.Get(), LOCK_EX | LOCK_NB) != 0) {
       continue;
     }
-    // Removed only while the name still is the file that was found free.
+    // Removed only while the name still is the entry that was found free.
     struct stat named {};
-    if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
-      ::unlinkat(dirFd, entry->d_name, 0);
+    if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != found.st_dev || named.st_ino != found.st_ino) {
+      continue;
+    }
+    if (folders) {
+      WideDeleteFolder(SysPathToWide(folder + "/" + name));
+    } else {
+      ::unlinkat(dirFd, name.c_str(), 0);
     }
   }
 }
+
+namespace {
 
 void SweepLeftoverTemps(const std::string& folder) {
   const int error = errno;

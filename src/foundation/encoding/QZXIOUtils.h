@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include <string>
+#include <string_view>
+
 #include "base/QZXBase.h"
 #include "base/QZXClasses.h"
 
@@ -93,6 +96,14 @@ bool SaveFileBytes(WideStringView fileName, std::string_view bytes, bool encrypt
 bool SaveWideFile(WideStringView fileName, WideStringView text, bool encrypt);
 // SaveFileBytes of WideToUTF8(Text), without a byte-order mark.
 bool SaveUTF8File(WideStringView fileName, WideStringView text, bool encrypt);
+
+// Removes from Folder what runs of this user that ended without finishing left behind: entries
+// whose names Matches accepts, regular files (or folders, when Folders) of this user that nobody
+// holds locked. A run takes its lock (flock) on its file or folder before it puts anything in it
+// and keeps it until the entry has its final name or is gone. An entry is removed only while its
+// name still is the entry found free; no link is followed.
+void RemoveUnlockedLeftovers(const std::string& folder, bool (*matches)(std::string_view name),
+                             bool folders);
 
 // Forgets which folders were cleared of leftovers lately, so that the next save or load in any
 // folder clears it again (tests only).

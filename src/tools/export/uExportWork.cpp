@@ -1,6 +1,5 @@
 #include "tools/export/uExportWork.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,10 +10,10 @@
 #include <cstdio>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "base/QZScopeGuard.h"
 #include "base/QZXSysPath.h"
+#include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/files/QZXFileUtils.h"
 
 namespace qz::tools::qzexport {
@@ -113,31 +112,9 @@ WideString TExportWorkFolder::At(WideStringView name) const {
 }
 
 void RemoveAbandonedWorkFolders(const WideString& folder) {
-  const std::string path = WideToSysPath(folder.empty() ? WideString(u".") : folder);
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return;
-  auto closeDir = OnScopeExit([dir] { ::closedir(dir); });
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (IsWorkFolderName(entry->d_name)) names.emplace_back(entry->d_name);
-  }
-  const int dirFd = ::dirfd(dir);
-  const uid_t me = ::geteuid();
-  for (const std::string& name : names) {
-    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    auto close = OnScopeExit([fd] { ::close(fd); });
-    struct stat held {};
-    if (::fstat(fd, &held) != 0 || !S_ISDIR(held.st_mode) || held.st_uid != me ||
-        TryLock(fd) != 0) {
-      continue;
-    }
-    // Removed only while the name still is the folder that was found free.
-    struct stat named {};
-    if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named)) {
-      WideDeleteFolder(SysPathToWide(path + "/" + name));
-    }
-  }
+  // A work folder is locked from its making to its removal: one nobody holds was abandoned.
+  RemoveUnlockedLeftovers(WideToSysPath(folder.empty() ? WideString(u".") : folder),
+                          IsWorkFolderName, true);
 }
 
 }  // namespace qz::tools::qzexport
