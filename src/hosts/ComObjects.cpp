@@ -1,5 +1,7 @@
 #include "hosts/ComObjects.h"
 
+#include "hosts/ComMessageFilter.h"
+
 #include <algorithm>
 
 namespace qz::hosts {
@@ -145,7 +147,11 @@ TVariant LateBoundCall(IDispatchObject& object, WideStringView name, uint16_t fl
   }
   if (putValue) params.Named.emplace_back(DISPID_PROPERTYPUT, *putValue);
   TVariant result;
-  OleCheck(object.Invoke(ids[0], flags, params, &result));
+  // A call the callee rejects is made again as the thread's message filter says.
+  OleCheck(CallOutOfProcess([&] {
+    TDispParams attempt = params;
+    return object.Invoke(ids[0], flags, attempt, &result);
+  }));
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "foundation/text/QZXUtils.h"
+#include "hosts/ComMessageFilter.h"
 
 namespace qz::hosts::mainapp {
 
@@ -72,6 +73,18 @@ class TMainAppObject : public TAutoObject {
       if (!app) throw Disconnected();
       std::lock_guard guard(app->FLock);
       if (!app->FRunning || app->FRun != FRun) throw Disconnected();
+      if (app->FRejectTimes != 0) {
+        if (app->FRejectTimes > 0) --app->FRejectTimes;
+        app->Log(u"Rejected " + line);
+        if (app->FRejectType == SERVERCALL_RETRYLATER) {
+          throw EOleSysError(u"The application is busy.", RPC_E_SERVERCALL_RETRYLATER);
+        }
+        throw EOleSysError(u"Call was rejected by callee.", RPC_E_CALL_REJECTED);
+      }
+      for (int i = 0; i < app->FMessagesWhileCalled; ++i) {
+        app->Log(u"MessagePending -> " +
+                 Number(NotifyMessagePending(0, PENDINGTYPE_TOPLEVEL)));
+      }
       app->Log(std::move(line));
       app->CheckFailure(member);
       body(*app);
@@ -655,6 +668,17 @@ void TMainApplication::FailCall(WideString member, WideString message) {
   } else {
     FCallFailures[std::move(member)] = std::move(message);
   }
+}
+
+void TMainApplication::RejectCalls(uint32_t rejectType, int times) {
+  std::lock_guard guard(FLock);
+  FRejectType = rejectType;
+  FRejectTimes = times;
+}
+
+void TMainApplication::SetMessagesWhileCalled(int count) {
+  std::lock_guard guard(FLock);
+  FMessagesWhileCalled = count;
 }
 
 void TMainApplication::CheckFailure(WideStringView member) const {

@@ -80,6 +80,13 @@ class TMainApplication : public std::enable_shared_from_this<TMainApplication> {
   // Calls of the member named fail with this message (E_FAIL); an empty message lets them work
   // again.
   void FailCall(qz::WideString member, qz::WideString message);
+  // The next `times` calls (a negative count: every call until told again with 0) are rejected
+  // with the reject type: 2 asks the caller to call again later (RPC_E_SERVERCALL_RETRYLATER),
+  // any other refuses (RPC_E_CALL_REJECTED). The log gets "Rejected <call>" for each.
+  void RejectCalls(uint32_t rejectType, int times);
+  // While each call runs, `count` messages arrive for the calling thread; the log gets
+  // "MessagePending -> <answer>" with its message filter's answer for each.
+  void SetMessagesWhileCalled(int count);
 
   // ----- the instance port ------------------------------------------------------------------
   // Opens the port (0: a free one) answering the application's integrity level, and answers
@@ -146,6 +153,9 @@ class TMainApplication : public std::enable_shared_from_this<TMainApplication> {
   std::shared_ptr<IComObject> FHostObject;
   qz::WideString FCreationFailure;
   std::map<qz::WideString, qz::WideString> FCallFailures;
+  uint32_t FRejectType = 0;
+  int FRejectTimes = 0;
+  int FMessagesWhileCalled = 0;
   std::vector<qz::WideString> FCallLog;
   TMainWindow FMainWindow;
   std::optional<std::pair<HWND, qz::WideString>> FSearchWindow;

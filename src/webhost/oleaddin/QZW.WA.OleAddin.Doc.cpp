@@ -1,0 +1,182 @@
+#include "webhost/oleaddin/QZW.WA.OleAddin.Doc.h"
+
+#include "webhost/pub/QZW.WA.Pub.SystemUI.h"
+#include "webhost/pub/QZW.WA.Pub.Utils.h"
+
+namespace qzw::wa::oleaddin {
+
+TQZOleDocument::TQZOleDocument(IQZOleEnvironment* env, TOleWorker worker, TOleWorker appWorker,
+                               WideString documentID)
+    : TQZOleBaseDocument(env, std::move(worker), std::move(appWorker), std::move(documentID)),
+      FCommentFields(std::make_unique<TQZOleFieldsOfDocument>(this, ::qz::oftComment)),
+      FNullField(TQZOleField::CreateNull()),
+      FRefFields(std::make_unique<TQZOleFieldsOfDocument>(this, ::qz::oftCitation)) {}
+
+TQZOleDocument::~TQZOleDocument() = default;
+
+void TQZOleDocument::DeleteField(TQZOleField* field) {
+  if (field->FieldType() == ::qz::oftComment) {
+    FCommentFields->DeleteCitationField(field);
+  } else {
+    FRefFields->DeleteCitationField(field);
+  }
+}
+
+void TQZOleDocument::DoBeginUpdate() { FSavedCursor = pub::BeginWaitCursorFmx(); }
+
+void TQZOleDocument::DoEndUpdate() { pub::EndWaitCursorFmx(::platform::crDefault); }
+
+std::unique_ptr<TQZOleField> TQZOleDocument::GetCurrentField() {
+  return GetFieldClass()(&FieldData(), ::qz::oftNone);
+}
+
+TQZOleEditorProp& TQZOleDocument::GetOleEditorProp() {
+  if (!FOleEditorProp) FOleEditorProp = std::make_unique<TQZOleEditorProp>();
+  return *FOleEditorProp;
+}
+
+void TQZOleDocument::LoadDocState() {
+  FStyleName = ReadDocVarible(WideString(kDocVarStyleName));
+  FHasQZ2Flag = !ReadDocVarible(WideString(kDocVarDocVersion)).empty();
+}
+
+void TQZOleDocument::SetStyleName(const WideString& value) {
+  if (value == FStyleName) return;
+  FStyleName = value;
+  WriteDocVarible(WideString(kDocVarStyleName), value);
+}
+
+void TQZOleDocument::Touch() {
+  if (!FHasQZ2Flag) {
+    WriteDocVarible(WideString(kDocVarDocVersion), WideString(kDocVersionValue));
+    FHasQZ2Flag = true;
+  }
+  if (ReadDocVarible(WideString(kDocVarDocSoft)).empty()) {
+    WriteDocVarible(WideString(kDocVarDocSoft), GetEditorName());
+  }
+}
+
+std::unique_ptr<::qz::TQZCustomProducer> TQZOleDocument::CreateProducer() {
+  return GetProducerClass()();
+}
+
+void TQZOleDocument::BeginUpdate() {
+  if (FUpdateCount == 0) DoBeginUpdate();
+  ++FUpdateCount;
+}
+
+void TQZOleDocument::EndUpdate() {
+  --FUpdateCount;
+  if (FUpdateCount <= 0) {
+    FUpdateCount = 0;
+    DoEndUpdate();
+  }
+}
+
+void TQZOleDocument::EnumerateAllFields() {
+  FRefFields->Clear();
+  FCommentFields->Clear();
+  TQZOleFields all(this, ::qz::oftNone);
+  CollectAllFields(all);
+  for (int32_t i = 0; i < all.Count(); ++i) {
+    TQZOleField* field = all.Fields(i);
+    field->SetFieldType(pub::FieldTypeOfCode(field->Code()));
+  }
+  for (int32_t i = 0; i < all.Count(); ++i) {
+    TQZOleField* field = all.Fields(i);
+    switch (field->FieldType()) {
+      case ::qz::oftCitation:
+        all.MoveTo(i, FRefFields->CitationFields(), true);
+        break;
+      case ::qz::oftBib:
+        // One object for the bibliography, pointing at the last one of the document.
+        if (FRefFields->BibFields().Count() == 0) {
+          all.MoveTo(i, FRefFields->BibFields(), false);
+        } else {
+          all.Replace(i, FRefFields->BibFields());
+        }
+        break;
+      case ::qz::oftComment:
+        all.MoveTo(i, FCommentFields->CitationFields(), true);
+        break;
+      case ::qz::oftCommentList:
+        all.MoveTo(i, FCommentFields->BibFields(), false);
+        break;
+      case ::qz::oftCheckReport:
+        if (FRefFields->ReportFields().Count() == 0) {
+          all.MoveTo(i, FRefFields->ReportFields(), false);
+        } else {
+          all.Replace(i, FRefFields->ReportFields());
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void TQZOleDocument::InvalidateIndexes() {
+  FRefFields->InvalidateIndexes();
+  FCommentFields->InvalidateIndexes();
+}
+
+TQZOleLocation TQZOleDocument::LocationSave(const WideString& bookmarkPreferred) {
+  TQZOleLocation location;
+  const std::unique_ptr<TQZOleField> current = CurrentField();
+  switch (current->FieldType()) {
+    case ::qz::oftCitation:
+      location.Location = current->ID();
+      location.LocType = oltFieldUID;
+      break;
+    case ::qz::oftBib:
+      location.Location = pub::GUIDStrToBookmarkName(CurrentBibUID());
+      location.LocType = oltBookmark;
+      break;
+    default:
+      SaveTempBookmark(bookmarkPreferred);
+      location.Location = bookmarkPreferred;
+      location.LocType = oltTempBookmark;
+      break;
+  }
+  return location;
+}
+
+bool TQZOleDocument::LocationLoad(TQZOleLocation& location) {
+  switch (location.LocType) {
+    case oltFieldUID: {
+      TQZOleField* field = FRefFields->FindValidCitation(location.Location);
+      if (!field) field = FCommentFields->FindValidCitation(location.Location);
+      if (!field) return false;
+      field->MoveCursor();
+      return true;
+    }
+    case oltBookmark:
+      return LocateBookmark(location.Location);
+    case oltTempBookmark:
+      RestoreTempBookmark(location.Location);
+      return true;
+  }
+  return false;
+}
+
+void TQZOleDocument::RemoveFields() {
+  FRemovingFields = true;
+  TQZOleFields all(this, ::qz::oftNone);
+  FRefFields->CollectFields(all);
+  FCommentFields->CollectFields(all);
+  try {
+    all.Unlink();
+  } catch (...) {
+    FRemovingFields = false;
+    throw;
+  }
+  FRemovingFields = false;
+}
+
+void TQZOleDocument::UpdateProgress(int32_t total, int32_t current) {
+  if (Env()) {
+    if (IProgress* progress = Env()->GetProgress()) progress->Update(total, current);
+  }
+}
+
+}  // namespace qzw::wa::oleaddin

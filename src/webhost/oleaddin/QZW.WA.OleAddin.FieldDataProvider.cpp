@@ -1,0 +1,28 @@
+#include "webhost/oleaddin/QZW.WA.OleAddin.FieldDataProvider.h"
+
+namespace qzw::wa::oleaddin {
+
+TQZOleFieldDataProvider::TQZOleFieldDataProvider(IQZOleEnvironment* env, WideString documentID)
+    : FDocumentID(std::move(documentID)), FEnv(env) {}
+
+bool TQZOleFieldDataProvider::LoadCachedData(const WideString& id, WideString& data) const {
+  const auto it = FFieldData.find(id);
+  if (it == FFieldData.end()) {
+    data.clear();
+    return false;
+  }
+  data = it->second;
+  return true;
+}
+
+WideString TQZOleFieldDataProvider::Find(const WideString& id) const {
+  WideString data;
+  LoadCachedData(id, data);
+  return data;
+}
+
+WideString TQZOleFieldDataProvider::RequireCrossDocumentFieldData(const WideString& fieldID) const {
+  return FEnv ? FEnv->RequireCrossDocumentFieldData(FDocumentID, fieldID) : WideString();
+}
+
+}  // namespace qzw::wa::oleaddin
