@@ -12,6 +12,7 @@ namespace qzw::wa::addin {
 using ::qz::TFmtRefGroup;
 using ::qz::TFmtReference;
 using ::qz::TFmtReferences;
+using ::qz::WideString;
 
 struct TGUIDHash {
   size_t operator()(const ::qz::TGUID& g) const noexcept;

@@ -1,6 +1,7 @@
 #include "webhost/oleaddin/win/QZW.WA.OleAddin.Win.Doc.h"
 
 #include "foundation/encoding/QZXIconv.h"
+#include "hosts/AddinEnvironment.h"
 #include "hosts/word/WordMembers.h"
 #include "testsupport/ExpectRaises.h"
 #include "webhost/oleaddin/win/WebWordFixture_test.h"
@@ -186,6 +187,32 @@ TEST(WebOleField, ResultsAndFootnotesAreWrittenOnlyWhenTheyChange) {
   auto null = TQZOleField::CreateNull();
   EXPECT_FALSE(null->Validate());
   EXPECT_EQ(null->FieldType(), ::qz::oftNone);
+}
+
+}  // namespace
+}  // namespace qzw::wa::oleaddin::test
+
+namespace qzw::wa::oleaddin::test {
+namespace {
+
+TEST(WebWordApplication, EachBuildAttachesToItsOwnWordProcessorOnly) {
+  ::platform::TScopedMemoryServices services;
+  ::qz::hosts::TMemoryAddinEnvironment env;
+  auto wps = ::qz::hosts::word::CreateWordApplication(
+      {.Clipboard = services.Clipboard, .Flavour = ::qz::hosts::word::TWordFlavour::WPS});
+  const auto registration = ::qz::hosts::word::RegisterWordApplication(env.Com, wps);
+  // Only WPS Writer runs: the Word build finds nothing, the WPS build finds it.
+  EXPECT_THROW(GetActiveWordApplication(env.Com, false), ::qz::EAssertionFailed);
+  EXPECT_EQ(GetActiveWordApplication(env.Com, true), wps);
+  TTestOleEnvironment oleEnv;
+  auto app = CreateWinWordApplication(&oleEnv, env.Com, WebHostPolicy(true));
+  EXPECT_EQ(app->Worker(), wps);
+  wps->Documents()->Add();
+  EXPECT_EQ(app->GetDocumentCount(), 1);
+  auto doc = app->DocumentClass()(&oleEnv, app->GetDocumentWorker(0), app->Worker());
+  EXPECT_TRUE(doc->IsValid());
+  EXPECT_FALSE(CreateWinWordApplication(&oleEnv, env.Com, WebHostPolicy(false))->Worker());
+  ::qz::hosts::word::RevokeWordApplication(env.Com, registration);
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+#include "webhost/addin/QZW.WA.Addin.Citation.h"
+
+#include "formatter/QZFootnoteFormater.h"
+
+namespace qzw::wa::addin {
+
+bool GenFootnotes(const ::qz::TStyleConfigFile* style) {
+  return style && style->Layers().Count() > 0 && style->DefaultLayer().Current().GenFootnotes();
+}
+
+TCitation::TCitation(ICitationContainer* container, TQZOleField* field)
+    : TBaseCitation(container, field) {}
+
+TCitation::~TCitation() = default;
+
+void TCitation::DoFormatEx() {
+  if (Container() && Enabled()) Container()->ActivateCorrespondingStyleLayerFormatType();
+  TFormatable::DoFormatEx();
+}
+
+void TCitation::DoOutputEx() {
+  if (Container()) Container()->ActivateCorrespondingStyleLayerFormatType();
+  TFormatable::DoOutputEx();
+}
+
+bool TCitation::DoFormat() {
+  const bool result = FormatCitation();
+  if (Container() && GenFootnotes(Container()->GetStyle())) {
+    if (!FFootnote) FFootnote = std::make_unique<TFootnote>(this);
+    Container()->SetFootnoteFormaterRefGroups();
+    FFootnote->DoFormatEx();
+  }
+  return result;
+}
+
+void TCitation::DoOutput() {
+  OutputCitation();
+  if (Container() && GenFootnotes(Container()->GetStyle())) {
+    QZ_CHECK_MSG(FFootnote, u"A citation of a footnote style without its footnote");
+    FFootnote->DoOutputEx();
+  }
+}
+
+void TCitation::LoadData() {
+  Groups().Clear();
+  ExtraInfosClear();
+  const WideString data = Field()->Data();
+  if (data.empty()) return;
+  try {
+    auto doc = ::qz::CreateXmlDocument(u"");
+    ::qz::XmlLoadFromWideString(*doc, data);
+    ::qz::TXmlNode root = doc->Root();
+    if (root && ::qz::XmlNodeGetName(root) == GetTypeName()) LoadFromNode(root);
+  } catch (const ::qz::Exception&) {
+    // Unreadable data: the citation stays without groups and is reported as broken.
+  }
+}
+
+void TCitation::LoadGroupReferences(std::unique_ptr<TFmtRefGroup> group, ::qz::TXmlNode node) {
+  TFmtReferences read(true, false);
+  read.LoadFromXML(::qz::XmlNodeFindChild(node, u"References"));
+  ExtraInfosAdd(read);
+  TFmtReferences& added = Container()->GetAddinRefs()->Add(read);
+  Container()->CitaionRefsAndGroupLoaded(this, std::move(group), added);
+}
+
+void TCitation::SaveData() {
+  if (Groups().Count() == 0) return;
+  ExtraInfosRestore();
+  auto doc = ::qz::CreateXmlDocument(GetTypeName());
+  ::qz::TXmlNode root = doc->Root();
+  SaveToNode(root);
+  if (root.FirstElement()) Field()->SetData(::qz::XmlSaveToWideString(*doc));
+}
+
+bool TCitation::HasAnyReferences() const {
+  for (const TFmtRefGroup* group : Groups()) {
+    if (group->References().Count() > 0) return true;
+  }
+  return false;
+}
+
+bool TCitation::HasReference(const ::qz::TGUID& uid) const {
+  return Groups().FindReference(uid) != nullptr;
+}
+
+bool TCitation::ContainNonMirrorGroup() const {
+  for (const TFmtRefGroup* group : Groups()) {
+    if (!group->IsMirror()) return true;
+  }
+  return false;
+}
+
+// ----- TFootnote ------------------------------------------------------------------------------
+
+TFootnote::TFootnote(TCitation* citation)
+    : FCitation(citation), FFormater(citation->Container()->GetFootnoteFormater()) {
+  FAutoNumbering = FFormater->Results().AutoNumbering();
+}
+
+bool TFootnote::DoFormat() {
+  FResults.Clear();
+  FField = FCitation->Field();
+  FFormater->SetPrevGroups(nullptr);
+  FFormater->SetGroups(&FCitation->Groups());
+  if (TCitation* previous = FCitation->Container()->GetPrevCitationWithNonMirrorGroup(FCitation)) {
+    FFormater->SetPrevGroups(&previous->Groups());
+  }
+  FFormater->SetStyle(FCitation->Container()->GetStyle());
+  FFormater->SetOmitLayoutStartBeforeBibNumber(FAutoNumbering);
+  const bool done = FFormater->Execute();
+  if (done) FResults.Assign(FFormater->Results());
+  return done;
+}
+
+void TFootnote::DoOutput() {
+  if (FormatSuccess() && FField) FField->WriteFootnotes(FResults);
+}
+
+}  // namespace qzw::wa::addin

@@ -1,0 +1,66 @@
+// The citation of either kind: its stored data (an XML document in the field's data), its
+// formatting through the manager's formatters, and its output into the field.
+#pragma once
+
+#include "foundation/xml/QZXXml.h"
+#include "webhost/addin/QZW.WA.Addin.BaseCitation.h"
+#include "webhost/addin/QZW.WA.Addin.Footnote.h"
+
+namespace qzw::wa::addin {
+
+class TCitation : public TBaseCitation {
+ public:
+  TCitation(ICitationContainer* container, TQZOleField* field);
+  ~TCitation() override;
+
+  // ----- what each kind does
+  virtual bool FormatCitation() { return false; }
+  virtual void LoadFromNode(::qz::TXmlNode root) = 0;
+  virtual WideString OutputCitation() { return {}; }
+  virtual void SaveToNode(::qz::TXmlNode root) = 0;
+  virtual WideString GetTypeName() const { return {}; }
+  virtual bool GetHandleGroups() = 0;
+  virtual bool GetHandleMirrorGroups() = 0;
+  virtual void ExtraInfosAdd(const TFmtReferences& references) {}
+  virtual void ExtraInfosBackup() {}
+  virtual void ExtraInfosClear() {}
+  virtual void ExtraInfosRestore() {}
+
+  bool DoFormat() override;
+  void DoFormatEx() override;
+  void DoOutput() override;
+  void DoOutputEx() override;
+
+  // The groups emptied, then the field's data read and parsed; unreadable or foreign data (a
+  // root of another kind) leave the citation without groups.
+  void LoadData();
+  // Nothing without a group; otherwise the citation's XML becomes the field's data when it holds
+  // a group.
+  void SaveData();
+  // The handler for one stored group: its references go through the pool to the group manager.
+  void LoadGroupReferences(std::unique_ptr<TFmtRefGroup> group, ::qz::TXmlNode node);
+  bool HasAnyReferences() const;
+  bool HasReference(const TFmtReference& reference) const { return HasReference(reference.UID()); }
+  bool HasReference(const ::qz::TGUID& uid) const;
+
+  const WideString& Param() const noexcept { return FParam; }
+  void SetParam(WideString value) { FParam = std::move(value); }
+  const WideString& OutputText() const noexcept { return FOutputText; }
+  void SetOutputText(WideString value) { FOutputText = std::move(value); }
+  // The field's place in the document.
+  int32_t Index() { return Field()->Index(); }
+  bool ContainNonMirrorGroup() const;
+  bool HandleGroups() { return GetHandleGroups(); }
+  bool HandleMirrorGroups() { return GetHandleMirrorGroups(); }
+  TFootnote* Footnote() const noexcept { return FFootnote.get(); }
+
+ private:
+  std::unique_ptr<TFootnote> FFootnote;
+  WideString FOutputText;
+  WideString FParam;
+};
+
+// Whether the default layer's current format of the style writes footnotes (false without one).
+bool GenFootnotes(const ::qz::TStyleConfigFile* style);
+
+}  // namespace qzw::wa::addin

@@ -1,0 +1,242 @@
+#include "webhost/addin/QZW.WA.Addin.FormatSystem.h"
+
+#include "base/QZScopeGuard.h"
+#include "formatter/QZCitationFormater.h"
+#include "formatter/QZFootnoteFormater.h"
+#include "formatter/QZRtfProducer.h"
+#include "webhost/addin/QZW.WA.Addin.CmtCitationManager.h"
+#include "webhost/addin/QZW.WA.Addin.RefCitationManager.h"
+#include "webhost/pub/QZW.WA.Pub.SystemUI.h"
+
+namespace qzw::wa::addin {
+
+TCitationManagerClass RefCitationManagerClass() {
+  return [](IFormatManagerEnvironment* env) -> std::unique_ptr<TCitationManager> {
+    return std::make_unique<TRefCitationManager>(env);
+  };
+}
+
+TCitationManagerClass CmtCitationManagerClass() {
+  return [](IFormatManagerEnvironment* env) -> std::unique_ptr<TCitationManager> {
+    return std::make_unique<TCmtCitationManager>(env);
+  };
+}
+
+TFormatSystem::TFormatSystem(IFormatSystemEnvironment* env,
+                             const TCitationManagerClass& citMgrClass)
+    : FEnv(env) {
+  FAddinRefs = std::make_unique<TAddinReferences>();
+  FFormaterCt = CreateCitationFormater();
+  FProducerEN = env->GetOleDoc()->CreateProducer();
+  FFormaterEN = CreateEndnoteFormater();
+  FFormaterEN->SetProducer(FProducerEN.get());
+  FProducerFN = env->GetOleDoc()->CreateProducer();
+  FFormaterFN = CreateFootnoteFormater();
+  FFormaterFN->SetProducer(FProducerFN.get());
+  FBibMgr = std::make_unique<TBibManager>(this);
+  FBibMgr->SetProgress(env->GetProgress());
+  FReportMgr = std::make_unique<TReportManager>(this);
+  FCitationMgr = citMgrClass(this);
+  FGroupMgr = std::make_unique<TGroupManager>(this);
+}
+
+TFormatSystem::~TFormatSystem() {
+  FGroupMgr.reset();
+  FCitationMgr.reset();
+  FReportMgr.reset();
+  FBibMgr.reset();
+  FAddinRefs.reset();
+  FFormaterFN.reset();
+  FProducerFN.reset();
+  FFormaterEN.reset();
+  FProducerEN.reset();
+  FFormaterCt.reset();
+}
+
+std::unique_ptr<::qz::TCitationFormater> TFormatSystem::CreateCitationFormater() {
+  return std::make_unique<::qz::TCitationFormater>();
+}
+std::unique_ptr<::qz::TEndnoteFormater> TFormatSystem::CreateEndnoteFormater() {
+  return std::make_unique<::qz::TEndnoteFormater>();
+}
+std::unique_ptr<::qz::TFootnoteFormater> TFormatSystem::CreateFootnoteFormater() {
+  return std::make_unique<::qz::TFootnoteFormater>();
+}
+
+oleaddin::TQZOleFieldsOfDocument* TFormatSystem::GetFormatFields() {
+  return &FCitationMgr->FormatFields();
+}
+
+::qz::TFmtRefGroups* TFormatSystem::GetRefGroups() { return &FGroupMgr->Groups(); }
+
+void TFormatSystem::ActivateCorrespondingStyleLayerFormatType() {
+  if (::qz::TStyleConfigFile* style = GetStyle()) {
+    style->SetLayerFormatType(FCitationMgr->LayerFormatType());
+  }
+}
+
+void TFormatSystem::CitaionRefsAndGroupLoaded(TCitation* citation,
+                                              std::unique_ptr<TFmtRefGroup> group,
+                                              TFmtReferences& refs) {
+  FGroupMgr->AddRefsAndGroup(std::move(group), citation, refs);
+}
+
+void TFormatSystem::DeleteCitationGroups(TCitation* citation) {
+  FGroupMgr->DeleteCitationGroups(citation);
+}
+
+TCitation* TFormatSystem::FindCitation(const ::qz::TGUID& uid) {
+  return FCitationMgr->FindCitation(uid);
+}
+
+void TFormatSystem::FormatBib(bool full) {
+  if (full) {
+    FBibMgr->Format();
+  } else {
+    FBibMgr->DoFormatEx();
+  }
+}
+
+void TFormatSystem::InsertCitationGroups(TCitation* citation) {
+  FGroupMgr->InsertCitation(citation);
+}
+
+void TFormatSystem::PrepareCitationFormat() { FCitationMgr->PrepareFormat(); }
+
+void TFormatSystem::SortGroups() { FGroupMgr->Sort(); }
+
+void TFormatSystem::AfterEnumerate() {
+  FCitationMgr->Clear();
+  FGroupMgr->Groups().Clear();
+  FAddinRefs->Clear();
+  ActivateCorrespondingStyleLayerFormatType();
+  oleaddin::TQZOleFields& fields = FCitationMgr->FormatFields().CitationFields();
+  for (int32_t i = 0; i < fields.Count(); ++i) {
+    if (TQZOleField* field = fields.Fields(i)) {
+      TCitation* citation = FCitationMgr->AddCitation(field);
+      if (citation->Groups().Count() == 0) FEnv->BrokenCitationDetected(citation);
+    }
+  }
+}
+
+void TFormatSystem::NewSession() {
+  oleaddin::TQZOleFields& fields = FCitationMgr->FormatFields().CitationFields();
+  for (int32_t i = FCitationMgr->Count() - 1; i >= 0; --i) {
+    TCitation* citation = FCitationMgr->Items(i);
+    if (fields.IndexOf(citation->Field()) < 0) FCitationMgr->DeleteCitation(citation);
+  }
+}
+
+void TFormatSystem::DecideEnabled() {
+  ::qz::TStyleConfigFile* style = GetStyle();
+  if (!style || style->Layers().Count() == 0) {
+    SetEnabled(false);
+    return;
+  }
+  const ::qz::TSCLayerFormatType remembered = style->LayerFormatType();
+  const auto restore = ::qz::OnScopeExit([style, remembered] { style->SetLayerFormatType(remembered); });
+  ActivateCorrespondingStyleLayerFormatType();
+  bool enabled = style->DefaultLayer().Current().Enabled();
+  for (int i = 0; enabled && i < style->Layers().Count(); ++i) {
+    const ::qz::TQZStyleTemplates& templates =
+        style->Layers().Items(i).Current().Bibliography().Templates();
+    enabled = templates.Count() > 0 && templates.Items(0).Fields().Count() > 0;
+  }
+  SetEnabled(enabled);
+  if (enabled) PrepareFootnoteFont();
+}
+
+void TFormatSystem::PrepareFootnoteFont() {
+  oleaddin::TQZOleDocument* doc = GetOleDoc();
+  const ::qz::TStyleConfigFile* style = GetStyle();
+  auto* producer = dynamic_cast<::qz::TQZRtfProducer*>(FProducerFN.get());
+  if (!doc->GetFootnoteRequireDefaultFont() || !style->DefaultLayer().Current().GenFootnotes() ||
+      !producer) {
+    return;
+  }
+  WideString name;
+  double size = 0;
+  doc->GetFootnoteFont(name, size);
+  producer->SetUseDefaultFont(!name.empty());
+  producer->SetDefaultFontName(name);
+  producer->SetDefaultFontSizeRTF(static_cast<int32_t>(size));
+}
+
+void TFormatSystem::Unformat() {
+  for (int32_t i = 0; i < FCitationMgr->Count(); ++i) {
+    FCitationMgr->Items(i)->Field()->WriteResult(::qz::Format(u"{#%d}", {i + 1}), false);
+  }
+  FBibMgr->DeleteField();
+  FReportMgr->DeleteField();
+}
+
+void TFormatSystem::RefreshFromHost() {
+  host::IHostManager* host = FEnv->GetHostManager();
+  if (!host) return;
+  host->EnsureHost();
+  const ::qz::TStyleConfigFile* style = GetStyle();
+  if (!style) return;
+  for (const char16_t* name : {u"_abstract", u"_notes", u"_ref_cite"}) {
+    bool used = false;
+    for (int i = 0; !used && i < style->Layers().Count(); ++i) {
+      const ::qz::TQZStyleBibliography& bib = style->Layers().Items(i).References().Bibliography();
+      const auto holds = [name](const ::qz::TQZStyleTemplateFields& fields) {
+        return fields.IndexOfField(name, ::qz::scftField) >= 0;
+      };
+      for (int t = 0; !used && t < bib.Templates().Count(); ++t) used = holds(bib.Templates().Items(t).Fields());
+      used = used || holds(bib.PrefixFields()) || holds(bib.SuffixFields());
+    }
+    if (!used) continue;
+    for (int32_t i = 0; i < FAddinRefs->Count(); ++i) {
+      TFmtReference* ref = FAddinRefs->Items(i);
+      ref->SetValues(name, host->GetReferenceField(*ref, name));
+    }
+  }
+}
+
+void TFormatSystem::UpdateReferences(bool& confirmed, bool& answer) {
+  host::IHostManager* host = FEnv->GetHostManager();
+  for (int32_t i = 0; host && i < FAddinRefs->Count(); ++i) {
+    TFmtReference* ref = FAddinRefs->Items(i);
+    const WideString dbuid = ref->DBUID();
+    bool updated = host->UpdateReference(*ref);
+    if (updated) {
+      ref->SetDBUID(dbuid);
+    } else {
+      if (!confirmed) {
+        answer = pub::AskYesNo(
+            ::qz::Translate(u"You are trying to update references from none original library "
+                            u"(maybe not open) which may cause damages to your document. "
+                            u"Continue?"),
+            true);
+        confirmed = true;
+      }
+      if (answer) {
+        if (auto found = host->FindSpecReference(ref->Author(), ref->Title(), ref->Year())) {
+          ref->Assign(*found);
+          updated = true;
+        }
+      }
+    }
+    if (updated) ref->ClearHugeItems();
+  }
+  FCitationMgr->SaveAllData();
+}
+
+bool TFormatSystem::DoFormat() {
+  RefreshFromHost();
+  ActivateCorrespondingStyleLayerFormatType();
+  FBibMgr->DoFormatEx();
+  FCitationMgr->DoFormatEx();
+  FReportMgr->DoFormatEx();
+  return true;
+}
+
+void TFormatSystem::DoOutput() {
+  ActivateCorrespondingStyleLayerFormatType();
+  FBibMgr->DoOutputEx();
+  FCitationMgr->DoOutputEx();
+  FReportMgr->DoOutputEx();
+}
+
+}  // namespace qzw::wa::addin

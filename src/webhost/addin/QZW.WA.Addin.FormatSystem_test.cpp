@@ -1,0 +1,428 @@
+// The format system of the web host on a small in-test document environment: a stand-in Word
+// document bound through the web host's Word layer, an output style built in the test, and a
+// document that counts what the system asks of it.
+#include "webhost/addin/QZW.WA.Addin.FormatSystem.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/addin/QZAddinConfigClasses.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/text/QZXUtils.h"
+#include "model/ModelTestEnv_test.h"
+#include "testsupport/StyleHelpers.h"
+#include "webhost/addin/QZW.WA.Addin.CmtCitation.h"
+#include "webhost/addin/QZW.WA.Addin.RefCitation.h"
+#include "webhost/addin/QZW.WA.Addin.RefCitationManager.h"
+#include "webhost/oleaddin/win/WebWordFixture_test.h"
+
+namespace qzw::wa::addin {
+namespace {
+
+using ::qz::WideString;
+using oleaddin::test::Complete;
+using oleaddin::test::Var;
+
+std::string U8(const WideString& s) { return ::qz::WideToUTF8(s); }
+
+WideString UID(int n) { return ::qz::Format(u"{%.8X-0000-4000-8000-000000000000}", {n}); }
+
+WideString Item(int n, const WideString& author, int year) {
+  return u"<Item><ID>" + ::qz::IntToStr(n) + u"</ID><UID>" + UID(n) + u"</UID><Title>Title " +
+         ::qz::IntToStr(n) + u"</Title><Template>Generic</Template><Star>0</Star><Tag>0</Tag><Author>" + author +
+         u"</Author><Year>" + ::qz::IntToStr(year) + u"</Year><Details></Details><Extra/></Item>";
+}
+
+WideString Group(std::initializer_list<int> refs, const WideString& prefix = {},
+                 const WideString& suffix = {}) {
+  WideString xml = u"<Group>";
+  if (!prefix.empty()) xml += u"<Prefix>" + prefix + u"</Prefix>";
+  if (!suffix.empty()) xml += u"<Suffix>" + suffix + u"</Suffix>";
+  xml += u"<References>";
+  for (int n : refs) xml += Item(n, u"Author" + ::qz::IntToStr(n), 2000 + n);
+  return xml + u"</References></Group>";
+}
+
+// The markup of a citation field of that ID with its stored data.
+WideString CitationField(const WideString& id, const WideString& data) {
+  return u"{F| ADDIN QZ.Ref." + id + u"|(old)}" + Var(u"QZ.Ref" + id, Complete(u"QZ.Ref", id, data));
+}
+
+// An author-year style: citations "(author, year)", a bibliography "author. title. year.".
+void BuildStyle(::qz::TStyleConfigFile& style) {
+  ::qz::TQZStyleLayer& layer = style.DefaultLayer();
+  ::qz::TQZStyleTemplate& cite = layer.References().Citation().Templates().Add();
+  cite.SetTypeName(u"Generic");
+  ::qz::test::AddField(cite.Fields(), ::qz::scftField, u"author");
+  ::qz::test::AddField(cite.Fields(), ::qz::scftText, u", ");
+  ::qz::test::AddField(cite.Fields(), ::qz::scftField, u"year");
+  ::qz::TQZStyleTemplate& bib = layer.References().Bibliography().Templates().Add();
+  bib.SetTypeName(u"Generic");
+  ::qz::test::AddField(bib.Fields(), ::qz::scftField, u"author");
+  ::qz::test::AddField(bib.Fields(), ::qz::scftText, u". ");
+  ::qz::test::AddField(bib.Fields(), ::qz::scftField, u"title");
+  ::qz::TQZStyleTemplate& cmt = layer.Comments().Bibliography().Templates().Add();
+  cmt.SetTypeName(u"Generic");
+  ::qz::test::AddField(cmt.Fields(), ::qz::scftField, u"title");
+  layer.References().SetPosition(::qz::scfpEndnote);
+  layer.Comments().SetPosition(::qz::scfpEndnote);
+}
+
+class TTestDocument : public IFormatSystemEnvironment {
+ public:
+  bool GetEnumerated() override { return Enumerated; }
+  bool GetLiveFormat() override { return LiveFormat; }
+  oleaddin::TQZOleDocument* GetOleDoc() override { return Doc; }
+  ::qz::TStyleConfigFile* GetStyle() override { return Style; }
+  void SetCitationUpdating(bool) override {}
+  void Enumerate(bool force) override {
+    if (Enumerated && !force) return;
+    Doc->EnumerateAllFields();
+    Enumerated = true;
+    for (TFormatSystem* system : Systems) system->AfterEnumerate();
+  }
+  void FullFormatDocument() override { Log.push_back(u"FullFormatDocument"); }
+  ::qz::IProgress* GetProgress() override { return nullptr; }
+  void BrokenCitationDetected(TCitation* citation) override {
+    Log.push_back(u"Broken " + citation->Field()->ID());
+  }
+  host::IHostManager* GetHostManager() override { return nullptr; }
+
+  oleaddin::TQZOleDocument* Doc = nullptr;
+  ::qz::TStyleConfigFile* Style = nullptr;
+  bool LiveFormat = true;
+  bool Enumerated = false;
+  std::vector<TFormatSystem*> Systems;
+  std::vector<WideString> Log;
+};
+
+class WebFormatSystem : public oleaddin::test::WebWordFixture {
+ protected:
+  WebFormatSystem() { BuildStyle(Style); }
+
+  // The document of the markup, enumerated, with its reference and comment systems.
+  void Load(::qz::WideStringView markup) {
+    Cmts.reset();
+    Refs.reset();
+    Env.Enumerated = false;
+    WebWordFixture::Env.Documents.clear();
+    Doc = Open(markup);
+    Env.Doc = Doc.get();
+    Env.Style = &Style;
+    Refs = std::make_unique<TFormatSystem>(&Env, RefCitationManagerClass());
+    Cmts = std::make_unique<TFormatSystem>(&Env, CmtCitationManagerClass());
+    Env.Systems = {Refs.get(), Cmts.get()};
+    Env.Enumerate(true);
+  }
+  WideString FieldText(int index) {
+    return Doc->WordDocument()->Fields()->Item(index)->Result()->Text();
+  }
+  TRefCitation& Citation(int i) {
+    return dynamic_cast<TRefCitation&>(*Refs->CitationMgr().Items(i));
+  }
+
+  ::qz::test::ModelEnv Model;
+  ::qz::TStyleConfigFile Style;
+  TTestDocument Env;
+  std::unique_ptr<oleaddin::TWinWordDocument> Doc;
+  std::unique_ptr<TFormatSystem> Refs;
+  std::unique_ptr<TFormatSystem> Cmts;
+};
+
+TEST_F(WebFormatSystem, StoredCitationsLoadTheirGroupsIntoOnePool) {
+  Load(u"A " + CitationField(UID(901), u"<Citation>" + Group({1, 2}, u"see ", u", p. 4") + u"</Citation>") +
+       u" B " + CitationField(UID(902), u"<Citation>" + Group({2}) + Group({3}) + u"</Citation>") +
+       u" C " + CitationField(UID(903), u"<Comment>" + Group({1}) + u"</Comment>") + u"¶");
+  ASSERT_EQ(Refs->CitationMgr().Count(), 3);
+  EXPECT_EQ(Citation(0).Groups().Count(), 1);
+  EXPECT_EQ(Citation(0).Groups().Items(0)->Prefix(), u"see ");
+  EXPECT_EQ(Citation(0).Groups().Items(0)->Suffix(), u", p. 4");
+  EXPECT_EQ(Citation(1).Groups().Count(), 2);
+  // Data of the other kind load no group, and the citation is reported.
+  EXPECT_EQ(Citation(2).Groups().Count(), 0);
+  EXPECT_EQ(Env.Log, (std::vector<WideString>{u"Broken " + UID(903)}));
+  // One pooled object per reference, counting its holders; groups indexed in the list.
+  TAddinReferences& pool = Refs->AddinRefs();
+  ASSERT_EQ(pool.Count(), 3);
+  EXPECT_EQ(pool.Holders(pool.Find(::qz::WideStringToGUID(UID(2)))), 2);
+  EXPECT_EQ(Citation(1).Groups().Items(0)->References().Items(0),
+            Citation(0).Groups().Items(0)->References().Items(1));
+  ASSERT_EQ(Refs->GroupMgr().Groups().Count(), 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Refs->GroupMgr().Groups().Items(i)->Index(), i);
+}
+
+TEST_F(WebFormatSystem, PoolCountsAndIndexShifts) {
+  Load(u"text¶");
+  TAddinReferences pool;
+  ::qz::TReferences first(true, false), second(true, false);
+  first.LoadFromXML(u"<References>" + Item(1, u"A", 2001) + Item(2, u"B", 2002) + u"</References>", false);
+  second.LoadFromXML(u"<References>" + Item(2, u"B", 2002) + Item(3, u"", 2003) + u"</References>", false);
+  pool.Add(first);
+  TFmtReferences& added = pool.Add(second);
+  ASSERT_EQ(added.Count(), 2);
+  EXPECT_EQ(pool.Count(), 3);
+  EXPECT_EQ(added.Items(0), pool.Items(1));  // the pooled object, not a copy
+  EXPECT_TRUE(added.Items(1)->IsAnonymous());
+  EXPECT_EQ(pool.Holders(pool.Items(1)), 2);
+
+  TFmtReferences drop(false, false);
+  drop.AddItemPtr(pool.Items(1));
+  pool.Delete(drop);  // one holder less
+  EXPECT_EQ(pool.Count(), 3);
+  TFmtReferences dropFirst(false, false);
+  dropFirst.AddItemPtr(pool.Items(0));
+  pool.Delete(dropFirst);  // the last holder: out, the later ones move down
+  ASSERT_EQ(pool.Count(), 2);
+  EXPECT_EQ(pool.Items(0)->Index(), 0);
+  EXPECT_EQ(pool.Items(1)->Index(), 1);
+  EXPECT_EQ(U8(::qz::GUIDToWideString(pool.Items(0)->UID())), U8(UID(2)));
+}
+
+TEST_F(WebFormatSystem, LegacySecondaryTemplatesAreSavedBackAsSecTmpl) {
+  Load(u"A " + CitationField(UID(901), u"<Citation SecondaryTemplates=\"1\">" + Group({1}) +
+                                           u"<Group><References></References></Group></Citation>") +
+       u"¶");
+  ASSERT_EQ(Refs->CitationMgr().Count(), 1);
+  EXPECT_TRUE(Citation(0).UseSecondaryTemplates());
+  Citation(0).SaveData();
+  const WideString data = Doc->ReadDocVarible(u"QZ.Ref" + UID(901));
+  EXPECT_NE(data.find(u"SecTmpl=\"1\""), WideString::npos) << U8(data);
+  EXPECT_EQ(data.find(u"SecondaryTemplates"), WideString::npos) << U8(data);
+  // The group without references is not written.
+  EXPECT_EQ(::qz::WideToUTF8(data).find("<Group><References></References></Group>"), std::string::npos);
+}
+
+TEST_F(WebFormatSystem, BreakAllGroupsPutsThePrefixOnTheFirstPieceAndTheSuffixOnTheLast) {
+  Load(u"A " + CitationField(UID(901), u"<Citation>" + Group({1, 2, 3}, u"see ", u", p. 4") +
+                                           u"</Citation>") + u"¶");
+  EXPECT_TRUE(Refs->CitationMgr().BreakAllGroups());
+  const ::qz::TFmtRefGroups& groups = Citation(0).Groups();
+  ASSERT_EQ(groups.Count(), 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(groups.Items(i)->References().Count(), 1);
+    EXPECT_EQ(U8(::qz::GUIDToWideString(groups.Items(i)->References().Items(0)->UID())), U8(UID(i + 1)));
+    EXPECT_EQ(groups.Items(i)->Prefix(), i == 0 ? u"see " : u"");
+    EXPECT_EQ(groups.Items(i)->Suffix(), i == 2 ? u", p. 4" : u"");
+    EXPECT_EQ(Refs->GroupMgr().Groups().Items(i), groups.Items(i));
+    EXPECT_EQ(groups.Items(i)->Index(), i);
+  }
+  EXPECT_FALSE(Refs->CitationMgr().BreakAllGroups());
+}
+
+TEST_F(WebFormatSystem, InsertingReferencesACitationHoldsAddsNoDuplicate) {
+  Load(u"A " + CitationField(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") + u"¶");
+  // The cursor inside the citation: the new group keeps only what the citation lacks.
+  auto field = Doc->WordDocument()->Fields()->Item(1);
+  App->Selection()->SetRange(field->Result()->Start() + 1, field->Result()->Start() + 1);
+  ::qz::TReferences refs(true, false);
+  refs.LoadFromXML(u"<References>" + Item(1, u"A", 2001) + Item(2, u"B", 2002) + u"</References>", false);
+  WideString fieldID;
+  TCitation* citation = Refs->CitationMgr().InsertCitation(refs, fieldID, {});
+  ASSERT_EQ(citation, Refs->CitationMgr().Items(0));
+  EXPECT_EQ(fieldID, UID(901));
+  ASSERT_EQ(citation->Groups().Count(), 2);  // the group style is off: one group per reference
+  EXPECT_EQ(U8(::qz::GUIDToWideString(citation->Groups().Items(1)->References().Items(0)->UID())),
+            U8(UID(2)));
+  // All duplicates: no group at all.
+  TCitation* again = Refs->CitationMgr().InsertCitation(refs, fieldID, {});
+  EXPECT_EQ(again->Groups().Count(), 2);
+  EXPECT_EQ(Refs->GroupMgr().Groups().Count(), 2);
+}
+
+TEST_F(WebFormatSystem, ANewCitationTypedBetweenTwoLandsBetweenThem) {
+  Load(u"A " + CitationField(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") + u" mid{^}{/^} " +
+       CitationField(UID(902), u"<Citation>" + Group({2}) + u"</Citation>") + u"¶");
+  ::qz::TReferences refs(true, false);
+  refs.LoadFromXML(u"<References>" + Item(3, u"C", 2003) + u"</References>", false);
+  WideString fieldID;
+  TCitation* made = Refs->CitationMgr().InsertCitation(refs, fieldID, {});
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(Refs->CitationMgr().Count(), 3);
+  EXPECT_EQ(Refs->CitationMgr().Items(1), made);
+  EXPECT_EQ(made->Field()->ID(), fieldID);
+  EXPECT_NE(Doc->ReadDocVarible(u"QZ.Ref" + fieldID), u"");
+}
+
+TEST_F(WebFormatSystem, UnformatNumbersTheCitationsAndRemovesTheBibliography) {
+  Load(u"A " + CitationField(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") + u" B " +
+       CitationField(UID(902), u"<Citation>" + Group({2}) + u"</Citation>") + u" C " +
+       CitationField(UID(903), u"<Citation>" + Group({3}) + u"</Citation>") +
+       u"¶{F| ADDIN QZ.Bib|Bibliography}¶");
+  Env.Enumerate(true);
+  Refs->Unformat();
+  EXPECT_EQ(FieldText(1), u"{#1}");
+  EXPECT_EQ(FieldText(2), u"{#2}");
+  EXPECT_EQ(FieldText(3), u"{#3}");
+  EXPECT_EQ(Doc->WordDocument()->Fields()->Count(), 3);
+  // Codes and data stay.
+  EXPECT_NE(Doc->ReadDocVarible(u"QZ.Ref" + UID(902)), u"");
+}
+
+TEST_F(WebFormatSystem, ADisabledStyleWritesNothing) {
+  Style.DefaultLayer().References().Bibliography().Templates().Items(0).Fields().Clear();
+  Load(u"A " + CitationField(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") + u"¶");
+  Style.SetLayerFormatType(::qz::sclftComments);
+  Refs->DecideEnabled();
+  EXPECT_FALSE(Refs->Enabled());
+  Refs->Format();
+  EXPECT_EQ(FieldText(1), u"(old)");
+  EXPECT_EQ(Doc->WordDocument()->Fields()->Count(), 1);
+  EXPECT_EQ(Style.LayerFormatType(), ::qz::sclftComments);  // put back
+}
+
+TEST_F(WebFormatSystem, AFullFormatWritesCitationsAndABibliography) {
+  ::qz::AddinUserConfig().SetGenerateReport(false);
+  Load(u"A " + CitationField(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") + u"¶");
+  Refs->DecideEnabled();
+  ASSERT_TRUE(Refs->Enabled());
+  EXPECT_TRUE(Refs->Format());
+  EXPECT_NE(FieldText(1), u"(old)");
+  EXPECT_EQ(U8(FieldText(1)), "Author, 2001");
+  ASSERT_EQ(Doc->WordDocument()->Fields()->Count(), 2);
+  EXPECT_NE(U8(FieldText(2)).find("Title 1"), std::string::npos) << U8(FieldText(2));
+}
+
+TEST_F(WebFormatSystem, WithoutGroupsOrReportNothingIsWrittenOrRemoved) {
+  ::qz::AddinUserConfig().SetGenerateReport(false);
+  Load(u"Text¶{F| ADDIN QZ.Bib|Old list}¶{F| ADDIN QZ.Rep|Old report}¶");
+  Refs->DecideEnabled();
+  Refs->Format();
+  EXPECT_EQ(FieldText(1), u"Old list");
+  EXPECT_EQ(FieldText(2), u"Old report");
+  ::qz::AddinUserConfig().SetGenerateReport(true);
+}
+
+TEST_F(WebFormatSystem, FootnoteStylesSortGroupsByAppearance) {
+  struct Case {
+    ::qz::TSCFormatPosition Position;
+    std::vector<int> Order;  // reference numbers of the groups after sorting
+  };
+  const Case cases[] = {{::qz::scfpEndnote, {1, 2}}, {::qz::scfpFootnote, {2, 1}}};
+  ::qz::TQZStyleBibliography& bib = Style.DefaultLayer().References().Bibliography();
+  bib.SetSortType(::qz::scstByFields);
+  ::qz::test::AddField(bib.SortOrder(), ::qz::scftField, u"title");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Position));
+    Style.DefaultLayer().References().SetPosition(c.Position);
+    Load(u"A " + CitationField(UID(901), u"<Citation>" + Group({2}) + u"</Citation>") + u" B " +
+         CitationField(UID(902), u"<Citation>" + Group({1}) + u"</Citation>") + u"¶");
+    Refs->ActivateCorrespondingStyleLayerFormatType();
+    Refs->SortGroups();
+    std::vector<int> order;
+    for (const TFmtRefGroup* group : Refs->GroupMgr().Groups()) {
+      order.push_back(static_cast<int>(group->References().Items(0)->ID()));
+    }
+    EXPECT_EQ(order, c.Order);
+    EXPECT_EQ(Refs->GroupMgr().Groups().Items(0)->Index(), 0);
+  }
+}
+
+TEST(WebFormatable, APreparationThatFailsSkipsOnlyThatOutput) {
+  struct TStep : TFormatable {
+    bool Fail = false;
+    std::vector<std::string>* Log = nullptr;
+    std::string Name;
+    bool DoFormat() override {
+      if (Fail) throw EPrepareFailed();
+      Log->push_back("format " + Name);
+      return true;
+    }
+    void DoOutput() override { Log->push_back("output " + Name); }
+  };
+  std::vector<std::string> log;
+  TStep a, b, c;
+  a.Log = b.Log = c.Log = &log;
+  a.Name = "a";
+  b.Name = "b";
+  c.Name = "c";
+  b.Fail = true;
+  c.SetEnabled(false);
+  for (TStep* step : {&a, &b, &c}) step->DoFormatEx();
+  for (TStep* step : {&a, &b, &c}) step->DoOutputEx();
+  EXPECT_EQ(log, (std::vector<std::string>{"format a", "output a"}));
+  EXPECT_TRUE(b.PrepareFailed());
+  EXPECT_FALSE(b.Format());
+  EXPECT_TRUE(a.Format());
+}
+
+TEST(WebFormatable, TheCitationAnalysisCarriesOnlyTheFlaggedMarksIntoTheBibliography) {
+  struct Case {
+    TRefCitToBibFlags Flags;
+    int32_t YearLetter, AddInitial, Authors;
+  };
+  const Case cases[] = {{0, 0, 0, 0},
+                        {rcbfAmbYearLetter, 2, 0, 0},
+                        {rcbfAmbAuthors, 0, 1, 3},
+                        {rcbfAmbYearLetter | rcbfAmbAuthors, 2, 1, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Flags));
+    TFmtReferences refs(true, false);
+    auto ref = ::qz::MakeItem<TFmtReference>();
+    ref->SetTitle(u"Before");
+    refs.AddItemPtr(ref.get());
+    TFmtRefItemCitToBib copies(refs);
+    ref->SetTitle(u"Changed by the analysis");
+    ref->SetAmbYearLetter(2);
+    ref->SetAmbAddInitial(1);
+    ref->SetAmbAuthors(3);
+    copies.Restore(c.Flags);
+    EXPECT_EQ(ref->Title(), u"Before");
+    EXPECT_EQ(ref->AmbYearLetter(), c.YearLetter);
+    EXPECT_EQ(ref->AmbAddInitial(), c.AddInitial);
+    EXPECT_EQ(ref->AmbAuthors(), c.Authors);
+  }
+}
+
+TEST_F(WebFormatSystem, FormatRelativeAsNeeded) {
+  struct Case {
+    bool Report, Live, Numbered;
+    std::vector<WideString> Log;
+  };
+  const Case cases[] = {
+      {true, true, false, {u"FullFormatDocument"}},
+      {true, false, false, {u"FullFormatDocument"}},
+      {false, true, true, {u"FullFormatDocument"}},
+      {false, true, false, {}},
+      {false, false, true, {}},
+      {false, false, false, {}},
+  };
+  Load(u"A " + CitationField(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") + u"¶");
+  auto& manager = dynamic_cast<TRefCitationManager&>(Refs->CitationMgr());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Report << c.Live << c.Numbered);
+    ::qz::AddinUserConfig().SetGenerateReport(c.Report);
+    Env.LiveFormat = c.Live;
+    auto& fields = Style.DefaultLayer().References().Citation().Templates().Items(0).Fields();
+    if (c.Numbered && fields.IndexOfFieldType(::qz::scftBibNum) < 0) {
+      ::qz::test::AddField(fields, ::qz::scftBibNum);
+    } else if (!c.Numbered && fields.IndexOfFieldType(::qz::scftBibNum) >= 0) {
+      fields.Delete(fields.IndexOfFieldType(::qz::scftBibNum));
+    }
+    EXPECT_EQ(manager.NumberedCitations(), c.Numbered);
+    Env.Log.clear();
+    manager.FormatRelativeAsNeeded(nullptr);
+    EXPECT_EQ(Env.Log, c.Log);
+  }
+  ::qz::AddinUserConfig().SetGenerateReport(true);
+}
+
+TEST_F(WebFormatSystem, ACommentKeepsItsFirstReferenceAndItsTextIsWrittenOnce) {
+  Load(u"Text{^}{/^}¶");
+  ::qz::TReferences refs(true, false);
+  refs.LoadFromXML(u"<References>" + Item(1, u"A", 2001) + Item(2, u"B", 2002) + u"</References>", false);
+  WideString fieldID;
+  TCitation* comment = Cmts->CitationMgr().InsertCitation(refs, fieldID, u"My remark");
+  ASSERT_NE(comment, nullptr);
+  ASSERT_EQ(comment->Groups().Count(), 1);
+  EXPECT_EQ(comment->Groups().Items(0)->References().Count(), 1);
+  EXPECT_EQ(FieldText(1), u"My remark");
+  EXPECT_EQ(comment->Param(), u"");
+  Doc->WordDocument()->Fields()->Item(1)->Result()->SetText(u"edited by hand");
+  comment->Format();
+  EXPECT_EQ(FieldText(1), u"edited by hand");
+  const WideString data = Doc->ReadDocVarible(u"QZ.Cmt" + fieldID);
+  EXPECT_NE(data.find(u"<Comment>"), WideString::npos) << U8(data);
+}
+
+}  // namespace
+}  // namespace qzw::wa::addin

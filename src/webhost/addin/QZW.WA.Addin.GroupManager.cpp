@@ -1,0 +1,114 @@
+#include "webhost/addin/QZW.WA.Addin.GroupManager.h"
+
+#include <algorithm>
+
+#include "webhost/addin/QZW.WA.Addin.Citation.h"
+#include "webhost/addin/QZW.WA.Addin.GroupSorter.h"
+
+namespace qzw::wa::addin {
+
+TGroupManager::TGroupManager(IFormatManagerEnvironment* env) : FEnv(env) {}
+
+TGroupManager::~TGroupManager() = default;
+
+void TGroupManager::InsertCitation(TCitation* citation) {
+  TFmtReferences& refs = FEnv->GetAddinRefs()->NewlyAddedRefs();
+  if (citation->HandleGroups()) {
+    AddRefsAndGroup(TFmtRefGroup::New(), citation, refs);
+    return;
+  }
+  for (int32_t i = 0; i < refs.Count(); ++i) {
+    TFmtReferences one(false, false);
+    one.AddItemPtr(refs.Items(i));
+    AddRefsAndGroup(TFmtRefGroup::New(), citation, one);
+  }
+}
+
+void TGroupManager::AddRefsAndGroup(std::unique_ptr<TFmtRefGroup> group, TCitation* citation,
+                                    TFmtReferences& refs) {
+  group->SetCitation(citation);
+  group->SetPageNumber(citation->Field()->PageNumber());
+  for (int32_t i = 0; i < refs.Count(); ++i) {
+    TFmtReference* ref = refs.Items(i);
+    if (ref && !citation->HasReference(*ref) && !group->References().FindByUID(ref->UID())) {
+      group->AddReference(ref);
+    }
+  }
+  if (group->References().Count() == 0) return;
+  group->SetIndex(FGroups.Count());
+  TFmtRefGroup* registered = FGroups.Add(std::move(group));
+  citation->Groups().Add(registered);
+  if (citation->HandleMirrorGroups()) DetectMirror(registered);
+}
+
+void TGroupManager::DetectMirror(TFmtRefGroup* group) {
+  const bool footnotes = GenFootnotes(FEnv->GetStyle());
+  std::vector<TFmtRefGroup*> sharing = group->GroupsOfRefs();
+  if (sharing.size() < 2) return;
+  TFmtRefGroup* main = nullptr;
+  for (size_t i = sharing.size(); i-- > 0;) {
+    TFmtRefGroup* other = sharing[i];
+    if (other == group || (footnotes && other->PageNumber() != group->PageNumber())) {
+      sharing.erase(sharing.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (other->Index() < group->Index() && (!main || other->Index() < main->Index())) main = other;
+  }
+  if (main) {
+    group->SetIsMirror(true);
+    group->SetMirrorMain(main);
+    return;
+  }
+  for (TFmtRefGroup* other : sharing) {
+    if (other->References().Count() == group->References().Count()) {
+      other->SetIsMirror(true);
+      other->SetMirrorMain(group);
+    }
+  }
+}
+
+void TGroupManager::DeleteCitationGroups(TCitation* citation) {
+  QZ_CHECK_MSG(FEnv, u"Groups are deleted through their format system");
+  TAddinReferences& pool = *FEnv->GetAddinRefs();
+  const std::vector<TFmtRefGroup*> groups = citation->Groups().List();
+  citation->Groups().Clear();
+  for (TFmtRefGroup* group : groups) {
+    pool.RemoveGroupFromRefs(group);
+    pool.Delete(group->References());
+    for (TFmtRefGroup* other : FGroups) {
+      if (other->MirrorMain() == group) {
+        other->SetMirrorMain(nullptr);
+        other->SetIsMirror(false);
+      }
+    }
+    FGroups.Delete(group);
+  }
+  for (int32_t i = 0; i < FGroups.Count(); ++i) FGroups.Items(i)->SetIndex(i);
+}
+
+void TGroupManager::AddNewGroups(::qz::TFmtRefGroups& groups) {
+  const int32_t n = FGroups.Count();
+  for (int32_t i = groups.Count() - 1; i >= 0; --i) {
+    TFmtRefGroup* group = groups.Items(i);
+    if (group->Index() >= 0) continue;
+    if (group->References().Count() == 0) {
+      groups.Delete(i);
+      delete group;  // a new group belongs to nobody until it is registered here
+      continue;
+    }
+    FGroups.Insert(std::unique_ptr<TFmtRefGroup>(group), n);
+  }
+  for (int32_t i = n; i < FGroups.Count(); ++i) FGroups.Items(i)->SetIndex(i);
+}
+
+void TGroupManager::Sort() {
+  const ::qz::TStyleConfigFile* style = FEnv->GetStyle();
+  if (!style || style->Layers().Count() == 0) return;
+  const ::qz::TQZStyleFormat& current = style->DefaultLayer().Current();
+  const ::qz::TSCSortType sortType =
+      current.GenFootnotes() ? ::qz::scstByAppearance : current.Bibliography().SortType();
+  if (sortType == ::qz::scstDontSort) return;
+  SortRefGroups(FGroups, sortType, current.Bibliography().SortOrder());
+}
+
+}  // namespace qzw::wa::addin

@@ -1,0 +1,18 @@
+#include "webhost/addin/QZW.WA.Addin.GroupSorter.h"
+
+#include "webhost/addin/QZW.WA.Addin.Citation.h"
+
+namespace qzw::wa::addin {
+
+void SortRefGroups(::qz::TFmtRefGroups& groups, ::qz::TSCSortType sortType,
+                   const ::qz::TQZStyleTemplateFields& sortOrder) {
+  if (sortType == ::qz::scstByAppearance) {
+    for (TFmtRefGroup* group : groups) {
+      auto* citation = dynamic_cast<TCitation*>(group->Citation());
+      group->SetCitationIndex(citation ? citation->Index() : -1);
+    }
+  }
+  ::qz::SortGroups(groups, sortType, sortOrder);
+}
+
+}  // namespace qzw::wa::addin
