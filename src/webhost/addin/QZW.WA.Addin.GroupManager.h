@@ -29,14 +29,14 @@ class TGroupManager {
   // By the style's bibliography sort settings (by appearance in footnote styles).
   void Sort();
 
-  ::qz::TFmtRefGroups& Groups() noexcept { return FGroups; }
+  ::qz::TFmtRefGroupStore& Groups() noexcept { return FGroups; }
   IFormatManagerEnvironment* Env() const noexcept { return FEnv; }
 
  private:
   void DetectMirror(TFmtRefGroup* group);
 
   IFormatManagerEnvironment* FEnv;
-  ::qz::TFmtRefGroups FGroups{true};
+  ::qz::TFmtRefGroupStore FGroups;
 };
 
 }  // namespace qzw::wa::addin
