@@ -343,3 +343,30 @@ TEST(ColorChooser, ColoursAreTypedAsHexadecimalRedFirst) {
 
 }  // namespace
 }  // namespace qz::hosts
+
+namespace qz::hosts {
+namespace {
+
+TEST(TerminalUserInterface, QuestionsReadTheirAnswerFromTheInput) {
+  std::istringstream input("my note\n\n/tmp/out.doc\n");
+  std::ostringstream output;
+  TTerminalUserInterface ui;
+  ui.Input = &input;
+  ui.Output = &output;
+  qz::WideString value = u"start";
+  EXPECT_TRUE(ui.InputQuery(u"Input Query", u"Comment:", value));
+  EXPECT_EQ(value, u"my note");
+  qz::WideString file = u"kept";
+  EXPECT_FALSE(ui.PromptSaveFile({u"Save as"}, file));  // an empty line cancels
+  EXPECT_EQ(file, u"kept");
+  EXPECT_TRUE(ui.PromptSaveFile({u"Save as"}, file));
+  EXPECT_EQ(file, u"/tmp/out.doc");
+  EXPECT_FALSE(ui.InputQuery(u"Input Query", u"Comment:", value));  // the input has ended
+  EXPECT_EQ(value, u"my note");
+  EXPECT_EQ(output.str(),
+            "Input Query: Comment: [start]\nSave as []\nSave as []\nInput Query: Comment: [my "
+            "note]\n");
+}
+
+}  // namespace
+}  // namespace qz::hosts
