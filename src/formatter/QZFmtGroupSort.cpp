@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,22 +178,11 @@ void CheckSortType(TSCSortType SortType) {
                u"Unknown sort type");
 }
 
-}  // namespace
-
-int CompareGroups(TFmtRefGroup& A, TFmtRefGroup& B, TSCSortType SortType,
-                  const TQZStyleTemplateFields& SortOrder) {
+// The groups in their sorted order; nothing when the sort leaves them as they are.
+std::optional<TFmtRefGroupList> SortedGroups(const TFmtRefGroups& Groups, TSCSortType SortType,
+                                             const TQZStyleTemplateFields& SortOrder) {
   CheckSortType(SortType);
-  if (SortOrder.Count() == 0) return 0;
-  std::unique_ptr<TTextKeys> texts;
-  if (SortType == scstByFields) texts = std::make_unique<TTextKeys>();
-  return CompareKeys(KeysOf(A, SortType, SortOrder, texts.get()),
-                     KeysOf(B, SortType, SortOrder, texts.get()), SortType);
-}
-
-void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
-                const TQZStyleTemplateFields& SortOrder) {
-  CheckSortType(SortType);
-  if (SortOrder.Count() == 0 || SortType == scstDontSort || Groups.Count() < 2) return;
+  if (SortOrder.Count() == 0 || SortType == scstDontSort || Groups.Count() < 2) return {};
   std::unique_ptr<TTextKeys> texts;
   if (SortType == scstByFields) texts = std::make_unique<TTextKeys>();
   std::vector<TGroupKeys> keys;
@@ -208,7 +198,31 @@ void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
   TFmtRefGroupList sorted;
   sorted.reserve(order.size());
   for (const TGroupKeys* k : order) sorted.push_back(k->Group);
-  Groups.ApplySortResults(sorted);
+  return sorted;
+}
+
+}  // namespace
+
+int CompareGroups(TFmtRefGroup& A, TFmtRefGroup& B, TSCSortType SortType,
+                  const TQZStyleTemplateFields& SortOrder) {
+  CheckSortType(SortType);
+  if (SortOrder.Count() == 0) return 0;
+  std::unique_ptr<TTextKeys> texts;
+  if (SortType == scstByFields) texts = std::make_unique<TTextKeys>();
+  return CompareKeys(KeysOf(A, SortType, SortOrder, texts.get()),
+                     KeysOf(B, SortType, SortOrder, texts.get()), SortType);
+}
+
+void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
+                const TQZStyleTemplateFields& SortOrder) {
+  if (auto sorted = SortedGroups(Groups, SortType, SortOrder)) Groups.ApplySortResults(*sorted);
+}
+
+void SortGroups(TFmtRefGroupStore& Groups, TSCSortType SortType,
+                const TQZStyleTemplateFields& SortOrder) {
+  if (auto sorted = SortedGroups(Groups.View(), SortType, SortOrder)) {
+    Groups.ApplySortResults(*sorted);
+  }
 }
 
 }  // namespace qz

@@ -122,17 +122,11 @@ WideString TRefCitation::WriteOutput() {
 void TRefCitation::LoadFromNode(TXmlNode root) {
   FUseSecondaryTemplates = root.ReadAttributeString("SecTmpl") == "1" ||
                            root.ReadAttributeString("SecondaryTemplates") == "1";
-  for (TXmlNode node = root.FirstElement(); node; node = node.NextElement()) {
-    if (node.Name() != "Group") continue;
-    auto group = TFmtRefGroup::New();
-    if (const TXmlNode prefix = node.NodeByName("Prefix")) {
-      group->SetPrefix(UTF8ToWide(prefix.ValueAsString()));
-    }
-    if (const TXmlNode suffix = node.NodeByName("Suffix")) {
-      group->SetSuffix(UTF8ToWide(suffix.ValueAsString()));
-    }
+  // Every child is a group: the groups XML reads its prefix and suffix, the pool and the group
+  // manager its references.
+  Groups().LoadXML(root, [this](std::unique_ptr<TFmtRefGroup> group, TXmlNode node, TObject*) {
     LoadGroupReferences(std::move(group), node);
-  }
+  });
 }
 
 void TRefCitation::LoadGroupReferences(std::unique_ptr<TFmtRefGroup> group, TXmlNode node) {
@@ -253,7 +247,7 @@ bool TFootnote::DoFormat() {
   TFormatManager& formatMgr = FCitation.Manager().FormatMgr();
   if (!formatMgr.UsesPass()) {
     TFootnoteFormater& formater = formatMgr.FormaterFN();
-    formater.SetAllRefGroups(&formatMgr.GroupMgr().Groups());
+    formater.SetAllRefGroups(&formatMgr.GroupMgr().Groups().View());
     formater.SetGroups(&FCitation.Groups());
     formater.SetPrevGroups(PrevGroups());
     formater.SetStyle(formatMgr.Style());
@@ -444,7 +438,7 @@ TCitation* TCitationManager::GetPrevCitationWithNonMirrorGroup(const TCitation* 
 
 bool TCitationManager::BreakAllGroups() {
   if (!Doc().Enumerated()) Doc().Enumerate(false);
-  TFmtRefGroups& all = FFormatMgr.GroupMgr().Groups();
+  TFmtRefGroupStore& all = FFormatMgr.GroupMgr().Groups();
   bool split = false;
   for (const auto& citation : FCitations) {
     TFmtRefGroups& groups = citation->Groups();

@@ -107,7 +107,7 @@ class TCitation : public TManagedFormatableElement, public TObject {
   TQZOleField* FField;
   std::unique_ptr<TQZOleField> FOwnedField;
   std::unique_ptr<class TFootnote> FFootnote;
-  TFmtRefGroups FGroups{false};
+  TFmtRefGroups FGroups;
   WideString FParam;
   WideString FOutputText;
   int32_t FListPosition = -1;

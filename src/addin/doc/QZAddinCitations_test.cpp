@@ -143,7 +143,7 @@ TEST_F(CitationsTest, RepeatedGroupsBecomeMirrors) {
     Command(doc);
     CursorBefore(u"BBB");
     doc.OleInsertCitation(Refs({0}), u"DB1");
-    TFmtRefGroups& groups = doc.RefMgr().GroupMgr().Groups();
+    TFmtRefGroupStore& groups = doc.RefMgr().GroupMgr().Groups();
     ASSERT_EQ(groups.Count(), 2);
     EXPECT_FALSE(groups.Items(0)->IsMirror());
     EXPECT_TRUE(groups.Items(1)->IsMirror());
@@ -178,7 +178,7 @@ TEST_F(CitationsTest, BreakAllGroupsKeepsTheOrderAndTheSuffixFollowsTheLast) {
   EXPECT_EQ(U8(groups.Items(0)->Suffix()), "");
   EXPECT_EQ(U8(groups.Items(2)->Suffix()), ", and others");
   // The document's groups are the pieces, numbered in their order, each linked back.
-  const TFmtRefGroups& all = doc.RefMgr().GroupMgr().Groups();
+  const TFmtRefGroupStore& all = doc.RefMgr().GroupMgr().Groups();
   ASSERT_EQ(all.Count(), 3);
   for (int32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(all.Items(i), groups.Items(i));

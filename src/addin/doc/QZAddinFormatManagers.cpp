@@ -98,7 +98,7 @@ class TFormatManager::TPassDocument final : public IFmtPassDocument {
   }
 
   TFmtReferences& Pool() override { return FOwner.AddinRefs().References(); }
-  TFmtRefGroups& Groups() override { return FOwner.GroupMgr().Groups(); }
+  TFmtRefGroupStore& Groups() override { return FOwner.GroupMgr().Groups(); }
   int32_t CitationCount() const override { return static_cast<int32_t>(FViews.size()); }
   IFmtPassCitation& Citations(int32_t index) const override {
     return *FViews.at(static_cast<size_t>(index));
@@ -268,11 +268,11 @@ bool TBibManager::DoFormat() {
   TStyleConfigFile* style = FFormatMgr.Style();
   QZ_CHECK_MSG(style != nullptr, u"No output style");
   if (!FKeepFields) DeleteField();
-  TFmtRefGroups& groups = FFormatMgr.GroupMgr().Groups();
+  TFmtRefGroupStore& groups = FFormatMgr.GroupMgr().Groups();
   if (groups.Count() == 0) return false;
   if (FFormatMgr.UsesPass()) return !FFormatMgr.Pass().BibliographyRtf().empty();
   FFormater->SetStyle(style);
-  FFormater->SetGroups(&groups);
+  FFormater->SetGroups(&groups.View());
   FFormater->SetProducer(FProducer.get());
   if (!FFormater->CanExecute()) return false;
   FFormater->DoPrepare();

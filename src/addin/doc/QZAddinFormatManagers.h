@@ -72,12 +72,12 @@ class TGroupManager {
   // the last citation).
   int32_t PositionAfter(const TCitation& citation) const;
 
-  TFmtRefGroups& Groups() noexcept { return FGroups; }
+  TFmtRefGroupStore& Groups() noexcept { return FGroups; }
   TFormatManager& Owner() const noexcept { return FOwner; }
 
  private:
   TFormatManager& FOwner;
-  TFmtRefGroups FGroups{true};
+  TFmtRefGroupStore FGroups;
 };
 
 // The reference marks of one list kept while the citation formatter works the ambiguity out,

@@ -43,8 +43,8 @@ class TTestCitation : public IEditCitation {
     return out;
   }
 
-  TFmtRefGroups FManager{true};
-  TFmtRefGroups FGroups{false};
+  TFmtRefGroupStore FManager;
+  TFmtRefGroups FGroups;
   bool FSecond = false;
   WideString Comment;
 };

@@ -26,7 +26,7 @@ class PopupPicker : public ::testing::Test, public test::TDialogTest {
     Context.ListHeaders = &FManager;
     const std::vector<std::vector<int>> layout{{1, 2}, {3}};
     for (const auto& refs : layout) {
-      TFmtRefGroup* group = FGroups.Add(TFmtRefGroup::New());
+      TFmtRefGroup* group = FStore.Add(TFmtRefGroup::New());
       for (int n : refs) {
         auto ref = MakeItem<TFmtReference>();
         ref->SetID(n);
@@ -41,7 +41,8 @@ class PopupPicker : public ::testing::Test, public test::TDialogTest {
   TScopedProcessObject<platform::ITextMeasurer> FMeasurer{
       platform::ProcessTextMeasurer, std::make_unique<platform::TFixedTextMeasurer>()};
   TQZListHeaderManager FManager;
-  TFmtRefGroups FGroups{true};
+  TFmtRefGroupStore FStore;
+  const TFmtRefGroups& FGroups = FStore.View();
 };
 
 TEST_F(PopupPicker, ListsTheReferencesInGroupOrderAtTheMousePointer) {

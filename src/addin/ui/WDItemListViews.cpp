@@ -75,7 +75,6 @@ void TQZFmtGroupsListView::ReBuildHeaderColumns() {
 }
 
 void TQZFmtGroupsListView::GetGroups(TFmtRefGroups& AGroups) {
-  QZ_CHECK_MSG(!AGroups.Owned(), u"The groups list must not own the groups it gets back");
   // The rows' references are held while the groups are refilled, so that a reference that
   // moved into another group is never released on the way.
   struct TRow {

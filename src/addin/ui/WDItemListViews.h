@@ -29,9 +29,9 @@ class TQZFmtGroupsListView : public TQZVirtualTree {
   void RefreshItem() override;
   // The list's own columns: (30, none), (50, "Year"), (147, "Author"), (236, "Title").
   void ReBuildHeaderColumns() override;
-  // Writes the tree back: AGroups is emptied (its groups are not freed: it must not own them),
-  // then each group row that has reference rows is added with its references in row order.
-  // Groups without reference rows drop out of AGroups and stay with whoever owns them.
+  // Writes the tree back: AGroups (a view: it frees nothing) is emptied, then each group row
+  // that has reference rows is added with its references in row order. Groups without
+  // reference rows drop out of AGroups and stay with the store that owns them.
   void GetGroups(TFmtRefGroups& AGroups);
   // Empties ARefs and adds the references of the selected reference rows in row order.
   void GetSelectedReferences(TFmtReferences& ARefs) const;

@@ -7,7 +7,7 @@
 namespace qz::addin {
 namespace {
 
-// Groups (1, 2), (3) and an empty one, kept by an owning list as a group manager keeps them;
+// Groups (1, 2), (3) and an empty one, kept by a store as a group manager keeps them;
 // the view is given a plain list of the same groups, as a citation holds them. The references
 // are held by the groups alone.
 class GroupsListView : public ::testing::Test {
@@ -49,8 +49,8 @@ class GroupsListView : public ::testing::Test {
   }
 
   test::ListsEnv FEnv;
-  TFmtRefGroups FOwner{true};
-  TFmtRefGroups FShown{false};
+  TFmtRefGroupStore FOwner;
+  TFmtRefGroups FShown;
   TQZFmtGroupsListView FView;
 };
 
@@ -66,7 +66,7 @@ TEST_F(GroupsListView, ShowsGroupRowsWithTheirReferencesAndFocusesTheFirstRefere
   EXPECT_EQ(FView.Column(3).Text, u"Title");
 
   // A first group without references: the group row takes the focus.
-  TFmtRefGroups emptyFirst(false);
+  TFmtRefGroups emptyFirst;
   emptyFirst.Add(FOwner.Items(2));
   emptyFirst.Add(FOwner.Items(0));
   FView.SetGroups(&emptyFirst);
@@ -115,9 +115,6 @@ TEST_F(GroupsListView, GetGroupsWritesTheTreeBackAndEmptyGroupsStayWithTheirOwne
   TFmtReference* moved = FOwner.Items(0)->References().GetItems(1);
   EXPECT_EQ(moved->Title(), u"Title 3");
   EXPECT_EQ(moved->Groups().size(), 1u);
-
-  TFmtRefGroups owning(true);
-  EXPECT_THROW(FView.GetGroups(owning), qz::EAssertionFailed);
 }
 
 }  // namespace
