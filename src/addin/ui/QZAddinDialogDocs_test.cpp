@@ -4,6 +4,7 @@
 
 #include "addin/doc/DocTestEnv_test.h"
 #include "addin/ui/QZAddinDialogs.h"
+#include "addin/ui/QZAddinPopupFrmBase.h"
 
 namespace qz::addin::test {
 namespace {
@@ -123,6 +124,16 @@ TEST_F(DialogsOnADocument, ACommentIsWrittenIntoItsField) {
                                            }}}));
   EXPECT_EQ(U8(shown), "Worth reading");
   EXPECT_EQ(U8(comment.Field().Result()), "#");
+}
+
+TEST_F(DialogsOnADocument, ThePickerListsACitationsReferencesAndAnswersTheChosenOne) {
+  TCitation& citation = OneCitation({4, 1, 2});
+  UI.DialogScript = {{u"TAddinPopupFrmBase",
+                      [](IDialogViewModel& m) { EXPECT_TRUE(m.SelectRow(u"lstRef", 1, false)); },
+                      mrNone}};
+  TGUID uid{};
+  EXPECT_TRUE(TAddinPopupFrmBase::ShowForm(Context, 0x60, citation.Groups(), uid));
+  EXPECT_EQ(uid, UID(1));
 }
 
 TEST_F(DialogsOnADocument, UnformatByKindWorksOnTheSession) {
