@@ -13,9 +13,9 @@ using qz::WideStringView;
 namespace {
 
 constexpr WideChar kPilcrow = 0x00B6;
-constexpr WideStringView kHeads[] = {u"F|", u"F:", u"N|", u"N:", u"B:", u"/B:", u"A:",  u"\u00B6:",
-                                     u"V:", u"T|", u"Y:", u"D:", u"M:", u"^}",  u"/^}", u"U:",
-                                     u"S}", u"H|", u"H:", u"P:"};
+constexpr WideStringView kHeads[] = {u"F|",      u"F:", u"N|", u"N:", u"B:", u"/B:", u"A:",
+                                     u"\u00B6:", u"V:", u"T|", u"Y:", u"D:", u"M:",  u"^}",
+                                     u"/^}",     u"U:", u"S}", u"H|", u"H:", u"P:"};
 
 bool HeadAt(WideStringView s, size_t at) {
   if (at >= s.size() || s[at] != u'{') return false;

@@ -361,7 +361,8 @@ inline constexpr std::array<qz::WideStringView, 171> kAllMembers = {
 
 inline constexpr qz::WideStringView kCharactersCount = u"Characters.Count";
 inline constexpr qz::WideStringView kCharactersItem = u"Characters.Item";
-inline constexpr qz::WideStringView kDocumentBuiltInDocumentProperties = u"Document.BuiltInDocumentProperties";
+inline constexpr qz::WideStringView kDocumentBuiltInDocumentProperties =
+    u"Document.BuiltInDocumentProperties";
 inline constexpr qz::WideStringView kDocumentSections = u"Document.Sections";
 inline constexpr qz::WideStringView kDocumentSentences = u"Document.Sentences";
 inline constexpr qz::WideStringView kDocumentPropertiesCount = u"DocumentProperties.Count";

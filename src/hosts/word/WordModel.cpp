@@ -443,9 +443,9 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
     } else if (auto* section = dynamic_cast<TWordSectionRec*>(object)) {
       if (!section->Break) {
         section->Break = std::make_unique<TWordAnchor>(story.Text, at, TWordAnchorKind::Char);
-        const auto it = std::lower_bound(
-            FSections.begin(), FSections.end(), at,
-            [](const auto& s, int32_t p) { return s->Break->Position() < p; });
+        const auto it =
+            std::lower_bound(FSections.begin(), FSections.end(), at,
+                             [](const auto& s, int32_t p) { return s->Break->Position() < p; });
         FSections.insert(it, std::static_pointer_cast<TWordSectionRec>(FObjects[id]));
         sections.push_back(section);
       }
@@ -1020,9 +1020,9 @@ std::vector<std::pair<int32_t, int32_t>> TWordDocModel::Sentences(const TWordSto
   for (TWordText::TCursor c(text, 0); !c.AtEnd(); c.Next()) {
     const int32_t at = c.Position();
     const TWordCell& cell = c.Cell();
-    const bool fieldMarker = cell.Obj != 0 && cell.Obj != kWordFinalMark &&
-                             (cell.Ch == kWordFieldBegin || cell.Ch == kWordFieldSeparator ||
-                              cell.Ch == kWordFieldEnd);
+    const bool fieldMarker =
+        cell.Obj != 0 && cell.Obj != kWordFinalMark &&
+        (cell.Ch == kWordFieldBegin || cell.Ch == kWordFieldSeparator || cell.Ch == kWordFieldEnd);
     if (depth == 0 && state == 2 && cell.Ch != u' ' && cell.Ch != kWordParagraph) close(at);
     if (fieldMarker) {
       if (cell.Ch == kWordFieldBegin) ++depth;

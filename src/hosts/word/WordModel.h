@@ -117,9 +117,9 @@ class TWordFormats {
 // ----- stories and objects --------------------------------------------------------------------
 
 enum TWordStoryKind : int32_t {
-  wskMainText = 1,   // wdMainTextStory
-  wskFootnotes = 2,  // wdFootnotesStory
-  wskTextFrame = 5,  // wdTextFrameStory
+  wskMainText = 1,       // wdMainTextStory
+  wskFootnotes = 2,      // wdFootnotesStory
+  wskTextFrame = 5,      // wdTextFrameStory
   wskPrimaryHeader = 7,  // wdPrimaryHeaderStory
   wskPrimaryFooter = 9,  // wdPrimaryFooterStory
 };
@@ -346,7 +346,7 @@ class TWordDocModel {
   int32_t SectionCount() const noexcept { return static_cast<int32_t>(FSections.size()) + 1; }
   TWordSectionRec& SectionAt(int32_t index) const { return *SectionRef(index); }
   std::shared_ptr<TWordSectionRec> SectionRef(int32_t index) const;  // 5941 out of range
-  int32_t SectionIndex(const TWordSectionRec& section) const;  // -1 once its break is gone
+  int32_t SectionIndex(const TWordSectionRec& section) const;        // -1 once its break is gone
   // Where the section lies in the main text, its break included.
   std::pair<int32_t, int32_t> SectionExtent(int32_t index) const;
   // The header (or footer) story the section shows: its own, else the previous section's; the
@@ -354,8 +354,7 @@ class TWordDocModel {
   TWordStory& ShownStory(int32_t index, bool footer);
   // Gives the section its own header (or footer) filled with the fragment (the fragment's
   // FinalPara and FinalFmt go to the story's final mark).
-  TWordStory& SetSectionStory(TWordSectionRec& section, bool footer,
-                              const TWordFragment& fragment);
+  TWordStory& SetSectionStory(TWordSectionRec& section, bool footer, const TWordFragment& fragment);
   // The sections' own headers (or footers), in section order.
   std::vector<TWordStory*> OwnStories(bool footer) const;
   // Whether a section break may go at the position: in the main text, outside every field.

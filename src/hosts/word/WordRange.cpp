@@ -98,9 +98,7 @@ class TFontObj final : public TDocChild, public IWordFont {
   int32_t Bold() override { return GetFlag(wm::kFontBold, TWordCharFormat::Bold); }
   void SetBold(bool value) override { SetFlag(wm::kFontBold, TWordCharFormat::Bold, value); }
   int32_t Italic() override { return GetFlag(wm::kFontItalic, TWordCharFormat::Italic); }
-  void SetItalic(bool value) override {
-    SetFlag(wm::kFontItalic, TWordCharFormat::Italic, value);
-  }
+  void SetItalic(bool value) override { SetFlag(wm::kFontItalic, TWordCharFormat::Italic, value); }
   int32_t SmallCaps() override { return GetFlag(wm::kFontSmallCaps, TWordCharFormat::SmallCaps); }
   void SetSmallCaps(bool value) override {
     SetFlag(wm::kFontSmallCaps, TWordCharFormat::SmallCaps, value);

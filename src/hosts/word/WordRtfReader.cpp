@@ -163,7 +163,7 @@ class TReader {
   std::map<int32_t, WideString> FFiles;
   WideString FStyleName;
   bool FStyleOpen = false;
-  int32_t FStyleNumber = 0;                 // \sN of the style-sheet entry being read
+  int32_t FStyleNumber = 0;                   // \sN of the style-sheet entry being read
   std::map<int32_t, WideString> FStyleNames;  // by number; "Normal" as empty
   // The header and footer of the section being read.
   std::unique_ptr<TWordFragment> FHeader;
@@ -477,8 +477,7 @@ void TReader::SectionBreak() {
   section.Header = std::move(FHeader);
   section.Footer = std::move(FFooter);
   main.Objects.push_back(std::move(section));
-  main.Cells.push_back(
-      {kWordSectionBreak, 0, 0, static_cast<uint32_t>(main.Objects.size())});
+  main.Cells.push_back({kWordSectionBreak, 0, 0, static_cast<uint32_t>(main.Objects.size())});
 }
 
 void TReader::CloseFields(size_t keep) {

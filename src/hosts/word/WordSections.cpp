@@ -66,9 +66,8 @@ class THeadersFootersObj final : public TDocChild, public IWordHeadersFooters {
         FSection(std::move(section)),
         FFooter(footer) {
     AddInterface(IID_WordHeadersFooters);
-    AddMethod(u"Item", 0, [this](const TDispArgs& a) {
-      return ObjectVariant(Item(a.Value(0).AsInteger()));
-    });
+    AddMethod(u"Item", 0,
+              [this](const TDispArgs& a) { return ObjectVariant(Item(a.Value(0).AsInteger())); });
   }
   int32_t Count() override {
     Enter(wm::kHeadersFootersCount);
@@ -128,9 +127,8 @@ class TSectionsObj final : public TDocChild, public IWordSections {
   explicit TSectionsObj(std::shared_ptr<TDocObj> doc) : TDocChild(u"Sections", std::move(doc)) {
     AddInterface(IID_WordSections);
     AddProperty(u"Count", 1, [this](const TDispArgs&) { return TVariant(Count()); });
-    AddMethod(u"Item", 0, [this](const TDispArgs& a) {
-      return ObjectVariant(Item(a.Value(0).AsInteger()));
-    });
+    AddMethod(u"Item", 0,
+              [this](const TDispArgs& a) { return ObjectVariant(Item(a.Value(0).AsInteger())); });
   }
   int32_t Count() override {
     Enter(wm::kSectionsCount);
@@ -151,9 +149,8 @@ class TSentencesObj final : public TDocChild, public IWordSentences {
   explicit TSentencesObj(std::shared_ptr<TDocObj> doc) : TDocChild(u"Sentences", std::move(doc)) {
     AddInterface(IID_WordSentences);
     AddProperty(u"Count", 1, [this](const TDispArgs&) { return TVariant(Count()); });
-    AddMethod(u"Item", 0, [this](const TDispArgs& a) {
-      return ObjectVariant(Item(a.Value(0).AsInteger()));
-    });
+    AddMethod(u"Item", 0,
+              [this](const TDispArgs& a) { return ObjectVariant(Item(a.Value(0).AsInteger())); });
   }
   int32_t Count() override {
     Enter(wm::kSentencesCount);
@@ -188,9 +185,8 @@ class TCharactersObj final : public TDocChild, public IWordCharacters {
       : TDocChild(u"Characters", std::move(doc)), FRange(std::move(range)) {
     AddInterface(IID_WordCharacters);
     AddProperty(u"Count", 1, [this](const TDispArgs&) { return TVariant(Count()); });
-    AddMethod(u"Item", 0, [this](const TDispArgs& a) {
-      return ObjectVariant(Item(a.Value(0).AsInteger()));
-    });
+    AddMethod(u"Item", 0,
+              [this](const TDispArgs& a) { return ObjectVariant(Item(a.Value(0).AsInteger())); });
   }
   int32_t Count() override {
     Enter(wm::kCharactersCount);
@@ -245,9 +241,8 @@ class TDocPropertiesObj final : public TDocChild, public IWordDocumentProperties
       : TDocChild(u"DocumentProperties", std::move(doc)) {
     AddInterface(IID_WordDocumentProperties);
     AddProperty(u"Count", 1, [this](const TDispArgs&) { return TVariant(Count()); });
-    AddMethod(u"Item", 0, [this](const TDispArgs& a) {
-      return ObjectVariant(Item(a.Value(0).AsInteger()));
-    });
+    AddMethod(u"Item", 0,
+              [this](const TDispArgs& a) { return ObjectVariant(Item(a.Value(0).AsInteger())); });
   }
   int32_t Count() override {
     Enter(wm::kDocumentPropertiesCount);

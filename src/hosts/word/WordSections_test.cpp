@@ -52,11 +52,16 @@ TEST(WordSentences, EndAfterTerminatorAndBlanksOrAtParagraphMarks) {
       // A field is never cut: what its code and result hold ends no sentence.
       {u"See {F| ADDIN QZ.Tep [Insert. Here]|Res. Two.} now. After¶",
        "See \x13 ADDIN QZ.Tep [Insert. Here]\x14Res. Two.\x15 now. |After\r"},
-      {u"Field after blank. {F|code|r}x¶", "Field after blank. |\x13" "code\x14r\x15x\r"},
+      {u"Field after blank. {F|code|r}x¶",
+       "Field after blank. |\x13"
+       "code\x14r\x15x\r"},
       // A section break goes with the paragraph mark before it.
       {u"Heading¶{S}Body. More¶", "Heading\r\x0c|Body. |More\r"},
       // A line break or tab is no blank; a page break is no section break.
-      {u"A.\\vB.\\tC. \\fD¶", "A.\x0b" "B.\tC. |\x0c" "D\r"},
+      {u"A.\\vB.\\tC. \\fD¶",
+       "A.\x0b"
+       "B.\tC. |\x0c"
+       "D\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.Markup));
@@ -119,8 +124,8 @@ TEST(WordSectionMarkup, DescribesWhatItBuilt) {
   EXPECT_EQ(model.SectionAt(0).Header, nullptr);
   ASSERT_NE(model.SectionAt(1).Header, nullptr);
   EXPECT_EQ(U8(model.SectionAt(1).Header->Text.Read(0, 2)), "h\r");
-  for (const char16_t* bad : {u"{F|code {S}}¶", u"{N|note {S}}¶", u"{T|{H|x}}¶", u"{H:g|x}",
-                              u"{P:6|x}", u"{H|{S}}"}) {
+  for (const char16_t* bad :
+       {u"{F|code {S}}¶", u"{N|note {S}}¶", u"{T|{H|x}}¶", u"{H:g|x}", u"{P:6|x}", u"{H|{S}}"}) {
     SCOPED_TRACE(U8(bad));
     TWordDocModel m;
     EXPECT_THROW(BuildWordMarkup(m, bad), qz::EArgumentError);
@@ -183,8 +188,8 @@ TEST(WordSectionRtf, ReadsWhatOtherWordProcessorsWrite) {
   }
   // Pasting the same RTF keeps no sections and no headers.
   TWordDocModel model;
-  TWordRtfContent pasted = ReadWordRtf(R"({\rtf1{\header H}one\sect two})", model.Formats(),
-                                       TWordRtfMode::Paste);
+  TWordRtfContent pasted =
+      ReadWordRtf(R"({\rtf1{\header H}one\sect two})", model.Formats(), TWordRtfMode::Paste);
   model.Replace(model.Main(), 0, 0, pasted.Main);
   EXPECT_EQ(U8(DescribeWordMarkup(model)), U8(u"one¶two¶"));
   EXPECT_EQ(model.SectionCount(), 1);
@@ -238,8 +243,7 @@ class WordPaperTest : public testing::Test {
 };
 
 TEST_F(WordPaperTest, SectionsShowTheirOwnOrThePreviousHeaders) {
-  auto doc = NewDoc(
-      u"{H|Head one¶}{H:f|Foot one¶}One¶{S}Two¶{S}{H|Head three¶}Three¶");
+  auto doc = NewDoc(u"{H|Head one¶}{H:f|Foot one¶}One¶{S}Two¶{S}{H|Head three¶}Three¶");
   auto sections = doc->Sections();
   ASSERT_EQ(sections->Count(), 3);
   const char* const texts[] = {"One\r\x0c", "Two\r\x0c", "Three\r"};
@@ -338,8 +342,9 @@ TEST(WordSectionModel, BreaksGoOnlyWhereTheyMayStand) {
 }
 
 TEST_F(WordPaperTest, SentencesAreLiveRangesOfTheMainText) {
-  auto doc = NewDoc(u"Heading{¶:st=Heading 1}Intro: {F| ADDIN QZ.Tep|Methods} here. "
-                    u"{A:b|Bold} start.¶");
+  auto doc = NewDoc(
+      u"Heading{¶:st=Heading 1}Intro: {F| ADDIN QZ.Tep|Methods} here. "
+      u"{A:b|Bold} start.¶");
   auto sentences = doc->Sentences();
   ASSERT_EQ(sentences->Count(), 3);
   auto heading = sentences->Item(1);
@@ -376,8 +381,9 @@ TEST_F(WordPaperTest, SentencesAreLiveRangesOfTheMainText) {
 }
 
 TEST_F(WordPaperTest, UnlinkDeleteAndABackspaceRemoveAMarkerAndItsParagraphMark) {
-  auto doc = NewDoc(u"Title {F| ADDIN QZ.Tep [Insert Title]|Insert Title here}¶"
-                    u"{F| ADDIN QZ.Tep|Optional}¶Rest¶");
+  auto doc = NewDoc(
+      u"Title {F| ADDIN QZ.Tep [Insert Title]|Insert Title here}¶"
+      u"{F| ADDIN QZ.Tep|Optional}¶Rest¶");
   auto fields = doc->Fields();
   // Writing a title: the result takes the text, then the field goes and the text stays.
   auto title = fields->Item(1);
@@ -425,9 +431,9 @@ TEST_F(WordPaperTest, FontReadsEveryAttributeAndTellsMixedOnes) {
   EXPECT_EQ(plain->Underline(), wdUnderlineNone);
   EXPECT_EQ(doc->Range(6, 10)->Font()->Subscript(), -1);
   auto mixed = doc->Range(0, 15)->Font();
-  for (const int32_t value : {mixed->Bold(), mixed->Italic(), mixed->SmallCaps(),
-                              mixed->Superscript(), mixed->Subscript(), mixed->Underline(),
-                              mixed->Color()}) {
+  for (const int32_t value :
+       {mixed->Bold(), mixed->Italic(), mixed->SmallCaps(), mixed->Superscript(),
+        mixed->Subscript(), mixed->Underline(), mixed->Color()}) {
     EXPECT_EQ(value, wdUndefined);
   }
   // Setting: superscript and subscript exclude each other.
@@ -491,12 +497,14 @@ class TNewDocumentSink final : public TComObject, public IWordApplicationEvents2
 
 TEST_F(WordPaperTest, ANewDocumentFromATemplateIsNewWithTheTemplatesContent) {
   const std::string file = Temp.Dir() + "template.rtf";
-  auto made = NewDoc(u"{H|Running {F| ADDIN QZ.Tep [Insert Running Title]|title}¶}Title¶{S}"
-                     u"Body¶{V:QZTag|Bibrix Template}{P:5|How to fill it}");
+  auto made = NewDoc(
+      u"{H|Running {F| ADDIN QZ.Tep [Insert Running Title]|title}¶}Title¶{S}"
+      u"Body¶{V:QZTag|Bibrix Template}{P:5|How to fill it}");
   made->SaveAs(qz::UTF8ToWide(file));
   made->Close(wdDoNotSaveChanges);
-  const WideString content = u"{H|Running {F| ADDIN QZ.Tep [Insert Running Title]|title}¶}Title¶"
-                             u"{S}Body¶{V:QZTag|Bibrix Template}{P:5|How to fill it}";
+  const WideString content =
+      u"{H|Running {F| ADDIN QZ.Tep [Insert Running Title]|title}¶}Title¶"
+      u"{S}Body¶{V:QZTag|Bibrix Template}{P:5|How to fill it}";
 
   auto sink = std::make_shared<TNewDocumentSink>();
   auto container = ComQuery<IConnectionPointContainer>(App, IID_IConnectionPointContainer);
@@ -538,8 +546,7 @@ TEST_F(WordPaperTest, NewMembersCanBeMadeToFail) {
       {u"Font.Bold", [&] { doc->Content()->Font()->Bold(); }},
       {u"Font.Color", [&] { doc->Content()->Font()->Color(); }},
       {u"Selection.TypeBackspace", [&] { App->Selection()->TypeBackspace(); }},
-      {u"DocumentProperty.Value",
-       [&] { doc->BuiltInDocumentProperties()->Item(5)->Value(); }},
+      {u"DocumentProperty.Value", [&] { doc->BuiltInDocumentProperties()->Item(5)->Value(); }},
   };
   for (const auto& [member, call] : members) {
     SCOPED_TRACE(U8(member));
