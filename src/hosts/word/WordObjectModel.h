@@ -467,7 +467,8 @@ class IWordRange : public virtual IComObject {
   virtual TRef<IWordApplication> Application() = 0;
 
   // ----- what a paper template needs
-  // The text as a reader sees it: field results, not codes or field markers.
+  // The text as a reader sees it: field results, not codes or field markers (hidden text and
+  // note references stay).
   virtual qz::WideString VisibleText() = 0;
   virtual TRef<IWordCharacters> Characters() = 0;
   // The paragraph style of the paragraphs the range touches ("Normal" unless one was given);

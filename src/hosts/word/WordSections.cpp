@@ -62,7 +62,7 @@ class THeadersFootersObj final : public TDocChild, public IWordHeadersFooters {
  public:
   THeadersFootersObj(std::shared_ptr<TDocObj> doc, std::shared_ptr<TWordSectionRec> section,
                      bool footer)
-      : TDocChild(footer ? u"HeadersFooters" : u"HeadersFooters", std::move(doc)),
+      : TDocChild(u"HeadersFooters", std::move(doc)),
         FSection(std::move(section)),
         FFooter(footer) {
     AddInterface(IID_WordHeadersFooters);
