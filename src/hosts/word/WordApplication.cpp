@@ -217,6 +217,20 @@ class TDocumentsObj final : public TAutoObject, public IWordDocuments {
     return static_cast<int32_t>(FApp->Documents.size());
   }
 
+  // A new document's content from a file's bytes: RTF, or else text in its own encoding.
+  void Fill(TDocObj& doc, WideStringView fileName, const qz::RawByteString& bytes) {
+    if (bytes.rfind("{\\rtf", 0) == 0) {
+      ReadWordRtfDocument(bytes, doc.Model, FApp->CodePage());
+    } else {
+      WideString text;
+      qz::LoadTextFile(fileName, text);
+      TWordStory& main = doc.Model.Main();
+      const int32_t end = main.Text.Length() - 1;
+      doc.Model.Replace(main, 0, end, doc.Model.PlainFragment(main, 0, end, text));
+    }
+    doc.Changed();
+  }
+
   TRef<IWordDocument> Item(int32_t index) override {
     FApp->Enter(wm::kDocumentsItem);
     if (index < 1 || index > static_cast<int32_t>(FApp->Documents.size())) {
@@ -228,6 +242,19 @@ class TDocumentsObj final : public TAutoObject, public IWordDocuments {
   TRef<IWordDocument> Add() override {
     FApp->Enter(wm::kDocumentsAdd);
     auto doc = FApp->NewDocument(FApp, u"Document" + qz::IntToStr(FApp->NextNumber++), true);
+    FApp->FireDocument(wdeNewDocument, *doc);
+    FApp->Activate(doc);
+    return doc;
+  }
+
+  TRef<IWordDocument> Add(WideStringView templateFile) override {
+    FApp->Enter(wm::kDocumentsAdd);
+    qz::RawByteString bytes;
+    if (!qz::LoadFileBytes(templateFile, bytes, false)) {
+      RaiseWordError(5174, qz::Format(u"This file could not be found.\r(%s)", {templateFile}));
+    }
+    auto doc = FApp->NewDocument(FApp, u"Document" + qz::IntToStr(FApp->NextNumber++), true);
+    Fill(*doc, templateFile, bytes);
     FApp->FireDocument(wdeNewDocument, *doc);
     FApp->Activate(doc);
     return doc;
@@ -247,16 +274,7 @@ class TDocumentsObj final : public TAutoObject, public IWordDocuments {
     }
     auto doc = FApp->NewDocument(FApp, WideString(fileName), visible);
     doc->HasFile = true;
-    if (bytes.rfind("{\\rtf", 0) == 0) {
-      ReadWordRtfDocument(bytes, doc->Model, FApp->CodePage());
-    } else {
-      WideString text;
-      qz::LoadTextFile(fileName, text);
-      TWordStory& main = doc->Model.Main();
-      const int32_t end = main.Text.Length() - 1;
-      doc->Model.Replace(main, 0, end, doc->Model.PlainFragment(main, 0, end, text));
-    }
-    doc->Changed();
+    Fill(*doc, fileName, bytes);
     FApp->FireDocument(wdeDocumentOpen, *doc);
     if (visible) {
       FApp->Activate(doc);
@@ -614,6 +632,20 @@ class TSelectionObj final : public TDocChild, public IWordSelection {
     Enter(wm::kSelectionDocument);
     return FDoc;
   }
+  void TypeBackspace() override {
+    Enter(wm::kSelectionTypeBackspace);
+    TWordStory& story = *FDoc->SelStory;
+    int32_t start = S();
+    const int32_t end = E();
+    if (start == end) {
+      if (start == 0) return;
+      --start;
+    }
+    const auto [at, after] = FDoc->Model.Replace(story, start, end, {});
+    (void)after;
+    FDoc->Changed();
+    FDoc->Select(story, at, at);
+  }
 
  private:
   int32_t S() const { return FDoc->Selection->Start(); }
@@ -676,6 +708,11 @@ TDocObj::TDocObj(const std::shared_ptr<TAppState>& app, WideString fullName)
               return TVariant();
             },
             {u"SaveChanges"});
+  AddProperty(u"BuiltInDocumentProperties", 7, [this](const TDispArgs& a) {
+    Enter(wm::kDocumentBuiltInDocumentProperties);
+    if (!a.Has(0)) return ObjectVariant(BuiltInDocumentProperties());
+    return ObjectVariant(NewDocumentProperty(Self(), a.Value(0).AsInteger()));
+  });
 }
 
 void TDocObj::Enter(WideStringView member) {
@@ -721,6 +758,11 @@ TWordStory* TDocObj::StoryOf(int32_t type, int index) {
     case wdTextFrameStory:
       return index < static_cast<int>(Model.TextFrames().size()) ? Model.TextFrames()[index].get()
                                                                  : nullptr;
+    case wdPrimaryHeaderStory:
+    case wdPrimaryFooterStory: {
+      const auto stories = Model.OwnStories(type == wdPrimaryFooterStory);
+      return index < static_cast<int>(stories.size()) ? stories[index] : nullptr;
+    }
     default:
       return nullptr;
   }
