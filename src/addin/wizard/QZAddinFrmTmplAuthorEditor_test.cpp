@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/files/QZXFileUtils.h"
@@ -30,6 +31,8 @@ class AuthorEditorTest : public ::testing::Test {
   test::TScratchFolders dir;
   TQZConfigTemplateInfo config;
   TScriptedUserInterface ui;
+  TQZConfigAddinUser settings;
+  TAddinDialogContext context{ui, settings};
 };
 
 TEST_F(AuthorEditorTest, NewAuthorIsAppendedAndSaved) {
@@ -41,12 +44,14 @@ TEST_F(AuthorEditorTest, NewAuthorIsAppendedAndSaved) {
                                EXPECT_EQ(e.AddinHandle, 77);
                                EXPECT_EQ(e.Caption(), u"Author Editor");
                                EXPECT_EQ(e.Last, u"");
-                               e.First = u"Bo";
-                               e.Last = u"Wu";
-                               e.Address = u"2 Hill Rd\r\nRiverton\r\nUSA";
+                               EXPECT_TRUE(e.SetText(u"edtFirst", u"Bo"));
+                               EXPECT_TRUE(e.SetText(u"edtLast", u"Wu"));
+                               EXPECT_TRUE(e.SetText(u"memAddress", u"2 Hill Rd\r\nRiverton\r\nUSA"));
+                               EXPECT_FALSE(e.SetText(u"edtNothing", u"x"));
+                               EXPECT_TRUE(e.Press(u"btnOK"));
                              },
-                             mrOk});
-  EXPECT_TRUE(ShowAuthorEditor(ui, 77, nullptr, config));
+                             qz::hosts::mrNone});
+  EXPECT_TRUE(ShowAuthorEditor(context, 77, nullptr, config));
   ASSERT_EQ(config.TemplateAuthors().Count(), 2);
   EXPECT_EQ(config.TemplateAuthors().Items(1).DisplayName(), u"Wu,Bo");
   // The first line break of the address became a blank, the second stayed.
@@ -82,11 +87,19 @@ TEST_F(AuthorEditorTest, EditShowsTheAuthorAndChangesItInPlace) {
                                EXPECT_EQ(e.Telephone, u"555-1");
                                EXPECT_EQ(e.Fax, u"555-2");
                                EXPECT_EQ(e.EMail, u"ann@example.org");
+                               // The form shows the same values, each under its label.
+                               const auto controls = e.Controls();
+                               const auto afflication = std::find_if(
+                                   controls.begin(), controls.end(),
+                                   [](const auto& c) { return c.Id == u"edtAfflication"; });
+                               ASSERT_NE(afflication, controls.end());
+                               EXPECT_EQ(afflication->Caption, u"Afflication:");
+                               EXPECT_EQ(afflication->Value, u"Botany");
                                e.Last = u"Lee-Wu";
                                e.Fax = u"";
                              },
                              mrOk});
-  EXPECT_TRUE(ShowAuthorEditor(ui, kNoWindow, &ann, config));
+  EXPECT_TRUE(ShowAuthorEditor(context, kNoWindow, &ann, config));
   ASSERT_EQ(config.TemplateAuthors().Count(), 1);
   EXPECT_EQ(ann.LastName(), u"Lee-Wu");
   EXPECT_EQ(ann.Fax(), u"");
@@ -100,12 +113,12 @@ TEST_F(AuthorEditorTest, CancelChangesNothingAndEmptyAuthorsAreStored) {
                                dynamic_cast<TAddinFrmTmplAuthorEditor&>(model).Last = u"Gone";
                              },
                              mrCancel});
-  EXPECT_FALSE(ShowAuthorEditor(ui, kNoWindow, nullptr, config));
+  EXPECT_FALSE(ShowAuthorEditor(context, kNoWindow, nullptr, config));
   EXPECT_EQ(config.TemplateAuthors().Count(), 0);
   EXPECT_FALSE(WideFileExists(config.DefaultFileName()));
 
   ui.DialogScript.push_back({u"TAddinFrmTmplAuthorEditor", nullptr, mrOk});
-  EXPECT_TRUE(ShowAuthorEditor(ui, kNoWindow, nullptr, config));
+  EXPECT_TRUE(ShowAuthorEditor(context, kNoWindow, nullptr, config));
   EXPECT_EQ(Stored()->TemplateAuthors().Count(), 1);
 }
 

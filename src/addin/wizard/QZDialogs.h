@@ -1,6 +1,8 @@
 // The dialog that asks for one line of text: a prompt over one input control, which is a plain
 // edit, a drop-down list of given entries or an edit with an input mask, and OK and Cancel. The
-// add-in's insert-comment command asks with it.
+// add-in's insert-comment command asks with it. Its controls: the label "lblPrompt", the inputs
+// "edtInput", "cbbInput" and "medtInput" (one of them shown), and the buttons "btnOK" and
+// "btnCancel".
 #pragma once
 
 #include <vector>
@@ -25,7 +27,7 @@ class TDlgInput : public qz::hosts::IDialogViewModel {
   explicit TDlgInput(WideString prompt);
 
   const WideString& Prompt() const noexcept { return FPrompt; }
-  const WideString& Caption() const noexcept { return FCaption; }
+  WideString Caption() const override { return FCaption; }
   const WideString& OkCaption() const noexcept { return FOkCaption; }
   const WideString& CancelCaption() const noexcept { return FCancelCaption; }
 
@@ -52,6 +54,12 @@ class TDlgInput : public qz::hosts::IDialogViewModel {
   int CaretPos() const noexcept { return FCaretPos; }
   // The text of the control shown; the user edits it.
   WideString Text;
+
+  std::vector<qz::hosts::TDialogControl> Controls() override;
+  // Typing into the input shown; a combo entry picked by its row.
+  bool SetText(WideStringView id, WideStringView text) override;
+  bool SelectRow(WideStringView id, int row, bool extend = false) override;
+  bool Press(WideStringView id) override;
 
  private:
   static constexpr int kLabelTop = 8;

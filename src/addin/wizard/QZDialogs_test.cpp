@@ -79,6 +79,41 @@ TEST(InputDialogTest, CancelLeavesTheValue) {
                                              u"Dialog TDlgInput -> cancel"}));
 }
 
+TEST(InputDialogTest, TheUserActsOnTheControlShown) {
+  TScriptedUserInterface ui;
+  ui.DialogScript.push_back({WideString(TDlgInput::kKind),
+                             [](IDialogViewModel& model) {
+                               auto& d = dynamic_cast<TDlgInput&>(model);
+                               EXPECT_EQ(d.Caption(), u"Input Query");
+                               const auto controls = d.Controls();
+                               ASSERT_EQ(controls.size(), 6u);
+                               EXPECT_EQ(controls[0].Caption, u"Pick a colour");
+                               EXPECT_FALSE(controls[1].Visible);  // the plain edit
+                               EXPECT_TRUE(controls[2].Visible);   // the combo
+                               EXPECT_EQ(controls[2].ItemIndex, 1);
+                               EXPECT_FALSE(d.SetText(u"edtInput", u"hidden"));
+                               EXPECT_FALSE(d.SelectRow(u"cbbInput", 3));
+                               EXPECT_TRUE(d.SelectRow(u"cbbInput", 2));
+                               EXPECT_EQ(d.Controls()[2].Value, u"blue");
+                               EXPECT_TRUE(d.Press(u"btnOK"));
+                             },
+                             qz::hosts::mrNone});
+  WideString value = u"green";
+  EXPECT_TRUE(InputQueryDlg(ui, u"Pick a colour", value, u"", {u"red", u"green", u"blue"}));
+  EXPECT_EQ(value, u"blue");
+
+  ui.DialogScript.push_back({WideString(TDlgInput::kKind),
+                             [](IDialogViewModel& model) {
+                               auto& d = dynamic_cast<TDlgInput&>(model);
+                               EXPECT_TRUE(d.SetText(u"medtInput", u"2026"));
+                               EXPECT_EQ(d.Controls()[3].Hint, u"0000");
+                               EXPECT_TRUE(d.Press(u"btnCancel"));
+                             },
+                             qz::hosts::mrNone});
+  EXPECT_FALSE(InputQueryDlg(ui, u"Year", value, u"0000"));
+  EXPECT_EQ(value, u"blue");
+}
+
 TEST(InputDialogTest, LayoutFollowsTheControls) {
   TDlgInput d(u"Prompt");
   EXPECT_EQ(d.InputTop(), d.LabelTop() + 13 + 5);

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
+#include <cmath>
+
+#include "base/QZXClasses.h"
 #include "formatter/QZRtfProducer.h"
 #include "foundation/text/QZWideStrUtils.h"
+#include "wordstore/WordAutomation.h"
 
 namespace qz::addin {
+
+using namespace qz::hosts::word;
 
 namespace {
 

@@ -19,7 +19,9 @@
 
 #include "base/QZXBase.h"
 #include "foundation/addin/QZAddinConfigClasses.h"
+#include "hosts/word/WordObjectModel.h"
 #include "model/QZStyleClasses.h"
+#include "wordstore/WordStorage.h"
 
 namespace qz::addin {
 
@@ -111,5 +113,135 @@ class TAuthorRuns {
 //          by " " and each only when not empty, as one run; " i" + i stars raised
 TAuthorRuns AuthorKindRuns(int kind, const std::vector<TTemplateAuthorRef>& authors,
                            const TQZStyleFont& font);
+
+// ---------------------------------------------------------------------------------------------
+// The template operator: finds the placeholders of a document and fills them
+// ---------------------------------------------------------------------------------------------
+
+// The fields of one kind: Found when at least one was found; the fields in the order found.
+struct TGeneralFieldInfo {
+  int32_t Kind = 0;
+  bool Found = false;
+  std::vector<qz::hosts::word::TRef<qz::hosts::word::IWordField>> Fields;
+};
+
+// The authors of the paper, in paper order. Remove takes out the first entry that is that
+// author; nothing for none.
+class TPaperAuthorList {
+ public:
+  int Count() const noexcept { return static_cast<int>(FItems.size()); }
+  const TTemplateAuthorRef& Items(int index) const;
+  void Add(TTemplateAuthorRef author) { FItems.push_back(std::move(author)); }
+  void Remove(const TQZTemplateAuthor* author);
+  void Clear() noexcept { FItems.clear(); }
+  const std::vector<TTemplateAuthorRef>& Authors() const noexcept { return FItems; }
+
+ private:
+  std::vector<TTemplateAuthorRef> FItems;
+};
+
+// One entry of the wizard's sections check list: the caption shown, the marker's position in
+// the operator's section fields (from 1), and whether the user keeps the section.
+struct TSectionCheckItem {
+  WideString Caption;
+  int32_t Marker = 0;
+  bool Checked = false;
+  friend bool operator==(const TSectionCheckItem&, const TSectionCheckItem&) = default;
+};
+
+// The paragraph style's local name of the range, or else that of its first character's; empty
+// when neither can be read (or the range has no characters).
+WideString GetRangeStyleName(qz::hosts::word::IWordRange& range);
+// Fills styleFont (nothing when it is nullptr) from the word processor's font: the flags true
+// where the word processor's value is not 0, Color as it is, Name, Size in half points of the
+// whole points (cut, not rounded), PlainName and PlainSize set. A value the word processor fails
+// to give raises, leaving the font partly filled.
+void ReadRangeFont(qz::hosts::word::IWordFont& font, TQZStyleFont* styleFont);
+
+// Finds the placeholders of one document and fills them, once per wizard run: ScanFields and
+// FillSectionsList when the wizard starts; after OK SetPaperAuthors, the writes in the wizard's
+// order, DeleteUncheckedSections and DeleteEmptySections.
+//
+// A template document is outside input: odd codes, empty sections, markers outside the main
+// text and headers linked to the previous section neither crash nor loop. A field is one field
+// by where it stands, never by its code text: a header two sections share yields its fields
+// once, and of two markers with equal codes each deletes its own section.
+class TTemplateOperater {
+ public:
+  explicit TTemplateOperater(
+      std::shared_ptr<const wordstore::TWordStorePolicy> policy =
+          std::make_shared<wordstore::TWordStorePolicy>(wordstore::ClassicWordPolicy()));
+  virtual ~TTemplateOperater() = default;
+  TTemplateOperater(const TTemplateOperater&) = delete;
+  TTemplateOperater& operator=(const TTemplateOperater&) = delete;
+
+  const qz::hosts::word::TRef<qz::hosts::word::IWordDocument>& Document() const noexcept {
+    return FDocument;
+  }
+  void SetDocument(qz::hosts::word::TRef<qz::hosts::word::IWordDocument> document) {
+    FDocument = std::move(document);
+  }
+  TPaperAuthorList& Authors() noexcept { return FAuthors; }
+  // The section markers in the order the sections list found them.
+  const std::vector<qz::hosts::word::TRef<qz::hosts::word::IWordField>>& SectionFields() const
+      noexcept {
+    return FSectionFields;
+  }
+  // The record of kind 1 to 13.
+  const TGeneralFieldInfo& Infos(int kind) const;
+
+  // For each kind, in each document section the section's range, its primary header and its
+  // primary footer in this order: the first field of the range whose code carries the kind's
+  // keyword.
+  void ScanFields();
+  // Appends to list, for every section marker of the first story of each type 1, 2, 3, 6, 7,
+  // 8, 9, 10, 11 (a story the word processor refuses is skipped), its caption and its position
+  // in the section fields; then every entry of the list is checked.
+  void FillSectionsList(std::vector<TSectionCheckItem>& list);
+
+  bool IsNotSectionMarker(qz::hosts::word::IWordField& field);
+  // The caption of a marker in the main text: what stands before the marker's result in its
+  // sentence (without its first ":"), else the heading or bold sentence before it, else the
+  // marker's prompt, else the sentence before it. A marker elsewhere gets "".
+  WideString GetSectionCaption(qz::hosts::word::IWordField& marker);
+  // The comments property of the document; empty without a document.
+  WideString GetDocumentComments();
+  WideString ReadTemplatePlaceholder(qz::hosts::word::IWordField& field);
+
+  virtual void SetPaperAuthors(const std::vector<TTemplateAuthorRef>& authors);
+  // Kinds 1 to 5, when found: every field of the kind gets the value (TemplateTextValue) as its
+  // result and is unlinked; nothing when the value is blank. A field that will not take it is
+  // skipped.
+  virtual void WriteTextKind(int kind, WideStringView text);
+  // The author kinds, when found and the paper has authors: every field's result is replaced by
+  // the kind's runs in the result's font.
+  virtual void WriteAuthorKind(int kind);
+
+  // Deletes the section of every unchecked entry, first to last.
+  virtual void DeleteUncheckedSections(const std::vector<TSectionCheckItem>& list);
+  // Deletes an unchecked marker's section: the caption sentence before it when it served as
+  // the caption, the marker's sentence when the caption stood in it and the marker is its only
+  // field, else the marker with the paragraph mark after it. A marker outside the main text
+  // deletes nothing.
+  void DeleteSection(qz::hosts::word::IWordField& marker);
+  // Deletes, from the last document section to the first, each whose text holds nothing but
+  // blanks, control characters and one CR LF.
+  virtual void DeleteEmptySections();
+
+ private:
+  struct TMarkerPlace {
+    int32_t Sentence = 0;  // from 1; 0 when not found
+    qz::hosts::word::TRef<qz::hosts::word::IWordRange> SentenceRange;
+    int32_t FieldsInSentence = 0;
+  };
+  // Where the marker stands among the main text's sentences, by its code range.
+  TMarkerPlace FindMarker(qz::hosts::word::IWordField& marker);
+
+  std::shared_ptr<const wordstore::TWordStorePolicy> FPolicy;
+  qz::hosts::word::TRef<qz::hosts::word::IWordDocument> FDocument;
+  TPaperAuthorList FAuthors;
+  std::vector<qz::hosts::word::TRef<qz::hosts::word::IWordField>> FSectionFields;
+  std::array<TGeneralFieldInfo, kTemplateKindCount> FInfos;
+};
 
 }  // namespace qz::addin

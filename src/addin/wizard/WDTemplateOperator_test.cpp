@@ -5,6 +5,8 @@
 #include <string>
 
 #include "foundation/encoding/QZXIconv.h"
+#include "hosts/word/WordApplication.h"
+#include "wordstore/WordFixture_test.h"
 
 namespace qz::addin {
 namespace {
