@@ -66,6 +66,47 @@ inline void CheckWordNotes(qz::hosts::word::TWordDocModel& model) {
   }
 }
 
+// Every section but the last ends with its break, a U+000C of its own outside every field, in
+// order; every section's header and footer story is sound and ends with its final mark; the
+// sentences cover the main text without gaps.
+inline void CheckWordSections(qz::hosts::word::TWordDocModel& model) {
+  using namespace qz::hosts;
+  using namespace qz::hosts::word;
+  TWordText& main = model.Main().Text;
+  int32_t previous = -1;
+  int32_t breaks = 0;
+  for (int32_t i = 0; i < model.SectionCount(); ++i) {
+    TWordSectionRec& section = model.SectionAt(i);
+    Check(model.SectionIndex(section) == i);
+    const bool last = i + 1 == model.SectionCount();
+    Check(last == (section.Break == nullptr));
+    if (!last) {
+      const int32_t at = section.Break->Position();
+      Check(at > previous && at < main.Length() - 1);
+      Check(main.CellAt(at).Ch == kWordSectionBreak && main.CellAt(at).Obj == section.Id);
+      Check(model.SectionAllowed(model.Main(), at));
+      previous = at;
+      ++breaks;
+    }
+    for (TWordStory* story : {section.Header, section.Footer}) {
+      if (story == nullptr) continue;
+      CheckWordFields(model, *story);
+      Check(story->Text.CellAt(story->Text.Length() - 1).Obj == kWordFinalMark);
+    }
+  }
+  int32_t objects = 0;
+  for (TWordText::TCursor c(main, 0); !c.AtEnd(); c.Next()) {
+    if (c.Cell().Ch == kWordSectionBreak && c.Cell().Obj != 0) ++objects;
+  }
+  Check(objects == breaks);
+  int32_t covered = 0;
+  for (const auto& [start, end] : model.Sentences(model.Main())) {
+    Check(start == covered && end > start);
+    covered = end;
+  }
+  Check(covered == main.Length());
+}
+
 // The whole document: its stories' fields, its notes, the final marks.
 inline void CheckWordDocument(qz::hosts::word::TWordDocModel& model) {
   using namespace qz::hosts;
@@ -79,6 +120,7 @@ inline void CheckWordDocument(qz::hosts::word::TWordDocModel& model) {
   CheckWordNotes(model);
   TWordText& main = model.Main().Text;
   Check(main.CellAt(main.Length() - 1).Obj == kWordFinalMark);
+  CheckWordSections(model);
 }
 
 // A sound document round-trips: its description in the fixture markup builds the same document

@@ -614,6 +614,20 @@ class TSelectionObj final : public TDocChild, public IWordSelection {
     Enter(wm::kSelectionDocument);
     return FDoc;
   }
+  void TypeBackspace() override {
+    Enter(wm::kSelectionTypeBackspace);
+    TWordStory& story = *FDoc->SelStory;
+    int32_t start = S();
+    const int32_t end = E();
+    if (start == end) {
+      if (start == 0) return;
+      --start;
+    }
+    const auto [at, after] = FDoc->Model.Replace(story, start, end, {});
+    (void)after;
+    FDoc->Changed();
+    FDoc->Select(story, at, at);
+  }
 
  private:
   int32_t S() const { return FDoc->Selection->Start(); }
@@ -676,6 +690,11 @@ TDocObj::TDocObj(const std::shared_ptr<TAppState>& app, WideString fullName)
               return TVariant();
             },
             {u"SaveChanges"});
+  AddProperty(u"BuiltInDocumentProperties", 7, [this](const TDispArgs& a) {
+    Enter(wm::kDocumentBuiltInDocumentProperties);
+    if (!a.Has(0)) return ObjectVariant(BuiltInDocumentProperties());
+    return ObjectVariant(NewDocumentProperty(Self(), a.Value(0).AsInteger()));
+  });
 }
 
 void TDocObj::Enter(WideStringView member) {
@@ -721,6 +740,11 @@ TWordStory* TDocObj::StoryOf(int32_t type, int index) {
     case wdTextFrameStory:
       return index < static_cast<int>(Model.TextFrames().size()) ? Model.TextFrames()[index].get()
                                                                  : nullptr;
+    case wdPrimaryHeaderStory:
+    case wdPrimaryFooterStory: {
+      const auto stories = Model.OwnStories(type == wdPrimaryFooterStory);
+      return index < static_cast<int>(stories.size()) ? stories[index] : nullptr;
+    }
     default:
       return nullptr;
   }

@@ -14,7 +14,8 @@ namespace {
 
 constexpr WideChar kPilcrow = 0x00B6;
 constexpr WideStringView kHeads[] = {u"F|", u"F:", u"N|", u"N:", u"B:", u"/B:", u"A:",  u"\u00B6:",
-                                     u"V:", u"T|", u"Y:", u"D:", u"M:", u"^}",  u"/^}", u"U:"};
+                                     u"V:", u"T|", u"Y:", u"D:", u"M:", u"^}",  u"/^}", u"U:",
+                                     u"S}", u"H|", u"H:", u"P:"};
 
 bool HeadAt(WideStringView s, size_t at) {
   if (at >= s.size() || s[at] != u'{') return false;
@@ -111,6 +112,7 @@ WideString ParaAttrs(const TWordParaFormat& p) {
     }
     tokens.push_back(tabs);
   }
+  if (!p.Style.empty()) tokens.push_back(u"st=" + p.Style);
   WideString text;
   for (const auto& t : tokens) text += (text.empty() ? u"" : u",") + t;
   return text;
@@ -125,7 +127,7 @@ class TBuilder {
 
  private:
   // Where content goes: the main text, a field's code in it, a note, a text frame.
-  enum class TWhere { Main, MainCode, Note, Frame };
+  enum class TWhere { Main, MainCode, Note, Frame, Header };
 
   [[noreturn]] void Fail(const char16_t* what) const {
     throw qz::EArgumentError(qz::Format(u"Markup %s at %d", {what, static_cast<int>(FPos)}));
@@ -144,6 +146,8 @@ class TBuilder {
   void Construct(TWordFragment& out, uint32_t fmt, TWhere where);
   void Field(TWordFragment& out, uint32_t fmt, TWhere where);
   void Note(TWordFragment& out, uint32_t fmt);
+  void Section(TWordFragment& out, uint32_t fmt, TWhere where);
+  void HeaderFooter(TWhere where);
   uint32_t ApplyAttrs(uint32_t fmt, WideStringView attrs);
   uint32_t ApplyParaAttrs(WideStringView attrs);
   static void FinalMark(TWordFragment& fragment);
@@ -155,6 +159,9 @@ class TBuilder {
   TWordFragment* FMain = nullptr;
   std::map<WideString, std::pair<TWordFragment*, int32_t>> FOpen;
   TWordMarkupSelection FSelection;
+  // The header and footer of the section being read (nullptr: linked to the previous one's).
+  std::unique_ptr<TWordFragment> FHeader;
+  std::unique_ptr<TWordFragment> FFooter;
 };
 
 TWordMarkupSelection TBuilder::Build() {
@@ -163,6 +170,9 @@ TWordMarkupSelection TBuilder::Build() {
   Content(main, 0, false, TWhere::Main);
   if (!FOpen.empty()) Fail(u"leaves a bookmark open");
   Fill(FModel.Main(), main);
+  TWordSectionRec& lastSection = FModel.SectionAt(FModel.SectionCount() - 1);
+  if (FHeader) FModel.SetSectionStory(lastSection, false, *FHeader);
+  if (FFooter) FModel.SetSectionStory(lastSection, true, *FFooter);
   const int32_t last = FModel.Main().Text.Length() - 1;
   if (FSelection.Start >= 0) {
     FSelection.Start = std::min(FSelection.Start, last);
@@ -401,6 +411,20 @@ void TBuilder::Construct(TWordFragment& out, uint32_t fmt, TWhere where) {
     subdoc.FileName = Raw();
     Expect(u'}');
     FModel.Subdocuments.push_back(subdoc);
+  } else if (kind == u'S') {
+    Section(out, fmt, where);
+  } else if (kind == u'H') {
+    HeaderFooter(where);
+  } else if (kind == u'P') {
+    FPos += 2;
+    const int32_t number = qz::StrToIntDef(Raw(), 0);
+    Expect(u'|');
+    const WideString value = Raw();
+    Expect(u'}');
+    if (number < 1 || number > TWordDocModel::kPropertyCount) {
+      Fail(u"has an unknown document property");
+    }
+    FModel.Properties[number - 1] = value;
   } else if (kind == u'U') {
     FPos += 2;
     uint32_t value = 0;
@@ -448,6 +472,39 @@ void TBuilder::Field(TWordFragment& out, uint32_t fmt, TWhere where) {
   TWordFragmentObject& field = out.Objects[object - 1];
   field.FieldType = type == INT_MIN ? FieldTypeOfCode(code) : type;
   field.Data = std::move(data);
+}
+
+void TBuilder::Section(TWordFragment& out, uint32_t fmt, TWhere where) {
+  FPos += 2;  // S}
+  if (where != TWhere::Main || &out != FMain) Fail(u"puts a section break outside the main text");
+  // A section ends with a paragraph.
+  if (out.Cells.empty() || out.Cells.back().Ch != kWordParagraph) {
+    out.Cells.push_back({kWordParagraph, fmt, 0, 0});
+  }
+  out.Objects.emplace_back();
+  TWordFragmentObject& section = out.Objects.back();
+  section.IsSection = true;
+  section.Header = std::move(FHeader);
+  section.Footer = std::move(FFooter);
+  out.Cells.push_back({kWordSectionBreak, 0, 0, static_cast<uint32_t>(out.Objects.size())});
+}
+
+void TBuilder::HeaderFooter(TWhere where) {
+  ++FPos;  // H
+  bool footer = false;
+  if (Peek() == u':') {
+    ++FPos;
+    const WideString which = Raw();
+    if (which != u"f") Fail(u"has an unknown header kind");
+    footer = true;
+  }
+  Expect(u'|');
+  if (where != TWhere::Main) Fail(u"puts a header outside the main text");
+  auto story = std::make_unique<TWordFragment>();
+  Content(*story, 0, true, TWhere::Header);
+  Expect(u'}');
+  FinalMark(*story);
+  (footer ? FFooter : FHeader) = std::move(story);
 }
 
 void TBuilder::Note(TWordFragment& out, uint32_t fmt) {
@@ -539,6 +596,15 @@ uint32_t TBuilder::ApplyParaAttrs(WideStringView attrs) {
       p.LineSpacing = number;
     } else if (key == u"slmult") {
       p.LineMultiple = true;
+    } else if (key == u"st") {
+      // A paragraph style the document does not have yet is added with the default font.
+      p.Style = qz::SameText(value, u"Normal") ? WideString() : value;
+      auto& styles = FModel.Styles;
+      if (!p.Style.empty() && std::none_of(styles.begin(), styles.end(), [&](const auto& s) {
+            return qz::SameText(s.Name, value);
+          })) {
+        styles.push_back({value, WideString(kWordDefaultFont), 24});
+      }
     } else if (key == u"q") {
       p.Alignment = value == u"c" ? waCenter : value == u"r" ? waRight : waJustify;
     } else if (key == u"tx") {
@@ -565,6 +631,8 @@ class TDescriber {
   void Events(const TWordStory& story, int32_t upTo);
   void Flush();
   void Note(const TWordNoteRec& note);
+  // The section's own header and footer, where its text begins.
+  void SectionStories(int32_t index);
   static WideString EscapeRun(WideStringView text);
   static WideString EscapeRaw(WideStringView text);
 
@@ -644,6 +712,7 @@ WideString TDescriber::EscapeRaw(WideStringView text) {
 
 WideString TDescriber::Describe() {
   TWordStory& main = FModel.Main();
+  SectionStories(0);
   Story(main, 0, main.Text.Length());
   for (const auto& frame : FModel.TextFrames()) {
     FOut += u"{T|";
@@ -655,14 +724,38 @@ WideString TDescriber::Describe() {
     FOut += u"{V:" + EscapeRaw(name) + u"|" + EscapeRaw(value) + u"}";
   }
   const std::vector<TWordStyleDef> defaults = TWordDocModel().Styles;
+  // A paragraph style with the default font is there because a paragraph names it.
+  std::vector<WideString> named;
+  for (uint32_t i = 0; i < FFormats.ParaCount(); ++i) named.push_back(FFormats.ParaAt(i).Style);
   for (const auto& style : FModel.Styles) {
     if (std::find(defaults.begin(), defaults.end(), style) != defaults.end()) continue;
+    if (style.FontName == kWordDefaultFont && style.Size == 24 &&
+        std::any_of(named.begin(), named.end(),
+                    [&](const WideString& n) { return qz::SameText(n, style.Name); })) {
+      continue;
+    }
     FOut += u"{Y:" + EscapeRaw(style.Name) + u"|" + EscapeRaw(style.FontName) + u"|" +
             qz::IntToStr(style.Size) + u"}";
   }
   if (FModel.DefaultTabStop != 720) FOut += u"{D:tab=" + qz::IntToStr(FModel.DefaultTabStop) + u"}";
   for (const auto& subdoc : FModel.Subdocuments) FOut += u"{M:" + EscapeRaw(subdoc.FileName) + u"}";
+  for (int32_t i = 0; i < TWordDocModel::kPropertyCount; ++i) {
+    if (FModel.Properties[i].empty()) continue;
+    FOut += u"{P:" + qz::IntToStr(i + 1) + u"|" + EscapeRaw(FModel.Properties[i]) + u"}";
+  }
   return std::move(FOut);
+}
+
+void TDescriber::SectionStories(int32_t index) {
+  TWordSectionRec& section = FModel.SectionAt(index);
+  for (const bool footer : {false, true}) {
+    TWordStory* story = section.Story(footer);
+    if (story == nullptr) continue;
+    Flush();
+    FOut += footer ? u"{H:f|" : u"{H|";
+    Story(*story, 0, story->Text.Length());
+    FOut += u"}";
+  }
 }
 
 void TDescriber::Events(const TWordStory& story, int32_t upTo) {
@@ -737,6 +830,14 @@ void TDescriber::Story(TWordStory& story, int32_t start, int32_t end, int32_t ev
         if (!fields.empty()) fields.pop_back();
       }
       c.Next();
+      continue;
+    }
+    if (auto* section = dynamic_cast<TWordSectionRec*>(object)) {
+      Flush();
+      FOut += u"{S}";
+      c.Next();
+      const int32_t index = FModel.SectionIndex(*section);
+      if (index >= 0) SectionStories(index + 1);
       continue;
     }
     if (auto* note = dynamic_cast<TWordNoteRec*>(object)) {

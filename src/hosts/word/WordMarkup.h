@@ -21,13 +21,20 @@
 //   {D:tab=720}          the default tab stop in twips; {M:file} a subdocument;
 //   {T|text}             a text frame's story; {^} {/^} where the selection starts and ends
 //   {U:2013}             one code unit in hexadecimal
+//   {S}                  a section break (a paragraph mark goes before it when none does)
+//   {H|text} {H:f|text}  the primary header (footer) of the section in which it stands, in the
+//                        main text outside every construct; a section without one is linked
+//   {P:5|text}           a built-in document property by number (5: comments)
+//   st=name              (a paragraph attribute) the paragraph style; one the document lacks
+//                        is added to its styles with the default font
 //   \\ \{ \} \| \¶ \t \v \f   a backslash, braces, bar, pilcrow, tab, line break, page break
 //
 // Braces that open none of these constructs are text when they pair up ("{GUID}" in a code).
 // A story (the main text, a note, a text frame) ends with its final paragraph mark; when the
 // markup leaves it out, a plain one is there. The description writes only what differs from
 // a new document: formats other than the default, fields' types other than their code's, styles
-// other than the two every document has ("Normal", "Footnote Text"), and it does not show the
+// other than the two every document has ("Normal", "Footnote Text") and those that paragraphs
+// name with the default font, and it does not show the
 // formats of field markers or of a note's mark and blank at the head of its text, nor a field
 // that has data but no separator (it is shown with an empty result).
 #pragma once

@@ -357,8 +357,84 @@ inline constexpr std::array<qz::WideStringView, 171> kAllMembers = {
     kWindowView,
 };
 
+// ----- members a paper template needs (sections, sentences, fonts, properties) ------------------
+
+inline constexpr qz::WideStringView kCharactersCount = u"Characters.Count";
+inline constexpr qz::WideStringView kCharactersItem = u"Characters.Item";
+inline constexpr qz::WideStringView kDocumentBuiltInDocumentProperties = u"Document.BuiltInDocumentProperties";
+inline constexpr qz::WideStringView kDocumentSections = u"Document.Sections";
+inline constexpr qz::WideStringView kDocumentSentences = u"Document.Sentences";
+inline constexpr qz::WideStringView kDocumentPropertiesCount = u"DocumentProperties.Count";
+inline constexpr qz::WideStringView kDocumentPropertiesItem = u"DocumentProperties.Item";
+inline constexpr qz::WideStringView kDocumentPropertyName = u"DocumentProperty.Name";
+inline constexpr qz::WideStringView kDocumentPropertyValue = u"DocumentProperty.Value";
+inline constexpr qz::WideStringView kFontBold = u"Font.Bold";
+inline constexpr qz::WideStringView kFontColor = u"Font.Color";
+inline constexpr qz::WideStringView kFontItalic = u"Font.Italic";
+inline constexpr qz::WideStringView kFontSmallCaps = u"Font.SmallCaps";
+inline constexpr qz::WideStringView kFontSubscript = u"Font.Subscript";
+inline constexpr qz::WideStringView kFontSuperscript = u"Font.Superscript";
+inline constexpr qz::WideStringView kFontUnderline = u"Font.Underline";
+inline constexpr qz::WideStringView kHeaderFooterExists = u"HeaderFooter.Exists";
+inline constexpr qz::WideStringView kHeaderFooterIndex = u"HeaderFooter.Index";
+inline constexpr qz::WideStringView kHeaderFooterLinkToPrevious = u"HeaderFooter.LinkToPrevious";
+inline constexpr qz::WideStringView kHeaderFooterRange = u"HeaderFooter.Range";
+inline constexpr qz::WideStringView kHeadersFootersCount = u"HeadersFooters.Count";
+inline constexpr qz::WideStringView kHeadersFootersItem = u"HeadersFooters.Item";
+inline constexpr qz::WideStringView kRangeCharacters = u"Range.Characters";
+inline constexpr qz::WideStringView kRangeStyle = u"Range.Style";
+inline constexpr qz::WideStringView kRangeVisibleText = u"Range.VisibleText";
+inline constexpr qz::WideStringView kSectionFooters = u"Section.Footers";
+inline constexpr qz::WideStringView kSectionHeaders = u"Section.Headers";
+inline constexpr qz::WideStringView kSectionIndex = u"Section.Index";
+inline constexpr qz::WideStringView kSectionRange = u"Section.Range";
+inline constexpr qz::WideStringView kSectionsCount = u"Sections.Count";
+inline constexpr qz::WideStringView kSectionsItem = u"Sections.Item";
+inline constexpr qz::WideStringView kSelectionTypeBackspace = u"Selection.TypeBackspace";
+inline constexpr qz::WideStringView kSentencesCount = u"Sentences.Count";
+inline constexpr qz::WideStringView kSentencesItem = u"Sentences.Item";
+
+// Those members, in ascending order of their names.
+inline constexpr std::array<qz::WideStringView, 34> kPaperMembers = {
+    kCharactersCount,
+    kCharactersItem,
+    kDocumentBuiltInDocumentProperties,
+    kDocumentSections,
+    kDocumentSentences,
+    kDocumentPropertiesCount,
+    kDocumentPropertiesItem,
+    kDocumentPropertyName,
+    kDocumentPropertyValue,
+    kFontBold,
+    kFontColor,
+    kFontItalic,
+    kFontSmallCaps,
+    kFontSubscript,
+    kFontSuperscript,
+    kFontUnderline,
+    kHeaderFooterExists,
+    kHeaderFooterIndex,
+    kHeaderFooterLinkToPrevious,
+    kHeaderFooterRange,
+    kHeadersFootersCount,
+    kHeadersFootersItem,
+    kRangeCharacters,
+    kRangeStyle,
+    kRangeVisibleText,
+    kSectionFooters,
+    kSectionHeaders,
+    kSectionIndex,
+    kSectionRange,
+    kSectionsCount,
+    kSectionsItem,
+    kSelectionTypeBackspace,
+    kSentencesCount,
+    kSentencesItem,
+};
+
 inline bool IsMember(qz::WideStringView member) {
-  return std::binary_search(kAllMembers.begin(), kAllMembers.end(), member);
+  return std::binary_search(kAllMembers.begin(), kAllMembers.end(), member) ||
+         std::binary_search(kPaperMembers.begin(), kPaperMembers.end(), member);
 }
 
 }  // namespace qz::hosts::wm

@@ -48,7 +48,7 @@ size_t HashOf(const TWordParaFormat& f) {
     h = Combine(h, static_cast<size_t>(v));
   }
   for (const int32_t t : f.TabStops) h = Combine(h, static_cast<size_t>(t));
-  return h;
+  return Combine(h, std::hash<WideString>()(f.Style));
 }
 
 template <class T, class Table>
@@ -87,6 +87,13 @@ std::vector<bool> SoundObjects(const TWordFragment& fragment) {
       continue;
     }
     const size_t o = id - 1;
+    if (fragment.Objects[o].IsSection) {
+      // One break, outside every field.
+      if (cell.Ch != kWordSectionBreak || state[o] != 0 || !open.empty()) sound[o] = false;
+      state[o] = 1;
+      previous = 0;
+      continue;
+    }
     if (fragment.Objects[o].IsNote) {
       // A reference is one run: the object may not come back after something else.
       if (state[o] != 0 && previous != id) sound[o] = false;
@@ -121,7 +128,8 @@ std::vector<bool> SoundObjects(const TWordFragment& fragment) {
   }
   for (const size_t o : open) sound[o] = false;
   for (size_t o = 0; o < count; ++o) {
-    if (!fragment.Objects[o].IsNote && state[o] != 3) sound[o] = false;
+    const TWordFragmentObject& object = fragment.Objects[o];
+    if (object.IsSection ? state[o] != 1 : !object.IsNote && state[o] != 3) sound[o] = false;
   }
   return sound;
 }
@@ -207,7 +215,8 @@ bool TWordFragment::HasParagraph() const {
 
 TWordDocModel::TWordDocModel()
     : FMain(std::make_unique<TWordStory>(wskMainText)),
-      FNotesStory(std::make_unique<TWordStory>(wskFootnotes)) {
+      FNotesStory(std::make_unique<TWordStory>(wskFootnotes)),
+      FLastSection(std::make_shared<TWordSectionRec>()) {
   FObjects.emplace_back();  // id 0 is no object
   const TWordCell mark{kWordParagraph, 0, 0, kWordFinalMark};
   FMain->Text.Insert(0, std::span(&mark, 1));
@@ -245,6 +254,9 @@ void TWordDocModel::Kill(TWordObjectRec& object) {
     note->Ref.reset();
     note->BodyStart.reset();
     note->SegEnd.reset();
+  } else if (auto* section = dynamic_cast<TWordSectionRec*>(&object)) {
+    section->Break.reset();
+    std::erase_if(FSections, [&](const auto& s) { return s.get() == section; });
   }
 }
 
@@ -359,6 +371,9 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
   const bool hasNotes = std::any_of(fragment.Objects.begin(), fragment.Objects.end(),
                                     [](const TWordFragmentObject& o) { return o.IsNote; });
   const bool notesAllowed = story.Kind == wskMainText && !(hasNotes && InCode(story, position));
+  const bool hasSections = std::any_of(fragment.Objects.begin(), fragment.Objects.end(),
+                                       [](const TWordFragmentObject& o) { return o.IsSection; });
+  const bool sectionsAllowed = hasSections && SectionAllowed(story, position);
   const std::vector<bool> sound = SoundObjects(fragment);
   // Objects get ids of this document; notes outside the main text are dropped with their
   // references, and so is every object the fragment does not hold soundly.
@@ -367,7 +382,10 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
     const TWordFragmentObject& source = fragment.Objects[i];
     if (!sound[i]) continue;
     std::shared_ptr<TWordObjectRec> object;
-    if (source.IsNote) {
+    if (source.IsSection) {
+      if (!sectionsAllowed) continue;
+      object = std::make_shared<TWordSectionRec>();
+    } else if (source.IsNote) {
       if (!notesAllowed || !source.Body) continue;
       auto note = std::make_shared<TWordNoteRec>();
       note->Mark = CleanWordText(source.Mark).substr(0, kMaxCustomMark);
@@ -406,6 +424,7 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
   story.Text.Insert(position, cells);
 
   std::vector<TWordNoteRec*> notes;
+  std::vector<TWordSectionRec*> sections;
   std::unordered_set<uint32_t> placed;
   for (size_t j = 0; j < cells.size(); ++j) {
     const uint32_t id = cells[j].Obj;
@@ -421,6 +440,23 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
         note->Ref = std::make_unique<TWordAnchor>(story.Text, at, TWordAnchorKind::Char);
         notes.push_back(note);
       }
+    } else if (auto* section = dynamic_cast<TWordSectionRec*>(object)) {
+      if (!section->Break) {
+        section->Break = std::make_unique<TWordAnchor>(story.Text, at, TWordAnchorKind::Char);
+        const auto it = std::lower_bound(
+            FSections.begin(), FSections.end(), at,
+            [](const auto& s, int32_t p) { return s->Break->Position() < p; });
+        FSections.insert(it, std::static_pointer_cast<TWordSectionRec>(FObjects[id]));
+        sections.push_back(section);
+      }
+    }
+  }
+  for (TWordSectionRec* section : sections) {
+    const auto it = std::find(ids.begin(), ids.end(), section->Id);
+    const TWordFragmentObject& source = fragment.Objects[it - ids.begin()];
+    for (const bool footer : {false, true}) {
+      const auto& part = footer ? source.Footer : source.Header;
+      if (part) SetSectionStory(*section, footer, *part);
     }
   }
   for (TWordNoteRec* note : notes) {
@@ -489,6 +525,14 @@ uint32_t TWordDocModel::InsertFormat(TWordStory& story, int32_t start, int32_t e
   }
   if (start >= 0 && start < text.Length()) return text.CellAt(start).Fmt;
   return 0;
+}
+
+bool TWordDocModel::SectionAllowed(const TWordStory& story, int32_t position) const {
+  if (story.Kind != wskMainText) return false;
+  for (const auto& field : FieldsIn(story, 0, position)) {
+    if (Extent(*field).End >= position) return false;
+  }
+  return true;
 }
 
 // ----- paragraphs and pages -------------------------------------------------------------------
@@ -841,6 +885,152 @@ void TWordDocModel::DeleteVariable(int32_t index) {
   for (int32_t i = 0; i < VariableCount(); ++i) {
     FVariableIndex.emplace(qz::UpperCase(FVariables[i].first), i);
   }
+}
+
+// ----- sections -------------------------------------------------------------------------------
+
+std::shared_ptr<TWordSectionRec> TWordDocModel::SectionRef(int32_t index) const {
+  if (index >= 0 && index < static_cast<int32_t>(FSections.size())) return FSections[index];
+  if (index == static_cast<int32_t>(FSections.size())) return FLastSection;
+  RaiseWordError(5941, u"The requested member of the collection does not exist.");
+}
+
+int32_t TWordDocModel::SectionIndex(const TWordSectionRec& section) const {
+  if (&section == FLastSection.get()) return static_cast<int32_t>(FSections.size());
+  const auto it = std::find_if(FSections.begin(), FSections.end(),
+                               [&](const auto& s) { return s.get() == &section; });
+  return it == FSections.end() ? -1 : static_cast<int32_t>(it - FSections.begin());
+}
+
+std::pair<int32_t, int32_t> TWordDocModel::SectionExtent(int32_t index) const {
+  SectionAt(index);  // raises out of range
+  const int32_t start = index == 0 ? 0 : FSections[index - 1]->Break->Position() + 1;
+  const int32_t end = index < static_cast<int32_t>(FSections.size())
+                          ? FSections[index]->Break->Position() + 1
+                          : FMain->Text.Length();
+  return {start, end};
+}
+
+TWordStory& TWordDocModel::ShownStory(int32_t index, bool footer) {
+  for (int32_t i = index; i >= 0; --i) {
+    if (TWordStory* story = SectionAt(i).Story(footer)) return *story;
+  }
+  return SetSectionStory(SectionAt(0), footer, TWordFragment{});
+}
+
+TWordStory& TWordDocModel::SetSectionStory(TWordSectionRec& section, bool footer,
+                                           const TWordFragment& fragment) {
+  auto story = std::make_unique<TWordStory>(footer ? wskPrimaryFooter : wskPrimaryHeader);
+  const TWordCell mark{kWordParagraph, 0, 0, kWordFinalMark};
+  story->Text.Insert(0, std::span(&mark, 1));
+  TWordStory& made = *story;
+  FSectionStories.push_back(std::move(story));
+  section.Story(footer) = &made;
+  Replace(made, 0, 0, fragment);
+  const int32_t last = made.Text.Length() - 1;
+  made.Text.Modify(last, last + 1, [&](TWordCell& c) {
+    c.Para = fragment.FinalPara.value_or(0);
+    c.Fmt = fragment.FinalFmt;
+  });
+  return made;
+}
+
+std::vector<TWordStory*> TWordDocModel::OwnStories(bool footer) const {
+  std::vector<TWordStory*> stories;
+  for (int32_t i = 0; i < SectionCount(); ++i) {
+    if (TWordStory* story = SectionAt(i).Story(footer)) stories.push_back(story);
+  }
+  return stories;
+}
+
+// ----- sentences and visible text -------------------------------------------------------------
+
+std::vector<std::pair<int32_t, int32_t>> TWordDocModel::Sentences(const TWordStory& story) const {
+  std::vector<std::pair<int32_t, int32_t>> sentences;
+  const TWordText& text = story.Text;
+  const int32_t length = text.Length();
+  int32_t start = 0;
+  int depth = 0;  // fields open around the unit
+  // 0: inside a sentence; 1: after a terminator; 2: after a terminator and blanks.
+  int state = 0;
+  auto close = [&](int32_t end) {
+    if (end > start) sentences.emplace_back(start, end);
+    start = end;
+    state = 0;
+  };
+  auto isSectionBreak = [&](const TWordCell& cell) {
+    return cell.Ch == kWordSectionBreak && cell.Obj != 0 &&
+           dynamic_cast<TWordSectionRec*>(Object(cell.Obj)) != nullptr;
+  };
+  for (TWordText::TCursor c(text, 0); !c.AtEnd(); c.Next()) {
+    const int32_t at = c.Position();
+    const TWordCell& cell = c.Cell();
+    const bool fieldMarker = cell.Obj != 0 && cell.Obj != kWordFinalMark &&
+                             (cell.Ch == kWordFieldBegin || cell.Ch == kWordFieldSeparator ||
+                              cell.Ch == kWordFieldEnd);
+    if (depth == 0 && state == 2 && cell.Ch != u' ' && cell.Ch != kWordParagraph) close(at);
+    if (fieldMarker) {
+      if (cell.Ch == kWordFieldBegin) ++depth;
+      if (cell.Ch == kWordFieldEnd && depth > 0) --depth;
+      state = 0;
+      continue;
+    }
+    if (depth > 0) continue;
+    const qz::WideChar ch = cell.Ch;
+    if (ch == kWordParagraph) {
+      int32_t end = at + 1;
+      // The section breaks right after the mark go with it.
+      TWordText::TCursor next(text, end);
+      while (!next.AtEnd() && isSectionBreak(next.Cell())) {
+        next.Next();
+        ++end;
+      }
+      close(end);
+      continue;
+    }
+    if (at < start) continue;  // a section break already taken with its paragraph mark
+    if (isSectionBreak(cell)) {
+      close(at + 1);
+    } else if (ch == u'.' || ch == u'!' || ch == u'?') {
+      if (state != 2) state = 1;
+    } else if (ch == u' ') {
+      if (state == 1) state = 2;
+    } else {
+      state = 0;
+    }
+  }
+  close(length);
+  return sentences;
+}
+
+WideString TWordDocModel::VisibleText(const TWordStory& story, int32_t start, int32_t end) const {
+  const TWordText& text = story.Text;
+  start = std::clamp(start, 0, text.Length());
+  end = std::clamp(end, start, text.Length());
+  // For each field open around the unit: whether the unit is in its code.
+  std::vector<bool> inCode;
+  for (const auto& field : FieldsIn(story, 0, start)) {
+    const TWordFieldExtent e = Extent(*field);
+    if (e.End < start) continue;
+    inCode.push_back(e.Separator < 0 || start <= e.Separator);
+  }
+  WideString visible;
+  visible.reserve(end - start);
+  for (TWordText::TCursor c(text, start); c.Position() < end; c.Next()) {
+    const TWordCell& cell = c.Cell();
+    const bool marker = cell.Obj != 0 && cell.Obj != kWordFinalMark &&
+                        dynamic_cast<TWordFieldRec*>(Object(cell.Obj)) != nullptr;
+    if (marker && cell.Ch == kWordFieldBegin) {
+      inCode.push_back(true);
+    } else if (marker && cell.Ch == kWordFieldSeparator) {
+      if (!inCode.empty()) inCode.back() = false;
+    } else if (marker && cell.Ch == kWordFieldEnd) {
+      if (!inCode.empty()) inCode.pop_back();
+    } else if (std::none_of(inCode.begin(), inCode.end(), [](bool code) { return code; })) {
+      visible += cell.Ch;
+    }
+  }
+  return visible;
 }
 
 }  // namespace qz::hosts::word

@@ -31,6 +31,7 @@
 // Live ranges follow the edits by the rules of WordText.h.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -87,6 +88,8 @@ struct TWordParaFormat {
   bool LineMultiple = false;
   uint8_t Alignment = waLeft;
   std::vector<int32_t> TabStops;
+  // The paragraph style's name; empty: "Normal".
+  qz::WideString Style;
   friend bool operator==(const TWordParaFormat&, const TWordParaFormat&) = default;
 };
 
@@ -99,6 +102,7 @@ class TWordFormats {
   const TWordCharFormat& CharAt(uint32_t index) const;
   const TWordParaFormat& ParaAt(uint32_t index) const;
   uint32_t CharCount() const noexcept { return static_cast<uint32_t>(FChars.Items.size()); }
+  uint32_t ParaCount() const noexcept { return static_cast<uint32_t>(FParas.Items.size()); }
 
  private:
   template <class T>
@@ -116,6 +120,8 @@ enum TWordStoryKind : int32_t {
   wskMainText = 1,   // wdMainTextStory
   wskFootnotes = 2,  // wdFootnotesStory
   wskTextFrame = 5,  // wdTextFrameStory
+  wskPrimaryHeader = 7,  // wdPrimaryHeaderStory
+  wskPrimaryFooter = 9,  // wdPrimaryFooterStory
 };
 
 struct TWordStory {
@@ -149,6 +155,19 @@ struct TWordNoteRec : TWordObjectRec {
   std::unique_ptr<TWordAnchor> SegEnd;  // the note's final paragraph mark
   int32_t RefLength() const noexcept { return Auto ? 1 : static_cast<int32_t>(Mark.size()); }
 };
+
+// A section: the break that ends it (a Char anchor on its U+000C unit; none for the last
+// section), and its own primary header and footer stories (nullptr: linked to the previous
+// section's). Stories stay with the document until it closes, also when their section goes, so
+// that ranges over them never dangle.
+struct TWordSectionRec : TWordObjectRec {
+  std::unique_ptr<TWordAnchor> Break;
+  TWordStory* Header = nullptr;
+  TWordStory* Footer = nullptr;
+  TWordStory*& Story(bool footer) noexcept { return footer ? Footer : Header; }
+};
+
+inline constexpr qz::WideChar kWordSectionBreak = 0x0C;  // with its section as the unit's object
 
 struct TWordBookmarkRec {
   qz::WideString Name;
@@ -194,6 +213,11 @@ struct TWordFragmentObject {
   qz::WideString Data;
   qz::WideString Mark;                  // a note's custom mark; empty: automatic
   std::unique_ptr<TWordFragment> Body;  // a note's segment, without its final mark
+  // A section break (one unit U+000C) with the header and footer of the section it ends, each
+  // with its final paragraph mark's formats in FinalPara and FinalFmt (nullptr: linked).
+  bool IsSection = false;
+  std::unique_ptr<TWordFragment> Header;
+  std::unique_ptr<TWordFragment> Footer;
 };
 
 struct TWordStyleDef {
@@ -318,6 +342,33 @@ class TWordDocModel {
   void SetVariable(qz::WideStringView name, qz::WideStringView value);
   void DeleteVariable(int32_t index);
 
+  // ----- sections (see IWordSections for the rules), from 0; the last has no break.
+  int32_t SectionCount() const noexcept { return static_cast<int32_t>(FSections.size()) + 1; }
+  TWordSectionRec& SectionAt(int32_t index) const { return *SectionRef(index); }
+  std::shared_ptr<TWordSectionRec> SectionRef(int32_t index) const;  // 5941 out of range
+  int32_t SectionIndex(const TWordSectionRec& section) const;  // -1 once its break is gone
+  // Where the section lies in the main text, its break included.
+  std::pair<int32_t, int32_t> SectionExtent(int32_t index) const;
+  // The header (or footer) story the section shows: its own, else the previous section's; the
+  // first section's is made, empty, when no section before has one.
+  TWordStory& ShownStory(int32_t index, bool footer);
+  // Gives the section its own header (or footer) filled with the fragment (the fragment's
+  // FinalPara and FinalFmt go to the story's final mark).
+  TWordStory& SetSectionStory(TWordSectionRec& section, bool footer,
+                              const TWordFragment& fragment);
+  // The sections' own headers (or footers), in section order.
+  std::vector<TWordStory*> OwnStories(bool footer) const;
+  // Whether a section break may go at the position: in the main text, outside every field.
+  bool SectionAllowed(const TWordStory& story, int32_t position) const;
+
+  // ----- sentences and visible text (see IWordSentences and IWordRange::VisibleText)
+  std::vector<std::pair<int32_t, int32_t>> Sentences(const TWordStory& story) const;
+  qz::WideString VisibleText(const TWordStory& story, int32_t start, int32_t end) const;
+
+  // ----- built-in document properties by number (1 title ... 5 comments)
+  static constexpr int32_t kPropertyCount = 5;
+  std::array<qz::WideString, kPropertyCount> Properties;
+
   // ----- styles, default tab stop, subdocuments
   std::vector<TWordStyleDef> Styles;
   int32_t DefaultTabStop = 720;  // twips
@@ -347,6 +398,9 @@ class TWordDocModel {
   std::unique_ptr<TWordStory> FMain;
   std::unique_ptr<TWordStory> FNotesStory;
   std::vector<std::unique_ptr<TWordStory>> FFrames;
+  std::vector<std::shared_ptr<TWordSectionRec>> FSections;  // by break, in order
+  std::shared_ptr<TWordSectionRec> FLastSection;
+  std::vector<std::unique_ptr<TWordStory>> FSectionStories;  // every header and footer made
   std::vector<std::shared_ptr<TWordObjectRec>> FObjects;                   // by id; 0 unused
   std::vector<std::shared_ptr<TWordNoteRec>> FNotes;                       // in reference order
   std::map<qz::WideString, std::shared_ptr<TWordBookmarkRec>> FBookmarks;  // by upper-case name

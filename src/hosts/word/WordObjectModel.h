@@ -1,6 +1,7 @@
 // The word processor's object model as the add-ins use it: application, documents, ranges,
 // fields, the selection, windows, panes and views, bookmarks, variables, notes, styles,
-// subdocuments, and the older command bars. The add-ins reach the word processor only through
+// subdocuments, sections with their headers and footers, sentences, the built-in document
+// properties, and the older command bars. The add-ins reach the word processor only through
 // these interfaces, so another backing can stand behind them. The stand-in behind them on Linux
 // is WordApplication.h.
 //
@@ -51,8 +52,33 @@ namespace qz::hosts::word {
 
 inline constexpr int32_t wdUndefined = 9999999;
 inline constexpr int32_t wdCreatorCode = 1297307460;
-enum WdStoryType : int32_t { wdMainTextStory = 1, wdFootnotesStory = 2, wdTextFrameStory = 5 };
+enum WdStoryType : int32_t {
+  wdMainTextStory = 1,
+  wdFootnotesStory = 2,
+  wdEndnotesStory = 3,
+  wdTextFrameStory = 5,
+  wdEvenPagesHeaderStory = 6,
+  wdPrimaryHeaderStory = 7,
+  wdEvenPagesFooterStory = 8,
+  wdPrimaryFooterStory = 9,
+  wdFirstPageHeaderStory = 10,
+  wdFirstPageFooterStory = 11,
+};
 enum WdUnits : int32_t { wdCharacter = 1, wdParagraph = 4, wdStory = 6 };
+enum WdHeaderFooterIndex : int32_t {
+  wdHeaderFooterPrimary = 1,
+  wdHeaderFooterFirstPage = 2,
+  wdHeaderFooterEvenPages = 3,
+};
+enum WdBuiltInProperty : int32_t {
+  wdPropertyTitle = 1,
+  wdPropertySubject = 2,
+  wdPropertyAuthor = 3,
+  wdPropertyKeywords = 4,
+  wdPropertyComments = 5,
+};
+enum WdUnderline : int32_t { wdUnderlineNone = 0, wdUnderlineSingle = 1 };
+inline constexpr int32_t wdColorAutomatic = -16777216;
 enum WdCollapseDirection : int32_t { wdCollapseEnd = 0, wdCollapseStart = 1 };
 enum WdSelectionType : int32_t { wdNoSelection = 0, wdSelectionIP = 1, wdSelectionNormal = 2 };
 enum WdInformation : int32_t {
@@ -128,6 +154,15 @@ inline constexpr TIID IID_WordSubdocument = GUIDOf(u"{7B27D7A3-6F4D-4527-8E07-D9
 inline constexpr TIID IID_WordStoryRanges = GUIDOf(u"{60828490-4050-49B3-9276-1B284FD3F172}");
 inline constexpr TIID IID_WordOptions = GUIDOf(u"{13369AFF-4C6A-493B-A326-2C08F3974B8D}");
 inline constexpr TIID IID_WordTemplate = GUIDOf(u"{040C0F3B-0D8E-4AF6-81C0-77FE1C584E46}");
+inline constexpr TIID IID_WordSections = GUIDOf(u"{5B0C81E4-8E0B-4C67-9D0B-1E7C3F0A4B21}");
+inline constexpr TIID IID_WordSection = GUIDOf(u"{6D7E2F13-2A4C-4E58-8B61-3C9D0E5F7A32}");
+inline constexpr TIID IID_WordHeadersFooters = GUIDOf(u"{7E8F3024-3B5D-4F69-9C72-4DAE1F608B43}");
+inline constexpr TIID IID_WordHeaderFooter = GUIDOf(u"{8F904135-4C6E-407A-AD83-5EBF20719C54}");
+inline constexpr TIID IID_WordSentences = GUIDOf(u"{90A15246-5D7F-418B-BE94-6FC0318200D5}");
+inline constexpr TIID IID_WordCharacters = GUIDOf(u"{A1B26357-6E80-429C-8FA5-70D14293B1E6}");
+inline constexpr TIID IID_WordDocumentProperties =
+    GUIDOf(u"{B2C37468-7F91-43AD-90B6-81E253A4C2F7}");
+inline constexpr TIID IID_WordDocumentProperty = GUIDOf(u"{C3D48579-80A2-44BE-A1C7-92F364B5D308}");
 inline constexpr TIID IID_CommandBar = GUIDOf(u"{E7A1CE45-61DA-4C30-8368-23ABEEFA83BC}");
 inline constexpr TIID IID_CommandBarControls = GUIDOf(u"{204EA040-3B6C-4374-9A37-EFDE742A20BF}");
 inline constexpr TIID IID_CommandBarControl = GUIDOf(u"{7A822566-4252-4B19-A630-365B148FE3FC}");
@@ -158,6 +193,14 @@ class IWordSubdocument;
 class IWordStoryRanges;
 class IWordOptions;
 class IWordTemplate;
+class IWordSections;
+class IWordSection;
+class IWordHeadersFooters;
+class IWordHeaderFooter;
+class IWordSentences;
+class IWordCharacters;
+class IWordDocumentProperties;
+class IWordDocumentProperty;
 class ICommandBars;
 class ICommandBar;
 class ICommandBarControls;
@@ -288,13 +331,97 @@ class IWordDocument : public virtual IComObject {
   virtual void SaveAs(qz::WideStringView fileName) = 0;
   // wdSaveChanges saves a document that has a file; the others do not save (nobody is asked).
   virtual void Close(int32_t saveChanges = wdPromptToSaveChanges) = 0;
+
+  // ----- what a paper template needs (sections, sentences, properties)
+  virtual TRef<IWordSections> Sections() = 0;
+  // The sentences of the main text (the rule is at IWordSentences).
+  virtual TRef<IWordSentences> Sentences() = 0;
+  // Also late-bound: the document's dispatch answers BuiltInDocumentProperties(index), an object
+  // whose Value is the property's text.
+  virtual TRef<IWordDocumentProperties> BuiltInDocumentProperties() = 0;
+};
+
+// Sections. The main text is cut into sections by section breaks: each break is one unit U+000C
+// (the character Word shows for it; a page break is the same character without a section) that
+// ends its section, and the last section has none. A break stands after the paragraph mark of
+// its section's last paragraph (the RTF reader and the markup put one there when it is missing),
+// so no paragraph is cut by it. A section's range runs from the end of the previous break to the
+// end of its own (to the end of the main text for the last). Deleting a break joins its section
+// to the next one, which keeps the next one's headers and footers.
+class IWordSections : public virtual IComObject {
+ public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IWordSection> Item(int32_t index) = 0;  // from 1; 5941 out of range
+};
+
+class IWordSection : public virtual IComObject {
+ public:
+  virtual TRef<IWordRange> Range() = 0;
+  virtual int32_t Index() = 0;  // from 1; 5825 "Object has been deleted." once its break is gone
+  virtual TRef<IWordHeadersFooters> Headers() = 0;
+  virtual TRef<IWordHeadersFooters> Footers() = 0;
+};
+
+// The headers (or footers) of one section. Only the primary one (wdHeaderFooterPrimary) is kept;
+// the first-page and even-page ones answer 5941.
+class IWordHeadersFooters : public virtual IComObject {
+ public:
+  virtual int32_t Count() = 0;  // 1
+  virtual TRef<IWordHeaderFooter> Item(int32_t index) = 0;
+};
+
+// A section's header or footer. A section that has none of its own is linked to the previous
+// section's and shows that story (the first section's is made, empty, when first asked for).
+class IWordHeaderFooter : public virtual IComObject {
+ public:
+  virtual TRef<IWordRange> Range() = 0;  // the whole story (wdPrimaryHeaderStory or ...Footer...)
+  virtual int32_t Index() = 0;           // wdHeaderFooterPrimary
+  virtual bool LinkToPrevious() = 0;
+  virtual bool Exists() = 0;  // true: the primary one always exists
+};
+
+// The sentences of the main text as live ranges, made on each request. A sentence ends
+//  - after ".", "!" or "?" followed by one or more blanks (U+0020), the blanks included; when a
+//    paragraph mark follows those blanks it ends the sentence instead (so no sentence is a bare
+//    mark after the end of another);
+//  - after a paragraph mark, together with the section breaks right after it;
+//  - at the end of the main text.
+// A field lies whole in one sentence: nothing between its begin and end markers ends one.
+class IWordSentences : public virtual IComObject {
+ public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IWordRange> Item(int32_t index) = 0;  // from 1; 5941 out of range
+};
+
+// The characters of a range: one range per code unit.
+class IWordCharacters : public virtual IComObject {
+ public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IWordRange> Item(int32_t index) = 0;  // from 1; 5941 out of range
+};
+
+// The built-in document properties by number (WdBuiltInProperty): 1 title, 2 subject, 3 author,
+// 4 keywords, 5 comments; others answer 5941. Their values are text, empty when not set.
+class IWordDocumentProperties : public virtual IComObject {
+ public:
+  virtual int32_t Count() = 0;  // 5
+  virtual TRef<IWordDocumentProperty> Item(int32_t index) = 0;
+};
+
+class IWordDocumentProperty : public virtual IComObject {
+ public:
+  virtual qz::WideString Name() = 0;  // "Title", "Subject", "Author", "Keywords", "Comments"
+  virtual qz::WideString Value() = 0;
+  virtual void SetValue(qz::WideStringView value) = 0;
 };
 
 class IWordStoryRanges : public virtual IComObject {
  public:
   virtual int32_t Count() = 0;
   // The first story of the type; 5941 "The requested member of the collection does not exist."
-  // when the document has none (the notes story exists while there are notes).
+  // when the document has none (the notes story exists while there are notes; the primary
+  // header and footer stories while a section has its own: the first such section's is
+  // answered). Endnotes, even-page and first-page headers and footers are never kept.
   virtual TRef<IWordRange> Item(int32_t storyType) = 0;
 };
 
@@ -324,7 +451,8 @@ class IWordRange : public virtual IComObject {
   // wdNumberOfPagesInDocument. Pages: see TWordDocModel::PageOf.
   virtual int32_t Information(int32_t type) = 0;
   virtual int32_t StoryType() = 0;
-  // The next story of the same type (text frames); nullptr when there is none.
+  // The next story of the same type (text frames; the primary header or footer of the next
+  // section that has its own); nullptr when there is none.
   virtual TRef<IWordRange> NextStoryRange() = 0;
   // Replaces the range by the clipboard's "Rich Text Format", else its text; the range then
   // covers what was pasted. 4605 when the clipboard holds neither.
@@ -333,6 +461,14 @@ class IWordRange : public virtual IComObject {
   virtual void Select() = 0;
   virtual TRef<IWordDocument> Document() = 0;
   virtual TRef<IWordApplication> Application() = 0;
+
+  // ----- what a paper template needs
+  // The text as a reader sees it: field results, not codes or field markers.
+  virtual qz::WideString VisibleText() = 0;
+  virtual TRef<IWordCharacters> Characters() = 0;
+  // The paragraph style of the paragraphs the range touches ("Normal" unless one was given);
+  // nullptr where they differ (a late-bound read of Style.NameLocal then fails).
+  virtual TRef<IWordStyle> Style() = 0;
 };
 
 // Character format of a range; reads answer wdUndefined (a name: empty) where the range mixes
@@ -345,6 +481,23 @@ class IWordFont : public virtual IComObject {
   virtual void SetSize(double points) = 0;
   virtual int32_t Hidden() = 0;  // -1 true, 0 false
   virtual void SetHidden(bool value) = 0;
+  // -1 true, 0 false, wdUndefined mixed, as Hidden.
+  virtual int32_t Bold() = 0;
+  virtual void SetBold(bool value) = 0;
+  virtual int32_t Italic() = 0;
+  virtual void SetItalic(bool value) = 0;
+  virtual int32_t SmallCaps() = 0;
+  virtual void SetSmallCaps(bool value) = 0;
+  virtual int32_t Subscript() = 0;
+  virtual void SetSubscript(bool value) = 0;
+  virtual int32_t Superscript() = 0;
+  virtual void SetSuperscript(bool value) = 0;
+  // wdUnderlineNone or wdUnderlineSingle (every kind of underline reads as single).
+  virtual int32_t Underline() = 0;
+  virtual void SetUnderline(int32_t value) = 0;
+  // Red in the low byte, then green and blue; wdColorAutomatic; wdUndefined mixed.
+  virtual int32_t Color() = 0;
+  virtual void SetColor(int32_t value) = 0;
 };
 
 // Paragraph format of the paragraphs a range touches, in points.
@@ -411,6 +564,10 @@ class IWordSelection : public virtual IComObject {
   // Pastes over the selection, which then stands after what was pasted.
   virtual void Paste() = 0;
   virtual TRef<IWordDocument> Document() = 0;
+  // A typed backspace: a selection that holds text loses it; an insertion point loses the unit
+  // before it (a whole field or note reference when that unit belongs to one, by the edit
+  // rules), nothing at the start of its story.
+  virtual void TypeBackspace() = 0;
 };
 
 class IWordWindow : public virtual IComObject {

@@ -121,6 +121,9 @@ class TDocObj final : public TAutoObject, public IWordDocument {
   void Save() override;
   void SaveAs(WideStringView fileName) override;
   void Close(int32_t saveChanges) override;
+  TRef<IWordSections> Sections() override;
+  TRef<IWordSentences> Sentences() override;
+  TRef<IWordDocumentProperties> BuiltInDocumentProperties() override;
 
   // At the start of each member: the document is open, and the failure rules.
   void Enter(WideStringView member);
@@ -188,6 +191,9 @@ class TRangeObj final : public TDocChild, public IWordRange {
   void Select() override;
   TRef<IWordDocument> Document() override;
   TRef<IWordApplication> Application() override;
+  WideString VisibleText() override;
+  TRef<IWordCharacters> Characters() override;
+  TRef<IWordStyle> Style() override;
 
   TWordStory& Story() const noexcept { return *FStory; }
   TWordSpan& Span() const noexcept { return *FSpan; }
@@ -228,6 +234,9 @@ TRef<IWordVariables> NewVariables(std::shared_ptr<TDocObj> doc);
 TRef<IWordStyles> NewStyles(std::shared_ptr<TDocObj> doc);
 TRef<IWordSubdocuments> NewSubdocuments(std::shared_ptr<TDocObj> doc);
 TRef<IWordStoryRanges> NewStoryRanges(std::shared_ptr<TDocObj> doc);
+TRef<IWordStyle> NewStyle(std::shared_ptr<TDocObj> doc, WideString name);
+// The document's built-in properties as the late-bound BuiltInDocumentProperties(index) answers.
+std::shared_ptr<IComObject> NewDocumentProperty(std::shared_ptr<TDocObj> doc, int32_t index);
 TRef<IWordWindow> NewWindow(std::shared_ptr<TDocObj> doc);
 TRef<IWordSelection> NewSelection(std::shared_ptr<TDocObj> doc);
 TRef<ICommandBars> NewCommandBars(std::shared_ptr<TAppState> app);

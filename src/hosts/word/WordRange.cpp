@@ -95,8 +95,72 @@ class TFontObj final : public TDocChild, public IWordFont {
     if (Style()) return;
     Change([&](TWordCharFormat& f) { f.Set(TWordCharFormat::Hidden, value); });
   }
+  int32_t Bold() override { return GetFlag(wm::kFontBold, TWordCharFormat::Bold); }
+  void SetBold(bool value) override { SetFlag(wm::kFontBold, TWordCharFormat::Bold, value); }
+  int32_t Italic() override { return GetFlag(wm::kFontItalic, TWordCharFormat::Italic); }
+  void SetItalic(bool value) override {
+    SetFlag(wm::kFontItalic, TWordCharFormat::Italic, value);
+  }
+  int32_t SmallCaps() override { return GetFlag(wm::kFontSmallCaps, TWordCharFormat::SmallCaps); }
+  void SetSmallCaps(bool value) override {
+    SetFlag(wm::kFontSmallCaps, TWordCharFormat::SmallCaps, value);
+  }
+  int32_t Subscript() override { return GetFlag(wm::kFontSubscript, TWordCharFormat::Subscript); }
+  void SetSubscript(bool value) override {
+    SetFlag(wm::kFontSubscript, TWordCharFormat::Subscript, value);
+    if (value) SetFlag(wm::kFontSubscript, TWordCharFormat::Superscript, false);
+  }
+  int32_t Superscript() override {
+    return GetFlag(wm::kFontSuperscript, TWordCharFormat::Superscript);
+  }
+  void SetSuperscript(bool value) override {
+    SetFlag(wm::kFontSuperscript, TWordCharFormat::Superscript, value);
+    if (value) SetFlag(wm::kFontSuperscript, TWordCharFormat::Subscript, false);
+  }
+  int32_t Underline() override {
+    const int32_t on = GetFlag(wm::kFontUnderline, TWordCharFormat::Underline);
+    return on == wdUndefined ? wdUndefined : on != 0 ? wdUnderlineSingle : wdUnderlineNone;
+  }
+  void SetUnderline(int32_t value) override {
+    SetFlag(wm::kFontUnderline, TWordCharFormat::Underline, value != wdUnderlineNone);
+  }
+  int32_t Color() override {
+    Enter(wm::kFontColor);
+    if (Style()) return wdColorAutomatic;
+    int32_t color = 0;
+    bool mixed = false;
+    Each([&](const TWordCharFormat& f, bool first) {
+      if (first) {
+        color = f.Color;
+      } else if (f.Color != color) {
+        mixed = true;
+      }
+    });
+    return mixed ? wdUndefined : color < 0 ? wdColorAutomatic : color;
+  }
+  void SetColor(int32_t value) override {
+    Enter(wm::kFontColor);
+    if (Style()) return;
+    const int32_t color = value == wdColorAutomatic || value < 0 ? -1 : (value & 0xFFFFFF);
+    Change([&](TWordCharFormat& f) { f.Color = color; });
+  }
 
  private:
+  // A flag as Word answers it: -1 on, 0 off, wdUndefined where the range mixes them; a style's
+  // font answers off (styles keep only a font name and size).
+  int32_t GetFlag(WideStringView member, uint16_t flag) {
+    Enter(member);
+    if (Style()) return 0;
+    int on = 0;
+    int off = 0;
+    Each([&](const TWordCharFormat& f, bool) { ++(f.Has(flag) ? on : off); });
+    return on > 0 && off > 0 ? wdUndefined : on > 0 ? -1 : 0;
+  }
+  void SetFlag(WideStringView member, uint16_t flag, bool value) {
+    Enter(member);
+    if (Style()) return;
+    Change([&](TWordCharFormat& f) { f.Set(flag, value); });
+  }
   TWordStyleDef* Style() {
     if (FRange) return nullptr;
     for (auto& style : FDoc->Model.Styles) {
@@ -571,6 +635,7 @@ class TStyleObj final : public TDocChild, public IWordStyle {
   TStyleObj(std::shared_ptr<TDocObj> doc, WideString name)
       : TDocChild(u"Style", std::move(doc)), FName(std::move(name)) {
     AddInterface(IID_WordStyle);
+    AddProperty(u"NameLocal", 1, [this](const TDispArgs&) { return TVariant(NameLocal()); });
   }
   WideString NameLocal() override {
     Enter(wm::kStyleNameLocal);
@@ -671,7 +736,9 @@ class TStoryRangesObj final : public TDocChild, public IWordStoryRanges {
   int32_t Count() override {
     Enter(wm::kStoryRangesCount);
     return 1 + (FDoc->Model.Notes().empty() ? 0 : 1) +
-           static_cast<int32_t>(FDoc->Model.TextFrames().size());
+           static_cast<int32_t>(FDoc->Model.TextFrames().size()) +
+           (FDoc->Model.OwnStories(false).empty() ? 0 : 1) +
+           (FDoc->Model.OwnStories(true).empty() ? 0 : 1);
   }
   TRef<IWordRange> Item(int32_t storyType) override {
     Enter(wm::kStoryRangesItem);
@@ -699,6 +766,13 @@ TRangeObj::TRangeObj(std::shared_ptr<TDocObj> doc, TWordStory& story, int32_t st
   AddProperty(
       u"Text", 3, [this](const TDispArgs&) { return TVariant(Text()); },
       [this](const TDispArgs&, const TVariant& v) { SetText(v.AsString()); });
+  // What the template tool reads late-bound: the style (nothing where the paragraphs differ)
+  // and the characters.
+  AddProperty(u"Style", 4, [this](const TDispArgs&) {
+    auto style = Style();
+    return style ? ObjectVariant(style) : TVariant();
+  });
+  AddProperty(u"Characters", 5, [this](const TDispArgs&) { return ObjectVariant(Characters()); });
 }
 
 TRangeObj& RangeOf(IWordRange& range, const TDocObj* doc) {
@@ -905,6 +979,13 @@ int32_t TRangeObj::StoryType() {
 
 TRef<IWordRange> TRangeObj::NextStoryRange() {
   Enter(wm::kRangeNextStoryRange);
+  if (FStory->Kind == wskPrimaryHeader || FStory->Kind == wskPrimaryFooter) {
+    const auto stories = FDoc->Model.OwnStories(FStory->Kind == wskPrimaryFooter);
+    const auto it = std::find(stories.begin(), stories.end(), FStory);
+    if (it == stories.end() || it + 1 == stories.end()) return nullptr;
+    TWordStory& next = **(it + 1);
+    return FDoc->NewRange(next, 0, next.Text.Length());
+  }
   const auto& frames = FDoc->Model.TextFrames();
   for (size_t i = 0; i + 1 < frames.size(); ++i) {
     if (frames[i].get() == FStory) {
@@ -987,6 +1068,10 @@ TRef<IWordSubdocuments> NewSubdocuments(std::shared_ptr<TDocObj> doc) {
 
 TRef<IWordStoryRanges> NewStoryRanges(std::shared_ptr<TDocObj> doc) {
   return std::make_shared<TStoryRangesObj>(std::move(doc));
+}
+
+TRef<IWordStyle> NewStyle(std::shared_ptr<TDocObj> doc, WideString name) {
+  return std::make_shared<TStyleObj>(std::move(doc), std::move(name));
 }
 
 }  // namespace qz::hosts::word

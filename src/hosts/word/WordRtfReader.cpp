@@ -33,6 +33,7 @@ enum class TDest : uint8_t {
   FileTable,
   ShapeInst,  // a shape: only its text box counts
   Upr,        // ANSI text with a Unicode twin in \ud: its own text is dropped
+  Info,       // the document's information: its properties are collected
 };
 
 // What a collecting group's text becomes when the group closes.
@@ -44,6 +45,7 @@ enum class TCollect : uint8_t {
   DocVarName,
   DocVarValue,
   FileName,
+  Property,  // a built-in document property: the group's PropertyIndex
 };
 
 struct TCharState {
@@ -67,9 +69,11 @@ struct TGroup {
   int32_t OwnsNote = -1;   // object index (from 1) of the note whose text this group holds
   TWordFragment* NoteOwner = nullptr;  // the fragment that holds that note
   bool OwnsFrame = false;
+  bool OwnsHeader = false;  // the group holds a header's or footer's text
   int32_t Collector = -1;  // index of the collector this group writes to
   bool OwnsCollector = false;
   int32_t FileId = 0;  // \fid inside a file-table entry
+  int32_t PropertyIndex = 0;  // from 0
 };
 
 struct TOpenField {
@@ -159,6 +163,13 @@ class TReader {
   std::map<int32_t, WideString> FFiles;
   WideString FStyleName;
   bool FStyleOpen = false;
+  int32_t FStyleNumber = 0;                 // \sN of the style-sheet entry being read
+  std::map<int32_t, WideString> FStyleNames;  // by number; "Normal" as empty
+  // The header and footer of the section being read.
+  std::unique_ptr<TWordFragment> FHeader;
+  std::unique_ptr<TWordFragment> FFooter;
+  void AddStyle(const WideString& name, const TCharState& state);
+  void SectionBreak();
   size_t FFontTableDepth = 0;   // the depth of the font table's group
   size_t FStyleSheetDepth = 0;  // the depth of the style sheet's group
 
@@ -275,6 +286,8 @@ TWordRtfContent TReader::Read() {
     FContent.Main.FinalPara = ParaFormat();
     FContent.Main.FinalFmt = CharFormat();
   }
+  FContent.Header = std::move(FHeader);
+  FContent.Footer = std::move(FFooter);
   return std::move(FContent);
 }
 
@@ -292,6 +305,7 @@ void TReader::OpenGroup() {
   group.OwnsField = -1;
   group.OwnsNote = -1;
   group.OwnsFrame = false;
+  group.OwnsHeader = false;
   group.OwnsCollector = false;
   group.TextStart = group.Target ? group.Target->Cells.size() : 0;
   if (group.Dest == TDest::DocVar) {
@@ -378,6 +392,12 @@ void TReader::EndGroup(TGroup& group) {
         FDocVar.second = std::move(text);
         ++FDocVarParts;
         break;
+      case TCollect::Property:
+        if (FMode == TWordRtfMode::Document && group.PropertyIndex >= 0 &&
+            group.PropertyIndex < TWordDocModel::kPropertyCount) {
+          FContent.Properties[group.PropertyIndex] = std::move(text);
+        }
+        break;
       case TCollect::FileName: {
         WideString name = qz::Trim(text);
         if (!name.empty() && name.back() == u';') name.pop_back();
@@ -407,6 +427,18 @@ void TReader::EndGroup(TGroup& group) {
     }
   }
   if (group.OwnsFrame) CloseFrame(group);
+  if (group.OwnsHeader && group.Target) {
+    // A header's last paragraph mark is the story's final mark.
+    TWordFragment& header = *group.Target;
+    if (!header.Cells.empty() && header.Cells.back().Ch == kWordParagraph &&
+        header.Cells.back().Obj == 0) {
+      header.FinalPara = header.Cells.back().Para;
+      header.FinalFmt = header.Cells.back().Fmt;
+      header.Cells.pop_back();
+    } else {
+      CloseFrame(group);
+    }
+  }
   if (group.Dest == TDest::DocVar && FDocVarParts >= 2 && FMode == TWordRtfMode::Document) {
     FContent.Variables.push_back(std::move(FDocVar));
   }
@@ -423,13 +455,30 @@ void TReader::EndGroup(TGroup& group) {
   }
   if (group.Dest == TDest::StyleSheet && FStyleOpen && closedDepth == FStyleSheetDepth + 1) {
     // A style entry without its ";".
-    WideString name = qz::Trim(FStyleName);
-    if (!name.empty()) {
-      FContent.Styles.push_back({name, FontName(group.Char.Font), group.Char.Size});
-    }
+    AddStyle(qz::Trim(FStyleName), group.Char);
     FStyleName.clear();
     FStyleOpen = false;
   }
+}
+
+void TReader::AddStyle(const WideString& name, const TCharState& state) {
+  if (!name.empty()) {
+    FContent.Styles.push_back({name, FontName(state.Font), state.Size});
+    FStyleNames[FStyleNumber] = qz::SameText(name, u"Normal") ? WideString() : name;
+  }
+  FStyleNumber = 0;  // an entry without \s is style 0
+}
+
+void TReader::SectionBreak() {
+  TWordFragment& main = FContent.Main;
+  if (main.Cells.empty() || main.Cells.back().Ch != kWordParagraph) Paragraph();
+  TWordFragmentObject section;
+  section.IsSection = true;
+  section.Header = std::move(FHeader);
+  section.Footer = std::move(FFooter);
+  main.Objects.push_back(std::move(section));
+  main.Cells.push_back(
+      {kWordSectionBreak, 0, 0, static_cast<uint32_t>(main.Objects.size())});
 }
 
 void TReader::CloseFields(size_t keep) {
@@ -648,7 +697,11 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
   TCharState& ch = g.Char;
   TWordParaFormat& para = g.Para;
   auto flag = [&](uint16_t f) { ch.Flags = on ? (ch.Flags | f) : (ch.Flags & ~f); };
-  if (name == "par" || name == "sect" || name == "row") {
+  if (name == "sect" && FMode == TWordRtfMode::Document && g.Dest == TDest::Body &&
+      g.Target == &FContent.Main && FFields.empty()) {
+    FlushBytes();
+    SectionBreak();
+  } else if (name == "par" || name == "sect" || name == "row") {
     Paragraph();
   } else if (name == "tab" || name == "cell" || name == "nestcell") {
     Text(u'\t');
@@ -750,6 +803,13 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
     flag(TWordCharFormat::Hidden);
   } else if (name == "pard") {
     para = TWordParaFormat{};
+  } else if (name == "s" && hasParam) {
+    if (g.Dest == TDest::StyleSheet) {
+      FStyleNumber = param;
+    } else if (FMode == TWordRtfMode::Document) {
+      const auto it = FStyleNames.find(param);
+      para.Style = it != FStyleNames.end() ? it->second : WideString();
+    }
   } else if (name == "li" && hasParam) {
     para.LeftIndent = param;
   } else if (name == "fi" && hasParam) {
@@ -916,6 +976,32 @@ void TReader::Destination(std::string_view name) {
   } else if (name == "file") {
     if (g.Dest != TDest::FileTable) return skip();
     collect(TCollect::FileName);
+  } else if (name == "header" || name == "headerr" || name == "footer" || name == "footerr") {
+    // A section's primary header or footer: only in the main text of a document, outside
+    // fields; the later of two in one section holds.
+    if (FMode != TWordRtfMode::Document || g.Dest != TDest::Body || g.Target != &FContent.Main ||
+        !FFields.empty()) {
+      return skip();
+    }
+    auto& part = name[0] == 'h' ? FHeader : FFooter;
+    part = std::make_unique<TWordFragment>();
+    g.Target = part.get();
+    g.OwnsHeader = true;
+    g.Para = TWordParaFormat{};
+    g.Char = TCharState{};
+  } else if (name == "info") {
+    if (FMode != TWordRtfMode::Document) return skip();
+    g.Dest = TDest::Info;
+    g.Target = nullptr;
+  } else if (name == "title" || name == "subject" || name == "author" || name == "keywords" ||
+             name == "doccomm") {
+    if (g.Dest != TDest::Info) return skip();
+    static constexpr std::string_view kProperties[] = {"title", "subject", "author", "keywords",
+                                                       "doccomm"};
+    const int32_t index = static_cast<int32_t>(
+        std::find(std::begin(kProperties), std::end(kProperties), name) - std::begin(kProperties));
+    collect(TCollect::Property);
+    g.PropertyIndex = index;
   } else if (name == "upr") {
     g.Dest = inText ? TDest::Upr : TDest::Skip;
   } else if (name == "ud") {
@@ -1014,10 +1100,7 @@ void TReader::Text(WideChar c) {
     case TDest::StyleSheet:
       if (FStack.size() > FStyleSheetDepth) {
         if (c == u';') {
-          WideString name = qz::Trim(FStyleName);
-          if (!name.empty()) {
-            FContent.Styles.push_back({name, FontName(g.Char.Font), g.Char.Size});
-          }
+          AddStyle(qz::Trim(FStyleName), g.Char);
           FStyleName.clear();
           FStyleOpen = false;
         } else {
@@ -1091,6 +1174,10 @@ void ReadWordRtfDocument(std::string_view rtf, TWordDocModel& model, int32_t cod
     });
   };
   fill(model.Main(), content.Main);
+  TWordSectionRec& last = model.SectionAt(model.SectionCount() - 1);
+  if (content.Header) model.SetSectionStory(last, false, *content.Header);
+  if (content.Footer) model.SetSectionStory(last, true, *content.Footer);
+  model.Properties = content.Properties;
   for (auto& frame : content.Frames) fill(model.AddTextFrame(), *frame);
   for (const auto& [name, value] : content.Variables) {
     if (!name.empty()) model.SetVariable(name, value);

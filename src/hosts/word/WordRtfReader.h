@@ -16,9 +16,15 @@
 // UTF-16LE); \footnote after \chftn (an automatically numbered note) or after its custom mark
 // (the up to ten units written in the group that holds the note); the style sheet (names with
 // font and size), \docvar, \deftab, the file table with \subdocument, and the text of text
-// boxes (\shptxt). Every other destination is skipped.
+// boxes (\shptxt). Reading a document, \sect outside fields in the main text is a section break
+// (a paragraph mark goes before it when none does; pasted, it stays a paragraph mark), \header
+// and \headerr (\footer, \footerr) in the main text give the primary header (footer) of the
+// section in which they stand, the first-page and even-page ones are skipped, a paragraph's \sN
+// names its style (one named "Normal" is the default), and \info gives \title, \subject,
+// \author, \keywords and \doccomm. Every other destination is skipped.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -36,6 +42,11 @@ struct TWordRtfContent {
   std::vector<TWordStyleDef> Styles;
   std::optional<int32_t> DefaultTabStop;  // twips
   std::vector<qz::WideString> Subdocuments;
+  // The last section's header and footer (nullptr: none of its own); the others go with the
+  // section breaks in Main.
+  std::unique_ptr<TWordFragment> Header;
+  std::unique_ptr<TWordFragment> Footer;
+  std::array<qz::WideString, TWordDocModel::kPropertyCount> Properties;
 };
 
 enum class TWordRtfMode : uint8_t { Paste, Document };

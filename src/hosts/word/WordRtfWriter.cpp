@@ -81,6 +81,9 @@ class TWriter {
   void WriteRange(TWordStory& story, int32_t start, int32_t end, int32_t eventLimit);
   void EndStory(const TWordStory& story, int32_t finalMark);
   void WriteNote(const TWordNoteRec& note, uint32_t refFmt);
+  // "\sectd" and the section's own header and footer groups, where its text begins.
+  void SectionStart(int32_t index);
+  void Info();
   void Events(const TWordStory& story, int32_t upTo);
   bool HasEvents(const TWordStory& story, int32_t upTo);
   void FlushRun();
@@ -91,6 +94,8 @@ class TWriter {
   std::string FOut;
   std::map<WideString, int> FFontIndex;
   std::map<int32_t, int> FColorIndex;
+  // The style sheet: the document's styles, then those that paragraphs name and it lacks.
+  std::vector<TWordStyleDef> FStyles;
   // Closes groups; paragraph words written inside one of them no longer hold after it.
   void CloseGroups(int count);
 
@@ -109,6 +114,7 @@ std::string TWriter::Write() {
   Number(FOut, FModel.DefaultTabStop);
   FOut += "\\uc1\n";
   Tables();
+  Info();
   for (int32_t i = 0; i < FModel.VariableCount(); ++i) {
     const auto& [name, value] = FModel.VariableAt(i);
     FOut += "{\\*\\docvar {";
@@ -143,6 +149,7 @@ std::string TWriter::Write() {
   }
   TWordStory& main = FModel.Main();
   const int32_t mark = main.Text.Length() - 1;
+  SectionStart(0);
   FParaDepth = -1;
   WriteRange(main, 0, mark, main.Text.Length());
   for (size_t i = 0; i < FModel.Subdocuments.size(); ++i) {
@@ -169,7 +176,16 @@ void TWriter::Tables() {
       colors.push_back(f.Color);
     }
   }
-  for (const auto& style : FModel.Styles) addFont(style.FontName);
+  FStyles = FModel.Styles;
+  for (uint32_t i = 0; i < FFormats.ParaCount(); ++i) {
+    const WideString& name = FFormats.ParaAt(i).Style;
+    if (!name.empty() && std::none_of(FStyles.begin(), FStyles.end(), [&](const auto& s) {
+          return qz::SameText(s.Name, name);
+        })) {
+      FStyles.push_back({name, WideString(kWordDefaultFont), 24});
+    }
+  }
+  for (const auto& style : FStyles) addFont(style.FontName);
   FOut += "{\\fonttbl";
   for (size_t i = 0; i < fonts.size(); ++i) {
     FOut += "{\\f";
@@ -189,8 +205,8 @@ void TWriter::Tables() {
     FOut += ';';
   }
   FOut += "}\n{\\stylesheet";
-  for (size_t i = 0; i < FModel.Styles.size(); ++i) {
-    const auto& style = FModel.Styles[i];
+  for (size_t i = 0; i < FStyles.size(); ++i) {
+    const auto& style = FStyles[i];
     FOut += "{\\s";
     Number(FOut, static_cast<int64_t>(i));
     FOut += "\\f";
@@ -232,6 +248,14 @@ void TWriter::CharWords(uint32_t fmt) {
 void TWriter::ParaWords(uint32_t para) {
   const TWordParaFormat& p = FFormats.ParaAt(para);
   FOut += "\\pard";
+  if (!p.Style.empty()) {
+    const auto it = std::find_if(FStyles.begin(), FStyles.end(),
+                                 [&](const auto& s) { return qz::SameText(s.Name, p.Style); });
+    if (it != FStyles.end()) {
+      FOut += "\\s";
+      Number(FOut, it - FStyles.begin());
+    }
+  }
   auto word = [&](const char* name, int32_t value) {
     if (value == 0) return;
     FOut += name;
@@ -309,6 +333,20 @@ void TWriter::WriteRange(TWordStory& story, int32_t start, int32_t end, int32_t 
   TWordText::TCursor c(story.Text, start);
   while (c.Position() < end) {
     const int32_t at = c.Position();
+    if (c.Cell().Ch == kWordSectionBreak && c.Cell().Obj != 0 && c.Cell().Obj != kWordFinalMark) {
+      if (auto* section = dynamic_cast<TWordSectionRec*>(FModel.Object(c.Cell().Obj))) {
+        // The break ends the section; the next one's words and stories follow it.
+        Events(story, at);
+        FlushRun();
+        FOut += "\\sect\n";
+        const int32_t index = FModel.SectionIndex(*section);
+        if (index >= 0) SectionStart(index + 1);
+        paragraphStart = true;
+        FParaDepth = -1;
+        c.Next();
+        continue;
+      }
+    }
     // A paragraph's words come before anything in it, a bookmark's start included: a reader
     // applies them to the paragraph in which they stand.
     if (paragraphStart) {
@@ -397,6 +435,44 @@ void TWriter::EndStory(const TWordStory& story, int32_t finalMark) {
   if (FParaDepth < 0 || FPara != mark.Para) ParaWords(mark.Para);
   CharWords(mark.Fmt);
   FOut += ' ';
+}
+
+void TWriter::SectionStart(int32_t index) {
+  FOut += "\\sectd ";
+  const TWordSectionRec& section = FModel.SectionAt(index);
+  for (const bool footer : {false, true}) {
+    TWordStory* story = footer ? section.Footer : section.Header;
+    if (story == nullptr) continue;
+    FOut += footer ? "{\\footer \\pard\\plain " : "{\\header \\pard\\plain ";
+    FDepth += 1;
+    const int savedDepth = FParaDepth;
+    const uint32_t savedPara = FPara;
+    // Every paragraph mark, the final one too, is written as "\\par", as word processors
+    // write headers; a reader takes the last one for the story's final mark.
+    const int32_t length = story->Text.Length();
+    FParaDepth = -1;
+    WriteRange(*story, 0, length, length);
+    FOut += "}\n";
+    FDepth -= 1;
+    FParaDepth = savedDepth;
+    FPara = savedPara;
+    if (FDepth < FParaDepth) FParaDepth = -1;
+  }
+}
+
+void TWriter::Info() {
+  static constexpr const char* kWords[TWordDocModel::kPropertyCount] = {
+      "\\title", "\\subject", "\\author", "\\keywords", "\\doccomm"};
+  std::string info;
+  for (int32_t i = 0; i < TWordDocModel::kPropertyCount; ++i) {
+    if (FModel.Properties[i].empty()) continue;
+    info += '{';
+    info += kWords[i];
+    info += ' ';
+    EscapeText(info, FModel.Properties[i]);
+    info += '}';
+  }
+  if (!info.empty()) FOut += "{\\info" + info + "}\n";
 }
 
 void TWriter::WriteNote(const TWordNoteRec& note, uint32_t refFmt) {

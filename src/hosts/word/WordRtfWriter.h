@@ -2,10 +2,15 @@
 // which other word processors open and ReadWordRtf reads back to an equal document.
 //
 //   "{\rtf1\ansi\ansicpg1252\deff0\deftab" <default tab stop> "\uc1"
-//   font table, colour table, style sheet (each style's font and size),
+//   font table, colour table, style sheet (each style's font and size, "\sN" its number, which
+//   a paragraph of the style names; styles that paragraphs name and the document lacks follow),
 //   "{\*\docvar {" name "}{" value "}}" per document variable, in order,
 //   "{\*\filetbl{\file\fid" n " " file "}...}" when there are subdocuments,
-//   text boxes "{\shp{\*\shpinst ...{\shptxt " story "}}}", the main text,
+//   "{\info{\title ...}{\doccomm ...}}" with the built-in properties that are set,
+//   text boxes "{\shp{\*\shpinst ...{\shptxt " story "}}}", "\sectd", the first section's
+//   header and footer, the main text, in which a section break is "\sect\sectd" followed by the
+//   next section's own "{\header " story "}" and "{\footer " story "}" (every paragraph mark
+//   of those stories written "\par"),
 //   "{\subdocument" n "}" per subdocument, "}"
 //
 // A story is written paragraph by paragraph: "\pard" and the paragraph's words where it starts
