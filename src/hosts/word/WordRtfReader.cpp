@@ -984,6 +984,8 @@ void TReader::Destination(std::string_view name) {
       return skip();
     }
     auto& part = name[0] == 'h' ? FHeader : FFooter;
+    // Bookmarks begun in the header this one replaces end nowhere.
+    std::erase_if(FBookmarks, [&](const auto& b) { return part && b.second.Target == part.get(); });
     part = std::make_unique<TWordFragment>();
     g.Target = part.get();
     g.OwnsHeader = true;

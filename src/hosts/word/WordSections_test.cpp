@@ -140,6 +140,20 @@ TEST(WordSectionRtf, SectionsHeadersAndPropertiesReadBackEqual) {
   }
 }
 
+// Writes the saved section documents into the document reader's fuzz corpus (run by hand with
+// --gtest_also_run_disabled_tests after the writer changes); they are also the files to open in
+// other word processors.
+TEST(WordSectionRtf, DISABLED_WriteFuzzSeeds) {
+  const std::string dir = std::string(QZ_SOURCE_DIR) + "/fuzz/corpus/WordRtfDocumentFuzz/";
+  int n = 0;
+  for (const char16_t* markup : kSectionDocuments) {
+    TWordDocModel model;
+    BuildWordMarkup(model, markup);
+    qz::test::WriteFileBytes(dir + "saved-sections-" + std::to_string(++n) + ".rtf",
+                             WriteWordRtf(model));
+  }
+}
+
 TEST(WordSectionRtf, ReadsWhatOtherWordProcessorsWrite) {
   struct Case {
     const char* Rtf;
@@ -254,10 +268,42 @@ TEST_F(WordPaperTest, DeletingABreakJoinsTheSectionToTheNext) {
   // What refers to the story of a section that went stays usable.
   EXPECT_EQ(U8(oldHeader->Text()), "H1\r");
   EXPECT_EQ(U8(DescribeWordDocument(*doc)), U8(u"{H|H2¶}Two¶{S}Three¶"));
+  // A backspace after a break takes it: the two sections join, the later one's headers hold.
+  auto three = NewDoc(u"{H|A¶}a¶{S}{H|B¶}b¶{S}c¶");
+  three->Range(3, 3)->Select();
+  App->Selection()->TypeBackspace();
+  EXPECT_EQ(U8(DescribeWordDocument(*three)), U8(u"{H|B¶}a¶b¶{S}c¶"));
+  EXPECT_EQ(three->Sections()->Count(), 2);
   // A break in the middle of a range that is deleted goes with it: the text joins the last.
   doc->Range(0, 5)->Delete();
   EXPECT_EQ(doc->Sections()->Count(), 1);
   EXPECT_EQ(U8(DescribeWordDocument(*doc)), U8(u"Three¶"));
+}
+
+TEST(WordSectionModel, BreaksGoOnlyWhereTheyMayStand) {
+  // Content read from a document with a section break, put into a field's result, into a
+  // header and into the main text: only the main text outside fields takes the break.
+  const std::string rtf = R"({\rtf1{\header H}a\sect{\header I}b})";
+  struct Case {
+    const char16_t* Markup;
+    bool InHeader;
+    int32_t At;
+    const char16_t* Expected;
+  };
+  const Case cases[] = {
+      {u"x{F|code|res}y¶", false, 8, u"x{F|code|ra¶bes}y¶"},
+      {u"x¶{H|head¶}", true, 2, u"{H|hea¶bad¶}x¶"},
+      {u"xy¶", false, 1, u"{H|H¶}xa¶{S}by¶"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.Markup));
+    TWordDocModel model;
+    BuildWordMarkup(model, c.Markup);
+    TWordRtfContent content = ReadWordRtf(rtf, model.Formats(), TWordRtfMode::Document);
+    TWordStory& story = c.InHeader ? *model.SectionAt(0).Header : model.Main();
+    model.Replace(story, c.At, c.At, content.Main);
+    EXPECT_EQ(U8(DescribeWordMarkup(model)), U8(c.Expected));
+  }
 }
 
 TEST_F(WordPaperTest, SentencesAreLiveRangesOfTheMainText) {
