@@ -25,6 +25,7 @@ namespace qz::addin {
 class TQZListHeaderManager;
 class TNotifier;
 class TQZOleEditorInfo;
+class TfrmBalloon;
 
 using qz::hosts::IDialogViewModel;
 using qz::hosts::IUserInterface;
@@ -57,6 +58,8 @@ struct TAddinDialogContext {
   // The list views' header manager and the notification hub; none: the process's.
   TQZListHeaderManager* ListHeaders = nullptr;
   TNotifier* Notifier = nullptr;
+  // The balloon of the notices; none: the user-interface service's, at the mouse pointer.
+  TfrmBalloon* Balloon = nullptr;
 };
 
 class TAddinFrmBase : public IDialogViewModel {
