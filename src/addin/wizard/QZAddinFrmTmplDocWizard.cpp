@@ -443,7 +443,10 @@ bool IsTemplateDocument(IWordDocument& document) {
 
 bool RunDocTemplateWizard(const TTemplateWizardContext& context, HWND owner,
                           const TRef<IWordDocument>& document) {
-  TTemplateOperater templateOperator;
+  std::unique_ptr<TTemplateOperater> owned =
+      context.Policy ? std::make_unique<TTemplateOperater>(context.Policy)
+                     : std::make_unique<TTemplateOperater>();
+  TTemplateOperater& templateOperator = *owned;
   templateOperator.SetDocument(document);
   TAddinFrmTmplDocWizard wizard(context, templateOperator);
   wizard.AddinHandle = owner;

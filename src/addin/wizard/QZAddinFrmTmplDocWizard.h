@@ -64,6 +64,8 @@ struct TTemplateWizardContext {
   TAddinDialogContext& Dialogs;
   TQZConfigTemplateInfo& Authors;
   WideString MeSHBrowserURL{};
+  // How the operator pastes into the document; nullptr: the classic add-in's policy.
+  std::shared_ptr<const wordstore::TWordStorePolicy> Policy{};
 };
 
 class TAddinFrmTmplDocWizard : public TAddinFrmBase {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "addin/wizard/QZAddinFrmTmplAuthorEditor.h"
@@ -49,7 +50,10 @@ class TemplateWizardTest : public wordstore::test::WordFixture {
  protected:
   TemplateWizardTest() { WideForceDirectories(GetConfigFolder()); }
 
-  TTemplateWizardContext Context() { return {Dialogs, Config, u"https://mesh.example.org/"}; }
+  TTemplateWizardContext Context() {
+    return {Dialogs, Config, u"https://mesh.example.org/",
+            std::make_shared<wordstore::TWordStorePolicy>(Classic)};
+  }
 
   // A known author in the file.
   void Know(const char16_t* first, const char16_t* last, const char16_t* affiliation = u"") {
@@ -406,6 +410,7 @@ TEST_F(TemplateWizardTest, SampleTemplateBecomesAPaper) {
                              [](IDialogViewModel& model) {
                                auto& w = dynamic_cast<TAddinFrmTmplDocWizard&>(model);
                                EXPECT_EQ(w.Steps.size(), 4u);
+                               EXPECT_EQ(w.CommentHeadingLength, 23);  // "Journal paper template"
                                EXPECT_TRUE(w.SetText(u"redtFullTitle", u"Frost and the leaves of winter oaks"));
                                EXPECT_TRUE(w.SetText(u"edtRunningHeader", u"Frost and oak leaves"));
                                EXPECT_TRUE(w.SetText(u"edtPageHeader", u"J. Plant Sci. 2026"));
@@ -448,6 +453,49 @@ TEST_F(TemplateWizardTest, SampleTemplateBecomesAPaper) {
   TRef<qz::hosts::word::IWordRange> footer;
   ASSERT_TRUE(wordstore::GetStoryRange(*reopened, footer, qz::hosts::word::wdPrimaryFooterStory));
   EXPECT_EQ(WideToUTF8(footer->VisibleText()), "J. Plant Sci. 2026\r");
+}
+
+// The terminal host drives the wizard and the author editor by the controls' ids, as the demo
+// answers them from a script.
+TEST_F(TemplateWizardTest, TerminalScriptFillsTheSampleTemplate) {
+  Know(u"Ann", u"Lee", u"Botany");
+  std::istringstream script(
+      "set redtFullTitle Frost and oak leaves\n"
+      "press btnNext\n"
+      "press btnNew\n"
+      "set edtFirst Bo\n"
+      "set edtLast Wu\n"
+      "set edtAfflication Soils\n"
+      "ok\n"
+      "select lstAuthors 1\n"
+      "press btnJoin\n"
+      "select lstAuthors 2\n"
+      "press btnJoin\n"
+      "4\n"
+      "set redtKeywors frost\n"
+      "3\n"
+      "toggle chklstSecations.2\n"
+      "toggle chklstSecations.3\n"
+      "ok\n");
+  std::ostringstream shown;
+  qz::hosts::TTerminalUserInterface terminal;
+  terminal.Input = &script;
+  terminal.Output = &shown;
+  TAddinDialogContext dialogs{terminal, Settings};
+  TTemplateWizardContext context{dialogs, Config};
+  Doc = App->Documents()->Open(AsciiToWide(QZ_SOURCE_DIR) + u"/samples/PaperTemplate.rtf");
+  OnTemplateDocument(context, Doc);
+  const std::string text = Text();
+  EXPECT_EQ(text.rfind("Frost and oak leaves\rLee,Ann 1*, Wu,Bo 2**\r1Botany, 2Soils\r", 0), 0u)
+      << text << "\n" << shown.str();
+  EXPECT_NE(text.find("Keywords: frost\r"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Funding"), std::string::npos) << text;
+  EXPECT_NE(shown.str().find("Dialog TAddinFrmTmplDocWizard -> ok"), std::string::npos)
+      << shown.str();
+  EXPECT_NE(shown.str().find("Dialog TAddinFrmTmplAuthorEditor -> ok"), std::string::npos);
+  TQZConfigTemplateInfo stored;
+  stored.LoadFromFile(stored.DefaultFileName());
+  EXPECT_EQ(stored.TemplateAuthors().Count(), 2);
 }
 
 }  // namespace

@@ -214,8 +214,11 @@ void ReadRangeFont(IWordFont& font, TQZStyleFont* styleFont) {
   styleFont->SetUnderlined(font.Underline() != 0);
   styleFont->SetColor(static_cast<TColor>(font.Color()));
   styleFont->SetName(font.Name());
-  // Half points, as every style font holds its size.
-  styleFont->SetSize(static_cast<int32_t>(std::trunc(font.Size())) * 2);
+  // Half points, as every style font holds its size; a size no font has counts as none.
+  const double points = std::trunc(font.Size());
+  styleFont->SetSize(std::isfinite(points) && points > 0 && points < 1e8
+                         ? static_cast<int32_t>(points) * 2
+                         : 0);
   styleFont->SetPlainName(true);
   styleFont->SetPlainSize(true);
 }
