@@ -217,6 +217,20 @@ class TDocumentsObj final : public TAutoObject, public IWordDocuments {
     return static_cast<int32_t>(FApp->Documents.size());
   }
 
+  // A new document's content from a file's bytes: RTF, or else text in its own encoding.
+  void Fill(TDocObj& doc, WideStringView fileName, const qz::RawByteString& bytes) {
+    if (bytes.rfind("{\\rtf", 0) == 0) {
+      ReadWordRtfDocument(bytes, doc.Model, FApp->CodePage());
+    } else {
+      WideString text;
+      qz::LoadTextFile(fileName, text);
+      TWordStory& main = doc.Model.Main();
+      const int32_t end = main.Text.Length() - 1;
+      doc.Model.Replace(main, 0, end, doc.Model.PlainFragment(main, 0, end, text));
+    }
+    doc.Changed();
+  }
+
   TRef<IWordDocument> Item(int32_t index) override {
     FApp->Enter(wm::kDocumentsItem);
     if (index < 1 || index > static_cast<int32_t>(FApp->Documents.size())) {
@@ -228,6 +242,19 @@ class TDocumentsObj final : public TAutoObject, public IWordDocuments {
   TRef<IWordDocument> Add() override {
     FApp->Enter(wm::kDocumentsAdd);
     auto doc = FApp->NewDocument(FApp, u"Document" + qz::IntToStr(FApp->NextNumber++), true);
+    FApp->FireDocument(wdeNewDocument, *doc);
+    FApp->Activate(doc);
+    return doc;
+  }
+
+  TRef<IWordDocument> Add(WideStringView templateFile) override {
+    FApp->Enter(wm::kDocumentsAdd);
+    qz::RawByteString bytes;
+    if (!qz::LoadFileBytes(templateFile, bytes, false)) {
+      RaiseWordError(5174, qz::Format(u"This file could not be found.\r(%s)", {templateFile}));
+    }
+    auto doc = FApp->NewDocument(FApp, u"Document" + qz::IntToStr(FApp->NextNumber++), true);
+    Fill(*doc, templateFile, bytes);
     FApp->FireDocument(wdeNewDocument, *doc);
     FApp->Activate(doc);
     return doc;
@@ -247,16 +274,7 @@ class TDocumentsObj final : public TAutoObject, public IWordDocuments {
     }
     auto doc = FApp->NewDocument(FApp, WideString(fileName), visible);
     doc->HasFile = true;
-    if (bytes.rfind("{\\rtf", 0) == 0) {
-      ReadWordRtfDocument(bytes, doc->Model, FApp->CodePage());
-    } else {
-      WideString text;
-      qz::LoadTextFile(fileName, text);
-      TWordStory& main = doc->Model.Main();
-      const int32_t end = main.Text.Length() - 1;
-      doc->Model.Replace(main, 0, end, doc->Model.PlainFragment(main, 0, end, text));
-    }
-    doc->Changed();
+    Fill(*doc, fileName, bytes);
     FApp->FireDocument(wdeDocumentOpen, *doc);
     if (visible) {
       FApp->Activate(doc);

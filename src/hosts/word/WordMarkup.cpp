@@ -62,22 +62,32 @@ constexpr TFlagName kFlagNames[] = {
     {TWordCharFormat::SmallCaps, u"scaps"}, {TWordCharFormat::Superscript, u"super"},
     {TWordCharFormat::Subscript, u"sub"},   {TWordCharFormat::Hidden, u"v"}};
 
+// A name as an attribute: key=name, or, when the name holds what the markup uses, its units in
+// hexadecimal after the key with an "x".
+WideString NameAttr(const WideString& key, const WideString& name) {
+  const bool plainName = std::none_of(name.begin(), name.end(), [](WideChar c) {
+    return c < 0x20 || c == u',' || c == u'|' || c == u'{' || c == u'}' || c == u'\\';
+  });
+  if (plainName) return key + u"=" + name;
+  WideString hex;
+  for (const WideChar c : name) hex += Hex(c, 4);
+  return key + u"x=" + hex;
+}
+
+WideString UnHex(WideStringView value) {
+  WideString name;
+  for (size_t i = 0; i + 4 <= value.size(); i += 4) {
+    uint32_t unit = 0;
+    for (size_t k = i; k < i + 4; ++k) unit = unit * 16 + std::max(HexDigit(value[k]), 0);
+    name += static_cast<WideChar>(unit);
+  }
+  return name;
+}
+
 WideString CharAttrs(const TWordCharFormat& f) {
   std::vector<WideString> tokens;
   const TWordCharFormat plain;
-  if (f.FontName != plain.FontName) {
-    // A name that holds what the markup uses goes as its units in hexadecimal.
-    const bool plainName = std::none_of(f.FontName.begin(), f.FontName.end(), [](WideChar c) {
-      return c < 0x20 || c == u',' || c == u'|' || c == u'{' || c == u'}' || c == u'\\';
-    });
-    if (plainName) {
-      tokens.push_back(u"f=" + f.FontName);
-    } else {
-      WideString hex;
-      for (const WideChar c : f.FontName) hex += Hex(c, 4);
-      tokens.push_back(u"fx=" + hex);
-    }
-  }
+  if (f.FontName != plain.FontName) tokens.push_back(NameAttr(u"f", f.FontName));
   if (f.Size != plain.Size) tokens.push_back(u"fs=" + qz::IntToStr(f.Size));
   if (f.Color >= 0) {
     const auto rgb = static_cast<uint32_t>(((f.Color & 0xFF) << 16) | (f.Color & 0xFF00) |
@@ -112,7 +122,7 @@ WideString ParaAttrs(const TWordParaFormat& p) {
     }
     tokens.push_back(tabs);
   }
-  if (!p.Style.empty()) tokens.push_back(u"st=" + p.Style);
+  if (!p.Style.empty()) tokens.push_back(NameAttr(u"st", p.Style));
   WideString text;
   for (const auto& t : tokens) text += (text.empty() ? u"" : u",") + t;
   return text;
@@ -162,6 +172,8 @@ class TBuilder {
   // The header and footer of the section being read (nullptr: linked to the previous one's).
   std::unique_ptr<TWordFragment> FHeader;
   std::unique_ptr<TWordFragment> FFooter;
+  // The paragraph styles named, added to the document's styles after those it gives ({Y:}).
+  std::vector<WideString> FNamedStyles;
 };
 
 TWordMarkupSelection TBuilder::Build() {
@@ -173,6 +185,14 @@ TWordMarkupSelection TBuilder::Build() {
   TWordSectionRec& lastSection = FModel.SectionAt(FModel.SectionCount() - 1);
   if (FHeader) FModel.SetSectionStory(lastSection, false, *FHeader);
   if (FFooter) FModel.SetSectionStory(lastSection, true, *FFooter);
+  auto& styles = FModel.Styles;
+  for (const WideString& name : FNamedStyles) {
+    if (std::none_of(styles.begin(), styles.end(),
+                     [&](const auto& s) { return qz::SameText(s.Name, name); })) {
+      styles.push_back({name, WideString(kWordDefaultFont), 24});
+    }
+  }
+  FModel.CanonicalStyleNames();
   const int32_t last = FModel.Main().Text.Length() - 1;
   if (FSelection.Start >= 0) {
     FSelection.Start = std::min(FSelection.Start, last);
@@ -553,12 +573,7 @@ uint32_t TBuilder::ApplyAttrs(uint32_t fmt, WideStringView attrs) {
     if (key == u"f") {
       f.FontName = value;
     } else if (key == u"fx") {
-      f.FontName.clear();
-      for (size_t i = 0; i + 4 <= value.size(); i += 4) {
-        uint32_t unit = 0;
-        for (size_t k = i; k < i + 4; ++k) unit = unit * 16 + std::max(HexDigit(value[k]), 0);
-        f.FontName += static_cast<WideChar>(unit);
-      }
+      f.FontName = UnHex(value);
     } else if (key == u"fs") {
       f.Size = qz::StrToIntDef(value, 24);
     } else if (key == u"cf") {
@@ -596,15 +611,11 @@ uint32_t TBuilder::ApplyParaAttrs(WideStringView attrs) {
       p.LineSpacing = number;
     } else if (key == u"slmult") {
       p.LineMultiple = true;
-    } else if (key == u"st") {
+    } else if (key == u"st" || key == u"stx") {
       // A paragraph style the document does not have yet is added with the default font.
-      p.Style = qz::SameText(value, u"Normal") ? WideString() : value;
-      auto& styles = FModel.Styles;
-      if (!p.Style.empty() && std::none_of(styles.begin(), styles.end(), [&](const auto& s) {
-            return qz::SameText(s.Name, value);
-          })) {
-        styles.push_back({value, WideString(kWordDefaultFont), 24});
-      }
+      const WideString name = key == u"st" ? value : UnHex(value);
+      p.Style = qz::SameText(name, u"Normal") ? WideString() : name;
+      if (!p.Style.empty()) FNamedStyles.push_back(p.Style);
     } else if (key == u"q") {
       p.Alignment = value == u"c" ? waCenter : value == u"r" ? waRight : waJustify;
     } else if (key == u"tx") {
@@ -725,8 +736,7 @@ WideString TDescriber::Describe() {
   }
   const std::vector<TWordStyleDef> defaults = TWordDocModel().Styles;
   // A paragraph style with the default font is there because a paragraph names it.
-  std::vector<WideString> named;
-  for (uint32_t i = 0; i < FFormats.ParaCount(); ++i) named.push_back(FFormats.ParaAt(i).Style);
+  const std::vector<WideString> named = FModel.ParagraphStyles();
   for (const auto& style : FModel.Styles) {
     if (std::find(defaults.begin(), defaults.end(), style) != defaults.end()) continue;
     if (style.FontName == kWordDefaultFont && style.Size == 24 &&

@@ -25,8 +25,10 @@
 //   {H|text} {H:f|text}  the primary header (footer) of the section in which it stands, in the
 //                        main text outside every construct; a section without one is linked
 //   {P:5|text}           a built-in document property by number (5: comments)
-//   st=name              (a paragraph attribute) the paragraph style; one the document lacks
-//                        is added to its styles with the default font
+//   st=name              (a paragraph attribute) the paragraph style (stx= its units in
+//                        hexadecimal, as fx=); one the document lacks is added to its styles,
+//                        with the default font, after those {Y:} gives; paragraphs take the
+//                        spelling of the name that the styles hold
 //   \\ \{ \} \| \¶ \t \v \f   a backslash, braces, bar, pilcrow, tab, line break, page break
 //
 // Braces that open none of these constructs are text when they pair up ("{GUID}" in a code).

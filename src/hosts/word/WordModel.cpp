@@ -943,6 +943,61 @@ std::vector<TWordStory*> TWordDocModel::OwnStories(bool footer) const {
   return stories;
 }
 
+// ----- paragraph styles ------------------------------------------------------------------------
+
+std::vector<WideString> TWordDocModel::ParagraphStyles() const {
+  std::vector<WideString> names;
+  std::vector<bool> seen(FFormats.ParaCount(), false);
+  auto visit = [&](const TWordStory& story) {
+    for (TWordText::TCursor c(story.Text, 0); !c.AtEnd(); c.Next()) {
+      const TWordCell& cell = c.Cell();
+      if (cell.Ch != kWordParagraph || cell.Para >= seen.size() || seen[cell.Para]) continue;
+      seen[cell.Para] = true;
+      const WideString& name = FFormats.ParaAt(cell.Para).Style;
+      if (!name.empty() && std::none_of(names.begin(), names.end(), [&](const WideString& n) {
+            return qz::SameText(n, name);
+          })) {
+        names.push_back(name);
+      }
+    }
+  };
+  visit(*FMain);
+  visit(*FNotesStory);
+  for (const auto& frame : FFrames) visit(*frame);
+  for (const bool footer : {false, true}) {
+    for (const TWordStory* story : OwnStories(footer)) visit(*story);
+  }
+  return names;
+}
+
+void TWordDocModel::CanonicalStyleNames() {
+  std::unordered_map<uint32_t, uint32_t> remap;
+  const uint32_t count = FFormats.ParaCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    const TWordParaFormat& format = FFormats.ParaAt(i);
+    if (format.Style.empty()) continue;
+    const auto it = std::find_if(Styles.begin(), Styles.end(),
+                                 [&](const auto& s) { return qz::SameText(s.Name, format.Style); });
+    WideString name = it == Styles.end() ? format.Style : it->Name;
+    if (qz::SameText(name, u"Normal")) name.clear();
+    if (name == format.Style) continue;
+    TWordParaFormat changed = format;
+    changed.Style = std::move(name);
+    remap.emplace(i, FFormats.Para(changed));
+  }
+  if (remap.empty()) return;
+  auto change = [&](TWordStory& story) {
+    story.Text.Modify(0, story.Text.Length(), [&](TWordCell& cell) {
+      const auto it = remap.find(cell.Para);
+      if (cell.Ch == kWordParagraph && it != remap.end()) cell.Para = it->second;
+    });
+  };
+  change(*FMain);
+  change(*FNotesStory);
+  for (const auto& frame : FFrames) change(*frame);
+  for (const auto& story : FSectionStories) change(*story);
+}
+
 // ----- sentences and visible text -------------------------------------------------------------
 
 std::vector<std::pair<int32_t, int32_t>> TWordDocModel::Sentences(const TWordStory& story) const {

@@ -365,6 +365,13 @@ class TWordDocModel {
   std::vector<std::pair<int32_t, int32_t>> Sentences(const TWordStory& story) const;
   qz::WideString VisibleText(const TWordStory& story, int32_t start, int32_t end) const;
 
+  // The paragraph styles the paragraph marks of the document's stories name, each once (names
+  // compare without regard to case), in the order met.
+  std::vector<qz::WideString> ParagraphStyles() const;
+  // Gives every paragraph mark the spelling of its style's name that the document's styles
+  // hold.
+  void CanonicalStyleNames();
+
   // ----- built-in document properties by number (1 title ... 5 comments)
   static constexpr int32_t kPropertyCount = 5;
   std::array<qz::WideString, kPropertyCount> Properties;

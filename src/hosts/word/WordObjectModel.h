@@ -300,6 +300,10 @@ class IWordDocuments : public virtual IComObject {
   virtual TRef<IWordDocument> Item(int32_t index) = 0;  // from 1, in the order they opened
   // A new empty document ("Document1", ...), made active.
   virtual TRef<IWordDocument> Add() = 0;
+  // A new document ("Document1", ...) with the content of a template file (RTF, or plain text),
+  // which stays as it is: the new document has no file yet. NewDocument is fired as for Add();
+  // 5174 when the file cannot be read.
+  virtual TRef<IWordDocument> Add(qz::WideStringView templateFile) = 0;
   // Opens a document file (RTF, or plain text); one already open is answered again. A visible
   // document is made active; an invisible one is opened without becoming active.
   virtual TRef<IWordDocument> Open(qz::WideStringView fileName, bool visible = true) = 0;

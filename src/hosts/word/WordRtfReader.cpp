@@ -1197,6 +1197,8 @@ void ReadWordRtfDocument(std::string_view rtf, TWordDocModel& model, int32_t cod
       model.Styles.push_back(style);
     }
   }
+  // A style named twice in different cases holds the later spelling, which its paragraphs take.
+  model.CanonicalStyleNames();
   if (content.DefaultTabStop) model.DefaultTabStop = *content.DefaultTabStop;
   for (const auto& file : content.Subdocuments) model.Subdocuments.push_back({file, false});
 }

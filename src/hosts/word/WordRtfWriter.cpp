@@ -177,11 +177,9 @@ void TWriter::Tables() {
     }
   }
   FStyles = FModel.Styles;
-  for (uint32_t i = 0; i < FFormats.ParaCount(); ++i) {
-    const WideString& name = FFormats.ParaAt(i).Style;
-    if (!name.empty() && std::none_of(FStyles.begin(), FStyles.end(), [&](const auto& s) {
-          return qz::SameText(s.Name, name);
-        })) {
+  for (const WideString& name : FModel.ParagraphStyles()) {
+    if (std::none_of(FStyles.begin(), FStyles.end(),
+                     [&](const auto& s) { return qz::SameText(s.Name, name); })) {
       FStyles.push_back({name, WideString(kWordDefaultFont), 24});
     }
   }

@@ -190,6 +190,37 @@ TEST(WordSectionRtf, ReadsWhatOtherWordProcessorsWrite) {
   EXPECT_EQ(model.SectionCount(), 1);
 }
 
+TEST(WordSectionRtf, StyleNamesOfAnySpellingRoundTrip) {
+  // Names that hold what the markup uses (the braces are RTF's: the name is "a, b|cd"), one
+  // style named twice in two cases (the later holds),
+  // a style no paragraph names, and one named before the style sheet that defines it.
+  const char* const cases[] = {
+      R"({\rtf1{\stylesheet{\s1 a, b|c{d};}{\s2 Heading;}{\s3 HEADING;}{\s4 unused;}}\s1 x\par)"
+      R"(\s2 y\par\s3 z\par\s0 w})",
+      R"({\rtf1\s1 before\par{\stylesheet{\s1 Late;}}\s1 after})",
+      // A named style with a font of its own after another such style: the markup keeps their
+      // order although the paragraph names the later one first.
+      R"({\rtf1{\fonttbl{\f1 Arial;}}{\stylesheet{\s1\f1 Other;}{\s2\f1 Heading;}}\s2 h\par x})",
+  };
+  for (const char* rtf : cases) {
+    SCOPED_TRACE(rtf);
+    TWordDocModel read;
+    ReadWordRtfDocument(rtf, read);
+    const WideString described = DescribeWordMarkup(read);
+    TWordDocModel rebuilt;
+    BuildWordMarkup(rebuilt, described);
+    EXPECT_EQ(U8(DescribeWordMarkup(rebuilt)), U8(described));
+    TWordDocModel opened;
+    ReadWordRtfDocument(WriteWordRtf(read), opened);
+    EXPECT_EQ(U8(DescribeWordMarkup(opened)), U8(described));
+  }
+  TWordDocModel read;
+  ReadWordRtfDocument(cases[0], read);
+  EXPECT_EQ(U8(DescribeWordMarkup(read)),
+            "x{\xC2\xB6:stx=0061002C00200062007C00630064}y{\xC2\xB6:st=HEADING}z"
+            "{\xC2\xB6:st=HEADING}w\xC2\xB6{Y:unused|Times New Roman|24}");
+}
+
 // ----- the object model -----------------------------------------------------------------------
 
 class WordPaperTest : public testing::Test {
@@ -446,6 +477,48 @@ TEST_F(WordPaperTest, CloseWithoutSavingLeavesTheFileAndAsksNobody) {
   EXPECT_THROW(doc->Sections(), EOleException);
   auto again = App->Documents()->Open(qz::UTF8ToWide(file));
   EXPECT_EQ(U8(DescribeWordDocument(*again)), U8(u"{H|Header¶}Saved¶{S}Second¶"));
+}
+
+// A sink that notes the documents made new.
+class TNewDocumentSink final : public TComObject, public IWordApplicationEvents2 {
+ public:
+  TNewDocumentSink() { AddInterface(DIID_ApplicationEvents2); }
+  void NewDocument(const TRef<IWordDocument>& doc) override {
+    Made.push_back(U8(DescribeWordDocument(*doc)));
+  }
+  std::vector<std::string> Made;
+};
+
+TEST_F(WordPaperTest, ANewDocumentFromATemplateIsNewWithTheTemplatesContent) {
+  const std::string file = Temp.Dir() + "template.rtf";
+  auto made = NewDoc(u"{H|Running {F| ADDIN QZ.Tep [Insert Running Title]|title}¶}Title¶{S}"
+                     u"Body¶{V:QZTag|Bibrix Template}{P:5|How to fill it}");
+  made->SaveAs(qz::UTF8ToWide(file));
+  made->Close(wdDoNotSaveChanges);
+  const WideString content = u"{H|Running {F| ADDIN QZ.Tep [Insert Running Title]|title}¶}Title¶"
+                             u"{S}Body¶{V:QZTag|Bibrix Template}{P:5|How to fill it}";
+
+  auto sink = std::make_shared<TNewDocumentSink>();
+  auto container = ComQuery<IConnectionPointContainer>(App, IID_IConnectionPointContainer);
+  TConnectionPoint* point = nullptr;
+  OleCheck(container->FindConnectionPoint(DIID_ApplicationEvents2, point));
+  uint32_t cookie = 0;
+  ASSERT_TRUE(point->Advise(sink, cookie).Succeeded());
+  auto doc = App->Documents()->Add(qz::UTF8ToWide(file));
+  // The event sees the template's content; the document has no file and is the active one.
+  ASSERT_EQ(sink->Made.size(), 1u);
+  EXPECT_EQ(sink->Made[0], U8(content));
+  EXPECT_EQ(U8(doc->Name()).rfind("Document", 0), 0u);
+  EXPECT_EQ(App->ActiveDocument(), doc);
+  EXPECT_THROW(doc->Save(), EOleException);
+  // Closing it unsaved leaves the template as it was.
+  doc->Content()->SetText(u"changed");
+  doc->Close(wdDoNotSaveChanges);
+  auto again = App->Documents()->Open(qz::UTF8ToWide(file));
+  EXPECT_EQ(U8(DescribeWordDocument(*again)), U8(content));
+  EXPECT_RAISES_MESSAGE(App->Documents()->Add(u"/no/such/template.rtf"), EOleException,
+                        u"This file could not be found.\r(/no/such/template.rtf)");
+  point->Unadvise(cookie);
 }
 
 TEST_F(WordPaperTest, NewMembersCanBeMadeToFail) {
