@@ -402,8 +402,9 @@ TEST_F(TemplateWizardTest, SampleTemplateBecomesAPaper) {
   ann.SetEMail(u"ann.lee@example.org");
   ann.SetAddress(u"1 Main Street, Springfield");
   Know(u"Bo", u"Wu", u"Institute of Soil Science");
+  // A new document made from the template, as the word processor makes it.
   const WideString sample = AsciiToWide(QZ_SOURCE_DIR) + u"/samples/PaperTemplate.rtf";
-  Doc = App->Documents()->Open(sample);
+  Doc = App->Documents()->Add(sample);
   ASSERT_TRUE(IsTemplateDocument(*Doc));
 
   UI.DialogScript.push_back({u"TAddinFrmTmplDocWizard",
@@ -483,7 +484,7 @@ TEST_F(TemplateWizardTest, TerminalScriptFillsTheSampleTemplate) {
   terminal.Output = &shown;
   TAddinDialogContext dialogs{terminal, Settings};
   TTemplateWizardContext context{dialogs, Config};
-  Doc = App->Documents()->Open(AsciiToWide(QZ_SOURCE_DIR) + u"/samples/PaperTemplate.rtf");
+  Doc = App->Documents()->Add(AsciiToWide(QZ_SOURCE_DIR) + u"/samples/PaperTemplate.rtf");
   OnTemplateDocument(context, Doc);
   const std::string text = Text();
   EXPECT_EQ(text.rfind("Frost and oak leaves\rLee,Ann 1*, Wu,Bo 2**\r1Botany, 2Soils\r", 0), 0u)
