@@ -1,6 +1,6 @@
 // The settings files are written by the main application and read by every deliverable. The
 // input is the plain (decrypted) text of a settings file; it is read into the system settings and
-// the add-in user settings as their loaders read a file. Only the system's own exceptions may
+// the add-in user settings and the paper-template authors as their loaders read a file. Only the system's own exceptions may
 // come out, and what loaded must save and load back to the same text once settled.
 #include <cstddef>
 #include <cstdint>
@@ -54,5 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       qz::UTF8ToWide(std::string_view(reinterpret_cast<const char*>(data), size));
   ReadAndRewrite<qz::TQZConfigAddinUser>(text);
   ReadAndRewrite<qz::TQZConfigSys>(text);
+  ReadAndRewrite<qz::TQZConfigTemplateInfo>(text);
   return 0;
 }

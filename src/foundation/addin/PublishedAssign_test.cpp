@@ -37,12 +37,15 @@ std::vector<test::TAssignCase> Cases() {
       {"TQZFootnoteResults", Maker<TQZFootnoteResults>(), &SavedFootnoteResults, &AddFootnotes},
       {"TQZAShortcut", Maker<TQZAShortcut>()},
       {"TQZAShortcuts", Maker<TQZAShortcuts>()},
+      {"TQZTemplateAuthor", Maker<TQZTemplateAuthor>()},
+      {"TQZTemplateAuthors", Maker<TQZTemplateAuthors>()},
   };
 }
 
 // Settings objects have no copy of their own: the dialogs edit the process's settings object
 // and save it. Assign between two of them is the persistent base's error.
-const std::set<std::string> kSettings = {"TQZCustomConfig", "TQZConfigSys", "TQZConfigAddinUser"};
+const std::set<std::string> kSettings = {"TQZCustomConfig", "TQZConfigSys", "TQZConfigAddinUser",
+                                         "TQZConfigTemplateInfo"};
 
 TEST(PublishedAssignTest, ACopySavesWhatTheOriginalSaves) { test::ExpectCopiesSaveAlike(Cases()); }
 

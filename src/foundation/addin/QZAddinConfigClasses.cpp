@@ -118,6 +118,14 @@ constinit TProcessObject<TQZConfigSys> gSysConfig([] {
 });
 
 constinit TProcessObject<TQZConfigAddinUser> gAddinUserConfig;
+constinit TProcessObject<TQZConfigTemplateInfo> gTemplateInfoConfig;
+
+// The value with its first CR LF turned into one blank.
+WideString FirstLineBreakToBlank(WideStringView value) {
+  WideString s(value);
+  if (const size_t p = s.find(u"\r\n"); p != WideString::npos) s.replace(p, 2, u" ");
+  return s;
+}
 
 }  // namespace
 
@@ -301,5 +309,66 @@ void TQZConfigAddinUser::SaveToNode(TXmlNode node) {
 }
 
 TQZConfigAddinUser& AddinUserConfig() { return gAddinUserConfig.Get(); }
+
+// ----- authors of paper templates -------------------------------------------------------------
+
+// The file is read into the fields as it stands: the setters' line-break rule is for what the
+// user types, and applying it again at every load would eat one more line break each time.
+QZ_PUBLISH(TQZTemplateAuthor, QZ_PROP(Address, FAddress), QZ_PROP(Affiliation, FAffiliation),
+           QZ_PROP(Degree, FDegree), QZ_PROP(EMail, FEMail), QZ_PROP(Fax, FFax),
+           QZ_PROP(FirstName, FFirstName), QZ_PROP(LastName, FLastName),
+           QZ_PROP(MidName, FMidName), QZ_PROP(TeleNumber, FTeleNumber), QZ_PROP(Title, FTitle));
+
+#define QZ_AUTHOR_SETTER(Name) \
+  void TQZTemplateAuthor::Set##Name(WideStringView value) { F##Name = FirstLineBreakToBlank(value); }
+QZ_AUTHOR_SETTER(Address)
+QZ_AUTHOR_SETTER(Affiliation)
+QZ_AUTHOR_SETTER(Degree)
+QZ_AUTHOR_SETTER(EMail)
+QZ_AUTHOR_SETTER(Fax)
+QZ_AUTHOR_SETTER(FirstName)
+QZ_AUTHOR_SETTER(LastName)
+QZ_AUTHOR_SETTER(MidName)
+QZ_AUTHOR_SETTER(TeleNumber)
+QZ_AUTHOR_SETTER(Title)
+#undef QZ_AUTHOR_SETTER
+
+void TQZTemplateAuthor::Assign(const TPersistent& source) {
+  if (const auto* other = dynamic_cast<const TQZTemplateAuthor*>(&source)) {
+    FAddress = other->FAddress;
+    FAffiliation = other->FAffiliation;
+    FDegree = other->FDegree;
+    FEMail = other->FEMail;
+    FFax = other->FFax;
+    FFirstName = other->FFirstName;
+    FLastName = other->FLastName;
+    FMidName = other->FMidName;
+    FTeleNumber = other->FTeleNumber;
+    FTitle = other->FTitle;
+    return;
+  }
+  TCollectionItem::Assign(source);
+}
+
+WideString TQZTemplateAuthor::DisplayName() const {
+  return Trim(Format(u"%s,%s %s", {FLastName, FFirstName, FMidName}));
+}
+
+WideString TQZTemplateAuthor::TitledName() const {
+  return Trim(Format(u"%s %s,%s %s", {FTitle, FLastName, FFirstName, FMidName}));
+}
+
+QZ_PUBLISH(TQZTemplateAuthors);
+
+QZ_PUBLISH(TQZConfigTemplateInfo, QZ_PROP(TemplateAuthors, FTemplateAuthors));
+
+TQZConfigTemplateInfo::TQZConfigTemplateInfo()
+    : FTemplateAuthors(std::make_unique<TQZTemplateAuthors>()) {}
+
+WideString TQZConfigTemplateInfo::DefaultFileName() const {
+  return GetConfigFileName(u"WDTemplate.dat");
+}
+
+TQZConfigTemplateInfo& TemplateInfoConfig() { return gTemplateInfoConfig.Get(); }
 
 }  // namespace qz

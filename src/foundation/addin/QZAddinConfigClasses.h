@@ -243,4 +243,77 @@ class TQZConfigAddinUser : public TQZCustomConfig {
 // object).
 TQZConfigAddinUser& AddinUserConfig();
 
+// ---------------------------------------------------------------------------------------------
+// Authors of paper templates
+// ---------------------------------------------------------------------------------------------
+
+// One author the paper-template wizard knows. Every setter turns the first CR LF of its value
+// into one blank (later ones stay), as the wizard's one-line edits would show it.
+class TQZTemplateAuthor : public TCollectionItem {
+  QZ_PUBLISHED(TQZTemplateAuthor, TCollectionItem);
+
+ public:
+  using TCollectionItem::TCollectionItem;
+
+  void Assign(const TPersistent& source) override;
+
+#define QZ_AUTHOR_PROPERTY(Name)                              \
+  const WideString& Name() const noexcept { return F##Name; } \
+  void Set##Name(WideStringView value);
+  QZ_AUTHOR_PROPERTY(Address)
+  QZ_AUTHOR_PROPERTY(Affiliation)
+  QZ_AUTHOR_PROPERTY(Degree)
+  QZ_AUTHOR_PROPERTY(EMail)
+  QZ_AUTHOR_PROPERTY(Fax)
+  QZ_AUTHOR_PROPERTY(FirstName)
+  QZ_AUTHOR_PROPERTY(LastName)
+  QZ_AUTHOR_PROPERTY(MidName)
+  QZ_AUTHOR_PROPERTY(TeleNumber)
+  QZ_AUTHOR_PROPERTY(Title)
+#undef QZ_AUTHOR_PROPERTY
+
+  // "Last,First Mid" (no blank after the comma), trimmed.
+  WideString DisplayName() const;
+  // "Title Last,First Mid", trimmed.
+  WideString TitledName() const;
+
+ private:
+  WideString FAddress;
+  WideString FAffiliation;
+  WideString FDegree;
+  WideString FEMail;
+  WideString FFax;
+  WideString FFirstName;
+  WideString FLastName;
+  WideString FMidName;
+  WideString FTeleNumber;
+  WideString FTitle;
+};
+
+class TQZTemplateAuthors : public TCollectionOf<TQZTemplateAuthor> {
+  QZ_PUBLISHED(TQZTemplateAuthors, TCollectionOf<TQZTemplateAuthor>);
+};
+
+// The authors the wizard knows, in "WDTemplate.dat" of the configuration folder (root
+// "QZConfig", one "o" element per author). A load empties the collection first, so every author
+// object is replaced by a reload: whoever keeps an author across one holds a copy.
+class TQZConfigTemplateInfo : public TQZCustomConfig {
+  QZ_PUBLISHED(TQZConfigTemplateInfo, TQZCustomConfig);
+
+ public:
+  TQZConfigTemplateInfo();
+
+  // The configuration folder + "WDTemplate.dat".
+  WideString DefaultFileName() const override;
+
+  TQZTemplateAuthors& TemplateAuthors() const noexcept { return *FTemplateAuthors; }
+
+ private:
+  std::unique_ptr<TQZTemplateAuthors> FTemplateAuthors;
+};
+
+// The template authors of the process, created on first use and not loaded here (a process
+// object).
+TQZConfigTemplateInfo& TemplateInfoConfig();
+
 }  // namespace qz

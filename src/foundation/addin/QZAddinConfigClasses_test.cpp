@@ -419,6 +419,101 @@ TEST_F(SettingsTest, BrokenSystemSettingsNeverQuoteThePassword) {
 // The seeds of the settings fuzz target are settings texts written by these classes. With
 // QZ_WRITE_FUZZ_SEEDS set this test rewrites them; otherwise it checks that the committed corpus
 // still holds what the classes write.
+// ----- authors of paper templates -------------------------------------------------------------
+
+TEST_F(SettingsTest, TemplateAuthorSettersTurnOnlyTheFirstLineBreakIntoABlank) {
+  TQZTemplateAuthor a;
+  a.SetAddress(u"1 Main St\r\nSpringfield\r\nUSA");
+  a.SetTitle(u"\r\n");
+  a.SetFax(u"line\nfeed\r");
+  EXPECT_EQ(a.Address(), u"1 Main St Springfield\r\nUSA");
+  EXPECT_EQ(a.Title(), u" ");
+  EXPECT_EQ(a.Fax(), u"line\nfeed\r");
+}
+
+TEST_F(SettingsTest, TemplateAuthorNames) {
+  struct Case {
+    const char16_t* Title;
+    const char16_t* First;
+    const char16_t* Mid;
+    const char16_t* Last;
+    const char16_t* Display;
+    const char16_t* Titled;
+  } cases[] = {
+      {u"Dr.", u"Ann", u"B.", u"Lee", u"Lee,Ann B.", u"Dr. Lee,Ann B."},
+      {u"", u"Ann", u"", u"Lee", u"Lee,Ann", u"Lee,Ann"},
+      {u"", u"", u"", u"", u",", u","},
+      {u"Prof.", u"", u"", u"Wu", u"Wu,", u"Prof. Wu,"},
+  };
+  for (const Case& c : cases) {
+    TQZTemplateAuthor a;
+    a.SetTitle(c.Title);
+    a.SetFirstName(c.First);
+    a.SetMidName(c.Mid);
+    a.SetLastName(c.Last);
+    EXPECT_EQ(a.DisplayName(), c.Display);
+    EXPECT_EQ(a.TitledName(), c.Titled);
+  }
+}
+
+constexpr WideStringView kTemplateFile =
+    u"<QZConfig PropFormat=\"node\"><TQZConfigTemplateInfo><TemplateAuthors><o>"
+    u"<Address>1 Main St Springfield\r\nUSA</Address><Affiliation>Dept. of Botany</Affiliation>"
+    u"<Degree>PhD</Degree><EMail>ann@example.org</EMail><Fax>555-2</Fax>"
+    u"<FirstName>Ann</FirstName><LastName>Lee</LastName><MidName>B.</MidName>"
+    u"<TeleNumber>555-1</TeleNumber><Title>Dr.</Title></o><o/></TemplateAuthors>"
+    u"</TQZConfigTemplateInfo></QZConfig>";
+
+TEST_F(SettingsTest, TemplateAuthorsFileRoundTrip) {
+  TQZConfigTemplateInfo c;
+  EXPECT_EQ(c.DefaultFileName(), GetConfigFileName(u"WDTemplate.dat"));
+  EXPECT_EQ(Saved(c), u"<QZConfig PropFormat=\"node\"/>");  // no element without authors
+
+  TQZTemplateAuthor& a = c.TemplateAuthors().Add();
+  a.SetAddress(u"1 Main St\r\nSpringfield\r\nUSA");
+  a.SetAffiliation(u"Dept. of Botany");
+  a.SetDegree(u"PhD");
+  a.SetEMail(u"ann@example.org");
+  a.SetFax(u"555-2");
+  a.SetFirstName(u"Ann");
+  a.SetLastName(u"Lee");
+  a.SetMidName(u"B.");
+  a.SetTeleNumber(u"555-1");
+  a.SetTitle(u"Dr.");
+  c.TemplateAuthors().Add();  // the editor stores an author with every field empty
+  EXPECT_EQ(Saved(c), kTemplateFile);
+  EXPECT_EQ(fs::status(WideToSysPath(File("saved.dat"))).permissions() & fs::perms::all,
+            fs::perms(0600));
+
+  // A reload replaces every author.
+  TQZConfigTemplateInfo d;
+  d.TemplateAuthors().Add().SetLastName(u"Stale");
+  d.LoadFromFile(File("saved.dat"));
+  ASSERT_TRUE(d.LoadSuccess());
+  ASSERT_EQ(d.TemplateAuthors().Count(), 2);
+  const TQZTemplateAuthor& r = d.TemplateAuthors().Items(0);
+  EXPECT_EQ(r.Address(), u"1 Main St Springfield\r\nUSA");
+  EXPECT_EQ(r.TitledName(), u"Dr. Lee,Ann B.");
+  EXPECT_EQ(r.Degree(), u"PhD");
+  EXPECT_EQ(r.EMail(), u"ann@example.org");
+  EXPECT_EQ(r.TeleNumber(), u"555-1");
+  EXPECT_EQ(r.Fax(), u"555-2");
+  EXPECT_EQ(r.Affiliation(), u"Dept. of Botany");
+  EXPECT_EQ(d.TemplateAuthors().Items(1).DisplayName(), u",");
+  EXPECT_EQ(Saved(d), kTemplateFile);
+}
+
+TEST_F(SettingsTest, TemplateAuthorsFileMissingChangesNothing) {
+  TQZConfigTemplateInfo& c = TemplateInfoConfig();
+  EXPECT_EQ(&c, &TemplateInfoConfig());
+  c.TemplateAuthors().Add().SetLastName(u"Kept");
+  c.Load();
+  EXPECT_FALSE(c.LoadSuccess());
+  ASSERT_EQ(c.TemplateAuthors().Count(), 1);
+  EXPECT_EQ(c.TemplateAuthors().Items(0).LastName(), u"Kept");
+  c.TemplateAuthors().Clear();
+}
+
 TEST_F(SettingsTest, SettingsFuzzCorpusMatchesTheWriters) {
   std::vector<std::pair<std::string, WideString>> seeds;
   {
@@ -448,6 +543,15 @@ TEST_F(SettingsTest, SettingsFuzzCorpusMatchesTheWriters) {
     s.FileExtAndFilterNameMaps() = {u".ris=RIS", u".enw=EndNote"};
     s.ServersAvailable() = {u"alpha", u"beta gamma", u"say \"hi\""};
     seeds.emplace_back("sys_full", Saved(s));
+  }
+  {
+    TQZConfigTemplateInfo t;
+    TQZTemplateAuthor& a = t.TemplateAuthors().Add();
+    a.SetFirstName(u"Ann");
+    a.SetLastName(u"Lee");
+    a.SetAddress(u"1 Main St\r\nSpringfield\r\nUSA");
+    t.TemplateAuthors().Add();
+    seeds.emplace_back("template_authors", Saved(t));
   }
   std::vector<test::FuzzSeed> files;
   for (const auto& [name, text] : seeds) files.emplace_back(name + ".xml", WideToUTF8(text));
