@@ -1,5 +1,7 @@
 #include "addin/MSOfficeAddIn.h"
 
+#include "platform/PlatformServices.h"
+
 namespace qz::addin {
 
 TMSOAddInFactory::TMSOAddInFactory(WideString msoApp, WideString friendlyName,
@@ -44,6 +46,67 @@ void TMSOAddInFactory::UpdateRegistry(bool doRegister) {
     reg.DeleteKey(AddinKey());
     if (FAutoClass.DoOnUnregister) FAutoClass.DoOnUnregister();
   }
+}
+
+TMSOfficeAddIn::TMSOfficeAddIn(WideString className, qz::hosts::TAddinEnvironment& environment)
+    : qz::hosts::TAutoObject(std::move(className)), FEnvironment(environment) {
+  AddInterface(qz::hosts::word::IID_IDTExtensibility2);
+}
+
+qz::hosts::TComResult TMSOfficeAddIn::OnConnection(
+    const std::shared_ptr<qz::hosts::IDispatchObject>& Application, int32_t ConnectMode,
+    const std::shared_ptr<qz::hosts::IDispatchObject>& AddInInst, TCustom& custom) noexcept {
+  return qz::hosts::SafeCall([&] {
+    FHostApp = Application;
+    FHostAppName.clear();
+    try {
+      if (FHostApp) FHostAppName = qz::hosts::OleGetProperty(*FHostApp, u"Name").AsString();
+    } catch (const Exception&) {
+      FHostAppName.clear();
+    }
+    if (FHostAppName.empty()) FHostAppName = u"Unknown MS Office host application";
+    FCommandBars = nullptr;
+    if (FHostAppName != u"Outlook") {
+      const bool wps = FEnvironment.IsWPSHost();
+      try {
+        if (wps) {
+          // WPS Office answers its bars through the application's own interface only.
+          auto app = qz::hosts::ComQuery<qz::hosts::word::IWordApplication>(
+              FHostApp, qz::hosts::word::IID_WordApplication);
+          if (app) FCommandBars = app->CommandBars();
+        } else if (FHostApp) {
+          FCommandBars = qz::hosts::ComQuery<qz::hosts::word::ICommandBars>(
+              qz::hosts::OleGetProperty(*FHostApp, u"CommandBars").AsObject(),
+              qz::hosts::word::IID_CommandBars);
+        }
+      } catch (const Exception&) {
+        FCommandBars = nullptr;
+      }
+      if (!FCommandBars && !wps) {
+        // No owner and the system's own caption, as a box asked for without a caption gets.
+        platform::Services().MessageBoxes->MessageBox(
+            platform::kNoWindow, Translate(u"Failed to bind to MS Office application command bars!"),
+            u"Error", platform::MB_OK);
+      }
+    }
+    DoOnConnection(ConnectMode, AddInInst, custom);
+  });
+}
+
+qz::hosts::TComResult TMSOfficeAddIn::OnDisconnection(int32_t RemoveMode, TCustom& custom) noexcept {
+  return qz::hosts::SafeCall([&] { DoOnDisconnection(RemoveMode, custom); });
+}
+
+qz::hosts::TComResult TMSOfficeAddIn::OnAddInsUpdate(TCustom& custom) noexcept {
+  return qz::hosts::SafeCall([&] { DoOnAddInsUpdate(custom); });
+}
+
+qz::hosts::TComResult TMSOfficeAddIn::OnStartupComplete(TCustom& custom) noexcept {
+  return qz::hosts::SafeCall([&] { DoOnStartupComplete(custom); });
+}
+
+qz::hosts::TComResult TMSOfficeAddIn::OnBeginShutdown(TCustom& custom) noexcept {
+  return qz::hosts::SafeCall([&] { DoOnBeginShutdown(custom); });
 }
 
 }  // namespace qz::addin
