@@ -439,5 +439,42 @@ TEST_F(X86AddinTest, OneSinkAndTheMarkerUnderBothKeys) {
   EXPECT_EQ(Marker(Host.Registry, kAddinMarkerKeyWin64), 0u);
 }
 
+TEST_F(X86AddinTest, AutoStartAndAutoCloseDriveTheMainApplication) {
+  AddinUserConfig().SetAutoStart(true);
+  AddinUserConfig().SetAutoClose(true);
+  AddinUserConfig().SaveToFile(Model.ConfigFileW("WordAddinConfig.dat"));
+  EXPECT_FALSE(MainApp->Running());
+  Connect();
+  EXPECT_TRUE(MainApp->Running());
+  Ribbon.Disconnect(ext_dm_HostShutdown);
+  EXPECT_FALSE(MainApp->Running());
+}
+
+TEST_F(AddinTest, TheX64BuildNeitherStartsNorClosesTheMainApplication) {
+  AddinUserConfig().SetAutoStart(true);
+  AddinUserConfig().SetAutoClose(true);
+  AddinUserConfig().SaveToFile(Model.ConfigFileW("WordAddinConfig.dat"));
+  Connect();
+  EXPECT_FALSE(MainApp->Running());
+  MainApp->Start();
+  Ribbon.Disconnect(ext_dm_HostShutdown);
+  EXPECT_TRUE(MainApp->Running());
+}
+
+TEST_F(AddinTest, InstantFormattingSwitchedOnDuringTheSessionWaits) {
+  AddinUserConfig().SetLiveFormat(false);
+  AddinUserConfig().SaveToFile(Model.ConfigFileW("WordAddinConfig.dat"));
+  Connect();  // the hook is there for the key binding
+  ASSERT_TRUE(Addin->HookInstalled());
+  NewDoc(u"a{^}{F| ADDIN QZ.Ref.{3F2504E0-4F89-11D3-9A0C-0305E82C3301} |(Smith)}{/^} b¶");
+  AddinUserConfig().SetLiveFormat(true);  // pending until the next start
+  Host.Keyboard.FocusedClass = u"_WwG";
+  Log.clear();
+  Host.Keyboard.KeyDown(VK_DELETE);
+  EXPECT_FALSE(Addin->SelectionHasQZField());
+  Host.Keyboard.KeyUp(VK_DELETE);
+  EXPECT_TRUE(Log.empty());
+}
+
 }  // namespace
 }  // namespace qz::addin

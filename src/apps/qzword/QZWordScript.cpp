@@ -244,9 +244,12 @@ bool TQZWordSession::RunLine(const std::string& line) {
     FApp->Documents()->Add();
   } else if (command == "open") {
     FApp->Documents()->Open(arg);
+  } else if (command == "close") {
+    Active()->Close(wdDoNotSaveChanges);
   } else if (command == "save") {
-    Active()->SaveAs(arg);
-    FOut << "Saved " << rest << "\n";
+    auto doc = Active();
+    doc->SaveAs(arg);
+    FOut << "Saved " << U8(doc->Name()) << "\n";
   } else if (command == "type") {
     Active();
     FKeyboard->TypeText(Typed(rest));
@@ -294,11 +297,13 @@ bool TQZWordSession::RunLine(const std::string& line) {
     const auto [what, value] = SplitCommand(rest);
     if (what == "input") {
       FUI.Inputs.push_back(UTF8ToWide(value));
+    } else if (what == "style") {
+      FMainApp->StyleAnswers.push_back(UTF8ToWide(value));
     } else if (what == "dialog") {
       const auto [kind, style] = SplitCommand(value);
       FUI.Dialogs.push_back({UTF8ToWide(kind), UTF8ToWide(style)});
     } else {
-      throw EArgumentError(u"answer input TEXT | answer dialog KIND [STYLE]");
+      throw EArgumentError(u"answer input TEXT | answer style NAME | answer dialog KIND [STYLE]");
     }
   } else if (command == "show") {
     FOut << U8(ShowDocument(*Active()));

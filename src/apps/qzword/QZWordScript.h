@@ -4,6 +4,7 @@
 // and runs commands read from a script or the terminal, one a line:
 //
 //   new | open FILE | save FILE          a new document, a document file, the active one as RTF
+//   close                                the active document closed without saving
 //   type TEXT                            typed at the selection ("\n" a paragraph mark)
 //   key KEYS                             a key with modifiers: "Alt+Q", "Delete", "Ctrl+Shift+F5"
 //   move N | home | end | select S E     the cursor by N characters, to the start or the end, or
@@ -13,6 +14,7 @@
 //   click ID                             a click on a ribbon control
 //   menu ID | pick ID                    a dynamic menu opened (its entries listed), an entry picked
 //   answer input TEXT                    what the next input box leaves behind
+//   answer style NAME                    the main application's style chooser's next answer
 //   answer dialog KIND [STYLE]           OK in the next dialog of that kind (STYLE: the style the
 //                                        Format dialog leaves chosen); dialogs are cancelled
 //                                        otherwise
