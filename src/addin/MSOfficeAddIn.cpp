@@ -1,5 +1,6 @@
 #include "addin/MSOfficeAddIn.h"
 
+#include "foundation/text/QZXUtils.h"
 #include "platform/PlatformServices.h"
 
 namespace qz::addin {
@@ -32,7 +33,29 @@ WideString TMSOAddInFactory::AddinKey() const {
 void TMSOAddInFactory::UpdateRegistry(bool doRegister) {
   // Word finds the add-in by the Office key alone, so a failed class registration must not
   // keep it from being written.
-  qz::hosts::SafeCall([&] { TComObjectFactory::UpdateRegistry(doRegister); });
+  qz::hosts::SafeCall([&] {
+    TComObjectFactory::UpdateRegistry(doRegister);
+    qz::hosts::TRegistry classes(ComServer().Registry(), qz::hosts::HKEY_CLASSES_ROOT);
+    for (const auto& [iid, name] : FAutoClass.Interfaces) {
+      const WideString key = u"Interface\\" + GUIDToWideString(iid);
+      if (!doRegister) {
+        classes.DeleteKey(key);
+        continue;
+      }
+      // The type library marshaler ({00020424-...}) carries calls of a dual interface.
+      constexpr WideStringView kMarshaler = u"{00020424-0000-0000-C000-000000000046}";
+      if (!classes.OpenKey(key, true)) continue;
+      classes.WriteString(u"", name);
+      for (const char16_t* stub : {u"ProxyStubClsid", u"ProxyStubClsid32"}) {
+        if (classes.OpenKey(u"\\" + key + u"\\" + stub, true)) classes.WriteString(u"", kMarshaler);
+      }
+      if (classes.OpenKey(u"\\" + key + u"\\TypeLib", true)) {
+        classes.WriteString(u"", GUIDToWideString(Info().LibID));
+        classes.WriteString(u"Version", IntToStr(Info().LibMajor) + u"." + IntToStr(Info().LibMinor));
+      }
+      classes.CloseKey();
+    }
+  });
   qz::hosts::TRegistry reg(ComServer().Registry(), qz::hosts::HKEY_CURRENT_USER);
   if (doRegister) {
     if (reg.OpenKey(AddinKey(), true)) {

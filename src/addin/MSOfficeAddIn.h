@@ -17,6 +17,9 @@ namespace qz::addin {
 // operations called after registration and unregistration (empty: nothing to do).
 struct TAddinClass {
   WideString Name;
+  // The dual interfaces of the class, registered with the class's type library as interfaces
+  // that the type library marshaler serves: identifier and name.
+  std::vector<std::pair<qz::hosts::TIID, WideString>> Interfaces{};
   std::function<std::shared_ptr<qz::hosts::IComObject>()> Create;
   std::function<void()> DoOnRegister;
   std::function<void()> DoOnUnregister;
@@ -32,8 +35,10 @@ class TMSOAddInFactory : public qz::hosts::TComObjectFactory {
                                                   TAddinClass autoClass,
                                                   qz::hosts::TComClassInfo classInfo);
 
-  // 1. The standard registration (or its removal) of the class; whatever it raises is ignored,
-  //    the next steps run in any case.
+  // 1. The standard registration (or its removal) of the class with its interfaces
+  //    (HKEY_CLASSES_ROOT "Interface\{iid}": the name, "ProxyStubClsid" and "ProxyStubClsid32"
+  //    the type library marshaler, "TypeLib" the library with its "Version"); whatever it raises
+  //    is ignored, the next steps run in any case.
   // 2. Register: opens, creating it when missing, HKEY_CURRENT_USER
   //    "Software\Microsoft\Office\<application>\Addins\<ProgID>" and writes the texts
   //    "FriendlyName" and "Description" and the number (REG_DWORD) "LoadBehavior"; a key that

@@ -40,6 +40,9 @@ TWordAddinClasses DefaultWordAddinClasses() {
   TWordAddinClasses classes;
   classes.Ribbon.Name = u"TQZAddInMainWordMSRibbon";
   classes.CommandBar.Name = u"TQZAddInMainWordMSXP";
+  // Word calls the ribbon callbacks through the dual interface.
+  classes.Ribbon.Interfaces = {{IID_IWordAddIn2, u"IWordAddIn2"}};
+  classes.CommandBar.Interfaces = classes.Ribbon.Interfaces;
   return classes;
 }
 
