@@ -67,8 +67,8 @@ class TRecordingSession : public IQZDocSession {
     FLog.push_back(u"ChooseReference");
     return Chosen;
   }
-  void EditCitation(TQZOleField& field) override {
-    FLog.push_back(u"EditCitation " + IntToStr(field.FieldType()));
+  void EditCitation(std::unique_ptr<TQZOleField>& field) override {
+    FLog.push_back(u"EditCitation " + IntToStr(field->FieldType()));
   }
 
   bool CommentsOn = true;

@@ -311,7 +311,7 @@ void TQZAddInCommandExecuter::Edit(IQZDocSession& doc) {
   if (!IsCitationOrComment(*field)) {
     return Balloon(u"The selected field is not a valid Bibrix citation field.");
   }
-  doc.EditCitation(*field);
+  doc.EditCitation(field);
 }
 
 void TQZAddInCommandExecuter::Locate(IQZDocSession& doc, bool inBibliography) {

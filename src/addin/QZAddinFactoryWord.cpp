@@ -2,6 +2,7 @@
 
 #include "addin/OleUtilsMSO.h"
 #include "addin/QZAddInMainWordMSRibbon.h"
+#include "addin/QZAddinDocSessions.h"
 #include "addin/QZAddinMainWordMSXP.h"
 #include "addin/lists/QZDmImg.h"
 #include "addin/lists/QZMetaDataGraphics.h"
@@ -117,7 +118,10 @@ TComResult TQZAddinModule::UnregisterServer() noexcept {
 }
 
 void TQZAddinModule::FillAddinClasses(qz::hosts::TAddinEnvironment& environment) {
-  auto parts = [this] { return FParts; };
+  // Without parts of its own the objects manage the word processor's documents.
+  auto parts = [this] {
+    return FParts.MakeSessions ? FParts : WordDocSessionParts(FWordEditorInfo);
+  };
   if (!FClasses.Ribbon.Create) {
     FClasses.Ribbon.Create = [&environment, parts]() -> std::shared_ptr<qz::hosts::IComObject> {
       return std::make_shared<TQZAddInMainWordMSRibbon>(environment, parts());

@@ -77,7 +77,8 @@ class TQZAddinModule : public qz::hosts::IComModule {
   qz::hosts::TComResult UnregisterServer() noexcept override;
 
   bool Loaded() const noexcept { return FEnvironment != nullptr; }
-  // What the add-in objects made after this are made with (the maker of document sessions).
+  // What the add-in objects made after this are made with (the maker of document sessions);
+  // without one they manage the documents of the word processor the load found.
   void SetParts(TQZAddinParts parts) { FParts = std::move(parts); }
   // What the load found: the version (kUnknownVersion when none) and the factory with the
   // chosen class; nothing before the load.

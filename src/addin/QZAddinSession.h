@@ -52,8 +52,8 @@ class IQZDocSession {
   // picked from its groups; empty when there is none or the user cancelled.
   virtual WideString ChooseReference(TQZOleField& field) = 0;
   // The edit of the citation (or comment) of the field through its dialog, with everything OK
-  // or cancel does to the document.
-  virtual void EditCitation(TQZOleField& field) = 0;
+  // or cancel does to the document. The field object may be taken by the citation.
+  virtual void EditCitation(std::unique_ptr<TQZOleField>& field) = 0;
 };
 
 class IQZDocSessions {

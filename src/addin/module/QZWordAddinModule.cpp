@@ -8,6 +8,7 @@
 #include "base/QZXSysPath.h"
 #include "foundation/files/QZExceptionLog.h"
 #include "foundation/files/QZExceptionReport.h"
+#include "platform/PlatformServices.h"
 
 namespace {
 
@@ -33,11 +34,29 @@ class TLibraryModule final : public qz::addin::TQZAddinModule {
     const qz::addin::TQZExceptionRpt rpt(ThisModuleFileName(), qz::TBuildProfile::bpWordAddinX64);
     qz::ExceptionReportStart([rpt](const qz::Exception& e) { rpt.HandleException(&e); });
   }
+  // The library has process-wide objects of its own; its platform services are the host's, so
+  // that what the add-in puts on the clipboard is what the word processor pastes.
+  qz::hosts::TComResult OnLoad(qz::hosts::TAddinEnvironment& environment) noexcept override {
+    if (!FServices) {
+      FServices = std::make_unique<qz::TBorrowedProcessObject<platform::TPlatformServices>>(
+          platform::ProcessServices, environment.Services);
+    }
+    return TQZAddinModule::OnLoad(environment);
+  }
+  qz::hosts::TComResult OnUnload() noexcept override {
+    const qz::hosts::TComResult result = TQZAddinModule::OnUnload();
+    FServices.reset();
+    return result;
+  }
   ~TLibraryModule() override {
+    FServices.reset();
     if (--gModules > 0) return;
     qz::ExceptionReportStop();
     qz::ExceptionLogStop();
   }
+
+ private:
+  std::unique_ptr<qz::TBorrowedProcessObject<platform::TPlatformServices>> FServices;
 };
 
 }  // namespace

@@ -233,8 +233,15 @@ WideString TQZWordSession::ShowDocument(IWordDocument& doc) {
 }
 
 bool TQZWordSession::RunLine(const std::string& line) {
-  const auto [command, rest] = SplitCommand(line);
+  auto [command, rest] = SplitCommand(line);
   if (command.empty() || command[0] == '#') return true;
+  if (command == "type") {
+    // What is typed keeps its blanks, up to the end of the line.
+    std::string raw = line.substr(line.find("type") + 4);
+    if (!raw.empty() && (raw[0] == ' ' || raw[0] == '\t')) raw.erase(0, 1);
+    while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\n')) raw.pop_back();
+    rest = raw;
+  }
   const WideString arg = UTF8ToWide(rest);
   if (command == "quit") {
     Quit();
@@ -305,6 +312,8 @@ bool TQZWordSession::RunLine(const std::string& line) {
     } else {
       throw EArgumentError(u"answer input TEXT | answer style NAME | answer dialog KIND [STYLE]");
     }
+  } else if (command == "markup") {
+    FOut << U8(DescribeWordDocument(*Active())) << "\n";
   } else if (command == "show") {
     FOut << U8(ShowDocument(*Active()));
   } else {

@@ -5,7 +5,8 @@
 //
 //   new | open FILE | save FILE          a new document, a document file, the active one as RTF
 //   close                                the active document closed without saving
-//   type TEXT                            typed at the selection ("\n" a paragraph mark)
+//   type TEXT                            typed at the selection, blanks kept ("\n" a paragraph
+//                                        mark)
 //   key KEYS                             a key with modifiers: "Alt+Q", "Delete", "Ctrl+Shift+F5"
 //   move N | home | end | select S E     the cursor by N characters, to the start or the end, or
 //                                        a selection of the main text
@@ -19,6 +20,7 @@
 //                                        Format dialog leaves chosen); dialogs are cancelled
 //                                        otherwise
 //   show                                 the document: text with field results, then its notes
+//   markup                               the document in the stand-in's markup (field codes too)
 //   quit                                 disconnects the add-in and ends
 //
 // Blank lines and lines starting with "#" are skipped. What the add-in shows (balloons, boxes,
