@@ -68,6 +68,29 @@ TEST_F(AddinTest, ConnectsAndDisconnectsInOrder) {
   EXPECT_EQ(Marker(Host.Registry, kAddinMarkerKey), 0u);
 }
 
+TEST_F(AddinTest, FailingPiecesOfTheConnectionAndDisconnection) {
+  // A marker the registry refuses is ignored.
+  Host.Registry.FailingWrites = -1;
+  auto addin = Connect();
+  Host.Registry.FailingWrites = 0;
+  EXPECT_FALSE(Marker(Host.Registry, kAddinMarkerKey).has_value());
+  // A sink whose connection went away fails to disconnect; the others are still disconnected.
+  auto sinks = addin->AppEventSinks();
+  auto container = ComQuery<IConnectionPointContainer>(App, IID_IConnectionPointContainer);
+  TConnectionPoint* point = nullptr;
+  OleCheck(container->FindConnectionPoint(DIID_ApplicationEvents2, point));
+  OleCheck(point->Unadvise(sinks[0]->Connection()));
+  EXPECT_TRUE(Ribbon.Disconnect(ext_dm_UserClosed).Succeeded());
+  EXPECT_NE(sinks[0]->Connection(), 0u);
+  EXPECT_EQ(sinks[1]->Connection(), 0u);
+  EXPECT_EQ(sinks[2]->Connection(), 0u);
+  EXPECT_EQ(point->Count(), 0);
+  EXPECT_EQ(Marker(Host.Registry, kAddinMarkerKey), 0u);
+  // Settings that cannot be read fail the connection with the reader's message.
+  Model.WriteConfigBytes("WordAddinConfig.dat", "not encrypted settings");
+  EXPECT_THROW(Connect(), EOleException);
+}
+
 TEST_F(AddinTest, TheHookStaysAwayWhenBothSettingsAreOffAndGoesWhenTheyAreSwitchedOff) {
   AddinUserConfig().SetLiveFormat(false);
   AddinUserConfig().SetKeyBinding(false);
