@@ -238,6 +238,24 @@ TEST_F(ExecuterTest, TheMainApplication) {
   ASSERT_FALSE(Services.MessageBoxes.Calls.empty());
 }
 
+TEST_F(ExecuterTest, FindDuplicatesOpensOnlyWebAddresses) {
+  struct Case {
+    const char16_t* URL;
+    size_t Opens;
+  };
+  for (const Case& c : {Case{u"https://bibrix.example/dup", 1}, Case{u"file:///bin/sh", 0},
+                        Case{u"/usr/bin/xterm", 0}}) {
+    SCOPED_TRACE(WideToAscii(c.URL));
+    TQZConfigSys sys;
+    sys.SetURLWordAddinFindDup(c.URL);
+    sys.SaveToFile(Model.ConfigFileW("SysConfig.dat"));
+    ResetProcessObjects();
+    Services.Shell.Opens.clear();
+    Run(u"a¶", nacFindDuplicate);
+    EXPECT_EQ(Services.Shell.Opens.size(), c.Opens);
+  }
+}
+
 TEST_F(ExecuterTest, FailuresGoToTheHandOffAndAbortsAreSilent) {
   Services.MessageBoxes.Answers = {platform::IDNO};
   // The style menu is no command: an internal error, with the question of the hand-off.

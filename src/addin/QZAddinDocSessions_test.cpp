@@ -63,6 +63,9 @@ TEST_F(DocSessionTest, CitationsAreInsertedAndFormatted) {
   EXPECT_NE(text.find(u"(Smith & van der Berg, 2019)"), WideString::npos) << WideToAscii(text);
   EXPECT_NE(text.find(u"References:"), WideString::npos);
   EXPECT_TRUE(Balloons().empty());
+  // The command reported progress; its window closed at the command's end.
+  EXPECT_FALSE(Addin->ProgressShown());
+  EXPECT_EQ(std::count(Host.UI.Log.begin(), Host.UI.Log.end(), u"Progress close"), 1);
 }
 
 TEST_F(DocSessionTest, LocatingACitationOfTwoReferencesAsksThePicker) {
