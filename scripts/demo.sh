@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Release build, then the furthest-built piece of the main road on the sample data: the sample
-# document formatted with each sample style, its RTF documents written under build/release/demo.
-# The build's own output is shown only when the build fails.
+# Release build, then the main road on the sample data: the sample document formatted with each
+# sample style (RTF documents under build/release/demo), and the word processor in a terminal
+# with the add-in loaded: three citations inserted from the sample library, formatted with the
+# numbered and then the author-date sample style, the document saved as RTF and shown. The
+# build's own output is shown only when the build fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh"
@@ -12,9 +14,16 @@ mkdir -p "$build"
 echo "demo: building (Release)..."
 if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_TESTS=OFF \
          -DQZ_BENCH=OFF -DQZ_DATA_KEY=000102030405060708090A0B0C0D0E0F &&
-       cmake --build "$build" --parallel "$(nproc)" --target qzdemo; } >"$log" 2>&1; then
+       cmake --build "$build" --parallel "$(nproc)" --target qzdemo qzword; } >"$log" 2>&1; then
   cat "$log"
   echo "demo: the build failed (log: $log)" >&2
   exit 1
 fi
 "$build/src/demo/qzdemo" "$root/samples" "$build/demo"
+echo
+echo "demo: the word processor with the add-in (script testdata/qzword/demo.qzw)"
+work="$build/qzword"
+"$root/src/apps/qzword/qzword_run.sh" "$build/src/apps/qzword/qzword" \
+  "$build/src/addin/QZWordAddin2Win64.so" "$build/data" "$root/samples" \
+  "$root/testdata/qzword/demo.qzw" "$work"
+echo "demo: the document was saved as $work/demo.rtf"

@@ -1,11 +1,15 @@
 // The class factory of an Office add-in: an automation object factory that also writes and
-// removes the per-user Office add-in key through which the Office application finds the add-in.
+// removes the per-user Office add-in key through which the Office application finds the add-in;
+// and the base of the add-in object, which the Office application connects and disconnects.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "hosts/AddinEnvironment.h"
 #include "hosts/ComRuntime.h"
+#include "hosts/word/WordRibbon.h"
 
 namespace qz::addin {
 
@@ -13,6 +17,9 @@ namespace qz::addin {
 // operations called after registration and unregistration (empty: nothing to do).
 struct TAddinClass {
   WideString Name;
+  // The dual interfaces of the class, registered with the class's type library as interfaces
+  // that the type library marshaler serves: identifier and name.
+  std::vector<std::pair<qz::hosts::TIID, WideString>> Interfaces{};
   std::function<std::shared_ptr<qz::hosts::IComObject>()> Create;
   std::function<void()> DoOnRegister;
   std::function<void()> DoOnUnregister;
@@ -28,8 +35,10 @@ class TMSOAddInFactory : public qz::hosts::TComObjectFactory {
                                                   TAddinClass autoClass,
                                                   qz::hosts::TComClassInfo classInfo);
 
-  // 1. The standard registration (or its removal) of the class; whatever it raises is ignored,
-  //    the next steps run in any case.
+  // 1. The standard registration (or its removal) of the class with its interfaces
+  //    (HKEY_CLASSES_ROOT "Interface\{iid}": the name, "ProxyStubClsid" and "ProxyStubClsid32"
+  //    the type library marshaler, "TypeLib" the library with its "Version"); whatever it raises
+  //    is ignored, the next steps run in any case.
   // 2. Register: opens, creating it when missing, HKEY_CURRENT_USER
   //    "Software\Microsoft\Office\<application>\Addins\<ProgID>" and writes the texts
   //    "FriendlyName" and "Description" and the number (REG_DWORD) "LoadBehavior"; a key that
@@ -56,6 +65,57 @@ class TMSOAddInFactory : public qz::hosts::TComObjectFactory {
   WideString FDescription;
   int32_t FLoadBehaviour;
   TAddinClass FAutoClass;
+};
+
+// The add-in object of an Office application: the add-in contract, whose calls reach the
+// virtual DoOn* slots (all doing nothing here). Every call is a safe call: what escapes becomes a
+// failure result carrying its message. The class operations after registration and
+// unregistration are those of the add-in class (TAddinClass).
+class TMSOfficeAddIn : public qz::hosts::TAutoObject, public qz::hosts::word::IDTExtensibility2 {
+ public:
+  using TCustom = std::vector<qz::hosts::TVariant>;
+
+  // environment: what the host gave the loaded module; it outlives the object.
+  TMSOfficeAddIn(WideString className, qz::hosts::TAddinEnvironment& environment);
+
+  // 1. keeps the host application; 2. reads its "Name" late-bound (a failure or an empty name
+  // gives "Unknown MS Office host application"); 3. unless the host is "Outlook", binds its
+  // "CommandBars"; a failed binding shows "Failed to bind to MS Office application command
+  // bars!" (not in WPS Office, where the x86 build reads the bars through the application's own
+  // interface) and the connection goes on; 4. DoOnConnection.
+  qz::hosts::TComResult OnConnection(const std::shared_ptr<qz::hosts::IDispatchObject>& Application,
+                                     int32_t ConnectMode,
+                                     const std::shared_ptr<qz::hosts::IDispatchObject>& AddInInst,
+                                     TCustom& custom) noexcept override;
+  qz::hosts::TComResult OnDisconnection(int32_t RemoveMode, TCustom& custom) noexcept override;
+  qz::hosts::TComResult OnAddInsUpdate(TCustom& custom) noexcept override;
+  qz::hosts::TComResult OnStartupComplete(TCustom& custom) noexcept override;
+  qz::hosts::TComResult OnBeginShutdown(TCustom& custom) noexcept override;
+
+  const std::shared_ptr<qz::hosts::IDispatchObject>& HostDispatch() const noexcept {
+    return FHostApp;
+  }
+  const std::shared_ptr<qz::hosts::word::ICommandBars>& CommandBars() const noexcept {
+    return FCommandBars;
+  }
+  const WideString& HostAppName() const noexcept { return FHostAppName; }
+  qz::hosts::TAddinEnvironment& Environment() const noexcept { return FEnvironment; }
+
+ protected:
+  virtual void DoOnConnection(int32_t ConnectMode,
+                              const std::shared_ptr<qz::hosts::IDispatchObject>& AddInInst,
+                              TCustom& custom) {}
+  virtual void DoOnDisconnection(int32_t RemoveMode, TCustom& custom) {}
+  virtual void DoOnAddInsUpdate(TCustom& custom) {}
+  virtual void DoOnStartupComplete(TCustom& custom) {}
+  virtual void DoOnBeginShutdown(TCustom& custom) {}
+
+  std::shared_ptr<qz::hosts::IDispatchObject> FHostApp;
+  std::shared_ptr<qz::hosts::word::ICommandBars> FCommandBars;
+  WideString FHostAppName;
+
+ private:
+  qz::hosts::TAddinEnvironment& FEnvironment;
 };
 
 }  // namespace qz::addin

@@ -1,6 +1,9 @@
 #include "addin/QZAddinFactoryWord.h"
 
 #include "addin/OleUtilsMSO.h"
+#include "addin/QZAddInMainWordMSRibbon.h"
+#include "addin/QZAddinDocSessions.h"
+#include "addin/QZAddinMainWordMSXP.h"
 #include "addin/lists/QZDmImg.h"
 #include "addin/lists/QZMetaDataGraphics.h"
 #include "foundation/app/QZInitAppProp.h"
@@ -34,16 +37,14 @@ qz::hosts::TComClassInfo WordAddinClassInfo(TBuildProfile profile) {
 }
 
 TWordAddinClasses DefaultWordAddinClasses() {
-  auto addinClass = [](WideString name) {
-    TAddinClass c;
-    c.Name = name;
-    c.Create = [name] {
-      auto object = std::make_shared<qz::hosts::TAutoObject>(name);
-      return std::static_pointer_cast<qz::hosts::IComObject>(object);
-    };
-    return c;
-  };
-  return {addinClass(u"TQZAddInMainWordMSRibbon"), addinClass(u"TQZAddInMainWordMSXP")};
+  // The module makes the objects: they need its environment and its parts.
+  TWordAddinClasses classes;
+  classes.Ribbon.Name = u"TQZAddInMainWordMSRibbon";
+  classes.CommandBar.Name = u"TQZAddInMainWordMSXP";
+  // Word calls the ribbon callbacks through the dual interface.
+  classes.Ribbon.Interfaces = {{IID_IWordAddIn2, u"IWordAddIn2"}};
+  classes.CommandBar.Interfaces = classes.Ribbon.Interfaces;
+  return classes;
 }
 
 int ReadWordVersion(qz::hosts::TAddinEnvironment& environment) {
@@ -68,6 +69,7 @@ TComResult TQZAddinModule::OnLoad(qz::hosts::TAddinEnvironment& environment) noe
     // The data module reads its pictures from there when first used.
     SetAddinDataFolder(environment.DataFolder);
     const int version = ReadWordVersion(environment);
+    FillAddinClasses(environment);
     auto server = std::make_unique<qz::hosts::TComServer>(
         environment.Registry, environment.ModuleFileName, !environment.IsX86());
     auto factory =
@@ -113,6 +115,23 @@ TComResult TQZAddinModule::RegisterServer() noexcept {
 TComResult TQZAddinModule::UnregisterServer() noexcept {
   if (!Loaded()) return NotLoaded();
   return qz::hosts::SafeCall([&] { FComServer->UpdateRegistry(false); });
+}
+
+void TQZAddinModule::FillAddinClasses(qz::hosts::TAddinEnvironment& environment) {
+  // Without parts of its own the objects manage the word processor's documents.
+  auto parts = [this] {
+    return FParts.MakeSessions ? FParts : WordDocSessionParts(FWordEditorInfo);
+  };
+  if (!FClasses.Ribbon.Create) {
+    FClasses.Ribbon.Create = [&environment, parts]() -> std::shared_ptr<qz::hosts::IComObject> {
+      return std::make_shared<TQZAddInMainWordMSRibbon>(environment, parts());
+    };
+  }
+  if (!FClasses.CommandBar.Create) {
+    FClasses.CommandBar.Create = [&environment, parts]() -> std::shared_ptr<qz::hosts::IComObject> {
+      return std::make_shared<TQZAddInMainWordMSXP>(environment, parts());
+    };
+  }
 }
 
 TNotifier& TQZAddinModule::Notifier() {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "addin/MSOfficeAddIn.h"
+#include "addin/QZAddInMainWord.h"
 #include "addin/QZNotifier.h"
 #include "addin/word/WDOleAddinClasses.h"
 #include "hosts/AddinEnvironment.h"
@@ -47,8 +48,9 @@ struct TWordAddinClasses {
   TAddinClass Ribbon;      // Word 12 and later
   TAddinClass CommandBar;  // older Word, and a version nobody knows
 };
-// The classes "TQZAddInMainWordMSRibbon" and "TQZAddInMainWordMSXP", as automation objects of
-// those class names; the front ends give them their members.
+// The classes "TQZAddInMainWordMSRibbon" and "TQZAddInMainWordMSXP" by name; a class without a
+// maker gets the module's at the load (the add-in objects of those classes, made with the
+// module's environment and parts).
 TWordAddinClasses DefaultWordAddinClasses();
 
 // The word processor's major version as the loading module reads it: WPS Office's interface
@@ -75,6 +77,9 @@ class TQZAddinModule : public qz::hosts::IComModule {
   qz::hosts::TComResult UnregisterServer() noexcept override;
 
   bool Loaded() const noexcept { return FEnvironment != nullptr; }
+  // What the add-in objects made after this are made with (the maker of document sessions);
+  // without one they manage the documents of the word processor the load found.
+  void SetParts(TQZAddinParts parts) { FParts = std::move(parts); }
   // What the load found: the version (kUnknownVersion when none) and the factory with the
   // chosen class; nothing before the load.
   int WordVersion() const noexcept { return FWordVersion; }
@@ -96,8 +101,10 @@ class TQZAddinModule : public qz::hosts::IComModule {
 
  private:
   qz::hosts::TComResult NotLoaded() const;
+  void FillAddinClasses(qz::hosts::TAddinEnvironment& environment);
 
   TWordAddinClasses FClasses;
+  TQZAddinParts FParts;
   qz::hosts::TAddinEnvironment* FEnvironment = nullptr;
   int FWordVersion = -1;
   std::unique_ptr<qz::hosts::TComServer> FComServer;

@@ -180,6 +180,23 @@ TEST_P(Registration, WritesTheClassAndTheOfficeAddinKeyAndRemovesThem) {
   }
   EXPECT_EQ(FStore.ValueNames(HKEY_CURRENT_USER, AddinKey()),
             (std::vector<WideString>{u"Description", u"FriendlyName", u"LoadBehavior"}));
+  // The dual interface of the ribbon callbacks, marshalled through the type library.
+  const WideString intf = u"Interface\\{FA03D569-2213-40CA-B62E-244039FA1259}";
+  const struct {
+    WideString key;
+    const char16_t* name;
+    WideString value;
+  } interfaceValues[] = {
+      {intf, u"", u"IWordAddIn2"},
+      {intf + u"\\ProxyStubClsid", u"", u"{00020424-0000-0000-C000-000000000046}"},
+      {intf + u"\\ProxyStubClsid32", u"", u"{00020424-0000-0000-C000-000000000046}"},
+      {intf + u"\\TypeLib", u"", u"{35A17783-59C5-4B66-B0E3-A7BEEC7971D1}"},
+      {intf + u"\\TypeLib", u"Version", u"2.0"},
+  };
+  for (const auto& e : interfaceValues) {
+    SCOPED_TRACE(WideToAscii(e.key) + " " + WideToAscii(e.name));
+    EXPECT_EQ(FStore.ReadValue(HKEY_CLASSES_ROOT, e.key, e.name), TRegValue::String(e.value));
+  }
 
   // The add-in marks itself active in its key, and the x86 build also in the other build's;
   // unregistration takes this build's key with everything in it and leaves the other's.
@@ -195,6 +212,7 @@ TEST_P(Registration, WritesTheClassAndTheOfficeAddinKeyAndRemovesThem) {
   EXPECT_FALSE(FStore.KeyExists(HKEY_CLASSES_ROOT, ProgID()));
   EXPECT_FALSE(
       FStore.KeyExists(HKEY_CLASSES_ROOT, u"TypeLib\\{35A17783-59C5-4B66-B0E3-A7BEEC7971D1}"));
+  EXPECT_FALSE(FStore.KeyExists(HKEY_CLASSES_ROOT, intf));
 }
 
 TEST_P(Registration, RegistryFailuresFollowTheRulesOfEachStep) {

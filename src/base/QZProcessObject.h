@@ -110,6 +110,8 @@ class TProcessObject final : public TProcessObjectBase {
  private:
   template <class>
   friend class TScopedProcessObject;
+  template <class>
+  friend class TBorrowedProcessObject;
 
   static std::unique_ptr<T> MakeDefault() { return std::make_unique<T>(); }
   static void* Make(TProcessObjectBase& self) {
@@ -144,6 +146,23 @@ class TScopedProcessObject {
  private:
   TProcessObject<T>& FTarget;
   std::unique_ptr<T> FObject;
+  void* FPrevious;
+};
+
+// Lends an object that someone else owns to a process object for the scope's life, then
+// answers what was lent before: a module loaded into a host takes the host's own object (its
+// platform services) instead of making a second one. The object must outlive the scope.
+template <class T>
+class TBorrowedProcessObject {
+ public:
+  TBorrowedProcessObject(TProcessObject<T>& target, T& object)
+      : FTarget(target), FPrevious(FTarget.LendObject(&object)) {}
+  ~TBorrowedProcessObject() { FTarget.LendObject(FPrevious); }
+  TBorrowedProcessObject(const TBorrowedProcessObject&) = delete;
+  TBorrowedProcessObject& operator=(const TBorrowedProcessObject&) = delete;
+
+ private:
+  TProcessObject<T>& FTarget;
   void* FPrevious;
 };
 

@@ -48,15 +48,17 @@ std::string LibraryOf(const fs::path& relative) {
   const std::string first = it->string();
   if (first == "demo") return "";
   if (first == "tools" && ++it != relative.end()) return "tools/" + it->string();
+  if (first == "apps" && ++it != relative.end()) return "apps/" + it->string();
   return first;
 }
 
-// The library an include names: its first folder ("tools/<program>" for a program).
+// The library an include names: its first folder ("tools/<program>" or "apps/<program>" for a
+// program).
 std::string LibraryNamed(const std::string& include) {
   const size_t slash = include.find('/');
   if (slash == std::string::npos) return "";
   const std::string first = include.substr(0, slash);
-  if (first == "tools") {
+  if (first == "tools" || first == "apps") {
     const size_t next = include.find('/', slash + 1);
     return next == std::string::npos ? "" : include.substr(0, next);
   }
@@ -78,6 +80,10 @@ std::set<std::string> AllowedFor(const std::string& library, bool test) {
   if (library.rfind("tools/", 0) == 0) {
     result = kCore;
     result.insert(library);
+  } else if (library.rfind("apps/", 0) == 0) {
+    // The programs that load the add-ins as the word processor would stand above them.
+    result = kCore;
+    result.insert({"wordstore", "addin", "webhost", library});
   } else if (auto it = Allowed().find(library); it != Allowed().end()) {
     result = it->second;
   }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "addin/QZAddinDmImg.h"
 #include "addin/lists/QZDmImg.h"
 
 namespace {
@@ -43,6 +44,9 @@ constexpr TListCount kCounts[] = {
     {u"ilBrowser", 15},
     {u"ilMain", 33},
     {u"ilTagsCloud", 1},
+    // The front ends: one face per command, and the ribbon's pictures up to the style menu's 99.
+    {u"ilToolbarSmall", 18},
+    {u"ilToolbarLarge", 100},
 };
 
 int CountOf(WideStringView Name) {
@@ -86,7 +90,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   qz::addin::TdmImages images;
-  for (auto& [name, list] : images.Lists()) {
+  qz::addin::TAddinDmImg toolbars;
+  auto lists = images.Lists();
+  for (auto& entry : toolbars.Lists()) lists.push_back(entry);
+  for (auto& [name, list] : lists) {
     const int count = CountOf(name);
     if (count == 0) continue;
     Fill(*list, count);

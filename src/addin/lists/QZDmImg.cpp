@@ -13,22 +13,6 @@ namespace {
 // A picture file larger than this is no placeholder strip nor a real one: left unread.
 constexpr int64_t kMaxStripFileSize = 16 * 1024 * 1024;
 
-// The list's pictures from AFileName; the list stays empty when the file gives none.
-void LoadList(TFieldImageList& AList, const WideString& AFileName) {
-  AList.Clear();
-  TSilentWideFileStream file(AFileName, fmOpenRead | fmShareDenyWrite);
-  if (!file.HandleValid()) return;
-  const int64_t size = file.GetSize();
-  if (size <= 0 || size > kMaxStripFileSize) return;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  if (file.Read(bytes.data(), size) != size) return;
-  // The list keeps its image size: a strip of another size is not taken.
-  TFieldImageList read(AList.Size, AList.Transparent);
-  if (DecodeImageStrip(bytes, read) && read.Size == AList.Size) {
-    AList.Images = std::move(read.Images);
-  }
-}
-
 struct TAddinDataFolder {
   WideString Folder;
 };
@@ -44,10 +28,26 @@ constinit TProcessObject<TdmImages> gImages([] {
 
 }  // namespace
 
+// The list's pictures from AFileName; the list stays empty when the file gives none.
+void LoadImageListFile(TFieldImageList& AList, const WideString& AFileName) {
+  AList.Clear();
+  TSilentWideFileStream file(AFileName, fmOpenRead | fmShareDenyWrite);
+  if (!file.HandleValid()) return;
+  const int64_t size = file.GetSize();
+  if (size <= 0 || size > kMaxStripFileSize) return;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  if (file.Read(bytes.data(), size) != size) return;
+  // The list keeps its image size: a strip of another size is not taken.
+  TFieldImageList read(AList.Size, AList.Transparent);
+  if (DecodeImageStrip(bytes, read) && read.Size == AList.Size) {
+    AList.Images = std::move(read.Images);
+  }
+}
+
 void TdmImages::LoadFromFolder(const WideString& AFolder) {
   const WideString folder = WideIncludeTrailingPathDelimiter(AFolder);
   for (auto& [name, list] : Lists()) {
-    LoadList(*list, folder + WideString(name) + WideString(DmImagesFileExt));
+    LoadImageListFile(*list, folder + WideString(name) + WideString(DmImagesFileExt));
   }
 }
 

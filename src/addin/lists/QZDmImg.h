@@ -52,6 +52,10 @@ class TdmImages {
   TFieldImageList ilTagsCloud{11};
 };
 
+// Reads one list's pictures from a picture file; the list stays empty when the file gives none
+// (missing, unreadable, too large, or no strip of the list's image size).
+void LoadImageListFile(TFieldImageList& AList, const WideString& AFileName);
+
 // The add-in's data folder (read-only files installed with it). Whoever starts the add-in sets
 // it (the module from its environment) before the data module is first used; empty until then.
 void SetAddinDataFolder(const WideString& AFolder);

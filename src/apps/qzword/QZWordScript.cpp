@@ -1,0 +1,355 @@
+#include "apps/qzword/QZWordScript.h"
+
+#include <dlfcn.h>
+
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "addin/QZAddinCmdExecuter.h"
+#include "addin/QZAddinLibrary.h"
+#include "base/QZXSysPath.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/files/QZXFileUtils.h"
+#include "hosts/FileRegistry.h"
+#include "platform/PlatformServices.h"
+
+namespace qz::apps::qzword {
+
+using namespace qz::hosts;
+using namespace qz::hosts::word;
+
+namespace {
+
+std::string U8(WideStringView s) { return WideToUTF8(s); }
+
+// The first word of a line and the rest, trimmed.
+std::pair<std::string, std::string> SplitCommand(const std::string& line) {
+  const size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return {};
+  const size_t end = line.find_first_of(" \t", start);
+  if (end == std::string::npos) return {line.substr(start), {}};
+  const size_t rest = line.find_first_not_of(" \t", end);
+  std::string tail = rest == std::string::npos ? std::string() : line.substr(rest);
+  while (!tail.empty() && (tail.back() == ' ' || tail.back() == '\t' || tail.back() == '\r')) {
+    tail.pop_back();
+  }
+  return {line.substr(start, end - start), tail};
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+int32_t Number(const std::string& text) {
+  try {
+    size_t used = 0;
+    const long value = std::stol(text, &used);
+    if (used == text.size()) return static_cast<int32_t>(value);
+  } catch (const std::exception&) {
+  }
+  throw EArgumentError(u"Not a number: " + UTF8ToWide(text));
+}
+
+// "\n" in a typed text is a paragraph mark.
+WideString Typed(const std::string& text) {
+  WideString out;
+  const WideString wide = UTF8ToWide(text);
+  for (size_t i = 0; i < wide.size(); ++i) {
+    if (wide[i] == u'\\' && i + 1 < wide.size() && wide[i + 1] == u'n') {
+      out += u'\r';
+      ++i;
+    } else {
+      out += wide[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TModalResult TScriptUserInterface::ShowDialog(WideStringView kind, IDialogViewModel& model,
+                                              platform::HWND owner) {
+  if (!Dialogs.empty() && SameText(Dialogs.front().Kind, kind)) {
+    const TDialogAnswer answer = Dialogs.front();
+    Dialogs.pop_front();
+    if (auto* session = dynamic_cast<qz::addin::TAddinSessionDialogModel*>(&model)) {
+      if (!answer.StyleName.empty()) session->StyleName = answer.StyleName;
+    }
+    if (model.Validate().empty()) return mrOk;
+  }
+  return TTerminalUserInterface::ShowDialog(kind, model, owner);
+}
+
+bool TScriptUserInterface::InputQuery(WideStringView caption, WideStringView prompt,
+                                      WideString& value) {
+  if (Inputs.empty()) return TTerminalUserInterface::InputQuery(caption, prompt, value);
+  value = Inputs.front();
+  Inputs.pop_front();
+  return true;
+}
+
+TQZWordSession::TQZWordSession(const TQZWordOptions& options, std::ostream& out) : FOut(out) {
+  FRegistry = std::make_unique<TFileRegistry>(
+      options.RegistryFile.empty() ? DefaultRegistryFileName() : options.RegistryFile);
+  FApp = CreateWordApplication({.Clipboard = *platform::Services().Clipboard});
+  FKeyboard = std::make_unique<TWordKeyboard>(FApp);
+  FCom = std::make_unique<TComRuntime>(*FRegistry);
+  FEnv.reset(new TAddinEnvironment{*FRegistry, platform::Services(), FUI, *FKeyboard, *FCom,
+                                   u"WINWORD.EXE", {}, qz::GetTempFolder(),
+                                   TBuildProfile::bpWordAddinX64, options.DataFolder});
+  FWordRegistration = RegisterWordApplication(*FCom, FApp);
+  // The version the word processor's installation registers, which the add-in's module reads.
+  const WideString version = FApp->Version();
+  FRegistry->CreateKey(HKEY_CLASSES_ROOT, u"Word.Application\\CurVer");
+  FRegistry->WriteValue(HKEY_CLASSES_ROOT, u"Word.Application\\CurVer", {},
+                        TRegValue::String(u"Word.Application." +
+                                          version.substr(0, version.find(u'.'))));
+  FMainApp = mainapp::TMainApplication::Create();
+  if (!options.LibraryFile.empty()) {
+    FMainApp->LoadDatabase(u"db1", options.LibraryFile);
+    FMainApp->Library().Open(u"db1");
+  }
+  FMainApp->Install(*FCom);
+  FMainApp->Start();
+  if (!options.RegisterModule.empty()) RegisterModule(options.RegisterModule);
+}
+
+TQZWordSession::~TQZWordSession() { Quit(); }
+
+void TQZWordSession::LoadLibrary(const WideString& fileName) {
+  if (FCom->ModuleLoaded(fileName)) return;
+  void* library = dlopen(WideToSysPath(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* error = dlerror();
+    throw EInOutError(u"Cannot load " + fileName + u": " + UTF8ToWide(error ? error : ""));
+  }
+  FLibraries.push_back(library);
+  auto entry = reinterpret_cast<qz::addin::TComModuleEntry>(
+      dlsym(library, qz::addin::kComModuleEntry));
+  if (entry == nullptr) throw EInOutError(fileName + u" is no add-in library");
+  FCom->InstallModule(fileName, [entry] { return std::unique_ptr<IComModule>(entry()); });
+}
+
+void TQZWordSession::RegisterModule(const WideString& fileName) {
+  void* library = dlopen(WideToSysPath(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* error = dlerror();
+    throw EInOutError(u"Cannot load " + fileName + u": " + UTF8ToWide(error ? error : ""));
+  }
+  FLibraries.push_back(library);
+  auto entry = reinterpret_cast<qz::addin::TComModuleEntry>(
+      dlsym(library, qz::addin::kComModuleEntry));
+  if (entry == nullptr) throw EInOutError(fileName + u" is no add-in library");
+  std::unique_ptr<IComModule> module(entry());
+  FEnv->ModuleFileName = fileName;
+  OleCheck(module->OnLoad(*FEnv));
+  const TComResult registered = module->RegisterServer();
+  module->OnUnload();
+  module.reset();
+  OleCheck(registered);
+}
+
+int TQZWordSession::LoadAddins() {
+  int loaded = 0;
+  for (const WideString& progID : FRegistry->SubKeyNames(HKEY_CURRENT_USER, kWordAddinsKey)) {
+    const WideString key = WideString(kWordAddinsKey) + u"\\" + progID;
+    auto behaviour = FRegistry->ReadValue(HKEY_CURRENT_USER, key, u"LoadBehavior");
+    if (!behaviour || behaviour->Number != 3) continue;
+    TCLSID classID;
+    OleCheck(FCom->CLSIDFromProgID(progID, classID));
+    const WideString server = FCom->InprocServerOf(classID);
+    if (server.empty()) throw EInOutError(u"No library is registered for " + progID);
+    LoadLibrary(server);
+    FEnv->ModuleFileName = server;
+    std::shared_ptr<IComObject> addin;
+    OleCheck(FCom->CreateInstance(classID, *FEnv, addin));
+    auto host = std::make_unique<TWordRibbonHost>(FApp);
+    host->Connect(addin, ext_cm_Startup);
+    FOut << "Loaded " << U8(progID) << " with " << host->Controls().size()
+         << " ribbon controls\n";
+    FHosts.push_back(std::move(host));
+    ++loaded;
+  }
+  return loaded;
+}
+
+TRef<IWordDocument> TQZWordSession::Active() {
+  if (FApp->Documents()->Count() == 0) throw EWarning(u"No document is open");
+  return FApp->ActiveDocument();
+}
+
+WideString TQZWordSession::ShowDocument(IWordDocument& doc) {
+  auto render = [](const WideString& text) {
+    WideString out;
+    int depth = 0;
+    std::vector<bool> inResult;
+    for (char16_t c : text) {
+      switch (c) {
+        case u'\x13':
+          ++depth;
+          inResult.push_back(false);
+          break;
+        case u'\x14':
+          if (!inResult.empty()) inResult.back() = true;
+          break;
+        case u'\x15':
+          if (depth > 0) --depth;
+          if (!inResult.empty()) inResult.pop_back();
+          break;
+        default: {
+          bool shown = true;
+          for (bool r : inResult) shown = shown && r;
+          if (!shown) break;
+          if (c == u'\r') {
+            out += u'\n';
+          } else if (c == u'\x0B') {
+            out += u'\n';
+          } else if (c == u'\x02') {
+            out += u"*";
+          } else if (c >= u' ' || c == u'\t') {
+            out += c;
+          }
+        }
+      }
+    }
+    return out;
+  };
+  WideString out = render(doc.Content()->Text());
+  auto notes = doc.Footnotes();
+  const int32_t count = notes->Count();
+  if (count > 0) {
+    out += u"--- notes\n";
+    for (int32_t i = 1; i <= count; ++i) {
+      WideString text = render(notes->Item(i)->Range()->Text());
+      while (!text.empty() && text.back() == u'\n') text.pop_back();
+      out += IntToStr(i) + u". " + text + u"\n";
+    }
+  }
+  return out;
+}
+
+bool TQZWordSession::RunLine(const std::string& line) {
+  auto [command, rest] = SplitCommand(line);
+  if (command.empty() || command[0] == '#') return true;
+  if (command == "type") {
+    // What is typed keeps its blanks, up to the end of the line.
+    std::string raw = line.substr(line.find("type") + 4);
+    if (!raw.empty() && (raw[0] == ' ' || raw[0] == '\t')) raw.erase(0, 1);
+    while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\n')) raw.pop_back();
+    rest = raw;
+  }
+  const WideString arg = UTF8ToWide(rest);
+  if (command == "quit") {
+    Quit();
+    return false;
+  }
+  if (command == "new") {
+    FApp->Documents()->Add();
+  } else if (command == "open") {
+    FApp->Documents()->Open(arg);
+  } else if (command == "close") {
+    Active()->Close(wdDoNotSaveChanges);
+  } else if (command == "save") {
+    auto doc = Active();
+    doc->SaveAs(arg);
+    FOut << "Saved " << U8(doc->Name()) << "\n";
+  } else if (command == "type") {
+    Active();
+    FKeyboard->TypeText(Typed(rest));
+  } else if (command == "key") {
+    uint32_t key = 0;
+    uint8_t modifiers = 0;
+    if (!ParseKeyName(arg, key, modifiers)) throw EArgumentError(u"Unknown key " + arg);
+    FKeyboard->PressKey(key, modifiers);
+  } else if (command == "move") {
+    Active();
+    FApp->Selection()->Move(wdCharacter, Number(rest));
+  } else if (command == "home" || command == "end") {
+    auto doc = Active();
+    const int32_t at = command == "home" ? 0 : doc->Content()->End() - 1;
+    FApp->Selection()->SetRange(at, at);
+  } else if (command == "select") {
+    const auto w = Words(rest);
+    if (w.size() != 2) throw EArgumentError(u"select START END");
+    Active();
+    FApp->Selection()->SetRange(Number(w[0]), Number(w[1]));
+  } else if (command == "refs") {
+    auto& library = FMainApp->Library();
+    if (rest == "all") {
+      library.SelectAll();
+    } else {
+      library.SelectedReferenceIDs.clear();
+      for (const std::string& id : Words(rest)) library.SelectedReferenceIDs.push_back(Number(id));
+    }
+  } else if (command == "note") {
+    FMainApp->Library().SelectedNotes = {arg};
+  } else if (command == "click") {
+    for (auto& host : FHosts) {
+      if (host->FindControl(arg)) host->Click(arg);
+    }
+  } else if (command == "menu") {
+    for (auto& host : FHosts) {
+      if (!host->FindControl(arg)) continue;
+      for (const auto& entry : host->OpenMenu(arg)) {
+        if (entry.Kind == u"button") FOut << "  " << U8(entry.Id) << "  " << U8(entry.Label) << "\n";
+      }
+    }
+  } else if (command == "pick") {
+    for (auto& host : FHosts) host->ClickMenuItem(arg);
+  } else if (command == "answer") {
+    const auto [what, value] = SplitCommand(rest);
+    if (what == "input") {
+      FUI.Inputs.push_back(UTF8ToWide(value));
+    } else if (what == "style") {
+      FMainApp->StyleAnswers.push_back(UTF8ToWide(value));
+    } else if (what == "dialog") {
+      const auto [kind, style] = SplitCommand(value);
+      FUI.Dialogs.push_back({UTF8ToWide(kind), UTF8ToWide(style)});
+    } else {
+      throw EArgumentError(u"answer input TEXT | answer style NAME | answer dialog KIND [STYLE]");
+    }
+  } else if (command == "markup") {
+    FOut << U8(DescribeWordDocument(*Active())) << "\n";
+  } else if (command == "show") {
+    FOut << U8(ShowDocument(*Active()));
+  } else {
+    throw EArgumentError(u"Unknown command " + UTF8ToWide(command));
+  }
+  return true;
+}
+
+int TQZWordSession::RunScript(std::istream& in) {
+  int failed = 0;
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    try {
+      if (!RunLine(line)) break;
+    } catch (const Exception& e) {
+      ++failed;
+      FOut << "line " << number << ": " << U8(e.Message()) << "\n";
+    }
+  }
+  return failed;
+}
+
+void TQZWordSession::Quit() {
+  if (FQuit) return;
+  FQuit = true;
+  for (auto& host : FHosts) host->Disconnect(ext_dm_HostShutdown);
+  FHosts.clear();
+  if (FMainApp) {
+    FMainApp->Stop();
+    FMainApp->Uninstall();
+  }
+  RevokeWordApplication(*FCom, FWordRegistration);
+  // The modules go. Their libraries stay loaded until the process ends, as a COM host keeps them:
+  // objects they made may outlive the modules (button faces in the normal template).
+  FCom.reset();
+}
+
+}  // namespace qz::apps::qzword

@@ -1,0 +1,111 @@
+// The terminal front end of the stand-in word processor: it starts the word processor and the
+// main application, loads the Word add-in as the word processor does (its registration in the
+// registry, the library by dlopen, the object through the module's class factory), connects it,
+// and runs commands read from a script or the terminal, one a line:
+//
+//   new | open FILE | save FILE          a new document, a document file, the active one as RTF
+//   close                                the active document closed without saving
+//   type TEXT                            typed at the selection, blanks kept ("\n" a paragraph
+//                                        mark)
+//   key KEYS                             a key with modifiers: "Alt+Q", "Delete", "Ctrl+Shift+F5"
+//   move N | home | end | select S E     the cursor by N characters, to the start or the end, or
+//                                        a selection of the main text
+//   refs all | refs ID...                the references selected in the main application
+//   note RTF                             the note selected in the main application
+//   click ID                             a click on a ribbon control
+//   menu ID | pick ID                    a dynamic menu opened (its entries listed), an entry picked
+//   answer input TEXT                    what the next input box leaves behind
+//   answer style NAME                    the main application's style chooser's next answer
+//   answer dialog KIND [STYLE]           OK in the next dialog of that kind (STYLE: the style the
+//                                        Format dialog leaves chosen); dialogs are cancelled
+//                                        otherwise
+//   show                                 the document: text with field results, then its notes
+//   markup                               the document in the stand-in's markup (field codes too)
+//   quit                                 disconnects the add-in and ends
+//
+// Blank lines and lines starting with "#" are skipped. What the add-in shows (balloons, boxes,
+// progress) goes to the standard error stream through the terminal user-interface service.
+#pragma once
+
+#include <deque>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+
+#include "hosts/AddinEnvironment.h"
+#include "hosts/mainapp/MainApplication.h"
+#include "hosts/word/WordApplication.h"
+#include "hosts/word/WordKeyboard.h"
+#include "hosts/word/WordRibbon.h"
+
+namespace qz::apps::qzword {
+
+// The word processor's add-in key, below which each add-in's ProgID is a key.
+inline constexpr WideStringView kWordAddinsKey = u"Software\\Microsoft\\Office\\Word\\Addins";
+
+// The terminal user interface with scripted answers for dialogs and input boxes.
+class TScriptUserInterface : public qz::hosts::TTerminalUserInterface {
+ public:
+  struct TDialogAnswer {
+    WideString Kind;
+    WideString StyleName;
+  };
+  qz::hosts::TModalResult ShowDialog(WideStringView kind, qz::hosts::IDialogViewModel& model,
+                                     platform::HWND owner) override;
+  bool InputQuery(WideStringView caption, WideStringView prompt, WideString& value) override;
+
+  std::deque<TDialogAnswer> Dialogs;
+  std::deque<WideString> Inputs;
+};
+
+struct TQZWordOptions {
+  WideString RegistryFile;  // the file registry
+  WideString DataFolder;    // the add-in's data folder (pictures)
+  WideString LibraryFile;   // items XML of the main application's library; empty: none
+  WideString RegisterModule;  // a library to register before the add-ins are loaded
+};
+
+// The running word processor with its add-ins.
+class TQZWordSession {
+ public:
+  explicit TQZWordSession(const TQZWordOptions& options, std::ostream& out);
+  ~TQZWordSession();
+  TQZWordSession(const TQZWordSession&) = delete;
+  TQZWordSession& operator=(const TQZWordSession&) = delete;
+
+  // Registers the library's add-in (its module's own registration).
+  void RegisterModule(const WideString& fileName);
+  // Loads and connects every add-in whose key has LoadBehavior 3; answers how many.
+  int LoadAddins();
+  // Runs one line; false after "quit". A failing line raises with its message.
+  bool RunLine(const std::string& line);
+  // Runs every line of a stream; a failing line is reported with its number and the run goes
+  // on. Answers how many lines failed.
+  int RunScript(std::istream& in);
+  // Disconnects the add-ins (the host's shutdown) and lets their modules go; the libraries stay
+  // loaded until the process ends.
+  void Quit();
+
+  // The document as "show" prints it.
+  static WideString ShowDocument(qz::hosts::word::IWordDocument& doc);
+
+ private:
+  struct TLoaded;
+  qz::hosts::word::TRef<qz::hosts::word::IWordDocument> Active();
+  void LoadLibrary(const WideString& fileName);
+
+  std::ostream& FOut;
+  std::unique_ptr<qz::hosts::IRegistry> FRegistry;
+  TScriptUserInterface FUI;
+  std::shared_ptr<qz::hosts::word::IWordApplication> FApp;
+  std::unique_ptr<qz::hosts::word::TWordKeyboard> FKeyboard;
+  std::unique_ptr<qz::hosts::TComRuntime> FCom;
+  std::unique_ptr<qz::hosts::TAddinEnvironment> FEnv;
+  std::shared_ptr<qz::hosts::mainapp::TMainApplication> FMainApp;
+  qz::hosts::word::TWordRegistration FWordRegistration;
+  std::vector<std::unique_ptr<qz::hosts::word::TWordRibbonHost>> FHosts;
+  std::vector<void*> FLibraries;
+  bool FQuit = false;
+};
+
+}  // namespace qz::apps::qzword

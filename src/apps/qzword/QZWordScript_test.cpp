@@ -1,0 +1,93 @@
+// qzword in process: the add-in's library registered, found through the registry, loaded with
+// dlopen and connected; a script drives the word processor through the ribbon and the keyboard.
+#include "apps/qzword/QZWordScript.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
+#include "base/QZProcessObject.h"
+#include "testsupport/TestSupport.h"
+
+namespace qz::apps::qzword {
+namespace {
+
+class QZWordTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The add-in library reads its folders from the environment, as on a desktop: every one of
+    // them in the scratch folder.
+    for (const char* name : kVariables) {
+      const char* value = getenv(name);
+      Saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    setenv("HOME", (Temp.Dir() + "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (Temp.Dir() + "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (Temp.Dir() + "cache").c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("XDG_DOCUMENTS_DIR");
+    const auto config = std::filesystem::path(Temp.Dir()) / "config" / "Bibrix" / "Config";
+    std::filesystem::create_directories(config);
+    std::filesystem::copy_file(std::filesystem::path(QZ_DATA_DIR) / "WORDCustomUI.dat",
+                               config / "WORDCustomUI.dat");
+    qz::ResetProcessObjects();
+    Options.RegistryFile = AsciiToWide(Temp.Dir()) + u"Registry.xml";
+    Options.DataFolder = AsciiToWide(QZ_DATA_DIR);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : Saved) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+    qz::ResetProcessObjects();
+  }
+
+  static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                               "XDG_RUNTIME_DIR", "XDG_DOCUMENTS_DIR"};
+  qz::test::TempDir Temp;
+  std::vector<std::pair<const char*, std::optional<std::string>>> Saved;
+  TQZWordOptions Options;
+};
+
+TEST_F(QZWordTest, LoadsTheRegisteredAddinAndRunsAScript) {
+  Options.RegisterModule = AsciiToWide(QZ_ADDIN_LIBRARY);
+  std::ostringstream out;
+  {
+    TQZWordSession session(Options, out);
+    ASSERT_EQ(session.LoadAddins(), 1);
+    std::istringstream script(
+        "# a short session\n"
+        "new\n"
+        "type Hello world\\nSecond line\n"
+        "home\n"
+        "key Delete\n"
+        "menu QZ2StyleMenu\n"
+        "click QZ2Help\n"
+        "show\n"
+        "save " + Temp.Dir() + "out.rtf\n"
+        "bogus\n"
+        "quit\n"
+        "show\n");
+    EXPECT_EQ(session.RunScript(script), 1);  // the bogus line
+  }
+  const std::string text = out.str();
+  EXPECT_NE(text.find("Loaded QZWordAddin2Win64.WordAddIn2 with"), std::string::npos) << text;
+  EXPECT_NE(text.find("s_0  Author-Date"), std::string::npos) << text;
+  EXPECT_NE(text.find("ello world\nSecond line\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("line 10: Unknown command bogus"), std::string::npos) << text;
+  EXPECT_TRUE(std::filesystem::exists(Temp.Dir() + "out.rtf"));
+  // A second run finds the registration the first one wrote.
+  Options.RegisterModule.clear();
+  std::ostringstream again;
+  TQZWordSession session(Options, again);
+  EXPECT_EQ(session.LoadAddins(), 1);
+}
+
+}  // namespace
+}  // namespace qz::apps::qzword

@@ -1,0 +1,68 @@
+// qzword: the stand-in word processor in a terminal, with the Word add-in loaded as the word
+// processor loads it. Commands come from a script file, or from the standard input (a pipe or
+// the terminal) when none is named; see QZWordScript.h for them.
+//
+//   qzword [--registry FILE] [--data FOLDER] [--library ITEMS.xml] [--register LIBRARY] [SCRIPT]
+//
+// --register writes the library's own registration (its add-in key and class) into the registry
+// first, as installing the add-in does. The exit code is 0 when every line ran, 1 when some line
+// failed, 2 for a bad command line.
+#include <fstream>
+#include <iostream>
+
+#include "apps/qzword/QZWordScript.h"
+#include "base/QZBuildProfile.h"
+#include "base/QZXSysPath.h"
+
+int main(int argc, char** argv) {
+  using namespace qz::apps::qzword;
+  TQZWordOptions options;
+  std::string script;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](qz::WideString& into) {
+      if (i + 1 >= argc) return false;
+      into = qz::SysPathToWide(argv[++i]);
+      return true;
+    };
+    bool ok = true;
+    if (arg == "--registry") {
+      ok = value(options.RegistryFile);
+    } else if (arg == "--data") {
+      ok = value(options.DataFolder);
+    } else if (arg == "--library") {
+      ok = value(options.LibraryFile);
+    } else if (arg == "--register") {
+      ok = value(options.RegisterModule);
+    } else if (!arg.empty() && arg[0] != '-' && script.empty()) {
+      script = arg;
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      std::cerr << "usage: qzword [--registry FILE] [--data FOLDER] [--library ITEMS.xml] "
+                   "[--register LIBRARY] [SCRIPT]\n";
+      return 2;
+    }
+  }
+  try {
+    TQZWordSession session(options, std::cout);
+    if (session.LoadAddins() == 0) std::cout << "No add-in is registered\n";
+    int failed = 0;
+    if (script.empty()) {
+      failed = session.RunScript(std::cin);
+    } else {
+      std::ifstream in(script);
+      if (!in) {
+        std::cerr << "qzword: cannot read " << script << "\n";
+        return 2;
+      }
+      failed = session.RunScript(in);
+    }
+    session.Quit();
+    return failed == 0 ? 0 : 1;
+  } catch (const qz::Exception& e) {
+    std::cerr << "qzword: " << qz::WideToAscii(e.Message()) << "\n";
+    return 1;
+  }
+}
