@@ -339,14 +339,14 @@ void TReportManager::DeleteField() {
 bool TReportManager::DoFormat() {
   if (!FFormatMgr.Owner().Context().Settings.GenerateReport()) return false;
   if (!FFormatMgr.UsesPass()) return false;
-  return !FFormatMgr.Pass().ReportRtf().empty();
+  return !FFormatMgr.FullPass().ReportRtf().empty();
 }
 
 void TReportManager::DoOutput() {
   TQZOleFormatFields& kind = FFormatMgr.CitationMgr().GetFormatFields();
   if (FormatSuccess()) {
     WriteIntoFirstField(kind.ReportFields(), &TQZOleFormatFields::NewReportField, kind,
-                        FFormatMgr.Pass().ReportRtf());
+                        FFormatMgr.FullPass().ReportRtf());
     return;
   }
   if (!FFormatMgr.Owner().Context().Settings.GenerateReport() ||
@@ -400,11 +400,24 @@ void TFormatManager::SetOleEditorProp(const TOleEditorProp* value) {
   FBibMgr->Formater().OleEditorProp().SetCharSpace(value->CharSpace());
 }
 
-void TFormatManager::NewComputation() noexcept { FPass.reset(); }
+void TFormatManager::NewComputation(const TCitation* only) noexcept {
+  FPass.reset();
+  FPassOnly = only;
+}
 
 TFmtPass& TFormatManager::Pass() {
   if (!FPass) RunPass();
   return *FPass;
+}
+
+TFmtPass& TFormatManager::PassFor(const TCitation& citation) {
+  if (FPass && FPassOnly != nullptr && FPassOnly != &citation) NewComputation();
+  return Pass();
+}
+
+TFmtPass& TFormatManager::FullPass() {
+  if (FPassOnly != nullptr) NewComputation();
+  return Pass();
 }
 
 void TFormatManager::RunPass() {
@@ -427,6 +440,11 @@ void TFormatManager::RunPass() {
   TDocProgress progress(FOwner.OleDoc());
   passSettings.Context.Progress = &progress;
   FPassDocument->Setup();
+  if (FPassOnly != nullptr) {
+    const int32_t only = FCitationMgr->IndexOf(FPassOnly);
+    passSettings.CitationFilter = [only](int32_t position) { return position == only; };
+    passSettings.GenerateReport = false;
+  }
   const auto started = std::chrono::steady_clock::now();
   auto pass = std::make_unique<TFmtPass>(*FPassDocument, *style, passSettings);
   pass->Run();

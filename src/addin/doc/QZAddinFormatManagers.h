@@ -168,10 +168,18 @@ class TFormatManager : public TFormatableQZAddinObject, public IFormatManagerOwn
   // prints, read from the main application for every pooled reference.
   void FetchExtraFields();
 
-  // The pass of the reference kind: a new computation starts at the next Pass().
-  void NewComputation() noexcept;
+  // The pass of the reference kind: a new computation starts at the next Pass(). With only, the
+  // next pass writes that citation alone (no other citation's text, no report), for what an
+  // insertion or an edit formats; its bibliography is computed whole all the same.
+  void NewComputation(const TCitation* only = nullptr) noexcept;
+  bool HasPass() const noexcept { return FPass != nullptr; }
   // The current pass, run now when there is none.
   TFmtPass& Pass();
+  // The current pass when it wrote the citation (a pass for another citation alone is run again
+  // whole).
+  TFmtPass& PassFor(const TCitation& citation);
+  // The current pass when it wrote everything.
+  TFmtPass& FullPass();
   bool UsesPass() const noexcept { return FKind == fmkReferences; }
   TKind Kind() const noexcept { return FKind; }
 
@@ -206,6 +214,7 @@ class TFormatManager : public TFormatableQZAddinObject, public IFormatManagerOwn
   std::unique_ptr<TGroupManager> FGroupMgr;
   std::unique_ptr<TPassDocument> FPassDocument;
   std::unique_ptr<TFmtPass> FPass;
+  const TCitation* FPassOnly = nullptr;
   TOleEditorProp FEditorProp;
   double FLastPassMs = 0;
 };
