@@ -360,7 +360,9 @@ TCitation* TCitationManager::FindCitation(const TGUID& uid) const {
 void TCitationManager::DeleteCitation(TCitation* citation) {
   const int32_t position = IndexOf(citation);
   if (position < 0) return;
-  if (Doc().LiveFormat()) FFormatMgr.GroupMgr().DeleteCitation(*citation);
+  // Always, not only with instant formatting: no group may stay listed with a link to a citation
+  // that is gone (without instant formatting the next command rebuilds the model anyway).
+  FFormatMgr.GroupMgr().DeleteCitation(*citation);
   FCitations.erase(FCitations.begin() + position);
 }
 
