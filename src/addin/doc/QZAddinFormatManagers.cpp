@@ -161,8 +161,12 @@ void TGroupManager::AddRefsAndGroup(std::unique_ptr<TFmtRefGroup> group, TCitati
   citation.Groups().Add(added);
   if (citation.HandleMirrorGroups()) {
     const TStyleConfigFile* style = FOwner.Style();
-    MarkMirrorGroup(*added, style != nullptr && CurrentFormat(*style).GenFootnotes());
+    MarkMirrorGroups(citation, *added, style != nullptr && CurrentFormat(*style).GenFootnotes());
   }
+}
+
+void TGroupManager::MarkMirrorGroups(TCitation&, TFmtRefGroup& group, bool footnoteMode) {
+  MarkMirrorGroup(group, footnoteMode);
 }
 
 void TGroupManager::Sort() {

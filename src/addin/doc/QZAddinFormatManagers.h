@@ -54,6 +54,9 @@ class TGroupManager {
   // empty goes.
   void AddRefsAndGroup(std::unique_ptr<TFmtRefGroup> group, TCitation& citation,
                        const TFmtReferences& references);
+  // A new group of the citation that repeats earlier groups becomes a mirror (the formatter's
+  // rule, MarkMirrorGroup); in footnote mode only groups on its page count.
+  void MarkMirrorGroups(TCitation& citation, TFmtRefGroup& group, bool footnoteMode);
   // Sorts every group by the style's bibliography sort settings (by appearance in footnote
   // styles) and renumbers them.
   void Sort();
