@@ -136,7 +136,7 @@ void TRefCitation::LoadGroupReferences(std::unique_ptr<TFmtRefGroup> group, TXml
   read.LoadFromXML(refsNode);
   ExtraInfosAdd(read);
   TFormatManager& formatMgr = Manager().FormatMgr();
-  const TFmtReferences& added = formatMgr.AddinRefs().Add(read);
+  const TFmtReferences& added = formatMgr.AddinRefs().Adopt(read);
   formatMgr.GroupMgr().AddRefsAndGroup(std::move(group), *this, added);
 }
 
