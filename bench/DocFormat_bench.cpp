@@ -6,12 +6,14 @@
 // cluster in ten citing earlier references again; the styles are the numbered and the
 // author-year samples.
 //
-// Counters: formatter_ms is the part of each format spent in the formatter's pass, addin_ms the
-// rest (the add-in's own work and the word processor's). Compare the time at 4N with that at N.
+// Counters: formatter_ms is the part of each format spent in the formatter's pass, enumerate_ms
+// the enumeration with every citation's data read and the model rebuilt; the rest is the
+// writing of the results. Compare the time at 4N with that at N.
 // BM_InsertCitation: one insertion into the formatted 5,000-reference author-year document with
 // instant formatting on, as at every insert.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -117,13 +119,19 @@ void BM_OleFormat(benchmark::State& state) {
   doc.NewSession();
   doc.LoadStyle(kStyles[state.range(1)], false);
   double formatter = 0;
+  double enumeration = 0;
   for (auto _ : state) {
     doc.NewSession();
+    const auto start = std::chrono::steady_clock::now();
+    doc.Enumerate(true);
+    enumeration +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     doc.OleFormat();
     formatter += doc.RefMgr().LastPassMilliseconds();
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["formatter_ms"] = formatter / iterations;
+  state.counters["enumerate_ms"] = enumeration / iterations;
   state.counters["citations"] = static_cast<double>(doc.RefMgr().CitationMgr().Count());
   env.Manager().Clear();
   word->Close(wdDoNotSaveChanges);

@@ -80,6 +80,27 @@ TFmtReference* TAddinReferences::Find(const TGUID& uid) const {
   return FHashes.Find(uid, pooled) ? pooled : nullptr;
 }
 
+const TFmtReferences& TAddinReferences::Adopt(const TFmtReferences& references) {
+  FNewlyAddedRefs.Clear();
+  for (int32_t i = 0; i < references.Count(); ++i) {
+    TFmtReference* given = references.GetItems(i);
+    if (given == nullptr) continue;
+    TFmtReference* pooled = Find(given->UID());
+    if (pooled == nullptr) {
+      given->SetIndex(Count());
+      given->SetAnonymousOutputed(false);
+      given->SetIsAnonymous(Trim(given->Author()).empty());
+      FReferences.AddItemPtr(given);
+      FUseCounts.push_back(0);
+      FHashes.Add(given->UID(), given);
+      pooled = given;
+    }
+    FNewlyAddedRefs.AddItemPtr(pooled);
+    ++FUseCounts[static_cast<size_t>(pooled->Index())];
+  }
+  return FNewlyAddedRefs;
+}
+
 const TFmtReferences& TAddinReferences::Add(const TReferences& references) {
   FNewlyAddedRefs.Clear();
   for (const TCategorizedItem* item : references) {

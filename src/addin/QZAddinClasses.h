@@ -131,6 +131,10 @@ class TAddinReferences {
   // citations, leave the pooled reference as it is), is added to NewlyAddedRefs and gains a
   // user. Answers NewlyAddedRefs.
   const TFmtReferences& Add(const TReferences& references);
+  // As Add, for formatted references read for this pool alone (a citation's stored data): a
+  // reference whose UID is not pooled becomes the pooled reference itself, shared with the
+  // caller's list rather than copied.
+  const TFmtReferences& Adopt(const TFmtReferences& references);
   // For each reference given, from the last to the first: its UID's pooled reference loses a
   // user; the last user gone, it leaves the pool and the Index of every later one moves down.
   // References whose UID is not pooled are passed over.

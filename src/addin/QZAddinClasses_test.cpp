@@ -239,6 +239,30 @@ TEST(AddinReferencesTest, TheFirstCopyWinsAndEachCitationBringsItsOwnPagesInItsE
   EXPECT_EQ(shared->CitPages(), u"12");
 }
 
+// Adopting references read for the pool alone: a new UID's reference becomes the pooled one
+// itself, a pooled UID's stays the caller's; users and positions are counted as by Add.
+TEST(AddinReferencesTest, AdoptedReferencesAreSharedNotCopied) {
+  TAddinReferences pool;
+  const auto first = Cited({{'A', u"12"}, {'E', u""}, {'A', u"13"}});
+  EXPECT_EQ(Letters(pool.Adopt(*first)), "AEA");
+  EXPECT_EQ(PoolText(pool), "A0x2 E1x1 ");
+  EXPECT_EQ(pool.Items(0), first->GetItems(0));
+  EXPECT_EQ(pool.Items(1), first->GetItems(1));
+  EXPECT_TRUE(pool.Items(1)->IsAnonymous());
+  const auto second = Cited({{'A', u"99"}, {'C', u""}});
+  pool.Adopt(*second);
+  EXPECT_EQ(PoolText(pool), "A0x3 E1x1 C2x1 ");
+  EXPECT_EQ(pool.Items(0)->CitPages(), u"12");  // the first one read
+  EXPECT_NE(pool.Items(0), second->GetItems(0));
+  // The caller's list goes; the pool keeps what it adopted.
+  TFmtReference* kept = pool.Items(2);
+  second->Clear();
+  EXPECT_EQ(pool.Items(2), kept);
+  EXPECT_EQ(kept->Index(), 2);
+  pool.Delete(*Cited({{'E', u""}}));
+  EXPECT_EQ(PoolText(pool), "A0x3 C1x1 ");
+}
+
 TEST(AddinReferencesTest, AReferenceThePoolLetsGoStaysWithTheGroupsThatHoldIt) {
   TAddinReferences pool;
   TFmtRefGroup group;

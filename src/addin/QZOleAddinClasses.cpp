@@ -1,6 +1,7 @@
 #include "addin/QZOleAddinClasses.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/QZScopeGuard.h"
 #include "base/QZXClasses.h"
@@ -255,30 +256,44 @@ void TQZOleDoc::EnumerateAllFields() {
   FCommentFields->Clear();
   TQZOleFields all(this, oftNone);
   CollectAllFields(all);
-  int32_t i = 0;
-  while (i < all.Count()) {
-    TQZOleField* field = all.Fields(i);
+  // The fields leave the collected list one by one from its front, and a citation or comment
+  // that repeats an ID of its list gets a new one (as AddUnique gives it), with the IDs of each
+  // list kept in a set: large documents take time in proportion to their fields.
+  std::vector<std::unique_ptr<TQZOleField>> fields;
+  fields.reserve(static_cast<size_t>(all.Count()));
+  while (all.Count() > 0) fields.push_back(all.Extract(all.Count() - 1));
+  std::reverse(fields.begin(), fields.end());
+  std::unordered_set<WideString> refIDs;
+  std::unordered_set<WideString> commentIDs;
+  auto addUnique = [](TQZOleFields& list, std::unordered_set<WideString>& ids,
+                      std::unique_ptr<TQZOleField> field) {
+    if (!ids.insert(field->ID()).second) {
+      field->ResetID();
+      ids.insert(field->ID());
+    }
+    list.Add(std::move(field));
+  };
+  for (std::unique_ptr<TQZOleField>& field : fields) {
     const TOleFieldType kind = GetFieldTypeOfCode(field->Code());
     field->SetFieldType(kind);
     switch (kind) {
       case oftCitation:
-        FRefFields->CitationFields().AddUnique(all.Extract(i));
+        addUnique(FRefFields->CitationFields(), refIDs, std::move(field));
         break;
       case oftBib:
-        FRefFields->BibFields().Add(all.Extract(i));
+        FRefFields->BibFields().Add(std::move(field));
         break;
       case oftComment:
-        FCommentFields->CitationFields().AddUnique(all.Extract(i));
+        addUnique(FCommentFields->CitationFields(), commentIDs, std::move(field));
         break;
       case oftCommentList:
-        FCommentFields->BibFields().Add(all.Extract(i));
+        FCommentFields->BibFields().Add(std::move(field));
         break;
       case oftCheckReport:
-        FRefFields->ReportFields().Add(all.Extract(i));
+        FRefFields->ReportFields().Add(std::move(field));
         break;
       default:
-        ++i;  // plain fields, footnotes, figures: dropped with the list
-        break;
+        break;  // plain fields, footnotes, figures: dropped
     }
   }
 }

@@ -199,33 +199,38 @@ void TFmtPass::FormatCitations() {
   for (int32_t i = 0; i < FDocument.CitationCount(); ++i) {
     IFmtPassCitation& c = FDocument.Citations(i);
     TFmtPassCitationResult& result = *FResults[static_cast<size_t>(i)];
-    FCitationProducers.push_back(NewProducer(FSettings.Context));
-    c.RestoreExtras();
-    FCitationFormater->SetGroups(&c.Groups());
-    FCitationFormater->SetUseSecondTemplates(c.UseSecondTemplates());
-    FCitationFormater->SetProducer(FCitationProducers.back().get());
-    if (FCitationFormater->CanExecute()) {
-      SortGroups(c.Groups(), sortType, sortOrder);
-      FCitationFormater->DoPrepare();
-      FCitationFormater->SetCurrentPositionFontName(FSettings.FontName);
-      FCitationFormater->SetCurrentPositionFontSize(FSettings.FontSize);
-      result.Formatted = FCitationFormater->DoExecute();
-    }
-    if (FootnoteStyle()) {
-      FFootnoteFormater->SetGroups(&c.Groups());
-      FFootnoteFormater->SetPrevGroups(previous != nullptr ? &previous->Groups() : nullptr);
-      // The word processor numbers the footnotes (the document's footnotes are numbered
-      // automatically), so their texts leave the number out.
-      FFootnoteFormater->SetOmitLayoutStartBeforeBibNumber(true);
-      FFootnoteFormater->SetProducer(FFootnoteProducer.get());
-      FFootnoteProducer->TakeTexts();
-      if (FFootnoteFormater->Execute()) {
-        result.Footnotes.Assign(FFootnoteFormater->Results());
-        result.Footnotes.SetAutoNumbering(true);
-        result.FootnoteTexts = FFootnoteProducer->TakeTexts();
-        // Texts that do not pair with the footnotes are not given.
-        if (static_cast<int>(result.FootnoteTexts.size()) != result.Footnotes.Count()) {
-          result.FootnoteTexts.clear();
+    // A citation the caller does not ask for is not written, but still counts as cited before
+    // the later ones.
+    const bool wanted = !FSettings.CitationFilter || FSettings.CitationFilter(i);
+    FCitationProducers.push_back(wanted ? NewProducer(FSettings.Context) : nullptr);
+    if (wanted) {
+      c.RestoreExtras();
+      FCitationFormater->SetGroups(&c.Groups());
+      FCitationFormater->SetUseSecondTemplates(c.UseSecondTemplates());
+      FCitationFormater->SetProducer(FCitationProducers.back().get());
+      if (FCitationFormater->CanExecute()) {
+        SortGroups(c.Groups(), sortType, sortOrder);
+        FCitationFormater->DoPrepare();
+        FCitationFormater->SetCurrentPositionFontName(FSettings.FontName);
+        FCitationFormater->SetCurrentPositionFontSize(FSettings.FontSize);
+        result.Formatted = FCitationFormater->DoExecute();
+      }
+      if (FootnoteStyle()) {
+        FFootnoteFormater->SetGroups(&c.Groups());
+        FFootnoteFormater->SetPrevGroups(previous != nullptr ? &previous->Groups() : nullptr);
+        // The word processor numbers the footnotes (the document's footnotes are numbered
+        // automatically), so their texts leave the number out.
+        FFootnoteFormater->SetOmitLayoutStartBeforeBibNumber(true);
+        FFootnoteFormater->SetProducer(FFootnoteProducer.get());
+        FFootnoteProducer->TakeTexts();
+        if (FFootnoteFormater->Execute()) {
+          result.Footnotes.Assign(FFootnoteFormater->Results());
+          result.Footnotes.SetAutoNumbering(true);
+          result.FootnoteTexts = FFootnoteProducer->TakeTexts();
+          // Texts that do not pair with the footnotes are not given.
+          if (static_cast<int>(result.FootnoteTexts.size()) != result.Footnotes.Count()) {
+            result.FootnoteTexts.clear();
+          }
         }
       }
     }
@@ -259,11 +264,12 @@ void TFmtPass::OutputBibliography() {
 void TFmtPass::OutputCitations() {
   for (int32_t i = 0; i < CitationCount(); ++i) {
     TFmtPassCitationResult& result = *FResults[static_cast<size_t>(i)];
-    TQZRtfProducer& producer = *FCitationProducers[static_cast<size_t>(i)];
-    FCitationFormater->SetProducer(&producer);
+    TQZRtfProducer* producer = FCitationProducers[static_cast<size_t>(i)].get();
+    if (producer == nullptr) continue;
+    FCitationFormater->SetProducer(producer);
     if (!result.Formatted) continue;
     result.Rtf = FCitationFormater->GetResult();
-    result.Text = producer.PureText();
+    result.Text = producer->PureText();
   }
   FCitationFormater->SetProducer(nullptr);
   FCitationProducers.clear();

@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct TFmtPassSettings {
   int32_t FontSize = 24;
   // The editor's tab stop in points (the number column of the list).
   double TabStop = 21.0;
+  // The citations to write (by position); empty: all. The others are still counted as cited
+  // before the later ones, and their results stay empty.
+  std::function<bool(int32_t)> CitationFilter;
   // What every formatter of the pass reads of the process (build profile, text measurer,
   // translated fields, the bibliography's progress display); the producers keep their plain
   // text as its build profile asks.

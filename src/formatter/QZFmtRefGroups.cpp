@@ -174,9 +174,12 @@ TFmtRefGroup* TFmtRefGroupStore::Add(std::unique_ptr<TFmtRefGroup> AItem) {
 TFmtRefGroup* TFmtRefGroupStore::Insert(std::unique_ptr<TFmtRefGroup> AItem, int32_t Index) {
   QZ_CHECK_MSG(AItem != nullptr, u"No group to add");
   if (Index < 0 || Index > Count()) GroupIndexError(Index);
-  // Both lists grow before either changes, so that they cannot fall out of step.
-  FItems.reserve(FItems.size() + 1);
-  FView.FList.reserve(FView.FList.size() + 1);
+  // Both lists grow before either changes, so that they cannot fall out of step; they grow by
+  // half again, so that appending a document's groups one by one takes linear time.
+  if (FItems.size() == FItems.capacity()) FItems.reserve(FItems.size() + FItems.size() / 2 + 8);
+  if (FView.FList.size() == FView.FList.capacity()) {
+    FView.FList.reserve(FView.FList.size() + FView.FList.size() / 2 + 8);
+  }
   TFmtRefGroup* group = AItem.get();
   FItems.insert(FItems.begin() + Index, std::move(AItem));
   FView.FList.insert(FView.FList.begin() + Index, group);

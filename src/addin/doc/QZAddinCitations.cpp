@@ -103,7 +103,7 @@ bool TRefCitation::DoFormatText() {
   ExtraInfosRestore();
   TFormatManager& formatMgr = Manager().FormatMgr();
   if (!formatMgr.Enabled()) return false;
-  TFmtPass& pass = formatMgr.Pass();
+  TFmtPass& pass = formatMgr.PassFor(*this);
   if (ListPosition() < 0 || ListPosition() >= pass.CitationCount()) return false;
   return pass.CitationResult(ListPosition()).Formatted;
 }
@@ -111,7 +111,7 @@ bool TRefCitation::DoFormatText() {
 WideString TRefCitation::WriteOutput() {
   TFormatManager& formatMgr = Manager().FormatMgr();
   if (!FormatSuccess()) return {};
-  TFmtPass& pass = formatMgr.Pass();
+  TFmtPass& pass = formatMgr.PassFor(*this);
   if (ListPosition() < 0 || ListPosition() >= pass.CitationCount()) return {};
   const TFmtPassCitationResult& result = pass.CitationResult(ListPosition());
   Field().WriteResult(result.Rtf, true);
@@ -136,7 +136,7 @@ void TRefCitation::LoadGroupReferences(std::unique_ptr<TFmtRefGroup> group, TXml
   read.LoadFromXML(refsNode);
   ExtraInfosAdd(read);
   TFormatManager& formatMgr = Manager().FormatMgr();
-  const TFmtReferences& added = formatMgr.AddinRefs().Add(read);
+  const TFmtReferences& added = formatMgr.AddinRefs().Adopt(read);
   formatMgr.GroupMgr().AddRefsAndGroup(std::move(group), *this, added);
 }
 
@@ -189,6 +189,9 @@ void TRefCitation::ExtraInfosRestore() {
 
 bool TRefCitation::Format() {
   Manager().PrepareFormat();
+  // Formatted alone, the citation needs no other citation's text: a new pass writes it alone.
+  TFormatManager& formatMgr = Manager().FormatMgr();
+  if (!formatMgr.HasPass()) formatMgr.NewComputation(this);
   return TCitation::Format();
 }
 
@@ -258,7 +261,7 @@ bool TFootnote::DoFormat() {
     FResults.SetAutoNumbering(FAutoNumbering);
     return true;
   }
-  TFmtPass& pass = formatMgr.Pass();
+  TFmtPass& pass = formatMgr.PassFor(FCitation);
   const int32_t position = FCitation.ListPosition();
   if (position < 0 || position >= pass.CitationCount()) return false;
   const TFmtPassCitationResult& result = pass.CitationResult(position);
@@ -357,7 +360,9 @@ TCitation* TCitationManager::FindCitation(const TGUID& uid) const {
 void TCitationManager::DeleteCitation(TCitation* citation) {
   const int32_t position = IndexOf(citation);
   if (position < 0) return;
-  if (Doc().LiveFormat()) FFormatMgr.GroupMgr().DeleteCitation(*citation);
+  // Always, not only with instant formatting: no group may stay listed with a link to a citation
+  // that is gone (without instant formatting the next command rebuilds the model anyway).
+  FFormatMgr.GroupMgr().DeleteCitation(*citation);
   FCitations.erase(FCitations.begin() + position);
 }
 

@@ -235,8 +235,7 @@ class TCitationManager : public TManagedFormatableManager {
   TCitation* FindCitation(TQZOleField& field) { return FindCitation(field.ID()); }
   // The first citation in list order that holds the reference; nullptr when none.
   TCitation* FindCitation(const TGUID& uid) const;
-  // With instant formatting on the group manager forgets the citation's groups; the citation
-  // leaves the list and goes.
+  // The group manager forgets the citation's groups; the citation leaves the list and goes.
   void DeleteCitation(TCitation* citation);
   void DeleteCitation(const WideString& fieldID);
   // After an edit: FormatRelativeAsNeeded, then the cursor goes after the field of the citation

@@ -154,7 +154,7 @@ TEST_F(CitationsTest, RepeatedGroupsBecomeMirrors) {
     groups.Items(1)->SetIsMirror(false);
     groups.Items(1)->SetMirrorMain(nullptr);
     groups.Items(1)->SetPageNumber(samePage ? groups.Items(0)->PageNumber() : 7);
-    MarkMirrorGroup(*groups.Items(1), true);
+    doc.RefMgr().GroupMgr().MarkMirrorGroups(*Refs_(doc).Items(1), *groups.Items(1), true);
     EXPECT_EQ(groups.Items(1)->IsMirror(), samePage);
     Manager.Clear();
   }

@@ -213,5 +213,78 @@ TEST_F(DocsTest, LocateCitationsOfAReference) {
   EXPECT_EQ(UI.Log, (std::vector<WideString>{u"Beep"}));
 }
 
+// Deleting a citation: its field goes, its groups leave the document's groups and the pool, and
+// the bibliography no longer lists a reference nobody cites; deleted fields the user removed are
+// forgotten the same way.
+TEST_F(DocsTest, DeletedCitationsLeaveNoGroupBehind) {
+  TQZDoc& doc = Open(Mark(u"Start AAA middle BBB more CCC end.¶"));
+  int i = 0;
+  for (const char16_t* word : {u"AAA", u"BBB", u"CCC"}) {
+    Command(doc);
+    CursorBefore(word);
+    doc.OleInsertCitation(Refs({i++}), u"DB1");
+  }
+  Command(doc);
+  doc.OleFormat();
+  ASSERT_NE(Bibliography(doc).find("Dupont"), std::string::npos);
+  TFormatManager& refs = doc.RefMgr();
+  doc.OleDeleteCitation(*refs.CitationMgr().Items(1));
+  EXPECT_EQ(refs.CitationMgr().Count(), 2);
+  EXPECT_EQ(refs.GroupMgr().Groups().Count(), 2);
+  EXPECT_EQ(refs.AddinRefs().Count(), 2);
+  for (int32_t g = 0; g < refs.GroupMgr().Groups().Count(); ++g) {
+    EXPECT_EQ(refs.GroupMgr().Groups().Items(g)->Index(), g);
+  }
+  Command(doc);
+  doc.OleDeleteFields({refs.CitationMgr().Items(0)->Field().ID()});
+  EXPECT_EQ(refs.CitationMgr().Count(), 1);
+  EXPECT_EQ(refs.GroupMgr().Groups().Count(), 1);
+  const std::string list = Bibliography(doc);
+  EXPECT_EQ(list.find("Dupont"), std::string::npos) << list;
+  EXPECT_EQ(list.find("Citation practice"), std::string::npos) << list;
+  EXPECT_NE(list.find("张三"), std::string::npos) << list;
+}
+
+// Removing the field codes formats once more and leaves the texts as plain text.
+TEST_F(DocsTest, RemoveFieldsLeavesPlainText) {
+  TQZDoc& doc = Open(Mark(u"Start AAA end.¶"));
+  CursorBefore(u"AAA");
+  doc.OleInsertCitation(Refs({1}), u"DB1");
+  Command(doc);
+  doc.OleRemoveFields();
+  const std::string text = U8(Describe(*Word));
+  EXPECT_EQ(text.find("{F|"), std::string::npos) << text;
+  EXPECT_NE(text.find("(Dupont, 2021)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Reference managers and the writing process"), std::string::npos) << text;
+  EXPECT_FALSE(doc.OleDoc().RemovingFields());
+}
+
+// From a bibliography entry to a citation: the citation the jump came from when it holds the
+// reference, else the first citation of the reference.
+TEST_F(DocsTest, LocateCitationPrefersTheCitationTheJumpCameFrom) {
+  // Each command reads the fields anew (a field made in a command keeps the code it was made
+  // with until then).
+  Manager.SetLiveFormat(false);
+  TQZDoc& doc = Open(Mark(u"Start AAA middle BBB end.¶"));
+  CursorBefore(u"AAA");
+  doc.OleInsertCitation(Refs({1}), u"DB1");
+  Command(doc);
+  CursorBefore(u"BBB");
+  doc.OleInsertCitation(Refs({1, 2}), u"DB1");
+  Command(doc);
+  doc.OleFormat();
+  TQZOleFields& fields = doc.OleDoc().RefFields().CitationFields();
+  const int32_t entry = Word->Bookmarks()->Item(u"_qzb0B9E8D7C_6A5F_4E3D_8C2B_1A0F9E8D7C6B")->Start();
+  for (const bool jumped : {true, false}) {
+    SCOPED_TRACE(jumped);
+    Command(doc);
+    doc.OleDoc().SetLocateBibCode(jumped ? u" ADDIN QZ.Ref." + fields.Fields(1)->ID() : WideString());
+    Word->Range(entry, entry)->Select();
+    const WideString expected = fields.Fields(jumped ? 1 : 0)->ID();
+    doc.OleLocateCitation();
+    EXPECT_EQ(doc.OleDoc().CurrentField()->ID(), expected);
+  }
+}
+
 }  // namespace
 }  // namespace qz::addin::test

@@ -161,8 +161,12 @@ void TGroupManager::AddRefsAndGroup(std::unique_ptr<TFmtRefGroup> group, TCitati
   citation.Groups().Add(added);
   if (citation.HandleMirrorGroups()) {
     const TStyleConfigFile* style = FOwner.Style();
-    MarkMirrorGroup(*added, style != nullptr && CurrentFormat(*style).GenFootnotes());
+    MarkMirrorGroups(citation, *added, style != nullptr && CurrentFormat(*style).GenFootnotes());
   }
+}
+
+void TGroupManager::MarkMirrorGroups(TCitation&, TFmtRefGroup& group, bool footnoteMode) {
+  MarkMirrorGroup(group, footnoteMode);
 }
 
 void TGroupManager::Sort() {
@@ -181,8 +185,12 @@ void TGroupManager::Sort() {
 
 int32_t TGroupManager::PositionAfter(const TCitation& citation) const {
   const TCitationManager& citations = FOwner.CitationMgr();
+  // Loading adds groups to the last citation: no search then.
+  if (citations.Count() == 0 || citations.Items(citations.Count() - 1) == &citation) {
+    return FGroups.Count();
+  }
   const int32_t position = citations.IndexOf(&citation);
-  if (position < 0 || position == citations.Count() - 1) return FGroups.Count();
+  if (position < 0) return FGroups.Count();
   int32_t last = -1;
   for (int32_t i = 0; i <= position; ++i) {
     for (const TFmtRefGroup* group : citations.Items(i)->Groups()) {
@@ -339,14 +347,14 @@ void TReportManager::DeleteField() {
 bool TReportManager::DoFormat() {
   if (!FFormatMgr.Owner().Context().Settings.GenerateReport()) return false;
   if (!FFormatMgr.UsesPass()) return false;
-  return !FFormatMgr.Pass().ReportRtf().empty();
+  return !FFormatMgr.FullPass().ReportRtf().empty();
 }
 
 void TReportManager::DoOutput() {
   TQZOleFormatFields& kind = FFormatMgr.CitationMgr().GetFormatFields();
   if (FormatSuccess()) {
     WriteIntoFirstField(kind.ReportFields(), &TQZOleFormatFields::NewReportField, kind,
-                        FFormatMgr.Pass().ReportRtf());
+                        FFormatMgr.FullPass().ReportRtf());
     return;
   }
   if (!FFormatMgr.Owner().Context().Settings.GenerateReport() ||
@@ -400,11 +408,24 @@ void TFormatManager::SetOleEditorProp(const TOleEditorProp* value) {
   FBibMgr->Formater().OleEditorProp().SetCharSpace(value->CharSpace());
 }
 
-void TFormatManager::NewComputation() noexcept { FPass.reset(); }
+void TFormatManager::NewComputation(const TCitation* only) noexcept {
+  FPass.reset();
+  FPassOnly = only;
+}
 
 TFmtPass& TFormatManager::Pass() {
   if (!FPass) RunPass();
   return *FPass;
+}
+
+TFmtPass& TFormatManager::PassFor(const TCitation& citation) {
+  if (FPass && FPassOnly != nullptr && FPassOnly != &citation) NewComputation();
+  return Pass();
+}
+
+TFmtPass& TFormatManager::FullPass() {
+  if (FPassOnly != nullptr) NewComputation();
+  return Pass();
 }
 
 void TFormatManager::RunPass() {
@@ -427,6 +448,11 @@ void TFormatManager::RunPass() {
   TDocProgress progress(FOwner.OleDoc());
   passSettings.Context.Progress = &progress;
   FPassDocument->Setup();
+  if (FPassOnly != nullptr) {
+    const int32_t only = FCitationMgr->IndexOf(FPassOnly);
+    passSettings.CitationFilter = [only](int32_t position) { return position == only; };
+    passSettings.GenerateReport = false;
+  }
   const auto started = std::chrono::steady_clock::now();
   auto pass = std::make_unique<TFmtPass>(*FPassDocument, *style, passSettings);
   pass->Run();

@@ -54,6 +54,9 @@ class TGroupManager {
   // empty goes.
   void AddRefsAndGroup(std::unique_ptr<TFmtRefGroup> group, TCitation& citation,
                        const TFmtReferences& references);
+  // A new group of the citation that repeats earlier groups becomes a mirror (the formatter's
+  // rule, MarkMirrorGroup); in footnote mode only groups on its page count.
+  void MarkMirrorGroups(TCitation& citation, TFmtRefGroup& group, bool footnoteMode);
   // Sorts every group by the style's bibliography sort settings (by appearance in footnote
   // styles) and renumbers them.
   void Sort();
@@ -168,10 +171,18 @@ class TFormatManager : public TFormatableQZAddinObject, public IFormatManagerOwn
   // prints, read from the main application for every pooled reference.
   void FetchExtraFields();
 
-  // The pass of the reference kind: a new computation starts at the next Pass().
-  void NewComputation() noexcept;
+  // The pass of the reference kind: a new computation starts at the next Pass(). With only, the
+  // next pass writes that citation alone (no other citation's text, no report), for what an
+  // insertion or an edit formats; its bibliography is computed whole all the same.
+  void NewComputation(const TCitation* only = nullptr) noexcept;
+  bool HasPass() const noexcept { return FPass != nullptr; }
   // The current pass, run now when there is none.
   TFmtPass& Pass();
+  // The current pass when it wrote the citation (a pass for another citation alone is run again
+  // whole).
+  TFmtPass& PassFor(const TCitation& citation);
+  // The current pass when it wrote everything.
+  TFmtPass& FullPass();
   bool UsesPass() const noexcept { return FKind == fmkReferences; }
   TKind Kind() const noexcept { return FKind; }
 
@@ -206,6 +217,7 @@ class TFormatManager : public TFormatableQZAddinObject, public IFormatManagerOwn
   std::unique_ptr<TGroupManager> FGroupMgr;
   std::unique_ptr<TPassDocument> FPassDocument;
   std::unique_ptr<TFmtPass> FPass;
+  const TCitation* FPassOnly = nullptr;
   TOleEditorProp FEditorProp;
   double FLastPassMs = 0;
 };

@@ -58,6 +58,22 @@ TEST_F(FormatManagersTest, AFullPassWritesListCitationsAndReport) {
   EXPECT_EQ(U8(Describe(*Word)).find("QZ.Rep"), std::string::npos);
 }
 
+// A footnote style: each citation's footnotes are written at its field, shortened when they
+// repeat the one before.
+TEST_F(FormatManagersTest, AFootnoteStyleWritesFootnotes) {
+  TQZDoc& doc = ThreeCitations({{0}, {0}, {1}}, u"Footnote");
+  doc.OleFormat();
+  const std::string text = U8(Describe(*Word));
+  EXPECT_NE(text.find("Ibid."), std::string::npos) << text;
+  EXPECT_NE(text.find("Reference managers and the writing process"), std::string::npos) << text;
+  EXPECT_EQ(doc.OleDoc().RefFields().BibFields().Count(), 0);
+  EXPECT_TRUE(Boxes().empty());
+  // Formatting again changes nothing.
+  Command(doc);
+  doc.OleFormat();
+  EXPECT_EQ(U8(Describe(*Word)), text);
+}
+
 // Two works of one author and year get their letters alike in citations and bibliography.
 TEST_F(FormatManagersTest, AmbiguityMarksAreAlikeInCitationsAndBibliography) {
   TQZDoc& doc = ThreeCitations({{0}, {3}});
