@@ -43,8 +43,9 @@ class TRtfDocumentBuilder {
   int32_t ColorCount() const noexcept { return static_cast<int32_t>(FColors.size()); }
 
  private:
-  // A document's body with its numbers rewritten, checked before anything is kept.
-  std::string TakeBody(std::string_view Rtf);
+  // Appends a document's body with its numbers rewritten to Out, in one walk over the
+  // document; a document that is refused leaves Out and the tables as they were.
+  void TakeBody(WideStringView Rtf, std::string& Out);
 
   int32_t FCodePage = -1;
   // Font entries after their number ("\fnil\fcharset0\fprq2 Times New Roman;") and colour
