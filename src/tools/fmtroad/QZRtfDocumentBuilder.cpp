@@ -325,7 +325,7 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
   if (FCodePage < 0) FCodePage = doc.CodePage;
 }
 
-std::string TRtfDocumentBuilder::Result() const {
+std::string TRtfDocumentBuilder::Head() const {
   std::string doc = "{\\rtf1\\ansi\\ansicpg";
   doc += std::to_string(FCodePage >= 0 ? FCodePage : GetSystemAnsiCodePage());
   if (!FFonts.empty()) {
@@ -341,8 +341,22 @@ std::string TRtfDocumentBuilder::Result() const {
     doc += '}';
   }
   doc += "\\pard\\plain ";
+  return doc;
+}
+
+std::string TRtfDocumentBuilder::Result() const {
+  std::string doc = Head();
+  doc.reserve(doc.size() + FBody.size() + 1);
   doc += FBody;
   doc += '}';
+  return doc;
+}
+
+std::string TRtfDocumentBuilder::TakeResult() {
+  std::string doc = std::move(FBody);
+  doc.insert(0, Head());
+  doc += '}';
+  *this = TRtfDocumentBuilder();
   return doc;
 }
 

@@ -116,6 +116,23 @@ TEST(RtfDocumentBuilderTest, ItsOwnResultReadsBackUnchanged) {
   EXPECT_EQ(twice.Result(), once.Result());
 }
 
+// Taking the result gives the same document, made where the body stands, and leaves the
+// builder empty.
+TEST(RtfDocumentBuilderTest, TakingTheResultGivesTheSameDocumentAndLeavesTheBuilderEmpty) {
+  TQZRtfProducer p;
+  const auto arial = Font(u"Arial", 0x0000FF);
+  p.WriteText(u"Alpha", arial.get());
+  TRtfDocumentBuilder doc;
+  doc.AppendDocument(p.GetResult());
+  doc.AppendRaw("\\par ");
+  doc.AppendDocument(p.GetResult(), "\\footnote");
+  const std::string whole = doc.Result();
+  EXPECT_EQ(doc.TakeResult(), whole);
+  EXPECT_EQ(doc.FontCount(), 0);
+  EXPECT_EQ(doc.ColorCount(), 0);
+  EXPECT_EQ(doc.Result(), TRtfDocumentBuilder().Result());
+}
+
 // What is not a producer's document is refused, and the document is left as it was.
 TEST(RtfDocumentBuilderTest, ForeignDocumentsAreRefusedWithoutChange) {
   const char* const cases[] = {
