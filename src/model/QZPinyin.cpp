@@ -1,10 +1,12 @@
 #include "model/QZPinyin.h"
 
+#include <algorithm>
+
 #include "base/QZProcessObject.h"
-#include "foundation/text/QZWideStrUtils.h"
+#include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
-#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/text/QZWideStrUtils.h"
 #include "foundation/text/QZXUnicode.h"
 #include "foundation/text/QZXUtils.h"
 #include "model/QZPersonNames.h"
@@ -89,6 +91,16 @@ WideString TQZPinyinTranslator::GetCharPinyin(WideChar AChar, bool FirstUpper) c
   if (comma != WideString::npos) reading.resize(comma);
   if (!reading.empty()) reading.pop_back();  // the tone
   if (reading.empty()) return u" ";
+  // Readings are Latin letters, mostly ASCII: those are cased in place.
+  if (std::all_of(reading.begin(), reading.end(), [](WideChar C) { return C < 0x80; })) {
+    for (WideChar& c : reading) {
+      if (c >= u'A' && c <= u'Z') c = static_cast<WideChar>(c + 32);
+    }
+    if (FirstUpper && reading[0] >= u'a' && reading[0] <= u'z') {
+      reading[0] = static_cast<WideChar>(reading[0] - 32);
+    }
+    return reading;
+  }
   reading = WideLowerCase(reading);
   return FirstUpper ? UpperFirst(reading) : reading;
 }

@@ -272,22 +272,25 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
   }
 
   // One walk over the body: the numbers rewritten, the groups counted, and the "}" that closes
-  // the document found. Out takes nothing of a document that is refused.
+  // the document found. The text between two rewritten numbers goes to Out in one piece. Out
+  // takes nothing of a document that is refused.
   const size_t kept = Out.size();
   auto undo = OnScopeExit([&Out, kept] { Out.resize(kept); });
   int depth = 0;
   size_t end = 0;
+  size_t copied = doc.Body;  // the body from here on is not in Out yet
   for (size_t pos = doc.Body;;) {
     if (pos >= Rtf.size()) Refuse("a group left open");
     const TToken t = NextToken(Rtf, pos);
     if (t.Kind == TToken::Open) ++depth;
     if (t.Kind == TToken::Close && depth-- == 0) {
+      AppendAscii(Out, Rtf.substr(copied, t.Start - copied));
       end = t.End;
       break;
     }
-    std::optional<int32_t> renumbered;
     if (t.Kind == TToken::Word && t.Param) {
       const int64_t n = *t.Param;
+      std::optional<int32_t> renumbered;
       if (IsWord(Rtf, t, "f")) {
         if (n < 0 || n >= static_cast<int64_t>(fontMap.size()) || fontMap[n] < 0) {
           Refuse("a font that the font table does not hold");
@@ -299,13 +302,11 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
         }
         renumbered = colorMap[n - 1];
       }
-    }
-    if (renumbered) {
-      AppendAscii(Out, Rtf.substr(t.Start, t.ParamStart - t.Start));
-      Out += std::to_string(*renumbered);
-      AppendAscii(Out, Rtf.substr(t.ParamEnd, t.End - t.ParamEnd));
-    } else {
-      AppendAscii(Out, Rtf.substr(t.Start, t.End - t.Start));
+      if (renumbered) {
+        AppendAscii(Out, Rtf.substr(copied, t.ParamStart - copied));
+        Out += std::to_string(*renumbered);
+        copied = t.ParamEnd;
+      }
     }
     pos = t.End;
   }
