@@ -10,13 +10,12 @@
 //   qzfloorbench --data ITEMS.xml --rtf DOCUMENT.rtf [--out FILE]
 //
 // DOCUMENT.rtf is what qzfmtbench writes for the same items (its --out), read before the clock
-// starts; --out writes the pieces again to FILE. Measured beside qzfmtbench in one run of the
-// machine's benchmark runner, the two whole processes in turn:
+// starts; --out writes the pieces again to FILE. It is measured beside qzfmtbench, the two
+// whole processes timed in turn, one pair after the other (so that a drift of the machine's
+// speed reaches both alike), and read as the ratio of each pair:
 //
-//   farm-bench --vs "qzfloorbench --data ITEMS.xml --rtf DOCUMENT.rtf"
-//     -- qzfmtbench --data ITEMS.xml --style STYLE.qzs --cluster 3
-//
-// (one command line).
+//   qzfmtbench --data ITEMS.xml --style STYLE.qzs --cluster 3
+//   qzfloorbench --data ITEMS.xml --rtf DOCUMENT.rtf
 #include <pugixml.hpp>
 
 #include <chrono>

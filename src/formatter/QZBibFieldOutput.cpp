@@ -46,8 +46,8 @@ struct TBibFormater::TNameRole {
 // Composition of a field with its translated twin
 // ---------------------------------------------------------------------------------------------
 
-TBibFormater::TComposed TBibFormater::ComposeChoice(const WideString& AValue,
-                                                    const WideString& ATranslated) const {
+TBibFormater::TComposed TBibFormater::ComposeChoice(WideStringView AValue,
+                                                    WideStringView ATranslated) const {
   const TQZStyleDualLanguageSetting& dual = Style()->DualLanguageOptions();
   if (dual.IsSingleMixed()) {
     return !AValue.empty() && !ATranslated.empty() ? TComposed::Both : TComposed::Value;
@@ -56,26 +56,33 @@ TBibFormater::TComposed TBibFormater::ComposeChoice(const WideString& AValue,
   return ATranslated.empty() ? TComposed::Value : TComposed::Translated;
 }
 
-WideString TBibFormater::ComposeFieldValue(const WideString& AValue,
-                                           const WideString& ATranslated) {
-  if (Style() == nullptr) return AValue;
+WideString TBibFormater::ComposeFieldValue(WideStringView AValue, WideStringView ATranslated) {
+  if (Style() == nullptr) return WideString(AValue);
   switch (ComposeChoice(AValue, ATranslated)) {
     case TComposed::Value:
-      return AValue;
+      return WideString(AValue);
     case TComposed::Translated:
-      return ATranslated;
+      return WideString(ATranslated);
     case TComposed::Both:
       break;
   }
   const TQZStyleDualLanguageSetting& dual = Style()->DualLanguageOptions();
   const WideString& prefix = dual.TranslatedPrefix().Text();
   const WideString& suffix = dual.TranslatedSuffix().Text();
+  auto joined = [](std::initializer_list<WideStringView> Parts) {
+    WideString text;
+    size_t size = 0;
+    for (WideStringView part : Parts) size += part.size();
+    text.reserve(size);
+    for (WideStringView part : Parts) text += part;
+    return text;
+  };
   if (dual.OutputOrder() == scdloTranslatedFirst) {
     // The WPS web host encloses the part written second.
-    if (IsWpsHost()) return ATranslated + prefix + AValue + suffix;
-    return prefix + ATranslated + suffix + AValue;
+    if (IsWpsHost()) return joined({ATranslated, prefix, AValue, suffix});
+    return joined({prefix, ATranslated, suffix, AValue});
   }
-  return AValue + prefix + ATranslated + suffix;
+  return joined({AValue, prefix, ATranslated, suffix});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -391,13 +398,11 @@ void TBibFormater::FormatEditorNames() {
                                        : editors;
       ApplyNameFormat(ParsedList(ref, ref.EditorNames(), u"_secondary_author"), editors, true,
                       false);
-      ApplyNameFormat(ParsedList(ref, ref.SubsidiaryNames(), u"_subsidiary_author"), editors,
-                      true, false);
-      ApplyNameFormat(ParsedList(ref, ref.OtherNames(), u"_tertiary_author"), editors, true,
+      ApplyNameFormat(ParsedList(ref, ref.SubsidiaryNames(), u"_subsidiary_author"), editors, true,
                       false);
-      ApplyNameFormat(
-          ParsedList(ref, ref.TranslatedEditorNames(), u"_translated_secondary_author"),
-          otherEditors, true, false);
+      ApplyNameFormat(ParsedList(ref, ref.OtherNames(), u"_tertiary_author"), editors, true, false);
+      ApplyNameFormat(ParsedList(ref, ref.TranslatedEditorNames(), u"_translated_secondary_author"),
+                      otherEditors, true, false);
       ApplyNameFormat(
           ParsedList(ref, ref.TranslatedSubsidiaryNames(), u"_translated_subsidiary_author"),
           otherEditors, true, false);

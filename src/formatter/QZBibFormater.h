@@ -83,7 +83,7 @@ class TBibFormater : public TQZCustomFormater {
   // twin enclosed in the translated prefix and suffix texts (in the order of the style's output
   // order); under the full-English option or for translated output the twin when it has a
   // value; otherwise the value.
-  WideString ComposeFieldValue(const WideString& AValue, const WideString& ATranslated) override;
+  WideString ComposeFieldValue(WideStringView AValue, WideStringView ATranslated) override;
   // Prepares the bibliography's prefix fields, templates and suffix fields of the layer.
   void PrepareLayer(TQZStyleLayer& ALayer) override;
   // The base's handler, then "_date", "year", "author", "_secondary_author",
@@ -145,7 +145,7 @@ class TBibFormater : public TQZCustomFormater {
  private:
   // Which of a value and its twin ComposeFieldValue writes.
   enum class TComposed { Value, Translated, Both };
-  TComposed ComposeChoice(const WideString& AValue, const WideString& ATranslated) const;
+  TComposed ComposeChoice(WideStringView AValue, WideStringView ATranslated) const;
 
   // The reference's two author passes (translated authors, then authors) in one group;
   // APrevious is the written group before it, or nullptr.

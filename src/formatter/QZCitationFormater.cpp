@@ -145,6 +145,11 @@ WideString TCitationFormater::GetAnonymousText(TFmtReference& ARef) {
   return shortTitle.empty() ? ARef.Title() : shortTitle;
 }
 
+bool TCitationFormater::PreparesAuthorNames(const TStyleConfigFile& AStyle) {
+  return AStyle.Layers().Count() > 0 &&
+         AStyle.DefaultLayer().References().Citation().Templates().Count() > 0;
+}
+
 void TCitationFormater::DoPrepareForAll() {
   if (Style() == nullptr || FReferences == nullptr) return;
   TQZStyleCitation& citation = DefaultCitation();

@@ -68,6 +68,11 @@ class TCitationFormater : public TQZCustomFormater {
   // Nothing without a style, without References, or when the default layer has no citation
   // template. It runs by itself at the first DoPrepare when it has not run.
   void DoPrepareForAll();
+  // Whether DoPrepareForAll, with AStyle set and References given, formats the author names of
+  // every reference: the style has layers and its default layer a citation template. It then
+  // builds the formatted names of each reference with parsed names anew (their formatted form
+  // before does not count) before it finds the marks.
+  static bool PreparesAuthorNames(const TStyleConfigFile& AStyle);
   // The style numbers per page (footnote styles): every group gets its number on its page;
   // otherwise the groups keep their numbers.
   void CalculateBibNumberings() override;

@@ -29,6 +29,15 @@ int32_t SaturatedAdd(int32_t A, int32_t B) noexcept {
 
 WideString Quoted(const WideString& Text) { return u"\"" + Text + u"\""; }
 
+// Trim without the copy: the text without the units up to U+0020 at either end.
+WideStringView Trimmed(WideStringView Text) noexcept {
+  size_t b = 0;
+  size_t e = Text.size();
+  while (b < e && Text[b] <= u' ') ++b;
+  while (e > b && Text[e - 1] <= u' ') --e;
+  return Text.substr(b, e - b);
+}
+
 void OutputPages(TQZCustomFormater& F, TFmtReference& Ref, TQZStyleTemplateField& Field) {
   F.OutputTextRuns(Ref.Pages(), &Field.Font(), false);
 }
@@ -57,6 +66,8 @@ class TQZCustomFormater::TRun {
     saved.AuthorNames.Assign(ARef.AuthorNames());
     saved.TranslatedNames.Assign(ARef.TranslatedNames());
   }
+
+  bool Empty() const noexcept { return FSaved.empty(); }
 
   // Puts every remembered reference back, the last remembered first.
   void Restore() {
@@ -135,6 +146,8 @@ void TQZCustomFormater::EndRun() noexcept {
   std::unique_ptr<TRun> run = std::move(FRun);
   run->Restore();
 }
+
+bool TQZCustomFormater::RunChangedReferences() const noexcept { return FRun && !FRun->Empty(); }
 
 void TQZCustomFormater::PrepareRun() {
   if (FProducer == nullptr) return;
@@ -317,24 +330,28 @@ void TQZCustomFormater::OutputNameList(const TFmtPersonNames& ANames, TQZStyleFo
 
 WideString TQZCustomFormater::GetFieldText(TFmtReference& ARef, const WideString& AFieldName,
                                            const WideString& AGivenText) {
-  WideString translated;
+  // The values are borrowed from the reference; each buffer holds a value made on the way.
+  WideString translatedBuffer;
+  WideStringView translated;
   WideString result;
   if (!AGivenText.empty()) {
     result = AGivenText;
   } else {
     const WideStringView twin = Context().TranslatedField(AFieldName);
-    if (!twin.empty()) translated = ARef.GetValues(twin);
-    result = ComposeFieldValue(ARef.GetValues(AFieldName), translated);
+    if (!twin.empty()) translated = ARef.ValueView(twin, translatedBuffer);
+    WideString valueBuffer;
+    result = ComposeFieldValue(ARef.ValueView(AFieldName, valueBuffer), translated);
   }
   if (!translated.empty()) return result;
-  const WideString marks = ARef.GetValues(u"_marked_fields");
+  WideString marksBuffer;
+  const WideStringView marks = ARef.ValueView(u"_marked_fields", marksBuffer);
   if (marks.empty()) return result;
   return FMarkedFields->MarkupFieldText(marks, AFieldName, result);
 }
 
-WideString TQZCustomFormater::ComposeFieldValue(const WideString& AValue,
-                                                const WideString& /*ATranslated*/) {
-  return AValue;
+WideString TQZCustomFormater::ComposeFieldValue(WideStringView AValue,
+                                                WideStringView /*ATranslated*/) {
+  return WideString(AValue);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -411,8 +428,9 @@ void TQZCustomFormater::PrepareAnonymous(TFmtReference& ARef) {
       standInAuthor(ARef.Title());
       break;
     case scawShortTitle: {
-      const WideString shortTitle = ARef.GetValues(u"_short_title");
-      names.SetAnonymousText(shortTitle.empty() ? ARef.Title() : shortTitle);
+      WideString buffer;
+      const WideStringView shortTitle = ARef.ValueView(u"_short_title", buffer);
+      names.SetAnonymousText(shortTitle.empty() ? ARef.Title() : WideString(shortTitle));
       break;
     }
     case scawAPA: {
@@ -432,9 +450,10 @@ void TQZCustomFormater::PrepareAnonymous(TFmtReference& ARef) {
 
 void TQZCustomFormater::PreparePages(TFmtReference& ARef) {
   QZ_CHECK(FStyle != nullptr);
-  const WideString raw = ARef.GetValues(u"_pages");
-  ARef.SetPages(raw);
-  const TFmtPages ranges = ParsePageRanges(raw);
+  WideString buffer;
+  const WideStringView raw = ARef.ValueView(u"_pages", buffer);
+  ARef.SetPages(WideString(raw));
+  const TFmtPages ranges = ParsePageRanges(ARef.Pages());
   TSCPageNumbering format = FStyle->PageNumberFormat();
   if (format == scpnAsIs) {
     ARef.SetPageCount(CountPages(ranges));
@@ -457,23 +476,26 @@ void TQZCustomFormater::PreparePages(TFmtReference& ARef) {
 }
 
 void TQZCustomFormater::PrepareVolumeCount(TFmtReference& ARef) {
-  ARef.SetVolumeCount(CountPages(ParsePageRanges(ARef.GetValues(u"_volume"))));
+  WideString buffer;
+  ARef.SetVolumeCount(CountPages(ParsePageRanges(ARef.ValueView(u"_volume", buffer))));
 }
 
 void TQZCustomFormater::PreparePublisher(TFmtReference& ARef) {
   QZ_CHECK(FStyle != nullptr);
   const TQZStyleLayer& layer = FStyleLayer != nullptr ? *FStyleLayer : FStyle->DefaultLayer();
   const TQZStyleAuthorLists& lists = layer.Current().Bibliography().AuthorLists();
-  const WideString publisher = ARef.GetValues(u"_publisher");
+  WideString buffer;
+  const WideStringView publisher = ARef.ValueView(u"_publisher", buffer);
   // A work without a publisher has nothing to replace, also when it has no author either.
-  if (lists.ReplacePublisherEnabled() && !Trim(publisher).empty() &&
-      Trim(ARef.Author()) == Trim(publisher)) {
+  if (lists.ReplacePublisherEnabled() && !Trimmed(publisher).empty() &&
+      Trimmed(ARef.Author()) == Trimmed(publisher)) {
     ARef.SetPublisherText(lists.ReplacePublisherText());
     return;
   }
-  ARef.SetPublisherText(publisher);
+  ARef.SetPublisherText(WideString(publisher));
   const WideStringView twin = Context().TranslatedField(u"_publisher");
-  ARef.SetTranslatedPublisherText(twin.empty() ? WideString() : ARef.GetValues(twin));
+  ARef.SetTranslatedPublisherText(twin.empty() ? WideString()
+                                               : WideString(ARef.ValueView(twin, buffer)));
 }
 
 // ---------------------------------------------------------------------------------------------

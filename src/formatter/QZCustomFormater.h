@@ -231,6 +231,9 @@ class TQZCustomFormater {
   int32_t MaxBibNumLength() const noexcept { return FMaxBibNumLength; }
   // Whether a run is open (prepared and not yet ended).
   bool RunOpen() const noexcept { return FRun != nullptr; }
+  // Whether the open run has changed references that it puts back when it ends (an anonymous
+  // work's quoted title standing as its author).
+  bool RunChangedReferences() const noexcept;
 
   // Numbers the groups for the output (the add-ins call it after sorting); nothing here.
   virtual void CalculateBibNumberings() {}
@@ -239,7 +242,7 @@ class TQZCustomFormater {
   // Called by GetResult after the last flush; nothing here.
   virtual void DoFinishOutput() {}
   // The text of a field that has a translated twin; the value here.
-  virtual WideString ComposeFieldValue(const WideString& AValue, const WideString& ATranslated);
+  virtual WideString ComposeFieldValue(WideStringView AValue, WideStringView ATranslated);
   // Prepares one layer's templates for the run; nothing here.
   virtual void PrepareLayer(TQZStyleLayer& ALayer) {}
   // Registers the handlers of this class; here "_pages" (the prepared Pages). Overrides call

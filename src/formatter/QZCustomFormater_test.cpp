@@ -475,8 +475,12 @@ TEST_F(FormaterTest, AnonymousWorksTakeTheTextOfTheStyleRule) {
     FFormater.DoPrepare();
     EXPECT_EQ(ref->AuthorNames().AnonymousText(), c.AnonymousText);
     EXPECT_EQ(ref->Author(), c.AuthorDuringRun);
+    const WideString author = c.Anonymous ? u"" : u"Berg, Jan";
+    // The run says that it changed a reference it puts back when it ends.
+    EXPECT_EQ(FFormater.RunChangedReferences(), c.AuthorDuringRun != author);
     EXPECT_TRUE(FFormater.DoExecute());
-    EXPECT_EQ(ref->Author(), c.Anonymous ? u"" : u"Berg, Jan");
+    EXPECT_EQ(ref->Author(), author);
+    EXPECT_FALSE(FFormater.RunChangedReferences());
   }
 }
 

@@ -54,6 +54,28 @@ class TFmtPassFootnoteProducer : public TQZRtfProducerEx {
   std::vector<WideString> FTexts;
 };
 
+// What the citation formatter's whole-document preparation writes on a reference: its
+// formatted authors (rebuilt from the parsed names; a list without names is left as it was, and
+// the suffix only when the lists shorten or keep the last author), pages, volumes and the four
+// ambiguity marks. The same record holds the list's values while the preparation runs and the
+// preparation's values while the list is written.
+struct TFmtPass::TPreparedValues {
+  // The reference had parsed authors before the preparation.
+  bool Named = false;
+  TFmtNameList NamesFmt;
+  int32_t NamesFmtCount = 0;
+  WideString Suffix;
+  // The preparation gave the suffix another value (else it may have left it as it was).
+  bool SuffixWritten = false;
+  WideString Pages;
+  int32_t PageCount = 0;
+  int32_t VolumeCount = 0;
+  WideString AmbTitle;
+  int32_t AmbYearLetter = 0;
+  int32_t AmbAddInitial = 0;
+  int32_t AmbAuthors = 0;
+};
+
 TFmtPass::TFmtPass(IFmtPassDocument& ADocument, const TStyleConfigFile& AStyle,
                    const TFmtPassSettings& ASettings)
     : FDocument(ADocument),
@@ -143,13 +165,130 @@ void TFmtPass::PrepareCitationFormater() {
 void TFmtPass::ApplyAmbiguityToBibliography() {
   const TRefCitToBibFlags flags = AmbiguityFlags(FStyle);
   if (flags == 0) return;
-  TFmtRefItemCitToBib kept(FDocument.Pool());
+  const bool yearLetters = (flags & rcbfAmbYearLetter) != 0;
+  const bool authors = (flags & rcbfAmbAuthors) != 0;
+  // The citation formatter's whole-document preparation works the marks out on the shared
+  // references and writes more on them (names, pages) than the list may see: the list's values
+  // of what it writes are taken aside first and put back afterwards, with the new marks alone,
+  // and what the preparation wrote goes aside for the citations. The formatted names it builds
+  // anew are moved, not copied; the other values are small.
+  TFmtReferences& pool = FDocument.Pool();
+  const auto count = static_cast<size_t>(pool.Count());
+  const bool rebuildsNames = TCitationFormater::PreparesAuthorNames(FStyle);
+  std::vector<TPreparedValues> kept(count);
+  for (size_t i = 0; i < count; ++i) {
+    TFmtReference& ref = *pool.GetItems(static_cast<int32_t>(i));
+    TFmtPersonNames& names = ref.AuthorNames();
+    TPreparedValues& list = kept[i];
+    list.Named = names.Names().Count() > 0;
+    if (list.Named && rebuildsNames) {
+      list.NamesFmt = std::exchange(names.NamesFmt(), {});
+    } else {
+      list.NamesFmt = names.NamesFmt();
+    }
+    list.NamesFmtCount = names.NamesFmtCount();
+    list.Suffix = names.Suffix();
+    list.Pages = ref.Pages();
+    list.PageCount = ref.PageCount();
+    list.VolumeCount = ref.VolumeCount();
+    list.AmbTitle = ref.AmbTitle();
+    list.AmbYearLetter = ref.AmbYearLetter();
+    list.AmbAddInitial = ref.AmbAddInitial();
+    list.AmbAuthors = ref.AmbAuthors();
+  }
+  // An anonymous work's title that stands as its author while the list's run is open reads
+  // otherwise once the run has given the author back, as it has when the citations come.
+  bool keep = rebuildsNames && !FBibFormater->RunChangedReferences();
   PrepareCitationFormater();
-  kept.Restore(flags);
+  keep = keep && FCitationFormater->PrepareForAllExecuted() && FCitationFormater->StyleHasAuthor();
+  std::vector<TPreparedValues> prepared(count);
+  for (size_t i = 0; i < count; ++i) {
+    TFmtReference& ref = *pool.GetItems(static_cast<int32_t>(i));
+    TFmtPersonNames& names = ref.AuthorNames();
+    TPreparedValues& list = kept[i];
+    TPreparedValues& mine = prepared[i];
+    mine.Named = list.Named;
+    // A list without names that the preparation parsed from the author text goes back empty.
+    if (!list.Named && names.Names().Count() > 0) {
+      names.Names().Clear();
+      keep = false;
+    }
+    mine.NamesFmt = std::move(names.NamesFmt());
+    names.NamesFmt() = std::move(list.NamesFmt);
+    mine.NamesFmtCount = names.NamesFmtCount();
+    names.SetNamesFmtCount(list.NamesFmtCount);
+    mine.Suffix = names.Suffix();
+    mine.SuffixWritten = mine.Suffix != list.Suffix;
+    names.SetSuffix(list.Suffix);
+    mine.Pages = ref.Pages();
+    ref.SetPages(list.Pages);
+    mine.PageCount = ref.PageCount();
+    ref.SetPageCount(list.PageCount);
+    mine.VolumeCount = ref.VolumeCount();
+    ref.SetVolumeCount(list.VolumeCount);
+    mine.AmbTitle = ref.AmbTitle();
+    ref.SetAmbTitle(list.AmbTitle);
+    mine.AmbYearLetter = ref.AmbYearLetter();
+    mine.AmbAddInitial = ref.AmbAddInitial();
+    mine.AmbAuthors = ref.AmbAuthors();
+    ref.SetAmbYearLetter(yearLetters ? mine.AmbYearLetter : list.AmbYearLetter);
+    ref.SetAmbAddInitial(authors ? mine.AmbAddInitial : list.AmbAddInitial);
+    ref.SetAmbAuthors(authors ? mine.AmbAuthors : list.AmbAuthors);
+  }
+  if (keep) {
+    FPrepared = std::move(prepared);
+    FPreparedKept = true;
+  }
+}
+
+bool TFmtPass::RestoreCitationPreparation() {
+  if (!FPreparedKept) return false;
+  FPreparedKept = false;
+  std::vector<TPreparedValues> prepared = std::move(FPrepared);
+  FPrepared.clear();
+  TFmtReferences& pool = FDocument.Pool();
+  if (static_cast<size_t>(pool.Count()) != prepared.size()) return false;
+  // What a preparation now would read must be what the kept one read: the parsed names, and
+  // the formatted form of a list without names (it counts for the marks). A suffix that the
+  // preparation may have left as it was must not have changed since.
+  for (size_t i = 0; i < prepared.size(); ++i) {
+    const TPreparedValues& mine = prepared[i];
+    const TFmtPersonNames& names = pool.GetItems(static_cast<int32_t>(i))->AuthorNames();
+    if (mine.Named) {
+      if (names.Names().Count() == 0) return false;
+      if (!mine.SuffixWritten && names.Suffix() != mine.Suffix) return false;
+    } else if (names.Names().Count() > 0 || names.NamesFmt() != mine.NamesFmt ||
+               names.NamesFmtCount() != mine.NamesFmtCount) {
+      return false;
+    }
+  }
+  for (size_t i = 0; i < prepared.size(); ++i) {
+    TPreparedValues& mine = prepared[i];
+    TFmtReference& ref = *pool.GetItems(static_cast<int32_t>(i));
+    if (mine.Named) {
+      TFmtPersonNames& names = ref.AuthorNames();
+      names.NamesFmt() = std::move(mine.NamesFmt);
+      names.SetNamesFmtCount(mine.NamesFmtCount);
+      names.SetSuffix(mine.Suffix);
+    }
+    ref.SetPages(mine.Pages);
+    ref.SetPageCount(mine.PageCount);
+    ref.SetVolumeCount(mine.VolumeCount);
+    ref.SetAmbTitle(mine.AmbTitle);
+    ref.SetAmbYearLetter(mine.AmbYearLetter);
+    ref.SetAmbAddInitial(mine.AmbAddInitial);
+    ref.SetAmbAuthors(mine.AmbAuthors);
+  }
+  // The citations start with none cited, as the preparation did.
+  FCitedRefUIDs.Clear();
+  FCitationFormater->SetCitedRefUIDs(&FCitedRefUIDs);
+  return true;
 }
 
 void TFmtPass::FormatBibliography() {
   FBibliographyWritten = false;
+  FPrepared.clear();
+  FPreparedKept = false;
   TFmtReferences& pool = FDocument.Pool();
   for (int32_t i = 0; i < pool.Count(); ++i) {
     pool.GetItems(i)->ClearExtraInfo();
@@ -183,7 +322,7 @@ void TFmtPass::FormatBibliography() {
 
 void TFmtPass::FormatCitations() {
   TClock::time_point start = TClock::now();
-  PrepareCitationFormater();
+  if (!RestoreCitationPreparation()) PrepareCitationFormater();
   FTimes.CitationPreparation = MillisecondsSince(start);
   start = TClock::now();
   const TQZStyleCitation& citation = Format().Citation();

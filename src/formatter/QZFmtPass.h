@@ -19,7 +19,12 @@
 //      are carried back; the document's groups are sorted by the style's bibliography sort
 //      settings (by appearance in footnote styles) and numbered; a style that makes a list
 //      writes it.
-//   2. Citations: one citation formatter for the document, prepared once for all references;
+//   2. Citations: one citation formatter for the document, prepared once for all references:
+//      what its preparation for the list's marks wrote on the references (formatted authors,
+//      pages, volumes, marks) was kept aside and is put back, unless the list changed what
+//      that preparation read (an anonymous work's title standing as its author while the
+//      list ran, a reference without parsed authors formatted otherwise since, a suffix the
+//      preparation left alone): then it prepares anew, as it does when the list made no marks;
 //      then each citation in document order, its producer its own, its groups sorted by the
 //      style's citation sort settings, the references it cited before told to the formatter;
 //      in a footnote style each citation's groups then become its footnotes.
@@ -141,6 +146,9 @@ class TFmtPass {
   TQZStyleFormatReferences& Format() const;
   bool HandleMirrorGroups() const;
   void PrepareCitationFormater();
+  // Puts back what the preparation for the list's marks wrote, when it still holds; false
+  // when the citation formatter is to be prepared anew.
+  bool RestoreCitationPreparation();
   void FormatBibliography();
   void ApplyAmbiguityToBibliography();
   void FormatCitations();
@@ -161,6 +169,11 @@ class TFmtPass {
   std::unique_ptr<TQZRtfProducer> FReportProducer;
   std::vector<std::unique_ptr<TQZRtfProducer>> FCitationProducers;
   TWideStringList FCitedRefUIDs;
+  // What the citation formatter's preparation wrote on each reference of the pool, kept while
+  // the list is written (QZFmtPass.cpp); FPreparedKept when the citations may take it back.
+  struct TPreparedValues;
+  std::vector<TPreparedValues> FPrepared;
+  bool FPreparedKept = false;
   bool FBibliographyWritten = false;
   bool FReportDone = false;
   std::vector<std::unique_ptr<TFmtPassCitationResult>> FResults;

@@ -749,27 +749,41 @@ bool TReference::DoSetValue(const WideString& Name, const WideString& Value) {
 }
 
 TWideStringList* TReference::GetMPList(TMPFieldType FieldType) {
+  TWideStringList* list = nullptr;
   switch (FieldType) {
     case ftName:
-      return &FMPNames;
+      list = &FMPNames;
+      break;
     case ftCate:
-      return &FMPCates;
+      list = &FMPCates;
+      break;
     case ftMultiple:
-      return &FMPMultiParts;
+      list = &FMPMultiParts;
+      break;
     default:
       return nullptr;
   }
+  if (FMPListsStale.Contains(FieldType)) {
+    RebuildMPList(FieldType);
+    FMPListsStale.Exclude(FieldType);
+  }
+  return list;
 }
 
 void TReference::MPFieldsChanged(TMPFieldTypes FieldTypes, int32_t Index, bool Deleted) {
   TCategorizedItem::MPFieldsChanged(FieldTypes, Index, Deleted);
+  // Split again when next read: loading or copying a reference changes its fields one after the
+  // other, and most references are never asked for their split lists. A line about to be
+  // deleted is gone by then.
   for (TMPFieldType type : {ftName, ftCate, ftMultiple}) {
-    if (FieldTypes.Contains(type)) RebuildMPList(type, Index, Deleted);
+    if (FieldTypes.Contains(type)) FMPListsStale.Include(type);
   }
 }
 
-void TReference::RebuildMPList(TMPFieldType FieldType, int32_t Index, bool Deleted) {
-  TWideStringList& list = *GetMPList(FieldType);
+void TReference::RebuildMPList(TMPFieldType FieldType) {
+  TWideStringList& list = FieldType == ftName   ? FMPNames
+                          : FieldType == ftCate ? FMPCates
+                                                : FMPMultiParts;
   list.BeginUpdate();
   auto endUpdate = OnScopeExit([&list] { list.EndUpdate(); });
   list.Clear();
@@ -777,10 +791,8 @@ void TReference::RebuildMPList(TMPFieldType FieldType, int32_t Index, bool Delet
     SplitWideTextQuoted(FAuthor, &list,
                         GetItemMetaDataManager()->GetFieldDefs(itRef)->GetFields(u"author"));
   }
-  TItemDetailStringList* details = DetailsIfLoaded();
-  if (!(Deleted && Index < 0) && details != nullptr) {
+  if (TItemDetailStringList* details = DetailsIfLoaded()) {
     for (int32_t i = 0; i < details->Count(); ++i) {
-      if (Deleted && i == Index) continue;
       TMetaFieldDef* def = FieldDefOf(details->Objects(i));
       if (def == nullptr || def->FieldType() != FieldType) continue;
       if (FieldType == ftName) {
@@ -825,6 +837,9 @@ void TReference::LoadFromNode(TXmlNode Node) {
   SetAuthor(XmlNodeGetValue(child[6]));
   FYear = IntOrDefault(XmlNodeGetValue(child[7]), 0);
   TItemDetailStringList& details = Details();
+  int32_t lines = 0;
+  for (TXmlNode d = child[8].FirstElement(); d; d = d.NextElement()) ++lines;
+  details.SetCapacity(details.Count() + lines);
   for (TXmlNode d = child[8].FirstElement(); d; d = d.NextElement()) {
     WideString value = XmlNodeGetValue(d);
     if (value.empty()) continue;

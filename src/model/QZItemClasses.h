@@ -16,15 +16,15 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/text/HashMapInt.h"
-#include "foundation/config/QZConsts.h"
 #include "base/QZXBase.h"
+#include "foundation/config/QZConsts.h"
+#include "foundation/text/HashMapInt.h"
 #include "foundation/text/QZXDateTimeUtils.h"
-#include "foundation/xml/QZXPublished.h"
 #include "foundation/text/QZXUtils.h"
-#include "foundation/xml/QZXXmlFwd.h"
 #include "foundation/text/WideStrings.h"
 #include "foundation/text/znFastStream.h"
+#include "foundation/xml/QZXPublished.h"
+#include "foundation/xml/QZXXmlFwd.h"
 #include "model/QZItemDetailStrings.h"
 #include "model/QZMetaData.h"
 
@@ -497,13 +497,16 @@ class TReference : public TCategorizedItem {
   ~TReference() override;
 
  private:
-  void RebuildMPList(TMPFieldType FieldType, int32_t Index, bool Deleted);
+  // Splits the author text and the detail fields of the type into the type's list.
+  void RebuildMPList(TMPFieldType FieldType);
 
   WideString FAuthor;
   int32_t FYear = 0;
   TWideStringList FMPCates;
   TWideStringList FMPMultiParts;
   TWideStringList FMPNames;
+  // The types whose fields changed since their lists were split.
+  TMPFieldTypes FMPListsStale;
   WideString FSeqNo;
   WideString FUserSubjectId;
 };

@@ -29,7 +29,12 @@ void TItemDetailStringList::InsertItem(int32_t Index, const WideString& S, TObje
 void TItemDetailStringList::DoNotify(int32_t Index, bool Deleted) {
   if (!FNotify) return;
   if (Index >= 0 && Objects(Index) == nullptr && !Strings(Index).empty()) {
-    TMetaFieldDef* def = FFieldDefs ? FFieldDefs->GetFields(Names(Index)) : NullFieldDef();
+    // The line's name, borrowed (as Names gives it: empty without a separator).
+    const WideStringView line = Strings(Index);
+    const size_t sep = line.find(u'=');
+    const WideStringView name =
+        sep == WideStringView::npos ? WideStringView() : line.substr(0, sep);
+    TMetaFieldDef* def = FFieldDefs ? FFieldDefs->GetFields(name) : NullFieldDef();
     PutObject(Index, def);
   }
   FNotify(Index, Deleted);

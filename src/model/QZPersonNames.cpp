@@ -1,10 +1,11 @@
 #include "model/QZPersonNames.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "base/QZBuildProfile.h"
 #include "base/QZProcessObject.h"
 #include "foundation/text/HashMaps_Impl.h"
-#include "base/QZBuildProfile.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/text/QZXUnicode.h"
 #include "foundation/text/QZXUtils.h"
@@ -214,6 +215,21 @@ TNameParser& GetNameParser() { return gNameParser.Get(); }
 // ---------------------------------------------------------------------------------------------
 // TPersonName
 // ---------------------------------------------------------------------------------------------
+
+TPersonName::TPersonName(TPersonName&& Other) noexcept { *this = std::move(Other); }
+
+TPersonName& TPersonName::operator=(TPersonName&& Other) noexcept {
+  FGivenNameCount = Other.FGivenNameCount;
+  FGivenNames = std::move(Other.FGivenNames);
+  FHashSurname = Other.FHashSurname;
+  FHashGivenNames = Other.FHashGivenNames;
+  FIsCJK = Other.FIsCJK;
+  FIsReserved = Other.FIsReserved;
+  FParticle = std::move(Other.FParticle);
+  FSurname = std::move(Other.FSurname);
+  FTitle = std::move(Other.FTitle);
+  return *this;
+}
 
 void TPersonName::Assign(const TPersistent& Source) {
   const auto* source = dynamic_cast<const TPersonName*>(&Source);
@@ -475,10 +491,7 @@ bool TPersonName::Match(const TPersonName& A, const TPersonName& B, int32_t Init
 // TPersonNames
 // ---------------------------------------------------------------------------------------------
 
-TPersonName* TPersonNames::Add() {
-  FNames.push_back(std::make_unique<TPersonName>());
-  return FNames.back().get();
-}
+TPersonName* TPersonNames::Add() { return &FNames.emplace_back(); }
 
 void TPersonNames::Clear() { FNames.clear(); }
 
@@ -491,12 +504,12 @@ void TPersonNames::Delete(int32_t Index) {
 
 TPersonName& TPersonNames::Names(int32_t Index) {
   CheckIndex(Index);
-  return *FNames[static_cast<size_t>(Index)];
+  return FNames[static_cast<size_t>(Index)];
 }
 
 const TPersonName& TPersonNames::Names(int32_t Index) const {
   CheckIndex(Index);
-  return *FNames[static_cast<size_t>(Index)];
+  return FNames[static_cast<size_t>(Index)];
 }
 
 void TPersonNames::Assign(const TPersistent& Source) {
@@ -507,7 +520,8 @@ void TPersonNames::Assign(const TPersistent& Source) {
   }
   if (source == this) return;
   Clear();
-  for (const auto& name : source->FNames) Add()->Assign(*name);
+  FNames.reserve(source->FNames.size());
+  for (const TPersonName& name : source->FNames) FNames.emplace_back().Assign(name);
 }
 
 int32_t TPersonNames::Parse(WideStringView ANames) {
@@ -520,7 +534,7 @@ WideString TPersonNames::FormatInternal() {
   WideString result;
   for (size_t i = 0; i < FNames.size(); ++i) {
     if (i > 0) result += u"; ";
-    result += FNames[i]->FormatInternal();
+    result += FNames[i].FormatInternal();
   }
   return result;
 }
@@ -528,7 +542,7 @@ WideString TPersonNames::FormatInternal() {
 bool TPersonNames::SameTo(const TPersonNames& ANames) const {
   if (Count() != ANames.Count()) return false;
   for (size_t i = 0; i < FNames.size(); ++i) {
-    if (!FNames[i]->SameTo(*ANames.FNames[i])) return false;
+    if (!FNames[i].SameTo(ANames.FNames[i])) return false;
   }
   return true;
 }
@@ -542,7 +556,7 @@ bool TPersonNames::Like(const TPersonNames& ANames, int32_t NameCnt, int32_t Ini
   }
   for (int32_t i = 0; i < n; ++i) {
     const auto k = static_cast<size_t>(i);
-    if (!TPersonName::Match(*FNames[k], *ANames.FNames[k], InitialLen)) return false;
+    if (!TPersonName::Match(FNames[k], ANames.FNames[k], InitialLen)) return false;
   }
   return true;
 }

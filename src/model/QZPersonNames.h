@@ -80,6 +80,9 @@ class TPersonName : public TPersistent {
 
  public:
   TPersonName() = default;
+  // A list holds its names by value (TPersonNames), and moves them when it grows.
+  TPersonName(TPersonName&& Other) noexcept;
+  TPersonName& operator=(TPersonName&& Other) noexcept;
 
   // Copies every part, the hashes and both flags of another TPersonName; any other source
   // raises EConvertError.
@@ -143,6 +146,7 @@ class TPersonName : public TPersistent {
   // not empty.
   WideString SurnameWithParts(const WideString& S) const;
 
+  // Assign and the moves take every member below.
   int32_t FGivenNameCount = 0;
   TGivenNames FGivenNames;
   uint32_t FHashSurname = 0;
@@ -160,7 +164,7 @@ class TPersonNames : public TPersistent {
  public:
   TPersonNames() = default;
 
-  // A new empty name, appended.
+  // A new empty name, appended; the address holds until the list changes again.
   TPersonName* Add();
   void Clear();
   // An index outside the list raises EListError.
@@ -188,7 +192,8 @@ class TPersonNames : public TPersistent {
  private:
   void CheckIndex(int32_t Index) const;
 
-  std::vector<std::unique_ptr<TPersonName>> FNames;
+  // By value: a list of several names is one allocation, and copying it one more.
+  std::vector<TPersonName> FNames;
 };
 
 }  // namespace qz

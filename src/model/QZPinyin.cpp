@@ -1,10 +1,12 @@
 #include "model/QZPinyin.h"
 
+#include <algorithm>
+
 #include "base/QZProcessObject.h"
-#include "foundation/text/QZWideStrUtils.h"
+#include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
-#include "foundation/encoding/QZXIOUtils.h"
+#include "foundation/text/QZWideStrUtils.h"
 #include "foundation/text/QZXUnicode.h"
 #include "foundation/text/QZXUtils.h"
 #include "model/QZPersonNames.h"
@@ -79,16 +81,44 @@ void TQZPinyinTranslator::LoadFromText(WideStringView Text) {
     }
   }
   if (start < Text.size()) addLine(Text.substr(start));
+  IndexReadings();
+}
+
+void TQZPinyinTranslator::IndexReadings() {
+  FReadings.assign(0x10000, nullptr);
+  FMap.Iterate([this](const WideString& Key, WideString& Data, void*) {
+    if (Key.size() != 4) return true;
+    uint32_t code = 0;
+    for (const WideChar c : Key) {
+      const int digit = c >= u'0' && c <= u'9'   ? c - u'0'
+                        : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                                 : -1;
+      if (digit < 0) return true;
+      code = code * 16 + static_cast<uint32_t>(digit);
+    }
+    FReadings[code] = &Data;
+    return true;
+  });
 }
 
 WideString TQZPinyinTranslator::GetCharPinyin(WideChar AChar, bool FirstUpper) const {
   if (!IsCJKChar(AChar)) return WideString(1, AChar);
-  WideString reading;
-  FMap.Find(IntToHex(AChar, 4), reading);
-  const size_t comma = reading.find(u',');
-  if (comma != WideString::npos) reading.resize(comma);
-  if (!reading.empty()) reading.pop_back();  // the tone
-  if (reading.empty()) return u" ";
+  const WideString* data = FReadings.empty() ? nullptr : FReadings[AChar];
+  WideStringView first = data != nullptr ? WideStringView(*data) : WideStringView();
+  first = first.substr(0, first.find(u','));
+  if (!first.empty()) first.remove_suffix(1);  // the tone
+  if (first.empty()) return u" ";
+  WideString reading(first);
+  // Readings are Latin letters, mostly ASCII: those are cased in place.
+  if (std::all_of(reading.begin(), reading.end(), [](WideChar C) { return C < 0x80; })) {
+    for (WideChar& c : reading) {
+      if (c >= u'A' && c <= u'Z') c = static_cast<WideChar>(c + 32);
+    }
+    if (FirstUpper && reading[0] >= u'a' && reading[0] <= u'z') {
+      reading[0] = static_cast<WideChar>(reading[0] - 32);
+    }
+    return reading;
+  }
   reading = WideLowerCase(reading);
   return FirstUpper ? UpperFirst(reading) : reading;
 }

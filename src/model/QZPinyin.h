@@ -3,10 +3,12 @@
 // in Latin letters.
 #pragma once
 
+#include <vector>
+
 #include <memory>
 
-#include "foundation/text/HashMapWStrWStr.h"
 #include "base/QZXBase.h"
+#include "foundation/text/HashMapWStrWStr.h"
 
 namespace qz {
 
@@ -35,7 +37,12 @@ class TQZPinyinTranslator {
   int32_t Count() const { return FMap.Count(); }
 
  private:
+  // Points each code unit whose key ("4E2D") the table holds at its text in FMap, whose entries
+  // stay where they are: a character's reading is found without making and hashing its key.
+  void IndexReadings();
+
   HashMapWStrWStr::TCustomHashMap FMap{21504};
+  std::vector<const WideString*> FReadings;
 };
 
 // The process-wide translator, created (and its table loaded) on first use. When the table

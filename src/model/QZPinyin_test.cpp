@@ -86,6 +86,20 @@ TEST_F(PinyinTest, ReadsTheTableLineByLine) {
   }
 }
 
+// A table read again replaces and adds readings; a code that is no four hexadecimal digits is
+// held but never a character's; a reading outside ASCII is cased by the full mapping.
+TEST_F(PinyinTest, ATableReadAgainReplacesAndAddsReadings) {
+  TQZPinyinTranslator& t = GetPinyinTranslator();
+  t.LoadFromText(u"4E2D (ZHONG4)\r\n5415 (L\u00DC3)\r\n4E2 (x1)\r\n4e2g (y1)");
+  EXPECT_EQ(t.Count(), 43);
+  EXPECT_EQ(t.GetCharPinyin(0x4E2D, false), u"zhong");
+  EXPECT_EQ(t.GetCharPinyin(0x4E2D, true), u"Zhong");
+  EXPECT_EQ(t.GetCharPinyin(0x5415, false), u"l\u00FC");
+  EXPECT_EQ(t.GetCharPinyin(0x5415, true), u"L\u00FC");
+  EXPECT_EQ(t.GetCharPinyin(0x738B, true), u"Wang");  // kept from the first reading
+  EXPECT_EQ(t.GetCharPinyin(0x4E20, false), u" ");
+}
+
 TEST_F(PinyinTest, TransliteratesTextsSyllableBySyllable) {
   struct Case {
     const char16_t* Text;

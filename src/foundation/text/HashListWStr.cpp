@@ -16,6 +16,11 @@ bool IsAscii(WideStringView S) noexcept {
   return std::all_of(S.begin(), S.end(), [](WideChar c) { return c < 0x80; });
 }
 
+// Lists of up to this many lines (an item's detail lines) are searched line by line, from the
+// last line back, which answers as the map does (the last of equal keys): building a map of
+// nodes for a few lines, again after every change, costs more than it saves.
+constexpr int32_t kLinesSearchedInOrder = 16;
+
 }  // namespace
 
 THashedWideStringList::TKeyText::operator WideString() const {
@@ -96,14 +101,59 @@ void THashedWideStringList::UpdateNameHash() {
   FNameHashValid = true;
 }
 
+THashedWideStringList::TLookup::TLookup(WideStringView AKey, bool ACaseSensitive) {
+  if (ACaseSensitive) {
+    FKey = TKeyText{AKey, false};
+  } else if (IsAscii(AKey)) {
+    FKey = TKeyText{AKey, true};
+  } else {
+    FUpper = WideUpperCase(AKey);
+    FKey = TKeyText{FUpper, false};
+  }
+}
+
+// The map's comparison of a line's key, stored as AddKey stores it, with a looked-up key. The
+// ASCII start of the line's key compares folded, one unit after the other: the upper case of
+// what follows never changes it, so most keys differ within a unit or two, without a copy.
+bool THashedWideStringList::KeyMatches(WideStringView LineKey, const TLookup& Lookup) const {
+  const TKeyText& key = Lookup.Key();
+  if (CaseSensitive()) return LineKey == key.Text;
+  size_t i = 0;
+  for (; i < LineKey.size() && LineKey[i] < 0x80; ++i) {
+    if (i >= key.Text.size() || FoldAscii(LineKey[i], true) != FoldAscii(key.Text[i], key.Fold)) {
+      return false;
+    }
+  }
+  if (i == LineKey.size()) return i == key.Text.size();
+  return TKeyEqual()(WideUpperCase(LineKey), key);
+}
+
 int32_t THashedWideStringList::IndexOf(const WideString& S) {
-  UpdateValueHash();
-  return FindKey(*FValueHash, S);
+  QZ_CHECK(FHashSize > 0);
+  if (Count() > kLinesSearchedInOrder) {
+    UpdateValueHash();
+    return FindKey(*FValueHash, S);
+  }
+  const TLookup lookup(S, CaseSensitive());
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    if (KeyMatches(Strings(i), lookup)) return i;
+  }
+  return -1;
 }
 
 int32_t THashedWideStringList::IndexOfName(WideStringView Name) {
-  UpdateNameHash();
-  return FindKey(*FNameHash, Name);
+  QZ_CHECK(FHashSize > 0);
+  if (Count() > kLinesSearchedInOrder) {
+    UpdateNameHash();
+    return FindKey(*FNameHash, Name);
+  }
+  const TLookup lookup(Name, CaseSensitive());
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    const WideStringView line = Strings(i);
+    const size_t sep = line.find(u'=');
+    if (sep != WideStringView::npos && KeyMatches(line.substr(0, sep), lookup)) return i;
+  }
+  return -1;
 }
 
 void THashedWideStringList::Changed() {

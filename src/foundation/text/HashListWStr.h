@@ -44,6 +44,20 @@ class THashedWideStringList : public TWideStringList {
   };
   using TIndexMap = THashMapImpl<WideString, TKeyHash, TKeyEqual, int32_t, const TKeyText&>;
 
+  // A key as a lookup compares it (an upper-cased copy only for a key outside ASCII).
+  class TLookup {
+   public:
+    TLookup(WideStringView AKey, bool ACaseSensitive);
+    TLookup(const TLookup&) = delete;
+    TLookup& operator=(const TLookup&) = delete;
+    const TKeyText& Key() const noexcept { return FKey; }
+
+   private:
+    WideString FUpper;
+    TKeyText FKey;
+  };
+  bool KeyMatches(WideStringView LineKey, const TLookup& Lookup) const;
+
   TIndexMap& PrepareMap(std::unique_ptr<TIndexMap>& Map);
   // Adds a line's key (the whole line or its name) at Index.
   void AddKey(TIndexMap& Map, WideStringView Key, int32_t Index);

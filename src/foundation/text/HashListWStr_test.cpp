@@ -48,10 +48,18 @@ TEST(HashedWideStringListTest, FoldedLookupsAgreeWithTheUpperCaseForms) {
     int32_t Index;
   };
   const Case cases[] = {
-      {u"author", 0},   {u"AUTHOR", 0},      {u"_secondary_author", 1},
-      {u"\u00C9T\u00C9", 2}, {u"\u00E9T\u00E9", 2}, {u"S", 3},  // long s folds to S
-      {u"s", 3},        {u"X_1", 4},         {u"long_name_of_a_field", 5},
-      {u"autho", -1},   {u"authors", -1},    {u"x_2", -1},
+      {u"author", 0},
+      {u"AUTHOR", 0},
+      {u"_secondary_author", 1},
+      {u"\u00C9T\u00C9", 2},
+      {u"\u00E9T\u00E9", 2},
+      {u"S", 3},  // long s folds to S
+      {u"s", 3},
+      {u"X_1", 4},
+      {u"long_name_of_a_field", 5},
+      {u"autho", -1},
+      {u"authors", -1},
+      {u"x_2", -1},
       {u"", -1},
   };
   for (const Case& c : cases) {
@@ -65,6 +73,37 @@ TEST(HashedWideStringListTest, FoldedLookupsAgreeWithTheUpperCaseForms) {
   EXPECT_EQ(list.IndexOfName(u"Author"), 0);
   EXPECT_EQ(list.IndexOfName(u"author"), -1);
   EXPECT_EQ(list.IndexOfName(u"S"), -1);
+}
+
+// A list of a few lines is searched line by line, a longer one through its maps: both give the
+// same answers, for duplicates, folded and upper-cased keys and case-sensitive lists alike.
+TEST(HashedWideStringListTest, ShortAndLongListsAnswerAlike) {
+  for (const int32_t fillers : {0, 40}) {
+    SCOPED_TRACE(fillers);
+    THashedWideStringList list(7);
+    list.SetText(u"Author=1\r\nb\r\nAuthor=2\r\n\u00E9t\u00E9=3\r\n\u017F=4\r\nx");
+    for (int32_t i = 0; i < fillers; ++i) list.Add(u"filler" + IntToStr(i) + u"=f");
+    struct Case {
+      const char16_t* Name;
+      int32_t Index;
+    };
+    const Case names[] = {{u"AUTHOR", 2}, {u"author", 2}, {u"b", -1}, {u"\u00C9T\u00C9", 3},
+                          {u"s", 4},      {u"x", -1},     {u"", -1},  {u"autho", -1}};
+    for (const Case& c : names) {
+      SCOPED_TRACE(test::U8(c.Name));
+      EXPECT_EQ(list.IndexOfName(c.Name), c.Index);
+    }
+    const Case lines[] = {{u"X", 5}, {u"B", 1}, {u"author=2", 2}, {u"S=4", 4}, {u"S=5", -1}};
+    for (const Case& c : lines) {
+      SCOPED_TRACE(test::U8(c.Name));
+      EXPECT_EQ(list.IndexOf(c.Name), c.Index);
+    }
+    list.SetCaseSensitive(true);
+    EXPECT_EQ(list.IndexOfName(u"Author"), 2);
+    EXPECT_EQ(list.IndexOfName(u"author"), -1);
+    EXPECT_EQ(list.IndexOf(u"B"), -1);
+    EXPECT_EQ(list.IndexOf(u"b"), 1);
+  }
 }
 
 TEST(HashedWideStringListTest, EveryChangeIsSeenByTheNextLookup) {

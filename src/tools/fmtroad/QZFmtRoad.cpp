@@ -54,7 +54,7 @@ std::string TFmtRoad::DocumentRtf() const {
     paragraph(u"Proofread report", heading, false);
     doc.AppendDocument(ReportRtf());
   }
-  return doc.Result();
+  return doc.TakeResult();
 }
 
 }  // namespace qz::tools::fmtroad

@@ -242,6 +242,57 @@ TEST(FmtRoadSamples, TheRoadCarriesMarksNumbersAndRepeatsThrough) {
   }
 }
 
+// The citation formatter is prepared once: what its preparation for the list's marks wrote on
+// the references goes back onto them for the citations. An anonymous work whose title stands as
+// its author while the list is prepared reads otherwise to the citations, which then prepare
+// anew. Either way, and in a second run of the same pass, the other citations read alike.
+TEST(FmtRoadSamples, TheCitationsReadAlikeWhetherTheirPreparationIsKeptOrMadeAnew) {
+  const std::string xml = test::ReadFileBytes(Samples() / "references.xml");
+  const size_t from = xml.find("<Item><ID>110</ID>");
+  ASSERT_NE(from, std::string::npos);
+  const size_t to = xml.find("</Item>", from) + 7;
+  ASSERT_NE(xml.substr(from, to - from).find("<Author></Author>"), std::string::npos);
+  // Every reference of the library cited alone, in library order.
+  auto citeEach = [](const std::string& Library) {
+    TFmtRoadData data(SampleDataFiles());
+    data.LoadFieldDefs();
+    TStyleConfigFile style;
+    style.LoadFromFile(UTF8ToWide((Samples() / "styles" / "AuthorYear.qzs").string()));
+    TNativeXml library;
+    library.ReadFromString(Library);
+    TFmtRoadDocument document;
+    document.LoadLibrary(library.Root());
+    document.CiteLibrary(1);
+    platform::TFixedTextMeasurer measurer;
+    TFmtPassSettings settings;
+    settings.Context.TextMeasurer = &measurer;
+    TFmtRoad road(document, style, settings);
+    std::vector<std::vector<WideString>> runs;
+    for (int run = 0; run < 2; ++run) {
+      road.Run();
+      runs.emplace_back();
+      for (int32_t i = 0; i < road.CitationCount(); ++i) {
+        runs.back().push_back(road.CitationResult(i).Text);
+      }
+      runs.back().push_back(road.BibliographyText());
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    return runs[0];
+  };
+  size_t anonymous = 0;  // the position of its citation
+  for (size_t at = xml.find("<Item>"); at < from; at = xml.find("<Item>", at + 1)) ++anonymous;
+  const std::vector<WideString> kept = citeEach(xml.substr(0, from) + xml.substr(to));
+  const std::vector<WideString> anew = citeEach(xml);
+  ASSERT_EQ(anew.size(), kept.size() + 1);
+  EXPECT_EQ(kept[0], u"(Smith & van der Berg, 2019a)");
+  EXPECT_EQ(kept[3], u"(Smith & van der Berg, 2019b)");
+  for (size_t i = 0; i + 1 < kept.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(kept[i], anew[i < anonymous ? i : i + 1]);
+  }
+  EXPECT_EQ(anew[anonymous], u"(Anonymous works in the archive, 2018)");
+}
+
 // Progress reaches the display, one update per group, the last position first.
 TEST(FmtRoadSamples, TheBibliographyReportsItsProgress) {
   std::ostringstream out;

@@ -1,8 +1,8 @@
 #include "tools/fmtroad/QZRtfDocumentBuilder.h"
 
-#include <charconv>
 #include <optional>
 
+#include "base/QZScopeGuard.h"
 #include "foundation/encoding/QZXIconv.h"
 
 namespace qz::tools::fmtroad {
@@ -13,58 +13,83 @@ namespace {
   throw EConvertError(u"Not an RTF document of the producer: " + AsciiToWide(What));
 }
 
-bool IsLetter(char C) { return C >= 'a' && C <= 'z'; }
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+bool IsLetter(WideChar C) { return C >= u'a' && C <= u'z'; }
+bool IsDigit(WideChar C) { return C >= u'0' && C <= u'9'; }
 
 // One control word, symbol or other piece at a position of the text.
 struct TToken {
-  enum TKind { Word, Symbol, Open, Close, Text } Kind;
+  enum TKind { Word, Symbol, Open, Close, Text };
+
+  TToken(TKind AKind, size_t AStart, size_t AEnd) : Kind(AKind), Start(AStart), End(AEnd) {}
+
+  TKind Kind;
   size_t Start;
-  size_t End;             // past the token (a word's delimiting blank included)
-  std::string_view Name;  // of a word
+  size_t End;            // past the token (a word's delimiting blank included)
+  size_t NameStart = 0;  // a word's name, without the backslash
+  size_t NameEnd = 0;
   std::optional<int64_t> Param;
   size_t ParamStart = 0;  // where a word's parameter (with its sign) begins
   size_t ParamEnd = 0;
 };
 
-TToken NextToken(std::string_view S, size_t Pos) {
-  const char c = S[Pos];
-  if (c == '{') return {TToken::Open, Pos, Pos + 1, {}, {}};
-  if (c == '}') return {TToken::Close, Pos, Pos + 1, {}, {}};
-  if (c != '\\') {
+// Whether T is the control word Name (7-bit letters).
+bool IsWord(WideStringView S, const TToken& T, std::string_view Name) {
+  if (T.Kind != TToken::Word || T.NameEnd - T.NameStart != Name.size()) return false;
+  for (size_t i = 0; i < Name.size(); ++i) {
+    if (S[T.NameStart + i] != static_cast<WideChar>(Name[i])) return false;
+  }
+  return true;
+}
+
+TToken NextToken(WideStringView S, size_t Pos) {
+  const WideChar c = S[Pos];
+  if (c == u'{') return {TToken::Open, Pos, Pos + 1};
+  if (c == u'}') return {TToken::Close, Pos, Pos + 1};
+  if (c != u'\\') {
     size_t end = Pos + 1;
-    while (end < S.size() && S[end] != '\\' && S[end] != '{' && S[end] != '}') ++end;
-    return {TToken::Text, Pos, end, {}, {}};
+    while (end < S.size() && S[end] != u'\\' && S[end] != u'{' && S[end] != u'}') ++end;
+    return {TToken::Text, Pos, end};
   }
   if (Pos + 1 >= S.size()) Refuse("a backslash at the end");
   if (!IsLetter(S[Pos + 1])) {
-    if (S[Pos + 1] != '\'') return {TToken::Symbol, Pos, Pos + 2, {}, {}};
+    if (S[Pos + 1] != u'\'') return {TToken::Symbol, Pos, Pos + 2};
     if (Pos + 3 >= S.size()) Refuse("a hexadecimal escape cut short");
-    return {TToken::Symbol, Pos, Pos + 4, {}, {}};
+    return {TToken::Symbol, Pos, Pos + 4};
   }
-  TToken t{TToken::Word, Pos, Pos + 1, {}, {}};
+  TToken t{TToken::Word, Pos, Pos + 1};
   size_t i = Pos + 1;
   while (i < S.size() && IsLetter(S[i])) ++i;
-  t.Name = S.substr(Pos + 1, i - Pos - 1);
+  t.NameStart = Pos + 1;
+  t.NameEnd = i;
   t.ParamStart = i;
-  if (i < S.size() && (S[i] == '-' || IsDigit(S[i]))) {
-    size_t j = S[i] == '-' ? i + 1 : i;
+  if (i < S.size() && (S[i] == u'-' || IsDigit(S[i]))) {
+    size_t j = S[i] == u'-' ? i + 1 : i;
     const size_t digits = j;
     while (j < S.size() && IsDigit(S[j])) ++j;
     if (j == digits || j - digits > 10) Refuse("a control word with a bad parameter");
     int64_t value = 0;
-    std::from_chars(S.data() + digits, S.data() + j, value);
-    t.Param = S[i] == '-' ? -value : value;
+    for (size_t k = digits; k < j; ++k) value = value * 10 + (S[k] - u'0');
+    t.Param = S[i] == u'-' ? -value : value;
     i = j;
   }
   t.ParamEnd = i;
-  if (i < S.size() && S[i] == ' ') ++i;
+  if (i < S.size() && S[i] == u' ') ++i;
   t.End = i;
   return t;
 }
 
+// Appends text of the document; the producer's documents are 7-bit text.
+void AppendAscii(std::string& Out, WideStringView Text) {
+  const size_t at = Out.size();
+  Out.resize(at + Text.size());
+  for (size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] >= 0x80) Refuse("a character above 127");
+    Out[at + i] = static_cast<char>(Text[i]);
+  }
+}
+
 // The position just past the "}" that closes the group opened at Open.
-size_t GroupEnd(std::string_view S, size_t Open) {
+size_t GroupEnd(WideStringView S, size_t Open) {
   int depth = 0;
   for (size_t pos = Open; pos < S.size();) {
     const TToken t = NextToken(S, pos);
@@ -75,33 +100,33 @@ size_t GroupEnd(std::string_view S, size_t Open) {
   Refuse("a group left open");
 }
 
-// What a producer's document holds, its body still numbered by its own tables.
-struct TParsedDocument {
+// What the head of a producer's document holds (code page, font and colour tables), and where
+// its body begins.
+struct TParsedHead {
   int32_t CodePage = -1;
   std::vector<std::string> Fonts;  // by the document's own number; empty for a gap
   std::vector<std::string> Colors;
-  std::string_view Body;
+  size_t Body = 0;
 };
 
 // A font table entry as other readers take a font's name: the producer writes each character
 // of a name outside 7-bit text as a group of its own ("{\u23435 ?}"), which some readers take
 // for a name of its own, so such a group is written as its Unicode word alone ("\u23435?",
 // N in 16 bits with a sign, as RTF has it). The rest of the entry stays as it is.
-std::string PortableFontEntry(std::string_view Entry) {
+std::string PortableFontEntry(WideStringView Entry) {
   std::string out;
   out.reserve(Entry.size());
   for (size_t pos = 0; pos < Entry.size();) {
     const TToken t = NextToken(Entry, pos);
     if (t.Kind == TToken::Open && t.End < Entry.size()) {
       const TToken word = NextToken(Entry, t.End);
-      if (word.Kind == TToken::Word && word.Name == "u" && word.Param && *word.Param >= -32768 &&
-          *word.Param <= 65535) {
+      if (IsWord(Entry, word, "u") && word.Param && *word.Param >= -32768 && *word.Param <= 65535) {
         size_t close = word.End;
-        if (close < Entry.size() && Entry[close] != '}') {
+        if (close < Entry.size() && Entry[close] != u'}') {
           const TToken fallback = NextToken(Entry, close);
           close = fallback.Kind == TToken::Text ? fallback.End : Entry.size();
         }
-        if (close < Entry.size() && Entry[close] == '}') {
+        if (close < Entry.size() && Entry[close] == u'}') {
           out += "\\u";
           out += std::to_string(static_cast<int16_t>(static_cast<uint16_t>(*word.Param)));
           out += '?';
@@ -110,76 +135,74 @@ std::string PortableFontEntry(std::string_view Entry) {
         }
       }
     }
-    out.append(Entry.substr(t.Start, t.End - t.Start));
+    AppendAscii(out, Entry.substr(t.Start, t.End - t.Start));
     pos = t.End;
   }
   return out;
 }
 
-void ParseFontTable(std::string_view Group, TParsedDocument& Doc) {
+void ParseFontTable(WideStringView Group, TParsedHead& Doc) {
   // Group is "{\fonttbl" entries "}"; each entry "{\f" n rest "}".
   size_t pos = NextToken(Group, 1).End;
   while (pos < Group.size() - 1) {
-    if (Group[pos] != '{') Refuse("a font table entry that is not a group");
+    if (Group[pos] != u'{') Refuse("a font table entry that is not a group");
     const size_t end = GroupEnd(Group, pos);
     const TToken f = NextToken(Group, pos + 1);
-    if (f.Kind != TToken::Word || f.Name != "f" || !f.Param || *f.Param < 0 || *f.Param > 32767) {
+    if (!IsWord(Group, f, "f") || !f.Param || *f.Param < 0 || *f.Param > 32767) {
       Refuse("a font table entry without its number");
     }
     const auto number = static_cast<size_t>(*f.Param);
     if (Doc.Fonts.size() <= number) Doc.Fonts.resize(number + 1);
-    Doc.Fonts[number] = std::string(Group.substr(f.ParamEnd, end - 1 - f.ParamEnd));
-    if (Doc.Fonts[number].empty()) Refuse("an empty font table entry");
-    Doc.Fonts[number] = PortableFontEntry(Doc.Fonts[number]);
+    const WideStringView entry = Group.substr(f.ParamEnd, end - 1 - f.ParamEnd);
+    if (entry.empty()) Refuse("an empty font table entry");
+    Doc.Fonts[number] = PortableFontEntry(entry);
     pos = end;
   }
 }
 
-void ParseColorTable(std::string_view Group, TParsedDocument& Doc) {
+void ParseColorTable(WideStringView Group, TParsedHead& Doc) {
   // Group is "{\colortbl;" entries each ending in ";" "}"; the number 0 is the automatic one.
-  std::string_view rest = Group.substr(NextToken(Group, 1).ParamEnd);
+  WideStringView rest = Group.substr(NextToken(Group, 1).ParamEnd);
   rest = rest.substr(0, rest.size() - 1);
-  if (rest.empty() || rest.front() != ';') Refuse("a colour table without its automatic entry");
+  if (rest.empty() || rest.front() != u';') Refuse("a colour table without its automatic entry");
   rest.remove_prefix(1);
   while (!rest.empty()) {
-    const size_t end = rest.find(';');
-    if (end == std::string_view::npos) Refuse("a colour table entry without its end");
-    Doc.Colors.emplace_back(rest.substr(0, end));
+    const size_t end = rest.find(u';');
+    if (end == WideStringView::npos) Refuse("a colour table entry without its end");
+    AppendAscii(Doc.Colors.emplace_back(), rest.substr(0, end));
     rest.remove_prefix(end + 1);
   }
 }
 
-TParsedDocument Parse(std::string_view S) {
-  TParsedDocument doc;
-  if (S.substr(0, 5) != "{\\rtf") Refuse("no \\rtf group");
-  const size_t end = GroupEnd(S, 0);
-  for (size_t i = end; i < S.size(); ++i) {
-    if (S[i] != '\r' && S[i] != '\n') Refuse("text after the document");
-  }
+// The head up to the body: the words of the document's start and its tables. The body, and
+// with it the document's end, is read by the one walk that rewrites it.
+TParsedHead ParseHead(WideStringView S) {
+  TParsedHead doc;
+  if (S.substr(0, 5) != u"{\\rtf") Refuse("no \\rtf group");
   size_t pos = 1;
-  for (;;) {
-    if (pos >= end - 1) break;
+  while (pos < S.size()) {
     const TToken t = NextToken(S, pos);
-    if (t.Kind == TToken::Word && (t.Name == "rtf" || t.Name == "ansi" || t.Name == "pard" ||
-                                   t.Name == "plain" || t.Name == "deff")) {
+    if (IsWord(S, t, "rtf") || IsWord(S, t, "ansi") || IsWord(S, t, "pard") ||
+        IsWord(S, t, "plain") || IsWord(S, t, "deff")) {
       pos = t.End;
       continue;
     }
-    if (t.Kind == TToken::Word && t.Name == "ansicpg") {
+    if (IsWord(S, t, "ansicpg")) {
       if (!t.Param || *t.Param < 0 || *t.Param > 65535) Refuse("a bad code page");
       doc.CodePage = static_cast<int32_t>(*t.Param);
       pos = t.End;
       continue;
     }
-    if (t.Kind == TToken::Open) {
+    if (t.Kind == TToken::Open && pos + 1 < S.size()) {
       const TToken first = NextToken(S, pos + 1);
-      const size_t groupEnd = GroupEnd(S, pos);
-      if (first.Kind == TToken::Word && first.Name == "fonttbl") {
+      if (IsWord(S, first, "fonttbl")) {
+        const size_t groupEnd = GroupEnd(S, pos);
         ParseFontTable(S.substr(pos, groupEnd - pos), doc);
         pos = groupEnd;
         continue;
       }
-      if (first.Kind == TToken::Word && first.Name == "colortbl") {
+      if (IsWord(S, first, "colortbl")) {
+        const size_t groupEnd = GroupEnd(S, pos);
         ParseColorTable(S.substr(pos, groupEnd - pos), doc);
         pos = groupEnd;
         continue;
@@ -187,35 +210,27 @@ TParsedDocument Parse(std::string_view S) {
     }
     break;
   }
-  doc.Body = S.substr(pos, end - 1 - pos);
+  doc.Body = pos;
   return doc;
-}
-
-// The producer's documents are 7-bit text.
-std::string AsciiBytes(WideStringView Rtf) {
-  std::string bytes(Rtf.size(), '\0');
-  for (size_t i = 0; i < Rtf.size(); ++i) {
-    if (Rtf[i] >= 0x80) Refuse("a character above 127");
-    bytes[i] = static_cast<char>(Rtf[i]);
-  }
-  return bytes;
 }
 
 }  // namespace
 
-void TRtfDocumentBuilder::AppendDocument(WideStringView Rtf) { FBody += TakeBody(AsciiBytes(Rtf)); }
+void TRtfDocumentBuilder::AppendDocument(WideStringView Rtf) { TakeBody(Rtf, FBody); }
 
 void TRtfDocumentBuilder::AppendDocument(WideStringView Rtf, std::string_view Destination) {
-  const std::string body = TakeBody(AsciiBytes(Rtf));
+  const size_t kept = FBody.size();
+  auto undo = OnScopeExit([this, kept] { FBody.resize(kept); });
   FBody += '{';
   FBody += Destination;
   FBody += ' ';
-  FBody += body;
+  TakeBody(Rtf, FBody);
   FBody += '}';
+  undo.Release();
 }
 
-std::string TRtfDocumentBuilder::TakeBody(std::string_view Rtf) {
-  const TParsedDocument doc = Parse(Rtf);
+void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
+  const TParsedHead doc = ParseHead(Rtf);
   // The numbers this document's entries get; new entries are kept only once the body is done.
   std::vector<int32_t> fontMap(doc.Fonts.size(), -1);
   std::vector<std::string> newFonts;
@@ -256,38 +271,49 @@ std::string TRtfDocumentBuilder::TakeBody(std::string_view Rtf) {
     colorMap[i] = number;
   }
 
-  std::string body;
-  body.reserve(doc.Body.size() + 16);
+  // One walk over the body: the numbers rewritten, the groups counted, and the "}" that closes
+  // the document found. The text between two rewritten numbers goes to Out in one piece. Out
+  // takes nothing of a document that is refused.
+  const size_t kept = Out.size();
+  auto undo = OnScopeExit([&Out, kept] { Out.resize(kept); });
   int depth = 0;
-  for (size_t pos = 0; pos < doc.Body.size();) {
-    const TToken t = NextToken(doc.Body, pos);
+  size_t end = 0;
+  size_t copied = doc.Body;  // the body from here on is not in Out yet
+  for (size_t pos = doc.Body;;) {
+    if (pos >= Rtf.size()) Refuse("a group left open");
+    const TToken t = NextToken(Rtf, pos);
     if (t.Kind == TToken::Open) ++depth;
-    if (t.Kind == TToken::Close && --depth < 0) Refuse("a group closed that was not opened");
-    std::optional<int32_t> renumbered;
-    if (t.Kind == TToken::Word && t.Param && (t.Name == "f" || t.Name == "cf")) {
+    if (t.Kind == TToken::Close && depth-- == 0) {
+      AppendAscii(Out, Rtf.substr(copied, t.Start - copied));
+      end = t.End;
+      break;
+    }
+    if (t.Kind == TToken::Word && t.Param) {
       const int64_t n = *t.Param;
-      if (t.Name == "f") {
+      std::optional<int32_t> renumbered;
+      if (IsWord(Rtf, t, "f")) {
         if (n < 0 || n >= static_cast<int64_t>(fontMap.size()) || fontMap[n] < 0) {
           Refuse("a font that the font table does not hold");
         }
         renumbered = fontMap[n];
-      } else if (n != 0) {
+      } else if (IsWord(Rtf, t, "cf") && n != 0) {
         if (n < 0 || n > static_cast<int64_t>(colorMap.size())) {
           Refuse("a colour that the colour table does not hold");
         }
         renumbered = colorMap[n - 1];
       }
-    }
-    if (renumbered) {
-      body.append(doc.Body.substr(t.Start, t.ParamStart - t.Start));
-      body += std::to_string(*renumbered);
-      body.append(doc.Body.substr(t.ParamEnd, t.End - t.ParamEnd));
-    } else {
-      body.append(doc.Body.substr(t.Start, t.End - t.Start));
+      if (renumbered) {
+        AppendAscii(Out, Rtf.substr(copied, t.ParamStart - copied));
+        Out += std::to_string(*renumbered);
+        copied = t.ParamEnd;
+      }
     }
     pos = t.End;
   }
-  if (depth != 0) Refuse("a group left open in the body");
+  for (size_t i = end; i < Rtf.size(); ++i) {
+    if (Rtf[i] != u'\r' && Rtf[i] != u'\n') Refuse("text after the document");
+  }
+  undo.Release();
 
   for (std::string& font : newFonts) {
     FFontNumbers.emplace(font, FontCount());
@@ -298,10 +324,9 @@ std::string TRtfDocumentBuilder::TakeBody(std::string_view Rtf) {
     FColors.push_back(std::move(color));
   }
   if (FCodePage < 0) FCodePage = doc.CodePage;
-  return body;
 }
 
-std::string TRtfDocumentBuilder::Result() const {
+std::string TRtfDocumentBuilder::Head() const {
   std::string doc = "{\\rtf1\\ansi\\ansicpg";
   doc += std::to_string(FCodePage >= 0 ? FCodePage : GetSystemAnsiCodePage());
   if (!FFonts.empty()) {
@@ -317,8 +342,22 @@ std::string TRtfDocumentBuilder::Result() const {
     doc += '}';
   }
   doc += "\\pard\\plain ";
+  return doc;
+}
+
+std::string TRtfDocumentBuilder::Result() const {
+  std::string doc = Head();
+  doc.reserve(doc.size() + FBody.size() + 1);
   doc += FBody;
   doc += '}';
+  return doc;
+}
+
+std::string TRtfDocumentBuilder::TakeResult() {
+  std::string doc = std::move(FBody);
+  doc.insert(0, Head());
+  doc += '}';
+  *this = TRtfDocumentBuilder();
   return doc;
 }
 

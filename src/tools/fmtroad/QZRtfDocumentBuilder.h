@@ -39,12 +39,18 @@ class TRtfDocumentBuilder {
 
   // The document so far.
   std::string Result() const;
+  // The document, made of the body where it stands (a long document is not copied); the
+  // builder is left empty.
+  std::string TakeResult();
   int32_t FontCount() const noexcept { return static_cast<int32_t>(FFonts.size()); }
   int32_t ColorCount() const noexcept { return static_cast<int32_t>(FColors.size()); }
 
  private:
-  // A document's body with its numbers rewritten, checked before anything is kept.
-  std::string TakeBody(std::string_view Rtf);
+  // Appends a document's body with its numbers rewritten to Out, in one walk over the
+  // document; a document that is refused leaves Out and the tables as they were.
+  void TakeBody(WideStringView Rtf, std::string& Out);
+  // The document's start, up to its body: code page, font and colour tables.
+  std::string Head() const;
 
   int32_t FCodePage = -1;
   // Font entries after their number ("\fnil\fcharset0\fprq2 Times New Roman;") and colour

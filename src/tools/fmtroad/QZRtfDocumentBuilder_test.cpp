@@ -93,7 +93,8 @@ TEST(RtfDocumentBuilderTest, FontNamesStandAsOtherReadersReadThem) {
   doc.AppendDocument(p.GetResult());
   const std::string rtf = doc.Result();
   EXPECT_EQ(test::CheckRtfDocument(rtf), "") << rtf;
-  EXPECT_EQ(test::RtfFontTableNames(rtf), (std::vector<std::u16string>{u"宋体", u"ＭＳ ゴシック"})) << rtf;
+  EXPECT_EQ(test::RtfFontTableNames(rtf), (std::vector<std::u16string>{u"宋体", u"ＭＳ ゴシック"}))
+      << rtf;
   EXPECT_NE(rtf.find("\\u23435?\\u20307?;}"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\u-211?\\u-205? "), std::string::npos) << rtf;  // above 32767
   EXPECT_EQ(doc.FontCount(), 2);
@@ -115,6 +116,23 @@ TEST(RtfDocumentBuilderTest, ItsOwnResultReadsBackUnchanged) {
   EXPECT_EQ(twice.Result(), once.Result());
 }
 
+// Taking the result gives the same document, made where the body stands, and leaves the
+// builder empty.
+TEST(RtfDocumentBuilderTest, TakingTheResultGivesTheSameDocumentAndLeavesTheBuilderEmpty) {
+  TQZRtfProducer p;
+  const auto arial = Font(u"Arial", 0x0000FF);
+  p.WriteText(u"Alpha", arial.get());
+  TRtfDocumentBuilder doc;
+  doc.AppendDocument(p.GetResult());
+  doc.AppendRaw("\\par ");
+  doc.AppendDocument(p.GetResult(), "\\footnote");
+  const std::string whole = doc.Result();
+  EXPECT_EQ(doc.TakeResult(), whole);
+  EXPECT_EQ(doc.FontCount(), 0);
+  EXPECT_EQ(doc.ColorCount(), 0);
+  EXPECT_EQ(doc.Result(), TRtfDocumentBuilder().Result());
+}
+
 // What is not a producer's document is refused, and the document is left as it was.
 TEST(RtfDocumentBuilderTest, ForeignDocumentsAreRefusedWithoutChange) {
   const char* const cases[] = {
@@ -130,6 +148,9 @@ TEST(RtfDocumentBuilderTest, ForeignDocumentsAreRefusedWithoutChange) {
       "{\\rtf1 x\\}",
       "{\\rtf1 x\\'4}",
       "{\\rtf1 \\f99999999999 x}",
+      // Refused after part of the body was read.
+      "{\\rtf1{\\fonttbl{\\f0\\fnil Arial;}}{\\f0 written}\\f3 x}",
+      "{\\rtf1{\\fonttbl{\\f0\\fnil Arial;}}{\\f0 written} x",
   };
   TQZRtfProducer p;
   const auto arial = Font(u"Arial");
@@ -141,9 +162,15 @@ TEST(RtfDocumentBuilderTest, ForeignDocumentsAreRefusedWithoutChange) {
     SCOPED_TRACE(c);
     EXPECT_THROW(doc.AppendDocument(Ascii(c)), EConvertError);
     EXPECT_EQ(doc.Result(), before);
+    EXPECT_THROW(doc.AppendDocument(Ascii(c), "\\footnote"), EConvertError);
+    EXPECT_EQ(doc.Result(), before);
   }
-  EXPECT_THROW(doc.AppendDocument(u"{\\rtf1 é}"), EConvertError);
-  EXPECT_EQ(doc.Result(), before);
+  for (const char16_t* c :
+       {u"{\\rtf1 é}", u"{\\rtf1{\\fonttbl{\\f0\\fnil Ari€l;}}x}",
+        u"{\\rtf1{\\fonttbl{\\f0\\fnil Arial;}}{\\f0 written} and é}", u"{\\rtf1 x}\né"}) {
+    EXPECT_THROW(doc.AppendDocument(c), EConvertError);
+    EXPECT_EQ(doc.Result(), before);
+  }
 }
 
 }  // namespace
