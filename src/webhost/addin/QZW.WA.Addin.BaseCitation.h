@@ -58,7 +58,7 @@ class TBaseCitation : public TFormatable, public ::qz::TObject {
  private:
   ICitationContainer* FContainer;
   TQZOleField* FField;
-  TFmtRefGroups FGroups{false};
+  TFmtRefGroups FGroups;
 };
 
 }  // namespace qzw::wa::addin

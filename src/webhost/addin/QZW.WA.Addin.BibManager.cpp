@@ -63,10 +63,10 @@ bool TBibManager::Format() {
 bool TBibManager::DoFormat() {
   ::qz::TStyleConfigFile* style = Env()->GetStyle();
   QZ_CHECK_MSG(style, u"The bibliography is formatted with a style");
-  ::qz::TFmtRefGroups* groups = Env()->GetRefGroups();
+  ::qz::TFmtRefGroupStore* groups = Env()->GetRefGroups();
   if (!groups || groups->Count() == 0) return false;
   FFormater->SetStyle(style);
-  FFormater->SetGroups(groups);
+  FFormater->SetGroups(&groups->View());
   FFormater->SetProducer(FProducer.get());
   if (!FFormater->CanExecute()) return false;
   FFormater->DoPrepare();

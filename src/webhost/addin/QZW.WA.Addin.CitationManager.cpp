@@ -25,7 +25,7 @@ TCitation* TCitationManager::GetPrevCitationWithNonMirrorGroup(TCitation* citati
 }
 
 void TCitationManager::SetFootnoteFormaterRefGroups() {
-  GetFootnoteFormater()->SetAllRefGroups(Env()->GetRefGroups());
+  GetFootnoteFormater()->SetAllRefGroups(&Env()->GetRefGroups()->View());
 }
 
 TQZOleField* TCitationManager::AdoptField(std::unique_ptr<TQZOleField> field) {

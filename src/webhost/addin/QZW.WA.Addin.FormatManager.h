@@ -29,7 +29,7 @@ class IFormatManagerEnvironment {
   virtual oleaddin::TQZOleFieldsOfDocument* GetFormatFields() = 0;
   virtual bool GetLiveFormat() = 0;
   virtual oleaddin::TQZOleDocument* GetOleDoc() = 0;
-  virtual ::qz::TFmtRefGroups* GetRefGroups() = 0;
+  virtual ::qz::TFmtRefGroupStore* GetRefGroups() = 0;
   virtual ::qz::TStyleConfigFile* GetStyle() = 0;
   virtual void SetCitationUpdating(bool updating) = 0;
   virtual void ActivateCorrespondingStyleLayerFormatType() = 0;

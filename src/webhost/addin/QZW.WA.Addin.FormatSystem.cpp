@@ -67,7 +67,7 @@ oleaddin::TQZOleFieldsOfDocument* TFormatSystem::GetFormatFields() {
   return &FCitationMgr->FormatFields();
 }
 
-::qz::TFmtRefGroups* TFormatSystem::GetRefGroups() { return &FGroupMgr->Groups(); }
+::qz::TFmtRefGroupStore* TFormatSystem::GetRefGroups() { return &FGroupMgr->Groups(); }
 
 void TFormatSystem::ActivateCorrespondingStyleLayerFormatType() {
   if (::qz::TStyleConfigFile* style = GetStyle()) {

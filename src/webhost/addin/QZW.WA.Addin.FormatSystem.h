@@ -59,7 +59,7 @@ class TFormatSystem : public TFormatable, public IFormatManagerEnvironment {
   oleaddin::TQZOleFieldsOfDocument* GetFormatFields() override;
   bool GetLiveFormat() override { return FEnv->GetLiveFormat(); }
   oleaddin::TQZOleDocument* GetOleDoc() override { return FEnv->GetOleDoc(); }
-  ::qz::TFmtRefGroups* GetRefGroups() override;
+  ::qz::TFmtRefGroupStore* GetRefGroups() override;
   ::qz::TStyleConfigFile* GetStyle() override { return FEnv->GetStyle(); }
   void SetCitationUpdating(bool updating) override { FEnv->SetCitationUpdating(updating); }
   // The style's layers read this system's part (references or comments) from now on.

@@ -1,4 +1,4 @@
-// The reference groups of one format system, in one list that owns them; a group's Index is
+// The reference groups of one format system, in one store that owns them; a group's Index is
 // its position there (-1 before it is registered). Citations list the groups they cite without
 // owning them.
 #pragma once
@@ -29,14 +29,14 @@ class TGroupManager {
   // By the style's bibliography sort settings (by appearance in footnote styles).
   void Sort();
 
-  ::qz::TFmtRefGroups& Groups() noexcept { return FGroups; }
+  ::qz::TFmtRefGroupStore& Groups() noexcept { return FGroups; }
   IFormatManagerEnvironment* Env() const noexcept { return FEnv; }
 
  private:
   void DetectMirror(TFmtRefGroup* group);
 
   IFormatManagerEnvironment* FEnv;
-  ::qz::TFmtRefGroups FGroups{true};
+  ::qz::TFmtRefGroupStore FGroups;
 };
 
 }  // namespace qzw::wa::addin

@@ -4,8 +4,11 @@
 
 namespace qzw::wa::addin {
 
-void SortRefGroups(::qz::TFmtRefGroups& groups, ::qz::TSCSortType sortType,
-                   const ::qz::TQZStyleTemplateFields& sortOrder) {
+namespace {
+
+template <class TGroups>
+void SortByStyle(TGroups& groups, ::qz::TSCSortType sortType,
+                 const ::qz::TQZStyleTemplateFields& sortOrder) {
   if (sortType == ::qz::scstByAppearance) {
     for (TFmtRefGroup* group : groups) {
       auto* citation = dynamic_cast<TCitation*>(group->Citation());
@@ -13,6 +16,18 @@ void SortRefGroups(::qz::TFmtRefGroups& groups, ::qz::TSCSortType sortType,
     }
   }
   ::qz::SortGroups(groups, sortType, sortOrder);
+}
+
+}  // namespace
+
+void SortRefGroups(::qz::TFmtRefGroups& groups, ::qz::TSCSortType sortType,
+                   const ::qz::TQZStyleTemplateFields& sortOrder) {
+  SortByStyle(groups, sortType, sortOrder);
+}
+
+void SortRefGroups(::qz::TFmtRefGroupStore& groups, ::qz::TSCSortType sortType,
+                   const ::qz::TQZStyleTemplateFields& sortOrder) {
+  SortByStyle(groups, sortType, sortOrder);
 }
 
 }  // namespace qzw::wa::addin

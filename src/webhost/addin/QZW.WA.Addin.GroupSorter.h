@@ -6,9 +6,11 @@
 
 namespace qzw::wa::addin {
 
-// Stable; an owning list gives each group its new position as Index, a citation's own list is
+// Stable; a store gives each group its new position as Index, a citation's own list is
 // refilled in the new order. scstDontSort and an empty sort order keep the order.
 void SortRefGroups(::qz::TFmtRefGroups& groups, ::qz::TSCSortType sortType,
+                   const ::qz::TQZStyleTemplateFields& sortOrder);
+void SortRefGroups(::qz::TFmtRefGroupStore& groups, ::qz::TSCSortType sortType,
                    const ::qz::TQZStyleTemplateFields& sortOrder);
 
 }  // namespace qzw::wa::addin

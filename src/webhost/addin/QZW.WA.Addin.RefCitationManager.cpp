@@ -39,7 +39,7 @@ void TRefCitationManager::PrepareFormat() {
   FCitedRefUIDs.Clear();
   FFormaterCt->SetCitedRefUIDs(&FCitedRefUIDs);
   FFormaterCt->DoPrepareForAll();
-  FFormaterCt->SetAllRefGroups(Env()->GetRefGroups());
+  FFormaterCt->SetAllRefGroups(&Env()->GetRefGroups()->View());
   if (::qz::TStyleConfigFile* style = FFormaterCt->Style()) {
     const ::qz::TQZConfigAddinUser& settings = ::qz::AddinUserConfig();
     for (int i = 0; i < style->Layers().Count(); ++i) {
@@ -84,7 +84,7 @@ void TRefCitationManager::FormatRelativeAsNeeded(TCitation* citation) {
 
 bool TRefCitationManager::BreakAllGroups() {
   if (!Env()->GetEnumerated()) Env()->Enumerate(true);
-  ::qz::TFmtRefGroups& all = *Env()->GetRefGroups();
+  ::qz::TFmtRefGroupStore& all = *Env()->GetRefGroups();
   bool split = false;
   for (auto& citation : FCitations) {
     ::qz::TFmtRefGroups& groups = citation->Groups();

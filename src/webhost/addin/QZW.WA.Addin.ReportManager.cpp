@@ -14,7 +14,7 @@ TReportManager::~TReportManager() = default;
 
 bool TReportManager::DoFormat() {
   if (!::qz::AddinUserConfig().GenerateReport()) return false;
-  FFormater->SetGroups(Env()->GetRefGroups());
+  FFormater->SetGroups(&Env()->GetRefGroups()->View());
   FFormater->SetStyle(Env()->GetStyle());
   FFormater->SetProducer(FProducer.get());
   return FFormater->Execute();
@@ -26,7 +26,7 @@ void TReportManager::DoOutput() {
   const bool footnotes = style && style->Layers().Count() > 0 &&
                          style->DefaultLayer().References().GenFootnotes();
   ::qz::TCitationReportMap map(4093);
-  if (::qz::TFmtRefGroups* groups = FFormater->Groups()) {
+  if (const ::qz::TFmtRefGroups* groups = FFormater->Groups()) {
     for (const TFmtRefGroup* group : *groups) {
       for (int32_t i = 0; i < group->References().Count(); ++i) {
         const TFmtReference* ref = group->References().Items(i);

@@ -1,0 +1,35 @@
+// The dialog service of the web host: what the document model and the command executor may ask
+// of the user beyond message boxes. The add-in holds the one service; the model only borrows it.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/text/QZXUtils.h"
+
+namespace qz {
+class TFmtRefGroups;
+}  // namespace qz
+
+namespace qzw::wa::addin {
+class TCitation;
+class TQZDocument;
+}  // namespace qzw::wa::addin
+
+namespace qzw::wa::ui {
+
+class IAddinUI {
+ public:
+  virtual ~IAddinUI() = default;
+  virtual void CloseProgress() = 0;
+  // No comment editor is offered: always declines.
+  virtual bool ShowEditCommentForm(addin::TCitation* citation) = 0;
+  virtual bool ShowEditGroupForm(addin::TCitation* citation, bool secondTemplatesEnabled) = 0;
+  virtual bool ShowEditReferenceForm(addin::TCitation* citation, bool secondTemplatesEnabled) = 0;
+  virtual bool ShowFormatForm(addin::TQZDocument* document) = 0;
+  virtual bool ShowPreferenceForm(addin::TQZDocument* document) = 0;
+  // The reference the user picked among the groups' references; false when cancelled.
+  virtual bool ShowSelectReferenceForm(::qz::TFmtRefGroups& groups, ::qz::TGUID& uid) = 0;
+  virtual void UpdateProgress(int32_t total, int32_t current) = 0;
+};
+
+}  // namespace qzw::wa::ui
