@@ -172,7 +172,7 @@ std::vector<TSource> Sources(int64_t N) {
 // The document's references, one citation group each.
 struct TDocument {
   TFmtReferences Pool{true, false};
-  TFmtRefGroups Groups{true};
+  TFmtRefGroupStore Groups;
 };
 
 std::unique_ptr<TDocument> Document(const std::vector<TSource>& Sources) {
@@ -223,11 +223,11 @@ size_t FormatBibliography(TDocument& Doc, TStyleConfigFile& Style, bool SortByAu
   TEndnoteFormater formater;
   TQZRtfProducerEx producer;
   formater.SetStyle(&Style);
-  formater.SetGroups(&Doc.Groups);
+  formater.SetGroups(&Doc.Groups.View());
   formater.SetProducer(&producer);
   if (!formater.CanExecute()) std::abort();
   formater.DoPrepare();
-  TFmtRefGroups sorted(false);
+  TFmtRefGroups sorted;
   if (SortByAuthors) {
     // The add-in's sort by the names as the list writes them, then the year.
     struct TKey {

@@ -69,7 +69,7 @@ class TCitationDocument {
           groups.push_back(Main(next));
         }
       }
-      auto list = std::make_unique<TFmtRefGroups>(false);
+      auto list = std::make_unique<TFmtRefGroups>();
       for (TFmtRefGroup* group : groups) list->Add(group);
       FCitations.push_back(std::move(list));
       ++citation;
@@ -78,8 +78,8 @@ class TCitationDocument {
 
   // Every reference, in the order of their first citation.
   TFmtReferences& References() { return FPool; }
-  // Every group of the document, in document order (owning).
-  TFmtRefGroups& Groups() { return FGroups; }
+  // Every group of the document, in document order.
+  TFmtRefGroupStore& Groups() { return FGroups; }
   // The groups of each citation, in document order.
   const std::vector<std::unique_ptr<TFmtRefGroups>>& Citations() const { return FCitations; }
 
@@ -239,7 +239,7 @@ class TCitationDocument {
   std::mt19937 FRandom;
   std::vector<TTeam> FTeams;
   TFmtReferences FPool{true, true};
-  TFmtRefGroups FGroups{true};
+  TFmtRefGroupStore FGroups;
   std::vector<TFmtRefGroup*> FMainGroups;
   std::vector<std::unique_ptr<TFmtRefGroups>> FCitations;
 };

@@ -84,7 +84,7 @@ std::size_t FormatCitations(const TStyleConfigFile& Style, bench::TCitationDocum
   TWideStringList cited;
   formater.SetCitedRefUIDs(&cited);
   formater.DoPrepareForAll();
-  formater.SetAllRefGroups(&Document.Groups());
+  formater.SetAllRefGroups(&Document.Groups().View());
   const auto& citations = Document.Citations();
   for (std::size_t i = 0; i < citations.size(); ++i) {
     formater.SetGroups(citations[i].get());

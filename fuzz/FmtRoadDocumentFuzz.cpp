@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Exception&) {
     // What was read before the error stays, and must be as sound as a whole document.
   }
-  TFmtRefGroups& groups = document.Groups();
+  TFmtRefGroupStore& groups = document.Groups();
   for (int32_t i = 0; i < groups.Count(); ++i) {
     Check(groups.Items(i)->Index() == i && groups.Items(i)->References().Count() > 0);
   }

@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const WideString text = UTF8ToWide(std::string_view(reinterpret_cast<const char*>(data), size));
   CheckWebCitation(text);
   TNativeXml doc;
-  TFmtRefGroups groups(true);
+  TFmtRefGroupStore groups;
   try {
     XmlLoadFromWideString(doc, text);
     groups.LoadXML(doc.Root());
@@ -179,8 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The same reading through a callback.
-  TFmtRefGroups taken(true);
-  TFmtRefGroups plain(false);
+  TFmtRefGroupStore taken;
+  TFmtRefGroups plain;
   plain.LoadXML(doc.Root(), [&](std::unique_ptr<TFmtRefGroup> Group, TXmlNode Node, TObject*) {
     Group->References().LoadFromXML(XmlNodeFindChild(Node, u"References"));
     taken.Add(std::move(Group));
@@ -188,13 +188,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(plain.Count() == 0 && taken.Count() == groups.Count() &&
         taken.RefCount() == groups.RefCount());
 
-  const WideString xml = SaveText(groups);
-  Check(SaveText(taken) == xml);
+  const WideString xml = SaveText(groups.View());
+  Check(SaveText(taken.View()) == xml);
   TNativeXml again;
   XmlLoadFromWideString(again, xml);
-  TFmtRefGroups reread(true);
+  TFmtRefGroupStore reread;
   reread.LoadXML(again.Root());
-  Check(reread.Count() == GroupsWithReferences(groups) && reread.RefCount() == groups.RefCount());
-  Check(SaveText(reread) == xml);
+  Check(reread.Count() == GroupsWithReferences(groups.View()) &&
+        reread.RefCount() == groups.RefCount());
+  Check(SaveText(reread.View()) == xml);
   return 0;
 }

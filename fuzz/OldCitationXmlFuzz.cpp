@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(field->Code()->Text() == normCode);
   auto xml = CreateXmlDocument(u"x");
   XmlLoadFromWideString(*xml, rest);
-  TFmtRefGroups groups(true);
+  TFmtRefGroupStore groups;
   groups.LoadXML(xml->Root());
   return 0;
 }

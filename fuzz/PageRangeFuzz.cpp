@@ -49,7 +49,7 @@ void CheckPages(const WideString& Text) {
 // mirror without its main group. Plain citation numbers are 1 to 24; group numbers from 100.
 struct TGroups {
   TFmtReferences Pool{true, false};
-  TFmtRefGroups Groups{true};
+  TFmtRefGroupStore Groups;
   std::vector<std::pair<TFmtRefGroup*, int32_t>> Numbered;  // group and its number
   int32_t Sizes[8] = {};                                    // by number - 100
 

@@ -115,7 +115,7 @@ class CitationTest : public ::testing::Test {
     for (const TRefSpec& spec : Specs) AddRef(spec);
   }
   TFmtReference* Ref(int Index) { return FPool.GetItems(Index); }
-  TFmtRefGroups& AllGroups() { return FAllGroups; }
+  TFmtRefGroupStore& AllGroups() { return FAllGroups; }
 
   // The document's citations, numbered in order of appearance: a group that cites references
   // grouped the same way before is a mirror of the first such group.
@@ -123,7 +123,7 @@ class CitationTest : public ::testing::Test {
     std::map<std::vector<int>, TFmtRefGroup*> mains;
     int32_t number = 0;
     for (const TCitationSpec& spec : Citations) {
-      auto& list = FCitations.emplace_back(std::make_unique<TFmtRefGroups>(false));
+      auto& list = FCitations.emplace_back(std::make_unique<TFmtRefGroups>());
       for (const std::vector<int>& refs : spec) {
         TFmtRefGroup* group = FAllGroups.Add(TFmtRefGroup::New());
         for (int index : refs) group->AddReference(Ref(index));
@@ -149,7 +149,7 @@ class CitationTest : public ::testing::Test {
     TWideStringList cited;
     formater.SetCitedRefUIDs(&cited);
     formater.DoPrepareForAll();
-    formater.SetAllRefGroups(&FAllGroups);
+    formater.SetAllRefGroups(&FAllGroups.View());
     std::vector<std::unique_ptr<TQZRtfProducer>> producers;
     for (const auto& citation : FCitations) {
       formater.SetGroups(citation.get());
@@ -201,7 +201,7 @@ class CitationTest : public ::testing::Test {
  protected:
   test::ModelEnv FEnv;
   TFmtReferences FPool{true, true};
-  TFmtRefGroups FAllGroups{true};
+  TFmtRefGroupStore FAllGroups;
   std::vector<std::unique_ptr<TFmtRefGroups>> FCitations;
 };
 
@@ -652,7 +652,7 @@ TEST_F(CitationTest, ACitationNeedsItsInputsAndATemplate) {
   SetCitations({{{0}}});
   auto style = AuthorYearStyle();
   TQZRtfProducer producer;
-  TFmtRefGroups none(false);
+  TFmtRefGroups none;
   TCitationFormater formater;
   EXPECT_FALSE(formater.CanExecute());
   formater.SetStyle(style.get());

@@ -154,7 +154,7 @@ WideString TQZCustomFormater::GetResult() {
 // Properties
 // ---------------------------------------------------------------------------------------------
 
-void TQZCustomFormater::SetGroups(TFmtRefGroups* Value) { FGroups = Value; }
+void TQZCustomFormater::SetGroups(const TFmtRefGroups* Value) { FGroups = Value; }
 
 void TQZCustomFormater::SetProducer(TQZCustomProducer* Value) {
   if (FProducer != nullptr) FlushText();

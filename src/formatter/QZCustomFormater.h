@@ -86,11 +86,11 @@ class TQZCustomFormater {
   void SetContext(const TFmtRunContext& Value) noexcept { FContext = Value; }
 
   // Every citation group of the document, for the numbering per page; not owned.
-  TFmtRefGroups* AllRefGroups() const noexcept { return FAllRefGroups; }
-  void SetAllRefGroups(TFmtRefGroups* Value) noexcept { FAllRefGroups = Value; }
+  const TFmtRefGroups* AllRefGroups() const noexcept { return FAllRefGroups; }
+  void SetAllRefGroups(const TFmtRefGroups* Value) noexcept { FAllRefGroups = Value; }
   // The groups to write, in output order; not owned.
-  TFmtRefGroups* Groups() const noexcept { return FGroups; }
-  virtual void SetGroups(TFmtRefGroups* Value);
+  const TFmtRefGroups* Groups() const noexcept { return FGroups; }
+  virtual void SetGroups(const TFmtRefGroups* Value);
   // Where the output goes; not owned. Setting it (even to the same producer) first writes the
   // held-back run into the producer set before, so a formatter shared by many outputs never
   // carries one output's last run into the next.
@@ -273,11 +273,11 @@ class TQZCustomFormater {
   TRun& OpenRun();
   void EndRun() noexcept;
 
-  TFmtRefGroups* FAllRefGroups = nullptr;
+  const TFmtRefGroups* FAllRefGroups = nullptr;
   TFmtRunContext FContext = TFmtRunContext::OfProcess();
   std::unordered_map<WideString, TFieldHandler> FFieldHandlers;
   bool FFieldHandlersRegistered = false;
-  TFmtRefGroups* FGroups = nullptr;
+  const TFmtRefGroups* FGroups = nullptr;
   std::unique_ptr<TQZStyleLayoutParagraph> FPrevParagraph;
   int32_t FStartingNumber = 1;
   std::unique_ptr<TMarkedFields> FMarkedFields;

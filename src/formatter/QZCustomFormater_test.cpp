@@ -105,7 +105,7 @@ class FormaterTest : public ::testing::Test {
     test::FillStandardMetaData(*GetItemMetaDataManager());
     FStyle.DefaultLayer().SetLangID(u"English");
     FFormater.SetStyle(&FStyle);
-    FFormater.SetGroups(&FGroups);
+    FFormater.SetGroups(&FGroups.View());
     FFormater.SetProducer(&FProducer);
   }
   void TearDown() override { ResetProcessObjects(); }
@@ -130,7 +130,7 @@ class FormaterTest : public ::testing::Test {
   test::ModelEnv FEnv;
   TStyleConfigFile FStyle;
   TFmtReferences FPool{true, true};
-  TFmtRefGroups FGroups{true};
+  TFmtRefGroupStore FGroups;
   TRecordingProducer FProducer;
   TTestFormater FFormater;
 };
@@ -564,7 +564,7 @@ TEST_F(FormaterTest, ExecuteNeedsStyleGroupsAndProducerAndRunsTheStepsInOrder) {
   TTestFormater bare;
   EXPECT_FALSE(bare.Execute());
   bare.SetStyle(&FStyle);
-  bare.SetGroups(&FGroups);
+  bare.SetGroups(&FGroups.View());
   EXPECT_FALSE(bare.Execute());
   EXPECT_TRUE(bare.LayersPrepared.empty());
 
@@ -635,7 +635,7 @@ TEST_F(FormaterTest, ARunPutsTheAuthorOfAnAnonymousWorkBackOnEveryPath) {
     NewGroup({authored, anonymous});  // one reference in two groups
     TTestFormater formater;
     formater.SetStyle(&FStyle);
-    formater.SetGroups(&FGroups);
+    formater.SetGroups(&FGroups.View());
     formater.SetProducer(&FProducer);
     c.Drive(formater);
     EXPECT_FALSE(formater.RunOpen());
@@ -662,7 +662,7 @@ TEST_F(FormaterTest, AFormaterThatGoesPutsTheReferencesBack) {
   {
     TTestFormater formater;
     formater.SetStyle(&FStyle);
-    formater.SetGroups(&FGroups);
+    formater.SetGroups(&FGroups.View());
     formater.SetProducer(&FProducer);
     formater.DoPrepare();
     EXPECT_EQ(anonymous->Author(), u"\"Anon\"");
@@ -735,26 +735,26 @@ TEST_F(FormaterTest, GroupsPerPageCountTheGroupsBeforeThemOnTheirPage) {
   }
   groups[2]->SetIsMirror(true);
   groups[2]->SetMirrorMain(groups[0]);
-  EXPECT_EQ(TQZCustomFormater::GetGroupNumberOnPage(groups[3], &FGroups), 2);
-  EXPECT_EQ(TQZCustomFormater::GetGroupNumberOnPage(groups[2], &FGroups), 2);
-  EXPECT_EQ(TQZCustomFormater::GetGroupNumberOnPage(groups[1], &FGroups), 1);
-  EXPECT_EQ(TQZCustomFormater::GetGroupNumberOnPage(nullptr, &FGroups), 0);
+  EXPECT_EQ(TQZCustomFormater::GetGroupNumberOnPage(groups[3], &FGroups.View()), 2);
+  EXPECT_EQ(TQZCustomFormater::GetGroupNumberOnPage(groups[2], &FGroups.View()), 2);
+  EXPECT_EQ(TQZCustomFormater::GetGroupNumberOnPage(groups[1], &FGroups.View()), 1);
+  EXPECT_EQ(TQZCustomFormater::GetGroupNumberOnPage(nullptr, &FGroups.View()), 0);
   EXPECT_EQ(TQZCustomFormater::GetGroupNumberOnPage(groups[0], nullptr), 0);
   TFmtRefGroup outside;
-  EXPECT_EQ(TQZCustomFormater::GetGroupNumberOnPage(&outside, &FGroups), 0);
+  EXPECT_EQ(TQZCustomFormater::GetGroupNumberOnPage(&outside, &FGroups.View()), 0);
 
   // The formatter's groups are some of all groups; each gets its number on its page.
-  TFmtRefGroups some(false);
+  TFmtRefGroups some;
   some.Add(groups[3]);
   some.Add(groups[1]);
   some.Add(&outside);
   FFormater.SetGroups(&some);
   FFormater.NumberGroupsPerPage();  // without all groups nothing changes
   EXPECT_EQ(groups[3]->BibNum(), 0);
-  FFormater.SetAllRefGroups(&FGroups);
+  FFormater.SetAllRefGroups(&FGroups.View());
   FFormater.NumberGroupsPerPage();
   for (TFmtRefGroup* group : some) {
-    EXPECT_EQ(group->BibNum(), TQZCustomFormater::GetGroupNumberOnPage(group, &FGroups));
+    EXPECT_EQ(group->BibNum(), TQZCustomFormater::GetGroupNumberOnPage(group, &FGroups.View()));
   }
   EXPECT_EQ(groups[3]->BibNum(), 2);
 }

@@ -213,7 +213,7 @@ class EndnoteListTest : public ::testing::Test {
   // Runs the list as the add-in does; the list as text.
   std::string Run() {
     FFormater.SetStyle(&FStyle);
-    FFormater.SetGroups(&FGroups);
+    FFormater.SetGroups(&FGroups.View());
     FFormater.SetProducer(&FProducer);
     FFormater.OleEditorProp().SetCharSpace(0);
     EXPECT_TRUE(FFormater.Execute());
@@ -224,7 +224,7 @@ class EndnoteListTest : public ::testing::Test {
   test::ModelEnv FEnv;
   TStyleConfigFile FStyle;
   TFmtReferences FPool{true, true};
-  TFmtRefGroups FGroups{true};
+  TFmtRefGroupStore FGroups;
   TListProducer FProducer;
   TTableMeasurer FMeasurer;
   TEndnoteFormater FFormater;
@@ -289,12 +289,12 @@ TEST_F(EndnoteListTest, TheAddInNumbersAgainAfterSortingBetweenPreparationAndOut
   NewGroup({NewRef(u"Berg, A.", u"First")});
   NewGroup({NewRef(u"Adams, B.", u"Second")});
   FFormater.SetStyle(&FStyle);
-  FFormater.SetGroups(&FGroups);
+  FFormater.SetGroups(&FGroups.View());
   FFormater.SetProducer(&FProducer);
   ASSERT_TRUE(FFormater.CanExecute());
   FFormater.DoPrepare();
   // The caller's sort: Adams before Berg.
-  TFmtRefGroups sorted(false);
+  TFmtRefGroups sorted;
   sorted.Add(FGroups.Items(1));
   sorted.Add(FGroups.Items(0));
   FFormater.SetGroups(&sorted);
@@ -337,7 +337,7 @@ TEST_F(EndnoteListTest, AStyleWithoutListTemplatesWritesNothing) {
   NewGroup({NewRef(u"Smith, J.", u"One")});
   Bib().Templates().Clear();
   FFormater.SetStyle(&FStyle);
-  FFormater.SetGroups(&FGroups);
+  FFormater.SetGroups(&FGroups.View());
   FFormater.SetProducer(&FProducer);
   EXPECT_FALSE(FFormater.CanExecute());
   EXPECT_FALSE(FFormater.Execute());
@@ -485,7 +485,7 @@ TEST_F(EndnoteListTest, MeasuringUsesTheListFontForPlainFontsAndCountsCharacterS
   Layout().Font().SetSize(21);
   FMeasurer.Widths = {{u"1", 5}, {u". ", 4}};
   FFormater.SetStyle(&FStyle);
-  FFormater.SetGroups(&FGroups);
+  FFormater.SetGroups(&FGroups.View());
   FFormater.SetProducer(&FProducer);
   FFormater.OleEditorProp().SetCharSpace(0.5);
   ASSERT_TRUE(FFormater.Execute());
@@ -638,11 +638,11 @@ TEST_F(EndnoteListTest, RepeatedAuthorsAreFoundInTheOrderTheCallerSorted) {
   NewGroup({NewRef(u"Adams, B.", u"Two")});
   NewGroup({NewRef(u"Smith, J.", u"Three")});
   FFormater.SetStyle(&FStyle);
-  FFormater.SetGroups(&FGroups);
+  FFormater.SetGroups(&FGroups.View());
   FFormater.SetProducer(&FProducer);
   FFormater.DoPrepare();
   EXPECT_EQ(FGroups.Items(2)->References().Items(0)->AuthorNames().NamesFmt().size(), 1u);
-  TFmtRefGroups sorted(false);
+  TFmtRefGroups sorted;
   for (int i : {1, 0, 2}) sorted.Add(FGroups.Items(i));
   FFormater.SetGroups(&sorted);
   FFormater.CalculateBibNumberings();
@@ -1120,7 +1120,7 @@ TEST_F(EndnoteListTest, TheRtfOfASmallListIsWellFormedWithBookmarksAndAHangingIn
   FMeasurer.Widths = {{u"[", 3}, {u"2", 5}, {u"]", 3}};
   TQZRtfProducerEx producer;
   FFormater.SetStyle(&FStyle);
-  FFormater.SetGroups(&FGroups);
+  FFormater.SetGroups(&FGroups.View());
   FFormater.SetProducer(&producer);
   FFormater.OleEditorProp().SetTabStop(21);
   ASSERT_TRUE(FFormater.Execute());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,14 +152,13 @@ int CompareKeys(const TGroupKeys& A, const TGroupKeys& B, TSCSortType SortType) 
   return 0;
 }
 
-}  // namespace
-
-void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
-                const TQZStyleTemplateFields& SortOrder) {
+// The groups in their sorted order; nothing when the sort leaves them as they are.
+std::optional<TFmtRefGroupList> SortedGroups(const TFmtRefGroups& Groups, TSCSortType SortType,
+                                             const TQZStyleTemplateFields& SortOrder) {
   QZ_CHECK_MSG(SortType == scstDontSort || SortType == scstByBibliography ||
                    SortType == scstByAppearance || SortType == scstByFields,
                u"Unknown sort type");
-  if (SortOrder.Count() == 0 || SortType == scstDontSort || Groups.Count() < 2) return;
+  if (SortOrder.Count() == 0 || SortType == scstDontSort || Groups.Count() < 2) return {};
   std::vector<TGroupKeys> keys(static_cast<size_t>(Groups.Count()));
   std::unique_ptr<TTextKeys> textKeys;
   if (SortType == scstByFields) textKeys = std::make_unique<TTextKeys>();
@@ -187,7 +187,21 @@ void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
   TFmtRefGroupList sorted;
   sorted.reserve(order.size());
   for (const TGroupKeys* k : order) sorted.push_back(k->Group);
-  Groups.ApplySortResults(sorted);
+  return sorted;
+}
+
+}  // namespace
+
+void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
+                const TQZStyleTemplateFields& SortOrder) {
+  if (auto sorted = SortedGroups(Groups, SortType, SortOrder)) Groups.ApplySortResults(*sorted);
+}
+
+void SortGroups(TFmtRefGroupStore& Groups, TSCSortType SortType,
+                const TQZStyleTemplateFields& SortOrder) {
+  if (auto sorted = SortedGroups(Groups.View(), SortType, SortOrder)) {
+    Groups.ApplySortResults(*sorted);
+  }
 }
 
 }  // namespace qz

@@ -23,9 +23,12 @@
 
 namespace qz {
 
-// Sorts Groups; a list that owns its groups gives each its new position as Index. A sort type
-// other than the four raises the internal error.
+// Sorts Groups. A store that is sorted (two groups or more, a sort order with items, a sort
+// type other than scstDontSort) gives each group its position as Index; a view leaves Index
+// alone. A sort type other than the four raises the internal error.
 void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
+                const TQZStyleTemplateFields& SortOrder);
+void SortGroups(TFmtRefGroupStore& Groups, TSCSortType SortType,
                 const TQZStyleTemplateFields& SortOrder);
 
 }  // namespace qz

@@ -64,7 +64,7 @@ class GroupSortTest : public ::testing::Test {
 
   test::ModelEnv FEnv;
   std::vector<TItemPtr<TFmtReference>> FRefs;
-  TFmtRefGroups FGroups{true};
+  TFmtRefGroupStore FGroups;
   TQZStyleTemplateFields FOrder;
 };
 
@@ -104,6 +104,26 @@ TEST_F(GroupSortTest, ByNumberAppearanceOrNothing) {
     SortGroups(FGroups, c.Type, c.WithOrder ? Order({{scftField, u"year"}}) : FOrder);
     EXPECT_EQ(Titles(), c.Expected);
   }
+}
+
+// A view of the groups (a citation's) is sorted the same way but leaves Index alone; the store
+// renumbers Index only when it is sorted at all.
+TEST_F(GroupSortTest, AViewKeepsIndexAndAStoreRenumbersWhenSorted) {
+  Make({{u"X", 1, 0, u"a"}, {u"X", 1, 0, u"b"}, {u"X", 1, 0, u"c"}}, {}, {3, 1, 2});
+  TFmtRefGroups view;
+  for (TFmtRefGroup* group : FGroups) view.Add(group);
+  SortGroups(view, scstByBibliography, Order({{scftField, u"year"}}));
+  std::vector<std::u16string> titles;
+  for (const TFmtRefGroup* g : view) titles.push_back(g->References().GetItems(0)->Title());
+  EXPECT_EQ(titles, (std::vector<std::u16string>{u"b", u"c", u"a"}));
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"a", u"b", u"c"}));
+  for (const TFmtRefGroup* g : FGroups) EXPECT_EQ(g->Index(), -1);
+
+  SortGroups(FGroups, scstDontSort, FOrder);
+  for (const TFmtRefGroup* g : FGroups) EXPECT_EQ(g->Index(), -1);
+  SortGroups(FGroups, scstByBibliography, FOrder);
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"b", u"c", u"a"}));
+  for (int32_t i = 0; i < FGroups.Count(); ++i) EXPECT_EQ(FGroups.Items(i)->Index(), i);
 }
 
 // Groups without references go last whatever the sort.

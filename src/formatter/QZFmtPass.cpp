@@ -88,9 +88,9 @@ void TFmtPass::Run() {
   FReportText.clear();
   FTimes = {};
   if (HandleMirrorGroups()) {
-    MarkMirrorGroups(FDocument.Groups(), FootnoteStyle());
+    MarkMirrorGroups(FDocument.Groups().View(), FootnoteStyle());
   } else {
-    ClearMirrorGroups(FDocument.Groups());
+    ClearMirrorGroups(FDocument.Groups().View());
   }
 
   TClock::time_point start = TClock::now();
@@ -127,7 +127,7 @@ void TFmtPass::PrepareCitationFormater() {
   FCitedRefUIDs.Clear();
   FCitationFormater->SetCitedRefUIDs(&FCitedRefUIDs);
   FCitationFormater->DoPrepareForAll();
-  FCitationFormater->SetAllRefGroups(&FDocument.Groups());
+  FCitationFormater->SetAllRefGroups(&FDocument.Groups().View());
 }
 
 void TFmtPass::ApplyAmbiguityToBibliography() {
@@ -166,7 +166,7 @@ void TFmtPass::FormatBibliography() {
   }
   if (FDocument.Groups().Count() == 0) return;
   FBibFormater->SetStyle(&FStyle);
-  FBibFormater->SetGroups(&FDocument.Groups());
+  FBibFormater->SetGroups(&FDocument.Groups().View());
   FBibFormater->SetProducer(FBibProducer.get());
   if (!FBibFormater->CanExecute()) return;
   TClock::time_point start = TClock::now();
@@ -202,7 +202,7 @@ void TFmtPass::FormatCitations() {
   if (FootnoteStyle()) {
     // One style for every footnote of the document (the formatter works on its own copy).
     FFootnoteFormater->SetStyle(&FStyle);
-    FFootnoteFormater->SetAllRefGroups(&FDocument.Groups());
+    FFootnoteFormater->SetAllRefGroups(&FDocument.Groups().View());
   }
   IFmtPassCitation* previous = nullptr;
   for (int32_t i = 0; i < FDocument.CitationCount(); ++i) {
@@ -252,7 +252,7 @@ void TFmtPass::FormatCitations() {
 void TFmtPass::FormatReport() {
   FReportDone = false;
   if (!FSettings.GenerateReport || FDocument.Groups().Count() == 0) return;
-  FReportFormater->SetGroups(&FDocument.Groups());
+  FReportFormater->SetGroups(&FDocument.Groups().View());
   FReportFormater->SetStyle(&FStyle);
   FReportFormater->SetProducer(FReportProducer.get());
   FReportDone = FReportFormater->Execute();

@@ -51,8 +51,8 @@ class IFmtPassDocument {
   virtual ~IFmtPassDocument() = default;
   // The document's references, in the order of their first citation.
   virtual TFmtReferences& Pool() = 0;
-  // Every group of the document; a group's Index is its position.
-  virtual TFmtRefGroups& Groups() = 0;
+  // Every group of the document, which the document owns; a group's Index is its position.
+  virtual TFmtRefGroupStore& Groups() = 0;
   virtual int32_t CitationCount() const = 0;
   // The citation at a position of the document order.
   virtual IFmtPassCitation& Citations(int32_t Index) const = 0;

@@ -1,7 +1,7 @@
 #include "formatter/QZFmtRefGroups.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace qz {
 
@@ -72,54 +72,42 @@ const TFmtRefGroupList& TFmtRefGroup::GroupsOfRefs() {
 // TFmtRefGroups
 // ---------------------------------------------------------------------------------------------
 
-TFmtRefGroups::~TFmtRefGroups() { Clear(); }
+namespace {
 
-void TFmtRefGroups::FreeIfOwned(TFmtRefGroup* AItem) const noexcept {
-  if (FOwned) delete AItem;
+// Reads the groups of the groups XML, prefix and suffix, and hands each over with its element.
+void ReadGroups(TXmlNode ANode,
+                const std::function<void(std::unique_ptr<TFmtRefGroup>, TXmlNode)>& OnGroup) {
+  for (TXmlNode child = ANode.FirstElement(); child; child = child.NextElement()) {
+    std::unique_ptr<TFmtRefGroup> group = TFmtRefGroup::New();
+    if (TXmlNode prefix = XmlNodeFindChild(child, u"Prefix")) {
+      group->SetPrefix(XmlNodeGetValue(prefix));
+    }
+    if (TXmlNode suffix = XmlNodeFindChild(child, u"Suffix")) {
+      group->SetSuffix(XmlNodeGetValue(suffix));
+    }
+    OnGroup(std::move(group), child);
+  }
 }
 
-void TFmtRefGroups::InsertItem(TFmtRefGroup* AItem, int32_t Index, bool HandedOver) {
-  QZ_CHECK_MSG(AItem != nullptr, u"No group to add");
-  QZ_CHECK_MSG(HandedOver == FOwned, FOwned ? u"A group list that owns its groups takes them "
-                                              u"handed over"
-                                            : u"A group list that does not own its groups "
-                                              u"takes none handed over");
-  if (Index < 0 || Index > Count()) GroupIndexError(Index);
-  FList.insert(FList.begin() + Index, AItem);
-}
-
-TFmtRefGroup* TFmtRefGroups::Add(std::unique_ptr<TFmtRefGroup> AItem) {
-  return Insert(std::move(AItem), Count());
-}
+}  // namespace
 
 TFmtRefGroup* TFmtRefGroups::Add(TFmtRefGroup* AItem) { return Insert(AItem, Count()); }
 
-TFmtRefGroup* TFmtRefGroups::Insert(std::unique_ptr<TFmtRefGroup> AItem, int32_t Index) {
-  InsertItem(AItem.get(), Index, true);
-  return AItem.release();
-}
-
 TFmtRefGroup* TFmtRefGroups::Insert(TFmtRefGroup* AItem, int32_t Index) {
-  InsertItem(AItem, Index, false);
+  QZ_CHECK_MSG(AItem != nullptr, u"No group to add");
+  if (Index < 0 || Index > Count()) GroupIndexError(Index);
+  FList.insert(FList.begin() + Index, AItem);
   return AItem;
 }
 
 void TFmtRefGroups::Delete(int32_t Index) {
   if (Index < 0 || Index >= Count()) GroupIndexError(Index);
-  TFmtRefGroup* group = FList[static_cast<size_t>(Index)];
   FList.erase(FList.begin() + Index);
-  FreeIfOwned(group);
 }
 
 void TFmtRefGroups::Delete(const TFmtRefGroup* AItem) {
   const int32_t index = IndexOf(AItem);
   if (index >= 0) Delete(index);
-}
-
-void TFmtRefGroups::Clear() {
-  std::vector<TFmtRefGroup*> groups;
-  groups.swap(FList);
-  for (TFmtRefGroup* group : groups) FreeIfOwned(group);
 }
 
 int32_t TFmtRefGroups::IndexOf(const TFmtRefGroup* AItem) const {
@@ -152,26 +140,10 @@ int32_t TFmtRefGroups::RefCount() const {
 }
 
 void TFmtRefGroups::LoadXML(TXmlNode ANode, const TFmtRefGroupLoadEvent& OnGroup, TObject* Data) {
-  // A plain list would hold groups of its own making that no one frees.
-  QZ_CHECK_MSG(OnGroup || FOwned,
-               u"Groups XML read without a callback into a list that does "
-               u"not own its groups");
-  for (TXmlNode child = ANode.FirstElement(); child; child = child.NextElement()) {
-    std::unique_ptr<TFmtRefGroup> group = TFmtRefGroup::New();
-    if (TXmlNode prefix = XmlNodeFindChild(child, u"Prefix")) {
-      group->SetPrefix(XmlNodeGetValue(prefix));
-    }
-    if (TXmlNode suffix = XmlNodeFindChild(child, u"Suffix")) {
-      group->SetSuffix(XmlNodeGetValue(suffix));
-    }
-    if (OnGroup) {
-      OnGroup(std::move(group), child, Data);
-      continue;
-    }
-    group->FReferences.LoadFromXML(XmlNodeFindChild(child, u"References"));
-    group->LinkReferences();
-    Add(std::move(group));
-  }
+  QZ_CHECK_MSG(static_cast<bool>(OnGroup), u"Groups XML read into a view without a callback");
+  ReadGroups(ANode, [&](std::unique_ptr<TFmtRefGroup> Group, TXmlNode Node) {
+    OnGroup(std::move(Group), Node, Data);
+  });
 }
 
 void TFmtRefGroups::SaveXML(TXmlNode ANode, const TFmtRefGroupSaveLoadEvent& OnGroup,
@@ -191,19 +163,85 @@ void TFmtRefGroups::SaveXML(TXmlNode ANode, const TFmtRefGroupSaveLoadEvent& OnG
   }
 }
 
-void TFmtRefGroups::ApplySortResults(const TFmtRefGroupList& Results) {
-  if (!FOwned) {
-    FList = Results;
-    return;
+// ---------------------------------------------------------------------------------------------
+// TFmtRefGroupStore
+// ---------------------------------------------------------------------------------------------
+
+TFmtRefGroup* TFmtRefGroupStore::Add(std::unique_ptr<TFmtRefGroup> AItem) {
+  return Insert(std::move(AItem), Count());
+}
+
+TFmtRefGroup* TFmtRefGroupStore::Insert(std::unique_ptr<TFmtRefGroup> AItem, int32_t Index) {
+  QZ_CHECK_MSG(AItem != nullptr, u"No group to add");
+  if (Index < 0 || Index > Count()) GroupIndexError(Index);
+  // Both lists grow before either changes, so that they cannot fall out of step.
+  FItems.reserve(FItems.size() + 1);
+  FView.FList.reserve(FView.FList.size() + 1);
+  TFmtRefGroup* group = AItem.get();
+  FItems.insert(FItems.begin() + Index, std::move(AItem));
+  FView.FList.insert(FView.FList.begin() + Index, group);
+  return group;
+}
+
+std::unique_ptr<TFmtRefGroup> TFmtRefGroupStore::Extract(int32_t Index) {
+  if (Index < 0 || Index >= Count()) GroupIndexError(Index);
+  std::unique_ptr<TFmtRefGroup> group = std::move(FItems[static_cast<size_t>(Index)]);
+  FItems.erase(FItems.begin() + Index);
+  FView.FList.erase(FView.FList.begin() + Index);
+  return group;
+}
+
+void TFmtRefGroupStore::Delete(int32_t Index) { Extract(Index); }
+
+void TFmtRefGroupStore::Delete(const TFmtRefGroup* AItem) {
+  const int32_t index = IndexOf(AItem);
+  if (index >= 0) Delete(index);
+}
+
+void TFmtRefGroupStore::Clear() noexcept {
+  std::vector<std::unique_ptr<TFmtRefGroup>> groups;
+  groups.swap(FItems);
+  FView.Clear();
+  for (std::unique_ptr<TFmtRefGroup>& group : groups) group.reset();
+}
+
+void TFmtRefGroupStore::LoadXML(TXmlNode ANode, const TFmtRefGroupLoadEvent& OnGroup,
+                                TObject* Data) {
+  ReadGroups(ANode, [&](std::unique_ptr<TFmtRefGroup> Group, TXmlNode Node) {
+    if (OnGroup) {
+      OnGroup(std::move(Group), Node, Data);
+      return;
+    }
+    Group->FReferences.LoadFromXML(XmlNodeFindChild(Node, u"References"));
+    Group->LinkReferences();
+    Add(std::move(Group));
+  });
+}
+
+void TFmtRefGroupStore::ApplySortResults(const TFmtRefGroupList& Results) {
+  // A store that took a group it does not hold would free it later, and lose one of its own
+  // now.
+  std::unordered_map<const TFmtRefGroup*, std::unique_ptr<TFmtRefGroup>*> mine;
+  mine.reserve(FItems.size());
+  for (std::unique_ptr<TFmtRefGroup>& item : FItems) mine.emplace(item.get(), &item);
+  bool same = Results.size() == FItems.size();
+  std::vector<std::unique_ptr<TFmtRefGroup>*> order;
+  order.reserve(Results.size());
+  for (size_t i = 0; same && i < Results.size(); ++i) {
+    auto it = mine.find(Results[i]);
+    same = it != mine.end();
+    if (same) {
+      order.push_back(it->second);
+      mine.erase(it);
+    }
   }
-  // An owned list that took a group it does not hold would free it later, and lose one of its
-  // own now.
-  std::unordered_set<const TFmtRefGroup*> mine(FList.begin(), FList.end());
-  bool same = Results.size() == FList.size();
-  for (size_t i = 0; same && i < Results.size(); ++i) same = mine.erase(Results[i]) == 1;
-  QZ_CHECK_MSG(same, u"Sorted groups are not those of the list");
-  FList = Results;
-  for (size_t i = 0; i < FList.size(); ++i) FList[i]->SetIndex(static_cast<int32_t>(i));
+  QZ_CHECK_MSG(same, u"Sorted groups are not those of the store");
+  std::vector<std::unique_ptr<TFmtRefGroup>> items;
+  items.reserve(order.size());
+  for (std::unique_ptr<TFmtRefGroup>* item : order) items.push_back(std::move(*item));
+  FItems = std::move(items);
+  FView.FList = Results;
+  for (size_t i = 0; i < FItems.size(); ++i) FItems[i]->SetIndex(static_cast<int32_t>(i));
 }
 
 }  // namespace qz

@@ -83,7 +83,7 @@ class TFmtRefGroup {
   const TFmtReferences& References() const noexcept { return FReferences; }
 
  private:
-  friend class TFmtRefGroups;
+  friend class TFmtRefGroupStore;
 
   // Adds the group to the Groups of each of its references that does not list it yet.
   void LinkReferences();
@@ -113,32 +113,26 @@ using TFmtRefGroupSaveLoadEvent =
 using TFmtRefGroupLoadEvent =
     std::function<void(std::unique_ptr<TFmtRefGroup> Group, TXmlNode Node, TObject* Data)>;
 
-// Groups in output order. An owned list frees its groups when they leave it; a plain one only
-// points at groups that others keep.
+// Groups in output order, pointing at groups that a TFmtRefGroupStore keeps: a citation's
+// groups, a sorted copy of a document's, the groups a formatter is given. A view frees nothing;
+// its groups must outlive it.
 class TFmtRefGroups {
  public:
-  explicit TFmtRefGroups(bool AOwned) : FOwned(AOwned) {}
-  ~TFmtRefGroups();
-  TFmtRefGroups(const TFmtRefGroups&) = delete;
-  TFmtRefGroups& operator=(const TFmtRefGroups&) = delete;
+  TFmtRefGroups() = default;
 
-  // Appends and answers the group: an owned list takes a group handed over, a plain list one
-  // that others keep (the other form fails the internal check).
-  TFmtRefGroup* Add(std::unique_ptr<TFmtRefGroup> AItem);
+  // Appends and answers the group.
   TFmtRefGroup* Add(TFmtRefGroup* AItem);
-  // Inserts at Index (0..Count) and answers the group; as Add.
-  TFmtRefGroup* Insert(std::unique_ptr<TFmtRefGroup> AItem, int32_t Index);
+  // Inserts at Index (0..Count) and answers the group.
   TFmtRefGroup* Insert(TFmtRefGroup* AItem, int32_t Index);
-  // Removes a group (freed when owned); a position outside the list raises EListError, a group
-  // not in the list is passed over.
+  // Takes a group out of the view; a position outside the view raises EListError, a group not
+  // in the view is passed over.
   void Delete(int32_t Index);
   void Delete(const TFmtRefGroup* AItem);
-  void Clear();
+  void Clear() noexcept { FList.clear(); }
   int32_t IndexOf(const TFmtRefGroup* AItem) const;
   int32_t Count() const noexcept { return static_cast<int32_t>(FList.size()); }
-  // A position outside the list raises EListError.
+  // A position outside the view raises EListError.
   TFmtRefGroup* Items(int32_t Index) const;
-  bool Owned() const noexcept { return FOwned; }
   const std::vector<TFmtRefGroup*>& List() const noexcept { return FList; }
   auto begin() const noexcept { return FList.begin(); }
   auto end() const noexcept { return FList.end(); }
@@ -151,28 +145,82 @@ class TFmtRefGroups {
   int32_t RefCount() const;
 
   // Reads every child element of ANode as a group (its name is not checked): "Prefix" and
-  // "Suffix" children give the texts; then OnGroup takes the group over, or, without OnGroup,
-  // the group reads its "References" child and is appended, which only an owned list can do
-  // (a plain one fails the internal check). A group whose references fail to read goes before
-  // the error passes on; the groups read before it stay.
-  void LoadXML(TXmlNode ANode, const TFmtRefGroupLoadEvent& OnGroup = {}, TObject* Data = nullptr);
+  // "Suffix" children give the texts; then OnGroup takes the group over and decides where it
+  // goes (a view cannot keep a group of its own making). The view itself is not changed.
+  void LoadXML(TXmlNode ANode, const TFmtRefGroupLoadEvent& OnGroup, TObject* Data = nullptr);
   // Writes one "Group" child of ANode per group that holds references: "Prefix" and "Suffix"
   // when not empty, then OnGroup's content or, without it, the group's references.
   void SaveXML(TXmlNode ANode, const TFmtRefGroupSaveLoadEvent& OnGroup = {},
                TObject* Data = nullptr) const;
 
-  // Takes the order of Results, the list's groups sorted. An owned list puts the i-th group of
-  // Results at position i and sets its Index to i; Results that do not hold exactly the list's
-  // groups fail the internal check and change nothing. A plain list is refilled in that order,
-  // the Index values unchanged.
+  // Refills the view in the order of Results (the view's groups sorted); the groups' Index
+  // values are not changed.
+  void ApplySortResults(const TFmtRefGroupList& Results) { FList = Results; }
+
+ private:
+  friend class TFmtRefGroupStore;
+
+  std::vector<TFmtRefGroup*> FList;
+};
+
+// The groups a document owns, in output order. A group lives as long as it is in the store;
+// View() presents the same groups, in the same order, to whatever only reads them.
+class TFmtRefGroupStore {
+ public:
+  TFmtRefGroupStore() = default;
+  ~TFmtRefGroupStore() { Clear(); }
+  TFmtRefGroupStore(const TFmtRefGroupStore&) = delete;
+  TFmtRefGroupStore& operator=(const TFmtRefGroupStore&) = delete;
+
+  // Takes the group over, appends it and answers it.
+  TFmtRefGroup* Add(std::unique_ptr<TFmtRefGroup> AItem);
+  // Takes the group over, inserts it at Index (0..Count) and answers it; a position outside
+  // raises EListError and frees the group.
+  TFmtRefGroup* Insert(std::unique_ptr<TFmtRefGroup> AItem, int32_t Index);
+  // Frees a group; a position outside the store raises EListError, a group not in the store is
+  // passed over.
+  void Delete(int32_t Index);
+  void Delete(const TFmtRefGroup* AItem);
+  // Takes the group at Index out of the store and hands it over; a position outside raises
+  // EListError.
+  std::unique_ptr<TFmtRefGroup> Extract(int32_t Index);
+  // Frees every group, in order.
+  void Clear() noexcept;
+  int32_t IndexOf(const TFmtRefGroup* AItem) const { return FView.IndexOf(AItem); }
+  int32_t Count() const noexcept { return FView.Count(); }
+  // A position outside the store raises EListError.
+  TFmtRefGroup* Items(int32_t Index) const { return FView.Items(Index); }
+  // The groups as a view, for what reads groups of any list (formatters, the sort); it stays
+  // in step with the store and is valid as long as the store.
+  const TFmtRefGroups& View() const noexcept { return FView; }
+  const std::vector<TFmtRefGroup*>& List() const noexcept { return FView.List(); }
+  auto begin() const noexcept { return FView.begin(); }
+  auto end() const noexcept { return FView.end(); }
+
+  // As the view's.
+  void ClearReferences() { FView.ClearReferences(); }
+  TFmtReference* FindReference(const TGUID& UID) const { return FView.FindReference(UID); }
+  int32_t RefCount() const { return FView.RefCount(); }
+
+  // Reads the groups as TFmtRefGroups::LoadXML does; without OnGroup each group reads its
+  // "References" child and is appended. A group whose references fail to read goes before the
+  // error passes on; the groups read before it stay.
+  void LoadXML(TXmlNode ANode, const TFmtRefGroupLoadEvent& OnGroup = {}, TObject* Data = nullptr);
+  // As the view's.
+  void SaveXML(TXmlNode ANode, const TFmtRefGroupSaveLoadEvent& OnGroup = {},
+               TObject* Data = nullptr) const {
+    FView.SaveXML(ANode, OnGroup, Data);
+  }
+
+  // Takes the order of Results, the store's groups sorted: the i-th group of Results goes to
+  // position i and its Index becomes i. Results that do not hold exactly the store's groups
+  // fail the internal check and change nothing.
   void ApplySortResults(const TFmtRefGroupList& Results);
 
  private:
-  void InsertItem(TFmtRefGroup* AItem, int32_t Index, bool HandedOver);
-  void FreeIfOwned(TFmtRefGroup* AItem) const noexcept;
-
-  std::vector<TFmtRefGroup*> FList;
-  bool FOwned;
+  // The owners, and the same groups as plain pointers for the view, always in the same order.
+  std::vector<std::unique_ptr<TFmtRefGroup>> FItems;
+  TFmtRefGroups FView;
 };
 
 }  // namespace qz

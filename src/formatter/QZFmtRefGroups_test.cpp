@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/QZProcessObject.h"
@@ -14,6 +17,20 @@
 
 namespace qz {
 namespace {
+
+// What a list of groups accepts, to show that ownership is in the types.
+template <typename List, typename Group>
+concept AddsGroup = requires(List& L, Group G) {
+  L.Add(std::move(G));
+};
+template <typename List, typename Group>
+concept InsertsGroup = requires(List& L, Group G) {
+  L.Insert(std::move(G), 0);
+};
+template <typename List>
+concept ReadsGroupsWithoutCallback = requires(List& L, TXmlNode Node) {
+  L.LoadXML(Node);
+};
 
 WideString UidText(int N) { return Format(u"{%.8X-0000-0000-0000-000000000000}", {N}); }
 
@@ -39,7 +56,7 @@ class FmtRefGroupsTest : public ::testing::Test {
     return ref.get();
   }
   // A group of the given pool references, added to Groups (which owns it).
-  TFmtRefGroup* NewGroup(TFmtRefGroups& Groups, std::initializer_list<TFmtReference*> Refs,
+  TFmtRefGroup* NewGroup(TFmtRefGroupStore& Groups, std::initializer_list<TFmtReference*> Refs,
                          const WideString& Prefix = {}, const WideString& Suffix = {}) {
     TFmtRefGroup* group = Groups.Add(TFmtRefGroup::New());
     group->SetPrefix(Prefix);
@@ -53,7 +70,8 @@ class FmtRefGroupsTest : public ::testing::Test {
     Groups.SaveXML(doc->Root());
     return XmlSaveToWideString(*doc);
   }
-  static void LoadText(TFmtRefGroups& Groups, const WideString& Xml) {
+  static WideString SaveText(const TFmtRefGroupStore& Groups) { return SaveText(Groups.View()); }
+  static void LoadText(TFmtRefGroupStore& Groups, const WideString& Xml) {
     TNativeXml doc;
     XmlLoadFromWideString(doc, Xml);
     Groups.LoadXML(doc.Root());
@@ -68,7 +86,7 @@ class FmtRefGroupsTest : public ::testing::Test {
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(FmtRefGroupsTest, GroupsXmlIsWrittenExactly) {
-  TFmtRefGroups groups(true);
+  TFmtRefGroupStore groups;
   TFmtReference* r1 = NewRef(1);
   r1->SetCitOmitYear(true);
   NewGroup(groups, {r1}, u"", u"; ");
@@ -85,7 +103,7 @@ TEST_F(FmtRefGroupsTest, GroupsXmlIsWrittenExactly) {
 }
 
 TEST_F(FmtRefGroupsTest, GroupsXmlReadsBackEqualBlanksIncluded) {
-  TFmtRefGroups groups(true);
+  TFmtRefGroupStore groups;
   TFmtReference* r1 = NewRef(1);
   TFmtReference* r2 = NewRef(2, u"王小明");
   TFmtReference* r3 = NewRef(3, u"\"Team, The\"");
@@ -101,7 +119,7 @@ TEST_F(FmtRefGroupsTest, GroupsXmlReadsBackEqualBlanksIncluded) {
   NewGroup(groups, {r2}, u"\r\n");
   const WideString xml = SaveText(groups);
 
-  TFmtRefGroups loaded(true);
+  TFmtRefGroupStore loaded;
   LoadText(loaded, xml);
   ASSERT_EQ(loaded.Count(), 3);
   for (int32_t g = 0; g < 3; ++g) {
@@ -139,7 +157,7 @@ TEST_F(FmtRefGroupsTest, ReadingTakesChildrenAsGroupsWhateverTheirNames) {
   const WideString item = u"<Item><ID>4</ID><UID>" + UidText(4) +
                           u"</UID><Title/><Template/><Star/><Tag/><Author/><Year/><Details/>"
                           u"<Extra/></Item>";
-  TFmtRefGroups groups(true);
+  TFmtRefGroupStore groups;
   LoadText(groups, u"<Citation SecTmpl=\"1\"><Group><References>" + item +
                        u"</References></Group>"
                        u"<G><suffix>s</suffix><PREFIX>p</PREFIX><References/></G>"
@@ -158,13 +176,13 @@ TEST_F(FmtRefGroupsTest, ReadingTakesChildrenAsGroupsWhateverTheirNames) {
   EXPECT_EQ(groups.Items(3)->References().Count(), 0);
   for (const TFmtRefGroup* g : groups) EXPECT_EQ(g->Index(), -1);
   // Groups without references are not written back.
-  TFmtRefGroups again(true);
+  TFmtRefGroupStore again;
   LoadText(again, SaveText(groups));
   EXPECT_EQ(again.Count(), 1);
 }
 
 TEST_F(FmtRefGroupsTest, CallbacksReadAndWriteTheReferences) {
-  TFmtRefGroups groups(true);
+  TFmtRefGroupStore groups;
   NewGroup(groups, {NewRef(1), NewRef(2)}, u"p ");
   NewGroup(groups, {}, u"none");
   NewGroup(groups, {NewRef(3)}, u"", u" s");
@@ -188,8 +206,8 @@ TEST_F(FmtRefGroupsTest, CallbacksReadAndWriteTheReferences) {
   EXPECT_EQ(xml, SaveText(groups));
 
   // Loading: the callback owns each group; the list itself takes none.
-  TFmtRefGroups target(true);
-  TFmtRefGroups plain(false);
+  TFmtRefGroupStore target;
+  TFmtRefGroups plain;
   TNativeXml read;
   XmlLoadFromWideString(read, xml);
   std::vector<WideString> nodeNames;
@@ -210,7 +228,7 @@ TEST_F(FmtRefGroupsTest, CallbacksReadAndWriteTheReferences) {
   EXPECT_EQ(target.RefCount(), 3);
 
   // A callback that leaves the group frees it.
-  TFmtRefGroups none(true);
+  TFmtRefGroupStore none;
   none.LoadXML(read.Root(), [](std::unique_ptr<TFmtRefGroup>, TXmlNode, TObject*) {});
   EXPECT_EQ(none.Count(), 0);
 }
@@ -230,14 +248,14 @@ TEST_F(FmtRefGroupsTest, AFailingGroupGoesAndTheGroupsBeforeStay) {
   const Case cases[] = {{"nine children", nine, true}, {"no GUID", badUid, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    TFmtRefGroups groups(true);
+    TFmtRefGroupStore groups;
     NewGroup(groups, {NewRef(1)});
     const WideString good = SaveText(groups);
     const WideString xml =
         good.substr(0, good.size() - 11) + u"<Group><Prefix>x</Prefix><References>" +
         good.substr(good.find(u"<Item>"), good.find(u"</References>") - good.find(u"<Item>")) +
         c.Item + u"</References></Group><Group/></Citation>";
-    TFmtRefGroups loaded(true);
+    TFmtRefGroupStore loaded;
     if (c.Internal) {
       EXPECT_THROW(LoadText(loaded, xml), EAssertionFailed);
     } else {
@@ -249,9 +267,15 @@ TEST_F(FmtRefGroupsTest, AFailingGroupGoesAndTheGroupsBeforeStay) {
   }
 }
 
-TEST_F(FmtRefGroupsTest, APlainListCannotReadGroupsOfItsOwnMaking) {
-  TFmtRefGroups plain(false);
-  EXPECT_THROW(LoadText(plain, u"<Citation><Group/></Citation>"), EAssertionFailed);
+TEST_F(FmtRefGroupsTest, AViewCannotReadGroupsOfItsOwnMaking) {
+  // Only a callback can take the groups a view reads: without one the call does not compile,
+  // and an empty one fails the internal check.
+  static_assert(!ReadsGroupsWithoutCallback<TFmtRefGroups>);
+  static_assert(ReadsGroupsWithoutCallback<TFmtRefGroupStore>);
+  TFmtRefGroups plain;
+  TNativeXml doc;
+  XmlLoadFromWideString(doc, u"<Citation><Group/></Citation>");
+  EXPECT_THROW(plain.LoadXML(doc.Root(), TFmtRefGroupLoadEvent{}), EAssertionFailed);
   EXPECT_EQ(plain.Count(), 0);
 }
 
@@ -264,7 +288,7 @@ TEST_F(FmtRefGroupsTest, RefCountAndFindReference) {
   TFmtReference* r2 = NewRef(2);
   TFmtReference* r3 = NewRef(3);
   NewRef(4);
-  TFmtRefGroups groups(true);
+  TFmtRefGroupStore groups;
   EXPECT_EQ(groups.RefCount(), 0);
   NewGroup(groups, {r1});
   NewGroup(groups, {r2, r1, r3});
@@ -288,7 +312,7 @@ TEST_F(FmtRefGroupsTest, GroupsOfRefs) {
   TFmtReference* r1 = NewRef(1);
   TFmtReference* r2 = NewRef(2);
   TFmtReference* r3 = NewRef(3);
-  TFmtRefGroups groups(true);
+  TFmtRefGroupStore groups;
   TFmtRefGroup* a = NewGroup(groups, {r1, r2});
   TFmtRefGroup* b = NewGroup(groups, {r2, r1});
   TFmtRefGroup* c = NewGroup(groups, {r1});
@@ -326,7 +350,7 @@ TEST_F(FmtRefGroupsTest, GroupsOfRefs) {
 TEST_F(FmtRefGroupsTest, GroupsKeepTheBackLinksOfTheirReferences) {
   TFmtReference* r1 = NewRef(1);
   TFmtReference* r2 = NewRef(2);
-  TFmtRefGroups groups(true);
+  TFmtRefGroupStore groups;
   TFmtRefGroup* a = NewGroup(groups, {r1, r2});
   TFmtRefGroup* b = NewGroup(groups, {r1});
   b->AddReference(r1);  // twice in the list, once in the back links
@@ -341,10 +365,10 @@ TEST_F(FmtRefGroupsTest, GroupsKeepTheBackLinksOfTheirReferences) {
   EXPECT_TRUE(r1->Groups().empty());
 
   // Groups read from the groups XML link their references too, and unlink them when they go.
-  TFmtRefGroups other(true);
+  TFmtRefGroupStore other;
   NewGroup(other, {r1, r2});
   NewGroup(other, {r2});
-  TFmtRefGroups loaded(true);
+  TFmtRefGroupStore loaded;
   LoadText(loaded, SaveText(other));
   TFmtReference* l2 = loaded.Items(0)->References().Items(1);
   EXPECT_EQ(l2->Groups(), (TFmtRefGroupList{loaded.Items(0)}));
@@ -355,7 +379,7 @@ TEST_F(FmtRefGroupsTest, GroupsKeepTheBackLinksOfTheirReferences) {
 }
 
 TEST_F(FmtRefGroupsTest, AGroupKeepsItsReferencesAlive) {
-  TFmtRefGroups groups(true);
+  TFmtRefGroupStore groups;
   TFmtRefGroup* group = NewGroup(groups, {NewRef(1)});
   TFmtReference* ref = group->References().Items(0);
   EXPECT_EQ(ref->RefCount(), 2);
@@ -368,7 +392,7 @@ TEST_F(FmtRefGroupsTest, AGroupKeepsItsReferencesAlive) {
 }
 
 TEST_F(FmtRefGroupsTest, ListOperationsAndOwnership) {
-  TFmtRefGroups owned(true);
+  TFmtRefGroupStore owned;
   TFmtRefGroup* a = owned.Add(TFmtRefGroup::New());
   TFmtRefGroup* c = owned.Add(TFmtRefGroup::New());
   TFmtRefGroup* b = owned.Insert(TFmtRefGroup::New(), 1);
@@ -376,13 +400,24 @@ TEST_F(FmtRefGroupsTest, ListOperationsAndOwnership) {
   EXPECT_EQ(owned.IndexOf(c), 2);
   EXPECT_EQ(owned.IndexOf(nullptr), -1);
 
-  TFmtRefGroups plain(false);
+  EXPECT_EQ(owned.View().List(), owned.List());
+
+  TFmtRefGroups plain;
   plain.Add(c);
   plain.Insert(a, 0);
   EXPECT_EQ(plain.List(), (std::vector<TFmtRefGroup*>{a, c}));
   plain.Delete(a);
-  plain.Clear();  // frees nothing: the owned list still holds a and c
+  plain.Clear();  // frees nothing: the store still holds a and c
   EXPECT_EQ(owned.Items(0), a);
+
+  // Ownership is in the types: a store takes only groups handed over, a view only pointers.
+  static_assert(AddsGroup<TFmtRefGroupStore, std::unique_ptr<TFmtRefGroup>>);
+  static_assert(!AddsGroup<TFmtRefGroupStore, TFmtRefGroup*>);
+  static_assert(!InsertsGroup<TFmtRefGroupStore, TFmtRefGroup*>);
+  static_assert(AddsGroup<TFmtRefGroups, TFmtRefGroup*>);
+  static_assert(!AddsGroup<TFmtRefGroups, std::unique_ptr<TFmtRefGroup>>);
+  static_assert(!InsertsGroup<TFmtRefGroups, std::unique_ptr<TFmtRefGroup>>);
+  static_assert(!std::is_copy_constructible_v<TFmtRefGroupStore>);
 
   struct Case {
     const char* What;
@@ -390,9 +425,8 @@ TEST_F(FmtRefGroupsTest, ListOperationsAndOwnership) {
   };
   TFmtRefGroup stack;
   const Case internal[] = {
-      {"owned list given a group it would not own", [&] { owned.Add(&stack); }},
-      {"plain list handed a group", [&] { plain.Add(TFmtRefGroup::New()); }},
-      {"no group", [&] { plain.Add(static_cast<TFmtRefGroup*>(nullptr)); }},
+      {"no group for the store", [&] { owned.Add(std::unique_ptr<TFmtRefGroup>()); }},
+      {"no group for the view", [&] { plain.Add(static_cast<TFmtRefGroup*>(nullptr)); }},
   };
   for (const Case& t : internal) {
     SCOPED_TRACE(t.What);
@@ -401,7 +435,10 @@ TEST_F(FmtRefGroupsTest, ListOperationsAndOwnership) {
   const Case range[] = {
       {"insert past the end", [&] { owned.Insert(TFmtRefGroup::New(), 4); }},
       {"delete past the end", [&] { owned.Delete(3); }},
+      {"extract past the end", [&] { owned.Extract(3); }},
       {"negative index", [&] { owned.Items(-1); }},
+      {"view: insert past the end", [&] { plain.Insert(a, 1); }},
+      {"view: delete past the end", [&] { plain.Delete(0); }},
   };
   for (const Case& t : range) {
     SCOPED_TRACE(t.What);
@@ -411,14 +448,22 @@ TEST_F(FmtRefGroupsTest, ListOperationsAndOwnership) {
   owned.Delete(&stack);  // not in the list: nothing
   owned.Delete(1);
   EXPECT_EQ(owned.List(), (std::vector<TFmtRefGroup*>{a, c}));
+
+  // A group taken out is handed over; the store and its view no longer hold it.
+  std::unique_ptr<TFmtRefGroup> taken = owned.Extract(1);
+  EXPECT_EQ(taken.get(), c);
+  EXPECT_EQ(owned.View().List(), (std::vector<TFmtRefGroup*>{a}));
+  owned.Clear();
+  EXPECT_EQ(owned.Count(), 0);
+  EXPECT_EQ(owned.View().Count(), 0);
 }
 
 TEST_F(FmtRefGroupsTest, ApplySortResults) {
-  TFmtRefGroups owned(true);
+  TFmtRefGroupStore owned;
   TFmtRefGroup* a = owned.Add(TFmtRefGroup::New());
   TFmtRefGroup* b = owned.Add(TFmtRefGroup::New());
   TFmtRefGroup* c = owned.Add(TFmtRefGroup::New());
-  TFmtRefGroups plain(false);
+  TFmtRefGroups plain;
   plain.Add(a);
   const TFmtRefGroupList sorted{c, a, b};
 
@@ -455,7 +500,7 @@ TEST_F(FmtRefGroupsTest, ApplySortResults) {
 
 TEST_F(FmtRefGroupsTest, FuzzCorpusMatchesTheWriter) {
   std::vector<test::FuzzSeed> seeds;
-  auto add = [&](const std::string& Name, const TFmtRefGroups& Groups) {
+  auto add = [&](const std::string& Name, const TFmtRefGroupStore& Groups) {
     seeds.emplace_back(Name, WideToUTF8(SaveText(Groups)));
   };
   TFmtReference* r1 = NewRef(1);
@@ -471,15 +516,15 @@ TEST_F(FmtRefGroupsTest, FuzzCorpusMatchesTheWriter) {
   r3->SetValues(u"_journal", u"J");
   r3->SetValues(u"_pub_date", u"1000000");
 
-  TFmtRefGroups one(true);
+  TFmtRefGroupStore one;
   NewGroup(one, {r1});
   add("one_group.xml", one);
-  TFmtRefGroups several(true);
+  TFmtRefGroupStore several;
   NewGroup(several, {r1, r2}, u" ", u"; ");
   NewGroup(several, {r3}, u"see ", u"");
   NewGroup(several, {r2, r1}, u"", u" \r\n");
   add("several_groups_with_blanks.xml", several);
-  TFmtRefGroups none(true);
+  TFmtRefGroupStore none;
   NewGroup(none, {});
   add("no_group.xml", none);
   test::CheckFuzzCorpus("GroupsXmlFuzz", seeds);

@@ -457,7 +457,7 @@ class NumberRunsTest : public ::testing::Test {
 
   test::ModelEnv FEnv;
   TFmtReferences FPool{true, false};
-  TFmtRefGroups FGroups{true};
+  TFmtRefGroupStore FGroups;
 };
 
 TEST_F(NumberRunsTest, CompressTable) {

@@ -38,8 +38,8 @@ class TFootnoteFormater : public TBibFormater {
   // The groups of the citation before this one, for shortening a repeated footnote; not owned.
   // From the second group of a citation on, the footnote before is the previous group of the
   // same citation, and the property then holds this citation's groups.
-  TFmtRefGroups* PrevGroups() const noexcept { return FPrevGroups; }
-  void SetPrevGroups(TFmtRefGroups* Value) noexcept { FPrevGroups = Value; }
+  const TFmtRefGroups* PrevGroups() const noexcept { return FPrevGroups; }
+  void SetPrevGroups(const TFmtRefGroups* Value) noexcept { FPrevGroups = Value; }
   // The footnotes of the last run, in group order, with the hanging indent of their paragraphs.
   TQZFootnoteResults& Results() noexcept { return *FResults; }
   const TQZFootnoteResults& Results() const noexcept { return *FResults; }
@@ -79,7 +79,7 @@ class TFootnoteFormater : public TBibFormater {
   void OutputLeadingNumber(TFmtReference& ARef, TFmtRefGroup& AGroup,
                            TQZStyleTemplateFields& AFields);
 
-  TFmtRefGroups* FPrevGroups = nullptr;
+  const TFmtRefGroups* FPrevGroups = nullptr;
   std::unique_ptr<TQZFootnoteResults> FResults;
 };
 

@@ -116,8 +116,9 @@ class FootnoteFormaterTest : public ::testing::Test {
     return Ref;
   }
   // A group of Groups numbered BibNum on Page.
-  static TFmtRefGroup* NewGroup(TFmtRefGroups& Groups, std::initializer_list<TFmtReference*> Refs,
-                                int BibNum, int Page = 1) {
+  static TFmtRefGroup* NewGroup(TFmtRefGroupStore& Groups,
+                                std::initializer_list<TFmtReference*> Refs, int BibNum,
+                                int Page = 1) {
     TFmtRefGroup* group = Groups.Add(TFmtRefGroup::New());
     for (TFmtReference* ref : Refs) group->AddReference(ref);
     group->SetBibNum(BibNum);
@@ -127,8 +128,8 @@ class FootnoteFormaterTest : public ::testing::Test {
   // Runs the citation; answers "number: text" per footnote.
   std::vector<std::string> Run(TQZCustomProducer& Producer) {
     FFormater.SetPrevGroups(nullptr);
-    FFormater.SetGroups(&FCitation);
-    if (FPrevious.Count() > 0) FFormater.SetPrevGroups(&FPrevious);
+    FFormater.SetGroups(&FCitation.View());
+    if (FPrevious.Count() > 0) FFormater.SetPrevGroups(&FPrevious.View());
     FFormater.SetStyle(FStyle.get());
     FFormater.SetProducer(&Producer);
     EXPECT_TRUE(FFormater.Execute());
@@ -144,8 +145,8 @@ class FootnoteFormaterTest : public ::testing::Test {
   test::ModelEnv FEnv;
   std::unique_ptr<TStyleConfigFile> FStyle;
   TFmtReferences FPool{true, true};
-  TFmtRefGroups FPrevious{true};
-  TFmtRefGroups FCitation{true};
+  TFmtRefGroupStore FPrevious;
+  TFmtRefGroupStore FCitation;
   platform::TFixedTextMeasurer FMeasurer;
   TFootnoteTextProducer FProducer;
   TFootnoteFormater FFormater;
@@ -334,8 +335,8 @@ TEST_F(FootnoteFormaterTest, PreviousReferenceFollowsGroupsAndCitations) {
   NewGroup(FPrevious, {b}, 2);
   NewGroup(FCitation, {c}, 3);
   NewGroup(FCitation, {d, a}, 4);
-  FFormater.SetGroups(&FCitation);
-  FFormater.SetPrevGroups(&FPrevious);
+  FFormater.SetGroups(&FCitation.View());
+  FFormater.SetPrevGroups(&FPrevious.View());
   EXPECT_EQ(FFormater.PreviousReference(0, 0), b);
   EXPECT_EQ(FFormater.PreviousReference(1, 0), nullptr);  // first of a group of several
   EXPECT_EQ(FFormater.PreviousReference(1, 1), d);

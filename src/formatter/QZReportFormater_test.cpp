@@ -110,7 +110,7 @@ class ReportFormaterTest : public ::testing::Test {
   // Execute, FillCitationResult, GetResult; the RTF must read strictly. Answers the plain text.
   std::string Run() {
     FReport.SetStyle(FStyle.get());
-    FReport.SetGroups(&FGroups);
+    FReport.SetGroups(&FGroups.View());
     FReport.SetProducer(&FProducer);
     EXPECT_TRUE(FReport.Execute());
     FReport.FillCitationResult(FMap);
@@ -128,7 +128,7 @@ class ReportFormaterTest : public ::testing::Test {
   test::ModelEnv FEnv;
   std::unique_ptr<TStyleConfigFile> FStyle;
   TFmtReferences FPool{true, true};
-  TFmtRefGroups FGroups{true};
+  TFmtRefGroupStore FGroups;
   TCitationReportMap FMap{101};
   TQZRtfProducer FProducer;
   TReportFormater FReport;
@@ -403,7 +403,7 @@ TEST_F(ReportFormaterTest, TheLinesAreWrittenOncePerRun) {
 }
 
 TEST_F(ReportFormaterTest, NothingWithoutStyleGroupsOrProducer) {
-  FReport.SetGroups(&FGroups);
+  FReport.SetGroups(&FGroups.View());
   FReport.SetProducer(&FProducer);
   EXPECT_FALSE(FReport.Execute());
   FReport.FillCitationResult(FMap);

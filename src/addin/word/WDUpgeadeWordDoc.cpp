@@ -230,7 +230,7 @@ void TUpgradeWordDoc::ConvertFields(IWordRange& story) {
 }
 
 WideString TUpgradeWordDoc::BuildGroupsXml(int32_t fieldNumber) {
-  TFmtRefGroups groups(true);
+  TFmtRefGroupStore groups;
   for (const auto& info : FRefInfos) {
     if (info->IndexNum() != fieldNumber) continue;
     auto reference = MakeItem<TFmtReference>();
@@ -254,7 +254,7 @@ WideString TUpgradeWordDoc::BuildGroupsXml(int32_t fieldNumber) {
     group->AddReference(reference.get());
     groups.Add(std::move(group));
   }
-  return TUpgradeWordDoc::BuildUpgradeCitationXml(&groups);
+  return TUpgradeWordDoc::BuildUpgradeCitationXml(&groups.View());
 }
 
 void TUpgradeWordDoc::WriteUpgradedField(IWordRange& story, int32_t fieldNumber,

@@ -75,7 +75,7 @@ class UpgradeTest : public wordstore::test::WordFixture {
     EXPECT_TRUE(ParseFieldCode(field.Data(), id, rest, norm, kind));
     EXPECT_EQ(U8(field.Code()->Text()), U8(u" ADDIN QZ.Ref." + id));
     c.ID = id;
-    TFmtRefGroups groups(true);
+    TFmtRefGroupStore groups;
     auto xml = CreateXmlDocument(u"x");
     XmlLoadFromWideString(*xml, rest);
     EXPECT_EQ(XmlNodeGetName(xml->Root()), u"Citation");
@@ -118,9 +118,9 @@ TEST(UpgradeData, FirstGenerationDataIsXmlWithItsRoot) {
     EXPECT_EQ(TUpgradeWordDoc::IsQZ1FieldData(c.Text), c.Old);
   }
   EXPECT_EQ(TUpgradeWordDoc::BuildUpgradeCitationXml(nullptr), u"");
-  TFmtRefGroups empty(true);
+  TFmtRefGroupStore empty;
   empty.Add(TFmtRefGroup::New());
-  EXPECT_EQ(U8(TUpgradeWordDoc::BuildUpgradeCitationXml(&empty)), "<Citation/>");
+  EXPECT_EQ(U8(TUpgradeWordDoc::BuildUpgradeCitationXml(&empty.View())), "<Citation/>");
 }
 
 TEST_F(UpgradeTest, OldCitationsBecomeGroupsMatchedAgainstTheLibrary) {

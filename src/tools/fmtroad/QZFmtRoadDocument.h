@@ -59,7 +59,7 @@ class TFmtRoadCitation : public TObject, public IFmtPassCitation {
 
  private:
   int32_t FIndex;
-  TFmtRefGroups FGroups{false};
+  TFmtRefGroups FGroups;
   int32_t FPageNumber = 1;
   bool FUseSecondTemplates = false;
   std::vector<TFmtCitationExtra> FExtras;
@@ -88,15 +88,15 @@ class TFmtRoadDocument : public IFmtPassDocument {
   // Marks the groups that repeat an earlier group as its mirrors, as the add-ins do when a
   // group is added: in footnote mode only groups on the same page count. Marks set before are
   // cleared first.
-  void MarkMirrorGroups(bool AFootnoteMode) { qz::MarkMirrorGroups(FGroups, AFootnoteMode); }
+  void MarkMirrorGroups(bool AFootnoteMode) { qz::MarkMirrorGroups(FGroups.View(), AFootnoteMode); }
   // No group is a mirror.
-  void ClearMirrorGroups() { qz::ClearMirrorGroups(FGroups); }
+  void ClearMirrorGroups() { qz::ClearMirrorGroups(FGroups.View()); }
 
   TFmtReferences& Library() noexcept { return *FLibrary; }
   // The document's references, in the order of their first citation.
   TFmtReferences& Pool() noexcept override { return *FPool; }
   // Every group of the document; Index is the position.
-  TFmtRefGroups& Groups() noexcept override { return FGroups; }
+  TFmtRefGroupStore& Groups() noexcept override { return FGroups; }
   int32_t CitationCount() const noexcept override {
     return static_cast<int32_t>(FCitations.size());
   }
@@ -117,7 +117,7 @@ class TFmtRoadDocument : public IFmtPassDocument {
   std::unique_ptr<TFmtReferences> FPool;
   HashMapGUID::TCustomHashMap<TFmtReference*> FPoolIndex{16381};
   HashMapGUID::TCustomHashMap<TFmtRoadCitation*> FFirstCitation{16381};
-  TFmtRefGroups FGroups{true};
+  TFmtRefGroupStore FGroups;
   std::vector<std::unique_ptr<TFmtRoadCitation>> FCitations;
 };
 

@@ -129,7 +129,7 @@ TEST_F(RoadDocumentTest, RepeatedGroupsBecomeMirrorsOfTheirFirst) {
   Load("<Document><Citation>" + Group(Item(1)) + Group(Item(2)) + "</Citation>" +
        "<Citation Page=\"2\">" + Group(Item(1)) + "</Citation><Citation>" + Group(Item(1)) +
        Group(Item(2) + Item(3)) + "</Citation></Document>");
-  TFmtRefGroups& g = FDoc.Groups();
+  TFmtRefGroupStore& g = FDoc.Groups();
   ASSERT_EQ(g.Count(), 5);
   FDoc.MarkMirrorGroups(false);
   EXPECT_FALSE(g.Items(0)->IsMirror());
