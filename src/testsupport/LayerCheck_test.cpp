@@ -37,6 +37,8 @@ TEST(IncludeLayers, CrossingIncludesAreFound) {
       {"src/webhost/pub/A.cpp", "wordstore/W.h", true},
       {"src/webhost/addin/A.cpp", "formatter/F.h", true},
       {"src/webhost/A.cpp", "addin/A.h", false},
+      {"src/apps/A_test.cpp", "addin/A.h", true},
+      {"src/apps/A_test.cpp", "webhost/W.h", true},
       {"src/tools/export/A.cpp", "model/M.h", true},
       {"src/tools/export/A.cpp", "tools/open/O.h", false},
       {"src/tools/export/A.cpp", "addin/A.h", false},

@@ -91,30 +91,4 @@ bool TCitation::ContainNonMirrorGroup() const {
   return false;
 }
 
-// ----- TFootnote ------------------------------------------------------------------------------
-
-TFootnote::TFootnote(TCitation* citation)
-    : FCitation(citation), FFormater(citation->Container()->GetFootnoteFormater()) {
-  FAutoNumbering = FFormater->Results().AutoNumbering();
-}
-
-bool TFootnote::DoFormat() {
-  FResults.Clear();
-  FField = FCitation->Field();
-  FFormater->SetPrevGroups(nullptr);
-  FFormater->SetGroups(&FCitation->Groups());
-  if (TCitation* previous = FCitation->Container()->GetPrevCitationWithNonMirrorGroup(FCitation)) {
-    FFormater->SetPrevGroups(&previous->Groups());
-  }
-  FFormater->SetStyle(FCitation->Container()->GetStyle());
-  FFormater->SetOmitLayoutStartBeforeBibNumber(FAutoNumbering);
-  const bool done = FFormater->Execute();
-  if (done) FResults.Assign(FFormater->Results());
-  return done;
-}
-
-void TFootnote::DoOutput() {
-  if (FormatSuccess() && FField) FField->WriteFootnotes(FResults);
-}
-
 }  // namespace qzw::wa::addin

@@ -189,6 +189,8 @@ TEST_F(WebFormatSystem, InsertingReferencesACitationHoldsAddsNoDuplicate) {
 TEST_F(WebFormatSystem, ANewCitationTypedBetweenTwoLandsBetweenThem) {
   Load(u"A " + CitationField(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") + u" mid{^}{/^} " +
        CitationField(UID(902), u"<Citation>" + Group({2}) + u"</Citation>") + u"¶");
+  // The positions were read before the new field moved the second one on.
+  EXPECT_EQ(Refs->CitationMgr().Items(1)->Index(), 2);
   ::qz::TReferences refs(true, false);
   refs.LoadFromXML(u"<References>" + Item(3, u"C", 2003) + u"</References>", false);
   WideString fieldID;
@@ -198,6 +200,97 @@ TEST_F(WebFormatSystem, ANewCitationTypedBetweenTwoLandsBetweenThem) {
   EXPECT_EQ(Refs->CitationMgr().Items(1), made);
   EXPECT_EQ(made->Field()->ID(), fieldID);
   EXPECT_NE(Doc->ReadDocVarible(u"QZ.Ref" + fieldID), u"");
+}
+
+TEST_F(WebFormatSystem, DeletingACitationLeavesNoMirrorOfItsGroups) {
+  Load(u"A " + CitationField(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") + u" B " +
+       CitationField(UID(902), u"<Citation>" + Group({1}) + u"</Citation>") + u"¶");
+  TFmtRefGroup* repeated = Citation(1).Groups().Items(0);
+  ASSERT_TRUE(repeated->IsMirror());
+  EXPECT_EQ(repeated->MirrorMain(), Citation(0).Groups().Items(0));
+  Refs->CitationMgr().DeleteCitation(&Citation(0));
+  ASSERT_EQ(Refs->CitationMgr().Count(), 1);
+  EXPECT_FALSE(repeated->IsMirror());
+  EXPECT_EQ(repeated->MirrorMain(), nullptr);
+  EXPECT_EQ(repeated->Index(), 0);
+  ASSERT_EQ(Refs->AddinRefs().Count(), 1);
+  EXPECT_EQ(Refs->AddinRefs().Holders(Refs->AddinRefs().Items(0)), 1);
+}
+
+// A main application that answers the library's records by UID, and finds by title.
+class TTestHostManager : public host::IHostManager {
+ public:
+  int32_t GetNoteSelectionCount() override { return 0; }
+  int32_t GetReferenceSelectionCount() override { return 0; }
+  ::qz::RawByteString GetSelectedNoteRTF(int32_t) override { return {}; }
+  TFmtReferences& GetSelectedReferences() override { return FNone; }
+  void Activate() override {}
+  void CloseHost() override {}
+  bool EditReference(TFmtReference&) override { return false; }
+  void EnsureHost() override { Log.push_back(u"EnsureHost"); }
+  ::qz::TItemPtr<TFmtReference> FindSpecReference(const WideString&, const WideString& title,
+                                                 int32_t) override {
+    Log.push_back(u"Find " + title);
+    auto found = ::qz::MakeItem<TFmtReference>();
+    found->SetTitle(title + u" (found)");
+    return found;
+  }
+  WideString GetReferenceField(const TFmtReference& ref, const WideString& name) override {
+    Log.push_back(u"Field " + name);
+    return u"value of " + ref.Title();
+  }
+  WideString SelectStyle() override { return {}; }
+  void ShowSearchWindow(const WideString&) override {}
+  void StartHost() override {}
+  bool UpdateReference(TFmtReference& ref) override {
+    Log.push_back(u"Update " + ref.Title());
+    if (ref.Title() != u"Title 1") return false;
+    ref.SetTitle(u"Title 1 (updated)");
+    ref.SetDBUID(u"other");
+    return true;
+  }
+  std::vector<WideString> Log;
+
+ private:
+  TFmtReferences FNone{true, false};
+};
+
+TEST_F(WebFormatSystem, UpdateReferencesAsksOnceForReferencesOfAnotherLibrary) {
+  struct Case {
+    int Answer;
+    const char16_t* Title2;
+  };
+  const Case cases[] = {{::platform::IDNO, u"Title 2"}, {::platform::IDYES, u"Title 2 (found)"}};
+  for (const Case& c : cases) {
+    Load(u"A " + CitationField(UID(901), u"<Citation>" + Group({1, 2, 3}) + u"</Citation>") + u"¶");
+    TTestHostManager host;
+    struct TEnvWithHost : TTestDocument {
+      host::IHostManager* Host = nullptr;
+      host::IHostManager* GetHostManager() override { return Host; }
+    };
+    Services.MessageBoxes.Calls.clear();
+    Services.MessageBoxes.Answers = {c.Answer};
+    // The system reaches its host manager through its document.
+    TEnvWithHost withHost;
+    withHost.Doc = Doc.get();
+    withHost.Style = &Style;
+    withHost.Host = &host;
+    TFormatSystem system(&withHost, RefCitationManagerClass());
+    withHost.Systems = {&system};
+    withHost.Enumerate(true);
+    system.AddinRefs().Items(0)->SetDBUID(u"DB1");
+    bool confirmed = false, answer = false;
+    system.UpdateReferences(confirmed, answer);
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(answer, c.Answer == ::platform::IDYES);
+    EXPECT_EQ(Services.MessageBoxes.Calls.size(), 1u);  // asked once for two references
+    TAddinReferences& pool = system.AddinRefs();
+    EXPECT_EQ(pool.Items(0)->Title(), u"Title 1 (updated)");
+    EXPECT_EQ(pool.Items(0)->DBUID(), u"DB1");  // the database ID it had is kept
+    EXPECT_EQ(pool.Items(1)->Title(), c.Title2);
+    // The citation stored what the pool now holds.
+    EXPECT_NE(Doc->ReadDocVarible(u"QZ.Ref" + UID(901)).find(u"Title 1 (updated)"), WideString::npos);
+  }
 }
 
 TEST_F(WebFormatSystem, UnformatNumbersTheCitationsAndRemovesTheBibliography) {
@@ -237,6 +330,31 @@ TEST_F(WebFormatSystem, AFullFormatWritesCitationsAndABibliography) {
   EXPECT_EQ(U8(FieldText(1)), "Author, 2001");
   ASSERT_EQ(Doc->WordDocument()->Fields()->Count(), 2);
   EXPECT_NE(U8(FieldText(2)).find("Title 1"), std::string::npos) << U8(FieldText(2));
+}
+
+TEST_F(WebFormatSystem, TheReportNamesEachReferenceByItsFirstCitation) {
+  ::qz::AddinUserConfig().SetGenerateReport(true);
+  Load(u"A " + CitationField(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") + u" B " +
+       CitationField(UID(902), u"<Citation>" + Group({1}) + Group({2}) + u"</Citation>") + u"¶");
+  Refs->DecideEnabled();
+  EXPECT_TRUE(Refs->Format());
+  auto fields = Doc->WordDocument()->Fields();
+  ASSERT_EQ(fields->Count(), 4);  // two citations, the bibliography, the report
+  EXPECT_EQ(U8(fields->Item(4)->Code()->Text()), " ADDIN QZ.Rep");
+  EXPECT_NE(U8(FieldText(4)).find("Reference in current document is 2"), std::string::npos)
+      << U8(FieldText(4));
+}
+
+TEST_F(WebFormatSystem, FootnoteStylesWriteFootnotes) {
+  ::qz::AddinUserConfig().SetGenerateReport(false);
+  Style.DefaultLayer().References().SetPosition(::qz::scfpFootnote);
+  Load(u"A " + CitationField(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") + u" B¶");
+  Refs->DecideEnabled();
+  Refs->Format();
+  ASSERT_NE(Citation(0).Footnote(), nullptr);
+  EXPECT_EQ(Citation(0).Footnote()->Results().Count(), 1);
+  EXPECT_EQ(Doc->WordDocument()->Footnotes()->Count(), 1);
+  ::qz::AddinUserConfig().SetGenerateReport(true);
 }
 
 TEST_F(WebFormatSystem, WithoutGroupsOrReportNothingIsWrittenOrRemoved) {
