@@ -3,6 +3,7 @@
 #include "foundation/addin/QZAddinConfigClasses.h"
 #include "foundation/config/QZCfgFileInfo.h"
 #include "foundation/config/QZXObservers.h"
+#include "foundation/files/QZXCfgPathUtils.h"
 #include "model/QZStyleClasses.h"
 #include "webhost/pub/QZW.WA.Pub.Utils.h"
 
@@ -13,6 +14,12 @@ constinit ::qz::TProcessObject<TRecentStyleAdapter> gRecentStyleAdapter;
 }  // namespace
 
 TRecentStyleAdapter& RecentStyleAdapter() { return gRecentStyleAdapter.Get(); }
+
+WideString AddinUserConfigFileName() { return ::qz::GetConfigFileName(u"WordAddinConfig.dat"); }
+
+void LoadAddinUserConfig() { ::qz::AddinUserConfig().LoadFromFile(AddinUserConfigFileName()); }
+
+void SaveAddinUserConfig() { ::qz::AddinUserConfig().SaveToFile(AddinUserConfigFileName()); }
 
 void TRecentStyleAdapter::ReloadStyleList() {
   ::qz::TStyleConfigList::InstanceUser()->Load();
@@ -50,7 +57,7 @@ void TRecentStyleAdapter::Save() {
   settings.RecentStyles().clear();
   for (int32_t i = 0; i < FStyles.Count(); ++i) settings.RecentStyles().push_back(FStyles.Strings(i));
   settings.SetStyleName(FCurrent);
-  settings.Save();
+  SaveAddinUserConfig();
 }
 
 void TRecentStyleAdapter::Switch(const WideString& styleName) {

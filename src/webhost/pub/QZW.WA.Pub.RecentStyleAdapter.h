@@ -49,4 +49,10 @@ class TRecentStyleAdapter {
 // The adapter of the process, made on first use.
 TRecentStyleAdapter& RecentStyleAdapter();
 
+// The web host reads and writes the user settings at the configuration folder as it is at each
+// call: "WordAddinConfig.dat" there (a missing file loads nothing).
+WideString AddinUserConfigFileName();
+void LoadAddinUserConfig();
+void SaveAddinUserConfig();
+
 }  // namespace qzw::wa::pub
