@@ -29,6 +29,7 @@ class IFormatManagerEnvironment {
   virtual oleaddin::TQZOleFieldsOfDocument* GetFormatFields() = 0;
   virtual bool GetLiveFormat() = 0;
   virtual oleaddin::TQZOleDocument* GetOleDoc() = 0;
+  // The group manager's store of every group of the system.
   virtual ::qz::TFmtRefGroupStore* GetRefGroups() = 0;
   virtual ::qz::TStyleConfigFile* GetStyle() = 0;
   virtual void SetCitationUpdating(bool updating) = 0;

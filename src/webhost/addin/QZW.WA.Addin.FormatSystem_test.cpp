@@ -448,6 +448,30 @@ TEST(WebFormatable, TheCitationAnalysisCarriesOnlyTheFlaggedMarksIntoTheBibliogr
   }
 }
 
+TEST_F(WebFormatSystem, AFieldGoneAsksForAFullFormatExceptUnderWPSOffice) {
+  const WideString markup =
+      u"A " + CitationField(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") + u"¶";
+  Load(markup);
+  auto& manager = dynamic_cast<TRefCitationManager&>(Refs->CitationMgr());
+  EXPECT_FALSE(manager.NeedFullFormat());
+  Doc->WordDocument()->Fields()->Item(1)->Delete();
+  EXPECT_FALSE(manager.CheckFiledValid());
+  EXPECT_TRUE(manager.NeedFullFormat());
+  Env.LiveFormat = false;
+  EXPECT_FALSE(manager.NeedFullFormat());
+  Env.LiveFormat = true;
+
+  // The same under WPS Office: only numbered citations ask for it.
+  Policy->WPSHost = true;
+  Load(markup);
+  auto& wps = dynamic_cast<TRefCitationManager&>(Refs->CitationMgr());
+  Doc->WordDocument()->Fields()->Item(1)->Delete();
+  EXPECT_FALSE(wps.NeedFullFormat());
+  ::qz::test::AddField(Style.DefaultLayer().References().Citation().Templates().Items(0).Fields(),
+                       ::qz::scftBibNum);
+  EXPECT_TRUE(wps.NeedFullFormat());
+}
+
 TEST_F(WebFormatSystem, FormatRelativeAsNeeded) {
   struct Case {
     bool Report, Live, Numbered;

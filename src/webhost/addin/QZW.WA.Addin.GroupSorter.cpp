@@ -6,28 +6,28 @@ namespace qzw::wa::addin {
 
 namespace {
 
-template <class TGroups>
-void SortByStyle(TGroups& groups, ::qz::TSCSortType sortType,
-                 const ::qz::TQZStyleTemplateFields& sortOrder) {
-  if (sortType == ::qz::scstByAppearance) {
-    for (TFmtRefGroup* group : groups) {
-      auto* citation = dynamic_cast<TCitation*>(group->Citation());
-      group->SetCitationIndex(citation ? citation->Index() : -1);
-    }
+// Sorting by appearance reads each group's citation position.
+template <class TList>
+void NoteCitationPositions(TList& groups, ::qz::TSCSortType sortType) {
+  if (sortType != ::qz::scstByAppearance) return;
+  for (TFmtRefGroup* group : groups) {
+    auto* citation = dynamic_cast<TCitation*>(group->Citation());
+    group->SetCitationIndex(citation ? citation->Index() : -1);
   }
-  ::qz::SortGroups(groups, sortType, sortOrder);
 }
 
 }  // namespace
 
 void SortRefGroups(::qz::TFmtRefGroups& groups, ::qz::TSCSortType sortType,
                    const ::qz::TQZStyleTemplateFields& sortOrder) {
-  SortByStyle(groups, sortType, sortOrder);
+  NoteCitationPositions(groups, sortType);
+  ::qz::SortGroups(groups, sortType, sortOrder);
 }
 
 void SortRefGroups(::qz::TFmtRefGroupStore& groups, ::qz::TSCSortType sortType,
                    const ::qz::TQZStyleTemplateFields& sortOrder) {
-  SortByStyle(groups, sortType, sortOrder);
+  NoteCitationPositions(groups, sortType);
+  ::qz::SortGroups(groups, sortType, sortOrder);
 }
 
 }  // namespace qzw::wa::addin

@@ -6,8 +6,8 @@
 
 namespace qzw::wa::addin {
 
-// Stable; a store gives each group its new position as Index, a citation's own list is
-// refilled in the new order. scstDontSort and an empty sort order keep the order.
+// Stable; the system's store gives each group its new position as Index, a citation's own view
+// is refilled in the new order. scstDontSort and an empty sort order keep the order.
 void SortRefGroups(::qz::TFmtRefGroups& groups, ::qz::TSCSortType sortType,
                    const ::qz::TQZStyleTemplateFields& sortOrder);
 void SortRefGroups(::qz::TFmtRefGroupStore& groups, ::qz::TSCSortType sortType,

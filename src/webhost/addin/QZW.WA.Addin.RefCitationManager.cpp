@@ -61,6 +61,8 @@ bool TRefCitationManager::NumberedCitations() {
 
 bool TRefCitationManager::NeedFullFormat() {
   if (!Env()->GetLiveFormat()) return false;
+  // The build for WPS Office does not look at the fields.
+  if (OleDoc()->GetWPSFlavour()) return NumberedCitations();
   return NumberedCitations() || !CheckFiledValid();
 }
 

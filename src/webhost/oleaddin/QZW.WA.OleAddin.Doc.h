@@ -62,6 +62,8 @@ class TQZOleDocument : public TQZOleBaseDocument, public IQZOleEditorInfo {
   WideString GetEditorCaption() override { return {}; }
   bool GetDocNeedUpgrade() override { return false; }
   bool GetFootnoteRequireDefaultFont() override { return false; }
+  // The document belongs to the build for WPS Office.
+  virtual bool GetWPSFlavour() { return false; }
   virtual void GetFieldExtraPageNumber(TQZOleField& field) {}
   virtual void GetFieldExtraPageNumbers(TQZOleFields& fields) {}
   virtual void GetFootnoteFont(WideString& fontName, double& size) { fontName.clear(); }

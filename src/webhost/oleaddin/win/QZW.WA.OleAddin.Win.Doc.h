@@ -39,6 +39,7 @@ class TWinWordDocument : public TQZOleDocument {
   WideString GetEditorCaption() override;
   bool GetDocNeedUpgrade() override { return true; }
   bool GetFootnoteRequireDefaultFont() override { return true; }
+  bool GetWPSFlavour() override { return FPolicy->WPSHost; }
   void GetFieldExtraPageNumber(TQZOleField& field) override;
   void GetFieldExtraPageNumbers(TQZOleFields& fields) override;
   void GetFootnoteFont(WideString& fontName, double& size) override;
