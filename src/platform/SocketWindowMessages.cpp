@@ -214,6 +214,9 @@ bool PeerIsThisUser(int fd, pid_t* pid = nullptr, uid_t* uid = nullptr) {
 struct TLocalWindow {
   HWND Handle;
   TWindowProc Proc;
+  // The process that made the window: a child made by fork inherits the table, but the
+  // window, its socket's listener and its procedure stay the parent's.
+  pid_t Owner = getpid();
 };
 
 std::mutex& LocalLock() {
@@ -229,7 +232,8 @@ std::map<std::string, std::shared_ptr<TLocalWindow>>& LocalWindows() {
 std::shared_ptr<TLocalWindow> FindLocal(const std::string& path) {
   std::lock_guard<std::mutex> guard(LocalLock());
   auto it = LocalWindows().find(path);
-  return it == LocalWindows().end() ? nullptr : it->second;
+  if (it == LocalWindows().end() || it->second->Owner != getpid()) return nullptr;
+  return it->second;
 }
 
 // Holds the folder's lock file, so that two processes making windows at once do not take each
@@ -629,7 +633,7 @@ std::unique_ptr<IMessageWindow> TSocketWindowMessages::OpenEndpoint(const std::s
   }
   {
     std::lock_guard<std::mutex> guard(LocalLock());
-    LocalWindows()[path] = std::make_shared<TLocalWindow>(TLocalWindow{handle, std::move(proc)});
+    LocalWindows()[path] = std::make_shared<TLocalWindow>(TLocalWindow{handle, std::move(proc), getpid()});
   }
   return std::make_unique<TSocketMessageWindow>(std::move(listener), path, st.st_ino, handle,
                                                 qz::WideToSysPath(caption), FOptions.FrameTimeoutMs,
