@@ -472,6 +472,22 @@ TEST_F(WebFormatSystem, AFieldGoneAsksForAFullFormatExceptUnderWPSOffice) {
   EXPECT_TRUE(wps.NeedFullFormat());
 }
 
+TEST_F(WebFormatSystem, AnEditedCitationIsFormattedWithTheBibliographyAndTheCursorGoesBehindIt) {
+  ::qz::AddinUserConfig().SetGenerateReport(false);
+  Load(u"A " + CitationField(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") + u" B " +
+       CitationField(UID(902), u"<Citation>" + Group({2}) + u"</Citation>") + u"¶");
+  Refs->DecideEnabled();
+  App->Selection()->SetRange(0, 0);
+  Refs->CitationMgr().CitationChanged(&Citation(0));
+  EXPECT_EQ(U8(FieldText(1)), "Author, 2001");
+  EXPECT_EQ(FieldText(2), u"(old)");  // the other citation is left alone
+  ASSERT_EQ(Doc->WordDocument()->Fields()->Count(), 3);
+  EXPECT_NE(U8(FieldText(3)).find("Title 1"), std::string::npos);
+  auto field = Doc->WordDocument()->Fields()->Item(1);
+  EXPECT_EQ(App->Selection()->Start(), field->Result()->End() + 1);
+  ::qz::AddinUserConfig().SetGenerateReport(true);
+}
+
 TEST_F(WebFormatSystem, FormatRelativeAsNeeded) {
   struct Case {
     bool Report, Live, Numbered;

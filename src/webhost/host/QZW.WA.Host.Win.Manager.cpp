@@ -36,7 +36,8 @@ void THostManager::EnsureHost() {
 }
 
 void THostManager::StartHost() {
-  if (Connect()) OleSetProperty(*MainForm().AsObject(), u"Active", TVariant(false));
+  if (!Connect()) return;
+  if (const auto form = MainForm().AsObject()) OleSetProperty(*form, u"Active", TVariant(false));
 }
 
 TVariant THostManager::MainForm() {

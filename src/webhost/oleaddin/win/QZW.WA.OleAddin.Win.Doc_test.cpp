@@ -146,6 +146,29 @@ TEST_F(WebWordDocTest, LocationAfterFormattingIsBehindTheCitation) {
   EXPECT_EQ(App->Selection()->Start(), field->Result()->End() + 1);
 }
 
+TEST_F(WebWordDocTest, ElsewhereTheCursorIsKeptInATemporaryBookmark) {
+  auto doc = Open(u"Some te{^}{/^}xt {F| ADDIN QZ.Ref." + WideString(kG1) + u"|(Smith)}¶");
+  doc->EnumerateAllFields();
+  const int32_t at = App->Selection()->Start();
+  TQZOleLocation location = doc->LocationSave(u"_qzTempPos");
+  EXPECT_EQ(location.LocType, oltTempBookmark);
+  EXPECT_TRUE(doc->WordDocument()->Bookmarks()->Exists(u"_qzTempPos"));
+  App->Selection()->SetRange(0, 0);
+  EXPECT_TRUE(doc->LocationLoad(location));
+  EXPECT_EQ(App->Selection()->Start(), at);
+  EXPECT_FALSE(doc->WordDocument()->Bookmarks()->Exists(u"_qzTempPos"));
+}
+
+TEST_F(WebWordDocTest, RemovingTheFieldsLeavesTheirTextFromTheLastToTheFirst) {
+  auto doc = Open(u"A {F| ADDIN QZ.Ref." + WideString(kG1) + u"|(Smith)} B {F| ADDIN QZ.Cmt." +
+                  WideString(kG2) + u"|note}¶{F| ADDIN QZ.Bib|Smith 2001}¶{F| PAGE|3}¶");
+  doc->EnumerateAllFields();
+  doc->RemoveFields();
+  EXPECT_FALSE(doc->RemovingFields());
+  EXPECT_EQ(doc->RefFields().CitationFields().Count(), 0);
+  EXPECT_EQ(U8(Describe(*doc)), "A (Smith) B note¶Smith 2001¶{F| PAGE|3}¶");
+}
+
 // ----- write only what changed --------------------------------------------------------------------
 
 class TRecordingField final : public TQZOleField {
