@@ -47,25 +47,12 @@ hosts::TComClassInfo WebHostClassInfo(bool wps) {
 
 // ----- the add-in -----------------------------------------------------------------------------
 
-// The dialog service of a host that has no dialogs of its own to show: no progress window, and
-// every dialog declines.
-class TNoDialogsUI final : public ui::IAddinUI {
- public:
-  void CloseProgress() override {}
-  bool ShowEditCommentForm(addin::TCitation*) override { return false; }
-  bool ShowEditGroupForm(addin::TCitation*, bool) override { return false; }
-  bool ShowEditReferenceForm(addin::TCitation*, bool) override { return false; }
-  bool ShowFormatForm(addin::TQZDocument*) override { return false; }
-  bool ShowPreferenceForm(addin::TQZDocument*) override { return false; }
-  bool ShowSelectReferenceForm(::qz::TFmtRefGroups&, ::qz::TGUID&) override { return false; }
-  void UpdateProgress(int32_t, int32_t) override {}
-};
-
 TAddin::TAddin(TWebHostCore& core) : FCore(core) { SetWPSBuild(core.Options().WPS); }
 
 std::unique_ptr<ui::IAddinUI> TAddin::CreateUI() {
   if (FCore.Options().MakeUI) return FCore.Options().MakeUI();
-  return std::make_unique<TNoDialogsUI>();
+  return std::make_unique<ui::TAddinUI>(FCore.Env().UI,
+                                        [this]() -> host::IHostManager& { return HostManager(); });
 }
 
 std::unique_ptr<host::IHostManager> TAddin::CreateHostManager() {
