@@ -117,6 +117,8 @@ class TAddinReferences {
 
   int32_t Count() const noexcept { return FReferences.Count(); }
   const TFmtReferences& References() const noexcept { return FReferences; }
+  // The pooled references themselves, for a formatting pass that prepares them.
+  TFmtReferences& References() noexcept { return FReferences; }
   // The pooled references of the references given to the last Add, in that order (one entry
   // per reference given, so a UID given twice is there twice).
   const TFmtReferences& NewlyAddedRefs() const noexcept { return FNewlyAddedRefs; }

@@ -397,6 +397,7 @@ class TQZOleDoc {
   const WideString& LocateBibCode() const noexcept { return FLocateBibCode; }
   void SetLocateBibCode(const WideString& code) { FLocateBibCode = code; }
   bool RemovingFields() const noexcept { return FRemovingFields; }
+  void SetRemovingFields(bool value) noexcept { FRemovingFields = value; }
   const WideString& StyleName() const noexcept { return FStyleName; }
   const TOleWorker& Worker() const noexcept { return FWorker; }
   const TQZOleEditorInfo& EditorInfo() const noexcept { return *FEditorInfo; }

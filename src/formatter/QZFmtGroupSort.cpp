@@ -122,7 +122,7 @@ TSortKey KeyOf(TFmtReference& Ref, const TQZStyleTemplateField& Item, const TTex
   return key;
 }
 
-int Sign(int64_t Value) { return Value < 0 ? -1 : Value > 0 ? 1 : 0; }
+int Compare3(int64_t A, int64_t B) { return (A > B) - (A < B); }
 
 int CompareKeys(const TGroupKeys& A, const TGroupKeys& B, TSCSortType SortType) {
   if (!A.HasRefs) return B.HasRefs ? 1 : 0;
@@ -132,7 +132,7 @@ int CompareKeys(const TGroupKeys& A, const TGroupKeys& B, TSCSortType SortType) 
       return 0;
     case scstByBibliography:
     case scstByAppearance:
-      return Sign(A.Order - B.Order);
+      return Compare3(A.Order, B.Order);
     case scstByFields:
       for (size_t i = 0; i < A.Keys.size(); ++i) {
         const TSortKey& a = A.Keys[i];
@@ -142,8 +142,8 @@ int CompareKeys(const TGroupKeys& A, const TGroupKeys& B, TSCSortType SortType) 
           result = a.Text.compare(b.Text);
           result = result < 0 ? -1 : result > 0 ? 1 : 0;
         } else {
-          result = Sign(a.Number - b.Number);
-          if (result == 0) result = Sign(a.Letter - b.Letter);
+          result = Compare3(a.Number, b.Number);
+          if (result == 0) result = Compare3(a.Letter, b.Letter);
         }
         if (result != 0) return result;
       }
@@ -152,34 +152,45 @@ int CompareKeys(const TGroupKeys& A, const TGroupKeys& B, TSCSortType SortType) 
   return 0;
 }
 
-// The groups in their sorted order; nothing when the sort leaves them as they are.
-std::optional<TFmtRefGroupList> SortedGroups(const TFmtRefGroups& Groups, TSCSortType SortType,
-                                             const TQZStyleTemplateFields& SortOrder) {
+// One group's keys: its number or position, or its first reference's value of every item of the
+// sort order.
+TGroupKeys KeysOf(TFmtRefGroup& Group, TSCSortType SortType,
+                  const TQZStyleTemplateFields& SortOrder, const TTextKeys* Texts) {
+  TGroupKeys k;
+  k.Group = &Group;
+  k.HasRefs = Group.References().Count() > 0;
+  if (SortType == scstByBibliography) {
+    k.Order = Group.BibNum();
+  } else if (SortType == scstByAppearance) {
+    k.Order = Group.CitationIndex();
+  } else if (SortType == scstByFields && k.HasRefs) {
+    TFmtReference& first = *Group.References().GetItems(0);
+    for (int32_t j = 0; j < SortOrder.Count(); ++j) {
+      k.Keys.push_back(KeyOf(first, SortOrder.Items(j), *Texts));
+    }
+  }
+  return k;
+}
+
+void CheckSortType(TSCSortType SortType) {
   QZ_CHECK_MSG(SortType == scstDontSort || SortType == scstByBibliography ||
                    SortType == scstByAppearance || SortType == scstByFields,
                u"Unknown sort type");
+}
+
+// The groups in their sorted order; nothing when the sort leaves them as they are.
+std::optional<TFmtRefGroupList> SortedGroups(const TFmtRefGroups& Groups, TSCSortType SortType,
+                                             const TQZStyleTemplateFields& SortOrder) {
+  CheckSortType(SortType);
   if (SortOrder.Count() == 0 || SortType == scstDontSort || Groups.Count() < 2) return {};
-  std::vector<TGroupKeys> keys(static_cast<size_t>(Groups.Count()));
-  std::unique_ptr<TTextKeys> textKeys;
-  if (SortType == scstByFields) textKeys = std::make_unique<TTextKeys>();
+  std::unique_ptr<TTextKeys> texts;
+  if (SortType == scstByFields) texts = std::make_unique<TTextKeys>();
+  std::vector<TGroupKeys> keys;
+  keys.reserve(static_cast<size_t>(Groups.Count()));
+  for (TFmtRefGroup* group : Groups) keys.push_back(KeysOf(*group, SortType, SortOrder, texts.get()));
   std::vector<const TGroupKeys*> order;
   order.reserve(keys.size());
-  for (int32_t i = 0; i < Groups.Count(); ++i) {
-    TGroupKeys& k = keys[static_cast<size_t>(i)];
-    k.Group = Groups.Items(i);
-    k.HasRefs = k.Group->References().Count() > 0;
-    if (SortType == scstByBibliography) {
-      k.Order = k.Group->BibNum();
-    } else if (SortType == scstByAppearance) {
-      k.Order = k.Group->CitationIndex();
-    } else if (k.HasRefs) {
-      TFmtReference& first = *k.Group->References().GetItems(0);
-      for (int32_t j = 0; j < SortOrder.Count(); ++j) {
-        k.Keys.push_back(KeyOf(first, SortOrder.Items(j), *textKeys));
-      }
-    }
-    order.push_back(&k);
-  }
+  for (const TGroupKeys& k : keys) order.push_back(&k);
   std::stable_sort(order.begin(), order.end(),
                    [SortType](const TGroupKeys* A, const TGroupKeys* B) {
                      return CompareKeys(*A, *B, SortType) < 0;
@@ -191,6 +202,16 @@ std::optional<TFmtRefGroupList> SortedGroups(const TFmtRefGroups& Groups, TSCSor
 }
 
 }  // namespace
+
+int CompareGroups(TFmtRefGroup& A, TFmtRefGroup& B, TSCSortType SortType,
+                  const TQZStyleTemplateFields& SortOrder) {
+  CheckSortType(SortType);
+  if (SortOrder.Count() == 0) return 0;
+  std::unique_ptr<TTextKeys> texts;
+  if (SortType == scstByFields) texts = std::make_unique<TTextKeys>();
+  return CompareKeys(KeysOf(A, SortType, SortOrder, texts.get()),
+                     KeysOf(B, SortType, SortOrder, texts.get()), SortType);
+}
 
 void SortGroups(TFmtRefGroups& Groups, TSCSortType SortType,
                 const TQZStyleTemplateFields& SortOrder) {

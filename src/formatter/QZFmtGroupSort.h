@@ -23,6 +23,13 @@
 
 namespace qz {
 
+// The order of two groups by the rule above: negative when A goes first, positive when B goes
+// first, 0 when they keep their order (three-way, never a difference that could overflow). A
+// sort type other than the four raises the internal error. One comparison works out both
+// groups' keys; SortGroups works them out once per group instead, with the same code.
+int CompareGroups(TFmtRefGroup& A, TFmtRefGroup& B, TSCSortType SortType,
+                  const TQZStyleTemplateFields& SortOrder);
+
 // Sorts Groups. A store that is sorted (two groups or more, a sort order with items, a sort
 // type other than scstDontSort) gives each group its position as Index; a view leaves Index
 // alone. A sort type other than the four raises the internal error.

@@ -134,5 +134,67 @@ TEST_F(GroupSortTest, EmptyGroupsGoLast) {
   EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"a", u"b", u"(empty)"}));
 }
 
+// One comparison of two groups, three-way, for every sort type and kind of sort item; SortGroups
+// orders by the same rule.
+TEST_F(GroupSortTest, CompareGroupsOfEverySortTypeAndItemKind) {
+  struct Case {
+    const char* Name;
+    TRef A;
+    TRef B;
+    TSCSortType Type;
+    std::pair<TSCFieldType, const char16_t*> Item;
+    int Expected;
+  };
+  const Case cases[] = {
+      {"integer field: 9 before 10", {u"X", 9, 0, u"a"}, {u"X", 10, 0, u"b"}, scstByFields,
+       {scftField, u"year"}, -1},
+      {"equal years: by the letter", {u"X", 2001, 2, u"a"}, {u"X", 2001, 1, u"b"}, scstByFields,
+       {scftField, u"year"}, 1},
+      {"equal years and letters", {u"X", 2001, 1, u"a"}, {u"Y", 2001, 1, u"b"}, scstByFields,
+       {scftField, u"year"}, 0},
+      {"name field, case not counted", {u"smith", 1, 0, u"a"}, {u"SMITH", 1, 0, u"b"},
+       scstByFields, {scftField, u"author"}, 0},
+      {"name field", {u"Jones", 1, 0, u"a"}, {u"Smith", 1, 0, u"b"}, scstByFields,
+       {scftText, u"author"}, -1},
+      {"text field", {u"X", 1, 0, u"beta"}, {u"X", 1, 0, u"Alpha"}, scstByFields,
+       {scftField, u"title"}, 1},
+      {"first author", {u"Brown", 1, 0, u"a"}, {u"Adams", 1, 0, u"b"}, scstByFields,
+       {scftAuthorFirst, u""}, 1},
+      {"author count", {u"X", 1, 0, u"a"}, {u"", 1, 0, u"b"}, scstByFields,
+       {scftAuthorCount, u""}, 0},
+      {"another kind", {u"B", 1, 0, u"a"}, {u"A", 2, 0, u"b"}, scstByFields, {scftTab, u""}, 0},
+      {"not sorted", {u"B", 2, 0, u"a"}, {u"A", 1, 0, u"b"}, scstDontSort, {scftField, u"year"},
+       0},
+      {"by number", {u"X", 1, 0, u"a"}, {u"X", 1, 0, u"b"}, scstByBibliography,
+       {scftField, u"year"}, 1},
+      {"by appearance", {u"X", 1, 0, u"a"}, {u"X", 1, 0, u"b"}, scstByAppearance,
+       {scftField, u"year"}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FGroups.Clear();
+    FOrder.Clear();
+    Make({c.A, c.B}, {1, 5}, {9, 3});
+    const int result = CompareGroups(*FGroups.Items(0), *FGroups.Items(1), c.Type,
+                                     Order({c.Item}));
+    EXPECT_EQ(result, c.Expected);
+    EXPECT_EQ(CompareGroups(*FGroups.Items(1), *FGroups.Items(0), c.Type, FOrder), -c.Expected);
+  }
+  // A group without references goes last; no sort items compares nothing.
+  FGroups.Clear();
+  FOrder.Clear();
+  FGroups.Add(TFmtRefGroup::New());
+  Make({{u"A", 1, 0, u"a"}});
+  EXPECT_EQ(CompareGroups(*FGroups.Items(0), *FGroups.Items(1), scstByFields,
+                          Order({{scftField, u"year"}})),
+            1);
+  EXPECT_EQ(CompareGroups(*FGroups.Items(1), *FGroups.Items(0), scstByFields, FOrder), -1);
+  TQZStyleTemplateFields none;
+  EXPECT_EQ(CompareGroups(*FGroups.Items(0), *FGroups.Items(1), scstByFields, none), 0);
+  EXPECT_THROW(CompareGroups(*FGroups.Items(0), *FGroups.Items(1), static_cast<TSCSortType>(9),
+                             FOrder),
+               EAssertionFailed);
+}
+
 }  // namespace
 }  // namespace qz

@@ -30,6 +30,16 @@ std::unique_ptr<TQZRtfProducer> NewProducer(const TFmtRunContext& Context) {
 
 }  // namespace
 
+TRefCitToBibFlags AmbiguityFlags(const TStyleConfigFile& AStyle) {
+  const TQZStyleAmbiguousSetting& setting = AStyle.AmbiguousCitationSetting();
+  TRefCitToBibFlags flags = 0;
+  if (setting.AddLetterForYear() != scaylAsIs) flags |= rcbfAmbYearLetter;
+  if (setting.AddAuthors() || setting.IncludeNameInitials() != scniUndefined) {
+    flags |= rcbfAmbAuthors;
+  }
+  return flags;
+}
+
 // The footnote formatter writes each footnote into the producer, reads it and clears the
 // producer for the next: the plain text of each footnote is taken as the producer is cleared.
 class TFmtPassFootnoteProducer : public TQZRtfProducerEx {
@@ -131,30 +141,11 @@ void TFmtPass::PrepareCitationFormater() {
 }
 
 void TFmtPass::ApplyAmbiguityToBibliography() {
-  const TQZStyleAmbiguousSetting& setting = FStyle.AmbiguousCitationSetting();
-  const bool yearLetters = setting.AddLetterForYear() != scaylAsIs;
-  const bool authors = setting.AddAuthors() || setting.IncludeNameInitials() != scniUndefined;
-  if (!yearLetters && !authors) return;
-  // The citation formatter's whole-document preparation works the marks out on the shared
-  // references and changes more of them (names, pages) than the list may see: the working
-  // values the list prepared are kept first and put back afterwards, with the new marks alone.
-  TFmtReferences& pool = FDocument.Pool();
-  std::vector<TFmtRunValues> kept;
-  kept.reserve(static_cast<size_t>(pool.Count()));
-  for (int32_t i = 0; i < pool.Count(); ++i) kept.push_back(pool.GetItems(i)->RunValues());
+  const TRefCitToBibFlags flags = AmbiguityFlags(FStyle);
+  if (flags == 0) return;
+  TFmtRefItemCitToBib kept(FDocument.Pool());
   PrepareCitationFormater();
-  for (int32_t i = 0; i < pool.Count(); ++i) {
-    TFmtReference& ref = *pool.GetItems(i);
-    const int32_t yearLetter = ref.AmbYearLetter();
-    const int32_t initial = ref.AmbAddInitial();
-    const int32_t added = ref.AmbAuthors();
-    ref.RunValues() = kept[static_cast<size_t>(i)];
-    if (yearLetters) ref.SetAmbYearLetter(yearLetter);
-    if (authors) {
-      ref.SetAmbAddInitial(initial);
-      ref.SetAmbAuthors(added);
-    }
-  }
+  kept.Restore(flags);
 }
 
 void TFmtPass::FormatBibliography() {

@@ -53,6 +53,10 @@ class TQZRtfProducer;
 class TReportFormater;
 class TFmtPassFootnoteProducer;
 
+// The ambiguity marks that the style's ambiguity setting adds (year letters; added authors or
+// initials), which the list takes over from the citations' preparation.
+TRefCitToBibFlags AmbiguityFlags(const TStyleConfigFile& AStyle);
+
 // What the add-in's settings and the word processor give a run.
 struct TFmtPassSettings {
   // The first bibliography number.

@@ -39,34 +39,56 @@ void ClearMirrorGroups(const TFmtRefGroups& Groups) {
   }
 }
 
+void MarkMirrorGroup(TFmtRefGroup& Group, bool AFootnoteMode) {
+  if (Group.References().Count() == 0) return;
+  const TFmtRefGroupList& holders = Group.GroupsOfRefs();
+  if (holders.size() < 2) return;
+  std::vector<TFmtRefGroup*> others;
+  TFmtRefGroup* main = nullptr;
+  for (size_t j = holders.size(); j-- > 0;) {
+    TFmtRefGroup* other = holders[j];
+    if (other == &Group) continue;
+    if (AFootnoteMode && other->PageNumber() != Group.PageNumber()) continue;
+    others.push_back(other);
+    if (other->Index() < Group.Index() && (main == nullptr || other->Index() < main->Index())) {
+      main = other;
+    }
+  }
+  if (main != nullptr) {
+    Group.SetIsMirror(true);
+    Group.SetMirrorMain(main);
+    return;
+  }
+  for (TFmtRefGroup* other : others) {
+    if (other->References().Count() == Group.References().Count()) {
+      other->SetIsMirror(true);
+      other->SetMirrorMain(&Group);
+    }
+  }
+}
+
 void MarkMirrorGroups(const TFmtRefGroups& Groups, bool AFootnoteMode) {
   ClearMirrorGroups(Groups);
-  std::vector<TFmtRefGroup*> others;
-  for (TFmtRefGroup* group : Groups) {
-    if (group->References().Count() == 0) continue;
-    const TFmtRefGroupList& holders = group->GroupsOfRefs();
-    if (holders.size() < 2) continue;
-    others.clear();
-    TFmtRefGroup* main = nullptr;
-    for (size_t j = holders.size(); j-- > 0;) {
-      TFmtRefGroup* other = holders[j];
-      if (other == group) continue;
-      if (AFootnoteMode && other->PageNumber() != group->PageNumber()) continue;
-      others.push_back(other);
-      if (other->Index() < group->Index() && (main == nullptr || other->Index() < main->Index())) {
-        main = other;
-      }
-    }
-    if (main != nullptr) {
-      group->SetIsMirror(true);
-      group->SetMirrorMain(main);
-      continue;
-    }
-    for (TFmtRefGroup* other : others) {
-      if (other->References().Count() == group->References().Count()) {
-        other->SetIsMirror(true);
-        other->SetMirrorMain(group);
-      }
+  for (TFmtRefGroup* group : Groups) MarkMirrorGroup(*group, AFootnoteMode);
+}
+
+TFmtRefItemCitToBib::TFmtRefItemCitToBib(TFmtReferences& AList) : FRefsDst(AList) {
+  FRefsOri.reserve(static_cast<size_t>(AList.Count()));
+  for (int32_t i = 0; i < AList.Count(); ++i) FRefsOri.push_back(AList.GetItems(i)->RunValues());
+}
+
+void TFmtRefItemCitToBib::Restore(TRefCitToBibFlags AFlags) {
+  const int32_t count = std::min<int32_t>(FRefsDst.Count(), static_cast<int32_t>(FRefsOri.size()));
+  for (int32_t i = 0; i < count; ++i) {
+    TFmtReference& ref = *FRefsDst.GetItems(i);
+    const int32_t yearLetter = ref.AmbYearLetter();
+    const int32_t initial = ref.AmbAddInitial();
+    const int32_t added = ref.AmbAuthors();
+    ref.RunValues() = FRefsOri[static_cast<size_t>(i)];
+    if ((AFlags & rcbfAmbYearLetter) != 0) ref.SetAmbYearLetter(yearLetter);
+    if ((AFlags & rcbfAmbAuthors) != 0) {
+      ref.SetAmbAddInitial(initial);
+      ref.SetAmbAuthors(added);
     }
   }
 }

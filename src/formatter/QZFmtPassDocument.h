@@ -78,5 +78,31 @@ void ClearMirrorGroups(const TFmtRefGroups& Groups);
 // the smallest Index below the group's own becomes its MirrorMain; when there is none, every
 // other group of as many references becomes a mirror of this one.
 void MarkMirrorGroups(const TFmtRefGroups& Groups, bool AFootnoteMode);
+// The same rule for one group, as a group is added: marks set before stay.
+void MarkMirrorGroup(TFmtRefGroup& Group, bool AFootnoteMode);
+
+// What the ambiguity marks are carried back with (TFmtRefItemCitToBib::Restore).
+enum TRefCitToBibFlag : uint8_t {
+  rcbfAmbYearLetter = 1,  // the year letter
+  rcbfAmbAuthors = 2,     // the added initials and the added authors
+};
+using TRefCitToBibFlags = uint8_t;
+
+// The list of a formatting pass works its ambiguity marks out with the citation formatter's
+// whole-document preparation, which changes more of the shared references (names, pages) than
+// the list may see. This keeps what a pass worked out on each reference of a list (its run
+// values, one copy each) and puts it back, carrying over only the new marks the flags name.
+class TFmtRefItemCitToBib {
+ public:
+  // Keeps the run values of every reference of the list; the list must outlive this.
+  explicit TFmtRefItemCitToBib(TFmtReferences& AList);
+  // Each reference by position takes its kept values back, with the marks of the flags as they
+  // are now.
+  void Restore(TRefCitToBibFlags AFlags);
+
+ private:
+  TFmtReferences& FRefsDst;
+  std::vector<TFmtRunValues> FRefsOri;
+};
 
 }  // namespace qz

@@ -1,7 +1,10 @@
 #include "hosts/UserInterface.h"
 
 #include <cstdio>
+#include <iostream>
+#include <string>
 
+#include "foundation/app/Common.h"
 #include "foundation/encoding/QZXIconv.h"
 
 namespace qz::hosts {
@@ -35,7 +38,86 @@ WideString ResultText(TModalResult result) {
   return u"none";
 }
 
+// The failure of a user's action is shown the way the toolkit shows an exception that leaves an
+// event handler: a warning for EWarning, an error for the rest, nothing for an abort. Answers
+// the text shown, empty for an abort.
+WideString ShowActionFailure(const qz::Exception& e) {
+  if (e.IsSilent()) return {};
+  if (dynamic_cast<const qz::EWarning*>(&e)) {
+    qz::ShowWarning(e.Message());
+  } else {
+    qz::ShowError(e.Message());
+  }
+  return e.Message();
+}
+
+// Runs one action of the user; a failure is shown and the dialog goes on. Answers the failure's
+// text (empty when the action went through or was aborted).
+template <class F>
+WideString RunAction(F&& action) {
+  try {
+    action();
+  } catch (const qz::Exception& e) {
+    return ShowActionFailure(e);
+  }
+  return {};
+}
+
+// The dialog closes with result: OK first validates (an invalid state is reported through
+// invalid and keeps the dialog open), then the close hook may change the result (mrNone keeps
+// the dialog open). Answers the final result, mrNone while the dialog stays open.
+template <class F>
+TModalResult TryClose(IDialogViewModel& model, TModalResult result, F&& invalid) {
+  if (result == mrOk) {
+    const WideString message = model.Validate();
+    if (!message.empty()) {
+      invalid(message);
+      model.ModalResult = mrNone;
+      return mrNone;
+    }
+  }
+  model.CloseQuery(result);
+  model.ModalResult = result;
+  return result;
+}
+
+// The end of a dialog's run: only OK applies.
+void Finish(IDialogViewModel& model, TModalResult result) {
+  model.ModalResult = result;
+  if (result == mrOk) model.ApplySettings();
+}
+
 }  // namespace
+
+WideString ColorToHexText(uint32_t color) {
+  const uint32_t r = color & 0xFF;
+  const uint32_t g = (color >> 8) & 0xFF;
+  const uint32_t b = (color >> 16) & 0xFF;
+  return u"#" + qz::IntToHex((r << 16) | (g << 8) | b, 6);
+}
+
+bool HexTextToColor(WideStringView text, uint32_t& color) {
+  while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == u'#') text.remove_prefix(1);
+  if (text.size() != 6) return false;
+  uint32_t rgb = 0;
+  for (const char16_t c : text) {
+    uint32_t digit = 0;
+    if (c >= u'0' && c <= u'9') {
+      digit = c - u'0';
+    } else if (c >= u'a' && c <= u'f') {
+      digit = c - u'a' + 10;
+    } else if (c >= u'A' && c <= u'F') {
+      digit = c - u'A' + 10;
+    } else {
+      return false;
+    }
+    rgb = rgb << 4 | digit;
+  }
+  color = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+  return true;
+}
 
 // ----- TScriptedUserInterface -----------------------------------------------------------------
 
@@ -59,28 +141,60 @@ void TScriptedUserInterface::ProgressClose() {
   Log.push_back(u"Progress close");
 }
 
+void TScriptedUserInterface::ProgressMessage(WideStringView text) {
+  Log.push_back(u"Progress message " + WideString(text));
+}
+
 TModalResult TScriptedUserInterface::ShowDialog(WideStringView kind, IDialogViewModel& model,
-                                                HWND) {
-  while (!DialogScript.empty()) {
+                                                HWND owner) {
+  DialogOwners.push_back(owner);
+  model.ModalResult = mrNone;
+  model.LoadSettings();
+  bool first = true;
+  TModalResult result = mrNone;
+  while (result == mrNone && !DialogScript.empty()) {
     TDialogStep step = std::move(DialogScript.front());
     DialogScript.pop_front();
-    if (!step.Kind.empty() && step.Kind != kind) {
+    if (first && !step.Kind.empty() && step.Kind != kind) {
       qz::RaiseInternalError(u"The script expected the dialog " + step.Kind + u", not " +
                              WideString(kind));
     }
-    if (step.Edit) step.Edit(model);
-    if (step.Result == mrOk) {
-      const WideString invalid = model.Validate();
-      if (!invalid.empty()) {
-        Log.push_back(u"Invalid " + WideString(kind) + u": " + invalid);
-        continue;
+    first = false;
+    const auto logInvalid = [&](const WideString& message) {
+      Log.push_back(u"Invalid " + WideString(kind) + u": " + message);
+    };
+    const auto act = [&](auto&& action) {
+      const TModalResult before = model.ModalResult;
+      const WideString failure = RunAction(action);
+      if (!failure.empty()) {
+        Log.push_back(u"Error " + WideString(kind) + u": " + failure);
+        model.ModalResult = before;
       }
+    };
+    if (step.Edit) act([&] { step.Edit(model); });
+    if (model.ModalResult != mrNone) {
+      result = TryClose(model, model.ModalResult, logInvalid);
+      continue;
     }
-    Log.push_back(u"Dialog " + WideString(kind) + u" -> " + ResultText(step.Result));
-    return step.Result;
+    switch (step.Way) {
+      case dcwEscape:
+        act([&] {
+          if (!model.KeyPress(u"Escape")) model.ModalResult = mrCancel;
+        });
+        if (model.ModalResult != mrNone) result = TryClose(model, model.ModalResult, logInvalid);
+        break;
+      case dcwCloseBox:
+        result = TryClose(model, mrCancel, logInvalid);
+        break;
+      case dcwButton:
+        if (step.Result != mrNone) result = TryClose(model, step.Result, logInvalid);
+        break;
+    }
   }
-  Log.push_back(u"Dialog " + WideString(kind) + u" -> cancel");
-  return mrCancel;
+  if (result == mrNone) result = mrCancel;  // the script is used up: nobody is there
+  Log.push_back(u"Dialog " + WideString(kind) + u" -> " + ResultText(result));
+  Finish(model, result);
+  return result;
 }
 
 bool TScriptedUserInterface::InputQuery(WideStringView caption, WideStringView prompt,
@@ -107,6 +221,19 @@ bool TScriptedUserInterface::PromptSaveFile(const TSaveFileOptions& options, Wid
                 (answer ? *answer : WideString(u"cancel")));
   if (!answer) return false;
   fileName = *answer;
+  return true;
+}
+
+bool TScriptedUserInterface::ChooseColor(uint32_t& color) {
+  std::optional<uint32_t> answer;
+  if (!ColorAnswers.empty()) {
+    answer = ColorAnswers.front();
+    ColorAnswers.pop_front();
+  }
+  Log.push_back(u"Color " + ColorToHexText(color) + u" -> " +
+                (answer ? ColorToHexText(*answer) : WideString(u"cancel")));
+  if (!answer) return false;
+  color = *answer;
   return true;
 }
 
@@ -137,9 +264,135 @@ void TScriptedUserInterface::SetWindowPlacement(HWND window, const TRect& bounds
 
 // ----- TTerminalUserInterface -----------------------------------------------------------------
 
+namespace {
+
+// A caption as shown: "&" marks the access key and "&&" is one "&".
+WideString PlainCaption(WideStringView caption) {
+  WideString out;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&') {
+      if (i + 1 < caption.size() && caption[i + 1] == u'&') out += u'&', ++i;
+      continue;
+    }
+    out += caption[i];
+  }
+  return out;
+}
+
+// The lines of one control on the terminal; none for a hidden one.
+std::vector<WideString> ControlLines(const TDialogControl& c) {
+  std::vector<WideString> lines;
+  if (!c.Visible) return lines;
+  const WideString caption = PlainCaption(c.Caption);
+  WideString head = u"  " + c.Id + u"  ";
+  switch (c.Kind) {
+    case dckLabel:
+      head += caption;
+      break;
+    case dckEdit:
+    case dckHotKey:
+    case dckColor:
+      head += caption + (caption.empty() ? u"" : u" ") + u"[" + c.Value + u"]";
+      break;
+    case dckCheckBox:
+      head += WideString(c.Checked ? u"[x] " : u"[ ] ") + caption;
+      break;
+    case dckButton:
+      head += u"<" + caption + u">";
+      break;
+    case dckComboBox:
+    case dckListBox:
+      head += caption + (caption.empty() ? u"" : u" ") + u"[" + c.Value + u"]";
+      break;
+    case dckList:
+      head += caption;
+      break;
+    case dckPage:
+      head = u"  -- " + caption + u" --";
+      break;
+    case dckGroup:
+      head = u"  " + caption + u":";
+      break;
+  }
+  if (!c.Enabled) head += u" (disabled)";
+  if (!c.ColorRole.empty()) head += u" (" + c.ColorRole + u")";
+  lines.push_back(std::move(head));
+  if (c.Kind == dckComboBox || c.Kind == dckListBox) {
+    for (size_t i = 0; i < c.Items.size(); ++i) {
+      lines.push_back(WideString(static_cast<int>(i) == c.ItemIndex ? u"    > " : u"      ") +
+                      IntToStr(static_cast<int64_t>(i) + 1) + u" " + c.Items[i]);
+    }
+  }
+  if (c.Kind == dckList && c.List) {
+    IDialogList& list = *c.List;
+    WideString header = u"        ";
+    for (int col = 0; col < list.ColumnCount(); ++col) {
+      header += (col ? u" | " : u"") + list.ColumnText(col);
+    }
+    lines.push_back(header);
+    const int current = list.CurrentRow();
+    for (int row = 0; row < list.RowCount(); ++row) {
+      WideString text = row == current ? u"    > " : u"      ";
+      text += list.RowSelected(row) ? u"*" : u" ";
+      text +=
+          IntToStr(row + 1) + u" " + WideString(static_cast<size_t>(list.RowLevel(row)) * 2, u' ');
+      for (int col = 0; col < list.ColumnCount(); ++col) {
+        text += (col ? u" | " : u"") + list.CellText(row, col);
+      }
+      lines.push_back(std::move(text));
+    }
+  }
+  return lines;
+}
+
+std::vector<std::vector<WideString>> FormLines(IDialogViewModel& model) {
+  std::vector<std::vector<WideString>> out;
+  for (const TDialogControl& c : model.Controls()) out.push_back(ControlLines(c));
+  return out;
+}
+
+// The first word of text, and the rest after the blank that ends it.
+WideString NextWord(WideStringView& text) {
+  while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+  const size_t end = std::min(text.find(u' '), text.size());
+  WideString word(text.substr(0, end));
+  text.remove_prefix(end);
+  if (!text.empty()) text.remove_prefix(1);
+  return word;
+}
+
+bool ParseRow(WideStringView text, int& row) {
+  if (text.empty() || text.size() > 6) return false;
+  int value = 0;
+  for (const char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+    value = value * 10 + (c - u'0');
+  }
+  if (value < 1) return false;
+  row = value - 1;
+  return true;
+}
+
+}  // namespace
+
 void TTerminalUserInterface::Line(WideStringView text) {
   const std::string line = qz::WideToUTF8(text) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  if (Output) {
+    Output->write(line.data(), static_cast<std::streamsize>(line.size()));
+    Output->flush();
+  } else {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+}
+
+bool TTerminalUserInterface::ReadLine(WideString& line) {
+  if (OnIdle) OnIdle();
+  if (!Input) return false;
+  std::string bytes;
+  if (!std::getline(*Input, bytes)) return false;
+  if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  line = qz::UTF8ToWide(bytes);
+  return true;
 }
 
 void TTerminalUserInterface::ShowBalloon(WideStringView title, WideStringView message, TPoint,
@@ -161,19 +414,130 @@ void TTerminalUserInterface::ProgressUpdate(int range, int position) {
 
 void TTerminalUserInterface::ProgressClose() { FLastPercent = -1; }
 
-TModalResult TTerminalUserInterface::ShowDialog(WideStringView kind, IDialogViewModel&, HWND) {
-  Line(u"Dialog " + WideString(kind) + u": cancelled (no display)");
-  return mrCancel;
+void TTerminalUserInterface::ProgressMessage(WideStringView text) {
+  if (!text.empty()) FCaption = WideString(text);
+}
+
+TModalResult TTerminalUserInterface::ShowDialog(WideStringView kind, IDialogViewModel& model,
+                                                HWND) {
+  if (!Input) {
+    Line(u"Dialog " + WideString(kind) + u": cancelled (no display)");
+    return mrCancel;
+  }
+  model.ModalResult = mrNone;
+  model.LoadSettings();
+  const WideString title = model.Caption().empty() ? WideString(kind) : model.Caption();
+  Line(u"== " + PlainCaption(title) + u" ==");
+  auto shown = FormLines(model);
+  for (const auto& lines : shown) {
+    for (const auto& line : lines) Line(line);
+  }
+  const auto invalid = [&](const WideString& message) { Line(u"! " + message); };
+  TModalResult result = mrNone;
+  WideString input;
+  while (result == mrNone) {
+    if (!ReadLine(input)) {
+      // Nobody is left to answer: the dialog is cancelled, and nothing is asked on the way out.
+      result = mrCancel;
+      break;
+    }
+    WideStringView rest = input;
+    const WideString verb = NextWord(rest);
+    if (verb.empty()) continue;
+    bool taken = true;
+    TModalResult closeWith = mrNone;
+    const WideString failure = RunAction([&] {
+      int row = 0;
+      if (ParseRow(verb, row)) {
+        taken = false;
+        for (const TDialogControl& c : model.Controls()) {
+          if (c.Visible && (c.Kind == dckList || c.Kind == dckListBox)) {
+            taken = model.SelectRow(c.Id, row);
+            break;
+          }
+        }
+      } else if (verb == u"select") {
+        const WideString id = NextWord(rest);
+        taken = ParseRow(NextWord(rest), row) && model.SelectRow(id, row);
+      } else if (verb == u"set") {
+        const WideString id = NextWord(rest);
+        taken = model.SetText(id, rest);
+      } else if (verb == u"toggle") {
+        taken = model.Toggle(NextWord(rest));
+      } else if (verb == u"press") {
+        taken = model.Press(NextWord(rest));
+      } else if (verb == u"ok") {
+        closeWith = mrOk;
+      } else if (verb == u"cancel" || verb == u"close") {
+        closeWith = mrCancel;
+      } else if (verb == u"escape") {
+        if (!model.KeyPress(u"Escape")) closeWith = mrCancel;
+      } else if (verb == u"enter") {
+        taken = model.KeyPress(u"Enter");
+      } else {
+        taken = false;
+      }
+    });
+    if (!failure.empty()) Line(u"! " + failure);
+    if (!taken) {
+      Line(
+          u"? " + input +
+          u" (N, select ID N, set ID TEXT, toggle ID, press ID, ok, cancel, escape, enter, close)");
+    }
+    if (closeWith == mrNone) closeWith = model.ModalResult;
+    if (closeWith != mrNone) {
+      result = TryClose(model, closeWith, invalid);
+      if (result != mrNone) break;
+    }
+    auto now = FormLines(model);
+    for (size_t i = 0; i < now.size(); ++i) {
+      if (i < shown.size() && shown[i] == now[i]) continue;
+      for (const auto& line : now[i]) Line(u"* " + line.substr(std::min<size_t>(2, line.size())));
+    }
+    shown = std::move(now);
+  }
+  Line(u"Dialog " + WideString(kind) + u" -> " + ResultText(result));
+  Finish(model, result);
+  return result;
 }
 
 bool TTerminalUserInterface::InputQuery(WideStringView caption, WideStringView prompt,
-                                        WideString&) {
-  Line(WideString(caption) + u": " + WideString(prompt) + u" cancelled (no display)");
-  return false;
+                                        WideString& value) {
+  if (!Input) {
+    Line(WideString(caption) + u": " + WideString(prompt) + u" cancelled (no display)");
+    return false;
+  }
+  Line(WideString(caption) + u": " + WideString(prompt) + u" [" + value + u"]");
+  WideString answer;
+  if (!ReadLine(answer)) return false;
+  value = answer;
+  return true;
 }
 
-bool TTerminalUserInterface::PromptSaveFile(const TSaveFileOptions& options, WideString&) {
-  Line(options.Title + u": cancelled (no display)");
+bool TTerminalUserInterface::PromptSaveFile(const TSaveFileOptions& options, WideString& fileName) {
+  if (!Input) {
+    Line(options.Title + u": cancelled (no display)");
+    return false;
+  }
+  Line(options.Title + u" [" + options.FileName + u"]");
+  WideString answer;
+  if (!ReadLine(answer) || answer.empty()) return false;
+  fileName = answer;
+  return true;
+}
+
+bool TTerminalUserInterface::ChooseColor(uint32_t& color) {
+  if (!Input) {
+    Line(u"Color: cancelled (no display)");
+    return false;
+  }
+  Line(u"Color (RRGGBB) [" + ColorToHexText(color) + u"]");
+  WideString answer;
+  while (ReadLine(answer)) {
+    if (answer.empty()) return false;
+    if (HexTextToColor(answer, color)) return true;
+    Line(u"? " + answer + u" (six hexadecimal digits, red first; an empty line cancels)");
+  }
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <vector>
 
@@ -38,14 +39,92 @@ struct TRect {
 // How a dialog was closed (the operating system's button values).
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
-// The state of one dialog. The dialog shows it and edits it; OK is taken only when Validate
-// answers no message, otherwise the message is shown and the dialog stays open. What OK applies
-// is the opener's business once the dialog answers mrOk.
+// The kinds of control a dialog publishes.
+enum TDialogControlKind : uint8_t {
+  dckLabel,     // text only
+  dckEdit,      // Value is the text
+  dckCheckBox,  // Checked
+  dckButton,    // pressed, no value
+  dckComboBox,  // Items with ItemIndex; Value the selected entry's text
+  dckListBox,   // Items with ItemIndex
+  dckList,      // rows of List
+  dckColor,     // Value the colour as "#RRGGBB"; pressing it chooses another
+  dckHotKey,    // Value the key combination as text
+  dckPage,      // a page of the dialog: Visible says whether its tab shows
+  dckGroup,     // a frame around other controls
+};
+
+// The rows of a list control as a host reads them; the list view-models answer through it.
+class IDialogList {
+ public:
+  virtual ~IDialogList() = default;
+  virtual int ColumnCount() const = 0;
+  virtual qz::WideString ColumnText(int column) const = 0;
+  // The rows as shown, top down.
+  virtual int RowCount() const = 0;
+  virtual qz::WideString CellText(int row, int column) = 0;
+  // 0 for a top row, 1 for its children.
+  virtual int RowLevel(int) const { return 0; }
+  virtual bool RowSelected(int row) const = 0;
+  // The focused row, -1 for none.
+  virtual int CurrentRow() const = 0;
+};
+
+// One control as the dialog publishes it: all a host reads. Bounds, font and the like are the
+// form's layout, for a toolkit that draws it.
+struct TDialogControl {
+  qz::WideString Id;
+  TDialogControlKind Kind = dckLabel;
+  qz::WideString Caption{};
+  qz::WideString Value{};
+  bool Checked = false;
+  bool Enabled = true;
+  bool Visible = true;
+  std::vector<qz::WideString> Items{};
+  int ItemIndex = -1;
+  IDialogList* List = nullptr;
+  // A colour the host gives the control's text by its meaning ("pending note"); empty: none.
+  qz::WideString ColorRole{};
+  qz::WideString Hint{};
+  TRect Bounds{};
+};
+
+// The state of one dialog and the user's actions on it. ShowDialog loads it (LoadSettings),
+// lets the user act on its controls by their ids, and closes it: OK is taken only when Validate
+// answers no message (otherwise the message is shown and the dialog stays open); the close hook
+// may still change the result; ApplySettings runs only for mrOk. The view-model closes itself
+// by setting ModalResult (a button whose work is done). An action that raises leaves the dialog
+// open and ModalResult as it was; the host shows the failure.
 class IDialogViewModel {
  public:
   virtual ~IDialogViewModel() = default;
   virtual qz::WideString Validate() { return {}; }
+
+  virtual qz::WideString Caption() const { return {}; }
+  virtual std::vector<TDialogControl> Controls() { return {}; }
+  virtual void LoadSettings() {}
+  virtual void ApplySettings() {}
+  // Called with the result the dialog is closing with; may change it.
+  virtual void CloseQuery(TModalResult&) {}
+
+  // The user's actions; false when the control does not take the action (unknown, disabled or
+  // hidden, or of another kind).
+  virtual bool SetText(qz::WideStringView, qz::WideStringView) { return false; }
+  virtual bool Toggle(qz::WideStringView) { return false; }
+  virtual bool Press(qz::WideStringView) { return false; }
+  // A row of a list or an entry of a combo or list box; extend adds it to the selection.
+  virtual bool SelectRow(qz::WideStringView, int, bool = false) { return false; }
+  // A key the dialog sees before its controls ("Escape", "Enter"); false: not handled, and the
+  // host does the default (Escape cancels).
+  virtual bool KeyPress(qz::WideStringView) { return false; }
+  // The dialog lost the focus to another window.
+  virtual void Deactivate() {}
+
+  TModalResult ModalResult = mrNone;
 };
+
+// How a dialog ends that the user closes: through its buttons, Escape or the close box.
+enum TDialogCloseWay : uint8_t { dcwButton, dcwEscape, dcwCloseBox };
 
 struct TSaveFileOptions {
   qz::WideString Title{};
@@ -74,6 +153,9 @@ class IUserInterface {
   virtual void ProgressOpen(HWND owner, qz::WideStringView caption) = 0;
   virtual void ProgressUpdate(int range, int position) = 0;
   virtual void ProgressClose() = 0;
+  // The progress window's message line, and the window itself (for placing it).
+  virtual void ProgressMessage(qz::WideStringView) {}
+  virtual HWND ProgressWindow() { return kNoWindow; }
 
   // Shows the dialog of that kind (the name of its form class) modally over owner.
   virtual TModalResult ShowDialog(qz::WideStringView kind, IDialogViewModel& model, HWND owner) = 0;
@@ -82,6 +164,9 @@ class IUserInterface {
                           qz::WideString& value) = 0;
   // True with the chosen file's name; false when the user cancelled.
   virtual bool PromptSaveFile(const TSaveFileOptions& options, qz::WideString& fileName) = 0;
+  // The colour dialog starting on color (0x00BBGGRR); true with the chosen colour, false when
+  // the user cancelled (color unchanged).
+  virtual bool ChooseColor(uint32_t&) { return false; }
   virtual void Beep() = 0;
 
   // Window placement: the window's bounds; and moving, sizing and showing it.
@@ -91,18 +176,24 @@ class IUserInterface {
 
 // For tests: answers from scripts and records, one line each, everything shown, in order:
 // "Balloon <title>: <message> at x,y for n ms", "Progress open <caption>", "Progress n/m",
-// "Progress close", "Dialog <kind> -> <ok|cancel>", "Invalid <kind>: <message>",
+// "Progress close", "Progress message <text>", "Dialog <kind> -> <ok|cancel>",
+// "Invalid <kind>: <message>", "Error <kind>: <message>", "Color #RRGGBB -> <#RRGGBB|cancel>",
 // "Input <caption>: <prompt> -> <value|cancel>", "SaveFile <title> -> <name|cancel>", "Beep",
 // "Place <window> at l,t,r,b [topmost] [shown]".
 class TScriptedUserInterface : public IUserInterface {
  public:
-  // One answer of a dialog: the kind expected (empty: any; another kind raises an internal
-  // error, so a test notices the wrong dialog), what the user does to the state, and the button.
-  // A dialog whose OK does not validate stays open and takes the next step.
+  // One step of the user in a dialog: the kind expected (empty: any; another kind raises an
+  // internal error, so a test notices the wrong dialog), what the user does through the
+  // dialog's actions, and how the step ends: a button's result (mrNone: none, the dialog stays
+  // open for the next step unless it closed itself), Escape or the close box. A dialog whose OK
+  // does not validate stays open and takes the next step; an action that raises is recorded and
+  // leaves the dialog open. The dialog's first step takes the kind, the steps after it (up to
+  // the close) act on the same dialog.
   struct TDialogStep {
     qz::WideString Kind;
     std::function<void(IDialogViewModel&)> Edit;
     TModalResult Result = mrOk;
+    TDialogCloseWay Way = dcwButton;
   };
 
   TPoint CursorPos() override { return Cursor; }
@@ -113,10 +204,13 @@ class TScriptedUserInterface : public IUserInterface {
   void ProgressOpen(HWND owner, qz::WideStringView caption) override;
   void ProgressUpdate(int range, int position) override;
   void ProgressClose() override;
+  void ProgressMessage(qz::WideStringView text) override;
+  HWND ProgressWindow() override { return ProgressShown ? kProgressWindow : kNoWindow; }
   TModalResult ShowDialog(qz::WideStringView kind, IDialogViewModel& model, HWND owner) override;
   bool InputQuery(qz::WideStringView caption, qz::WideStringView prompt,
                   qz::WideString& value) override;
   bool PromptSaveFile(const TSaveFileOptions& options, qz::WideString& fileName) override;
+  bool ChooseColor(uint32_t& color) override;
   void Beep() override;
   bool GetWindowRect(HWND window, TRect& bounds) override;
   void SetWindowPlacement(HWND window, const TRect& bounds, bool topMost, bool show) override;
@@ -129,6 +223,12 @@ class TScriptedUserInterface : public IUserInterface {
   // cancels.
   std::deque<std::optional<qz::WideString>> InputAnswers;
   std::deque<std::optional<qz::WideString>> SaveFileAnswers;
+  // Answers of the colour dialog in order (0x00BBGGRR); nothing (or no answer left) cancels.
+  std::deque<std::optional<uint32_t>> ColorAnswers;
+  // The owner each dialog was shown over, in order.
+  std::vector<HWND> DialogOwners;
+  // The handle the progress window has while it is open.
+  static constexpr HWND kProgressWindow = 0x7001;
   // Known windows and their bounds; placing a window records its new bounds here.
   std::vector<std::pair<HWND, TRect>> Windows;
   bool ProgressShown = false;
@@ -137,8 +237,21 @@ class TScriptedUserInterface : public IUserInterface {
 };
 
 // Linux runs without a display service: everything shown is written as a line to the standard
-// error stream, and every question gets its default answer: dialogs are cancelled, input boxes
-// and file-save dialogs too; progress is written when its percentage changes.
+// error stream (or Output); progress is written when its percentage changes. Without Input every
+// question gets its default answer: dialogs, input boxes, file-save and colour dialogs are
+// cancelled. With Input, a dialog is printed as a titled form, one line per visible control,
+// and the lines of Input act on it, one action each:
+//   N               picks row N (from 1) of the dialog's first list
+//   select ID N     picks row or entry N of the control ID
+//   set ID TEXT     types TEXT into the control ID
+//   toggle ID       checks or clears the check box ID
+//   press ID        presses the button ID
+//   ok | cancel     presses OK or Cancel
+//   escape | enter  presses that key
+//   close           the close box
+// after each one the controls that changed are printed again. When Input ends the dialog is
+// cancelled without asking anything, so no run waits for input that cannot come. A colour is
+// typed as six hexadecimal digits, red first ("#" before them allowed); an empty line cancels.
 class TTerminalUserInterface : public IUserInterface {
  public:
   TPoint CursorPos() override { return {}; }
@@ -149,18 +262,34 @@ class TTerminalUserInterface : public IUserInterface {
   void ProgressOpen(HWND owner, qz::WideStringView caption) override;
   void ProgressUpdate(int range, int position) override;
   void ProgressClose() override;
+  void ProgressMessage(qz::WideStringView text) override;
   TModalResult ShowDialog(qz::WideStringView kind, IDialogViewModel& model, HWND owner) override;
   bool InputQuery(qz::WideStringView caption, qz::WideStringView prompt,
                   qz::WideString& value) override;
   bool PromptSaveFile(const TSaveFileOptions& options, qz::WideString& fileName) override;
+  bool ChooseColor(uint32_t& color) override;
   void Beep() override;
   bool GetWindowRect(HWND, TRect&) override { return false; }
   void SetWindowPlacement(HWND, const TRect&, bool, bool) override {}
 
+  // Where the user's lines come from; nullptr: nobody answers. Not owned.
+  std::istream* Input = nullptr;
+  // Where lines go; nullptr: the standard error stream. Not owned.
+  std::ostream* Output = nullptr;
+  // Runs before every line is read while a dialog is open, so that the thread's messages and
+  // the bus keep being served.
+  std::function<void()> OnIdle;
+
  private:
   void Line(qz::WideStringView text);
+  bool ReadLine(qz::WideString& line);
   qz::WideString FCaption;
   int FLastPercent = -1;
 };
+
+// The text of a colour (0x00BBGGRR) as "#RRGGBB", and back: six hexadecimal digits, red first,
+// "#" before them allowed, blanks around ignored; false for anything else.
+qz::WideString ColorToHexText(uint32_t color);
+bool HexTextToColor(qz::WideStringView text, uint32_t& color);
 
 }  // namespace qz::hosts

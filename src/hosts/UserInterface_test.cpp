@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "foundation/encoding/QZXIconv.h"
+#include "platform/PlatformServices.h"
+
 namespace qz::hosts {
 namespace {
 
@@ -99,6 +104,268 @@ TEST(TerminalUserInterface, AnswersEveryQuestionWithItsDefault) {
     ++lines;
   }
   EXPECT_EQ(lines, 101u);
+}
+
+}  // namespace
+}  // namespace qz::hosts
+
+namespace qz::hosts {
+namespace {
+
+using qz::WideString;
+using qz::WideStringView;
+
+// Rows of a small list for the dialogs of these tests.
+struct TNameList : IDialogList {
+  std::vector<WideString> Rows{u"Alpha", u"Beta", u"Gamma"};
+  int Current = -1;
+  int ColumnCount() const override { return 1; }
+  WideString ColumnText(int) const override { return u"Name"; }
+  int RowCount() const override { return static_cast<int>(Rows.size()); }
+  WideString CellText(int row, int) override { return Rows.at(static_cast<size_t>(row)); }
+  bool RowSelected(int row) const override { return row == Current; }
+  int CurrentRow() const override { return Current; }
+};
+
+// A dialog that records the protocol's calls: an edit, a check box, a list, a button that does
+// its work and closes the dialog, one that fails, and a close hook that can turn a close into OK.
+struct TRecordingDialog : IDialogViewModel {
+  WideString Name;
+  bool Flag = false;
+  TNameList List;
+  bool CloseIntoOk = false;
+  bool EscapeTaken = false;
+  std::vector<WideString> Calls;
+
+  WideString Caption() const override { return u"Recording"; }
+  std::vector<TDialogControl> Controls() override {
+    return {
+        {.Id = u"edtName", .Kind = dckEdit, .Caption = u"&Name:", .Value = Name},
+        {.Id = u"chkFlag", .Kind = dckCheckBox, .Caption = u"&Flag", .Checked = Flag},
+        {.Id = u"lstNames", .Kind = dckList, .List = &List},
+        {.Id = u"btnDone", .Kind = dckButton, .Caption = u"Done", .Enabled = !Name.empty()},
+        {.Id = u"btnFail", .Kind = dckButton, .Caption = u"Fail"},
+        {.Id = u"lblHidden", .Kind = dckLabel, .Caption = u"Hidden", .Visible = false},
+    };
+  }
+  void LoadSettings() override { Calls.push_back(u"load"); }
+  void ApplySettings() override { Calls.push_back(u"apply " + Name); }
+  void CloseQuery(TModalResult& result) override {
+    Calls.push_back(u"close " + IntToStr(result));
+    if (CloseIntoOk && result != mrOk) result = mrOk;
+  }
+  WideString Validate() override { return Name == u"bad" ? u"Bad name." : u""; }
+  bool SetText(WideStringView id, WideStringView text) override {
+    if (id != u"edtName") return false;
+    Name = text;
+    return true;
+  }
+  bool Toggle(WideStringView id) override {
+    if (id != u"chkFlag") return false;
+    Flag = !Flag;
+    return true;
+  }
+  bool SelectRow(WideStringView id, int row, bool) override {
+    if (id != u"lstNames" || row >= List.RowCount()) return false;
+    List.Current = row;
+    return true;
+  }
+  bool Press(WideStringView id) override {
+    if (id == u"btnDone" && !Name.empty()) {
+      ModalResult = mrOk;
+      return true;
+    }
+    if (id == u"btnFail") {
+      ModalResult = mrYes;  // a failure after this must not leave it
+      throw qz::EWarning(u"It failed.");
+    }
+    return false;
+  }
+  bool KeyPress(WideStringView key) override { return key == u"Escape" && EscapeTaken; }
+};
+
+struct TCloseCase {
+  const char* Name;
+  TScriptedUserInterface::TDialogStep Step;
+  bool CloseIntoOk;
+  TModalResult Expected;
+  std::vector<WideString> Calls;
+};
+
+TEST(DialogProtocol, EveryWayOfClosingLoadsOnceAndAppliesOnlyOnOk) {
+  const auto typeAda = [](IDialogViewModel& m) { m.SetText(u"edtName", u"Ada"); };
+  const TCloseCase cases[] = {
+      {"ok", {u"", typeAda, mrOk}, false, mrOk, {u"load", u"close 1", u"apply Ada"}},
+      {"cancel", {u"", typeAda, mrCancel}, false, mrCancel, {u"load", u"close 2"}},
+      {"escape", {u"", typeAda, mrNone, dcwEscape}, false, mrCancel, {u"load", u"close 2"}},
+      {"close box", {u"", typeAda, mrNone, dcwCloseBox}, false, mrCancel, {u"load", u"close 2"}},
+      {"a button closes",
+       {u"",
+        [](IDialogViewModel& m) {
+          m.SetText(u"edtName", u"Bo");
+          m.Press(u"btnDone");
+        },
+        mrNone},
+       false,
+       mrOk,
+       {u"load", u"close 1", u"apply Bo"}},
+      {"close hook saves",
+       {u"", typeAda, mrNone, dcwCloseBox},
+       true,
+       mrOk,
+       {u"load", u"close 2", u"apply Ada"}},
+      {"script used up", {u"", typeAda, mrNone}, false, mrCancel, {u"load"}},
+  };
+  for (const TCloseCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TScriptedUserInterface ui;
+    ui.DialogScript.push_back(c.Step);
+    TRecordingDialog dialog;
+    dialog.CloseIntoOk = c.CloseIntoOk;
+    EXPECT_EQ(ui.ShowDialog(u"TRecording", dialog, 42), c.Expected);
+    EXPECT_EQ(dialog.ModalResult, c.Expected);
+    EXPECT_EQ(dialog.Calls, c.Calls);
+    EXPECT_EQ(ui.DialogOwners, std::vector<HWND>{42});
+  }
+}
+
+TEST(DialogProtocol, InvalidOkAndFailingActionsLeaveTheDialogOpen) {
+  platform::TScopedMemoryServices services;
+  TScriptedUserInterface ui;
+  ui.DialogScript.push_back(
+      {u"TRecording", [](IDialogViewModel& m) { m.SetText(u"edtName", u"bad"); }});
+  ui.DialogScript.push_back({u"", [](IDialogViewModel& m) { m.Press(u"btnFail"); }, mrNone});
+  ui.DialogScript.push_back({u"", {}, mrNone, dcwEscape});  // the dialog takes Escape itself
+  ui.DialogScript.push_back({u"", [](IDialogViewModel& m) { m.SetText(u"edtName", u"good"); }});
+  TRecordingDialog dialog;
+  dialog.EscapeTaken = true;
+  EXPECT_EQ(ui.ShowDialog(u"TRecording", dialog, kNoWindow), mrOk);
+  EXPECT_EQ(dialog.Calls, (std::vector<WideString>{u"load", u"close 1", u"apply good"}));
+  EXPECT_EQ(ui.Log, (std::vector<WideString>{
+                        u"Invalid TRecording: Bad name.",
+                        u"Error TRecording: It failed.",
+                        u"Dialog TRecording -> ok",
+                    }));
+  ASSERT_EQ(services.MessageBoxes.Calls.size(), 1u);
+  EXPECT_EQ(services.MessageBoxes.Calls[0].Text, u"It failed.");
+  EXPECT_EQ(services.MessageBoxes.Calls[0].Caption, u"Warning");
+}
+
+TEST(DialogProtocol, TheTerminalShowsAFormAndTakesOneActionPerLine) {
+  std::istringstream input(
+      "set edtName Ada Lovelace\n"
+      "toggle chkFlag\n"
+      "2\n"
+      "press nothing\n"
+      "press btnDone\n");
+  std::ostringstream output;
+  TTerminalUserInterface ui;
+  ui.Input = &input;
+  ui.Output = &output;
+  int idle = 0;
+  ui.OnIdle = [&] { ++idle; };
+  TRecordingDialog dialog;
+  EXPECT_EQ(ui.ShowDialog(u"TRecording", dialog, kNoWindow), mrOk);
+  EXPECT_EQ(dialog.Calls, (std::vector<WideString>{u"load", u"close 1", u"apply Ada Lovelace"}));
+  EXPECT_TRUE(dialog.Flag);
+  EXPECT_EQ(dialog.List.Current, 1);
+  EXPECT_EQ(idle, 5);
+  EXPECT_EQ(output.str(),
+            "== Recording ==\n"
+            "  edtName  Name: []\n"
+            "  chkFlag  [ ] Flag\n"
+            "  lstNames  \n"
+            "        Name\n"
+            "       1 Alpha\n"
+            "       2 Beta\n"
+            "       3 Gamma\n"
+            "  btnDone  <Done> (disabled)\n"
+            "  btnFail  <Fail>\n"
+            "* edtName  Name: [Ada Lovelace]\n"
+            "* btnDone  <Done>\n"
+            "* chkFlag  [x] Flag\n"
+            "* lstNames  \n"
+            "*       Name\n"
+            "*      1 Alpha\n"
+            "*   > *2 Beta\n"
+            "*      3 Gamma\n"
+            "? press nothing (N, select ID N, set ID TEXT, toggle ID, press ID, ok, cancel, "
+            "escape, enter, close)\n"
+            "Dialog TRecording -> ok\n");
+}
+
+TEST(DialogProtocol, TheTerminalCancelsWhenTheInputEndsWithoutAskingAnything) {
+  std::istringstream input("set edtName bad\nok\nset edtName x\n");
+  std::ostringstream output;
+  TTerminalUserInterface ui;
+  ui.Input = &input;
+  ui.Output = &output;
+  TRecordingDialog dialog;
+  dialog.CloseIntoOk = true;  // a question on closing would save: the end of input must not
+  EXPECT_EQ(ui.ShowDialog(u"TRecording", dialog, kNoWindow), mrCancel);
+  EXPECT_EQ(dialog.Calls, std::vector<WideString>{u"load"});
+  EXPECT_NE(output.str().find("! Bad name.\n"), std::string::npos);
+  EXPECT_NE(output.str().find("Dialog TRecording -> cancel\n"), std::string::npos);
+}
+
+TEST(ColorChooser, ColoursAreTypedAsHexadecimalRedFirst) {
+  uint32_t color = 0;
+  EXPECT_TRUE(HexTextToColor(u" #FF8000 ", color));
+  EXPECT_EQ(color, 0x0080FFu);  // 0x00BBGGRR
+  EXPECT_EQ(ColorToHexText(color), u"#FF8000");
+  for (const WideStringView bad : {u"", u"#", u"12345", u"1234567", u"GG0000", u"-12345"}) {
+    uint32_t kept = 7;
+    EXPECT_FALSE(HexTextToColor(bad, kept)) << qz::WideToUTF8(bad);
+    EXPECT_EQ(kept, 7u);
+  }
+
+  TScriptedUserInterface scripted;
+  scripted.ColorAnswers = {0x0000FFu, std::nullopt};
+  color = 0;
+  EXPECT_TRUE(scripted.ChooseColor(color));
+  EXPECT_EQ(color, 0x0000FFu);
+  EXPECT_FALSE(scripted.ChooseColor(color));
+  EXPECT_EQ(color, 0x0000FFu);
+  EXPECT_EQ(scripted.Log,
+            (std::vector<WideString>{u"Color #000000 -> #FF0000", u"Color #FF0000 -> cancel"}));
+
+  std::istringstream input("blue\n00ff00\n\n");
+  std::ostringstream output;
+  TTerminalUserInterface terminal;
+  terminal.Input = &input;
+  terminal.Output = &output;
+  EXPECT_TRUE(terminal.ChooseColor(color));
+  EXPECT_EQ(color, 0x00FF00u);
+  EXPECT_FALSE(terminal.ChooseColor(color));  // the empty line
+  EXPECT_FALSE(terminal.ChooseColor(color));  // the end of input
+  EXPECT_EQ(color, 0x00FF00u);
+}
+
+}  // namespace
+}  // namespace qz::hosts
+
+namespace qz::hosts {
+namespace {
+
+TEST(TerminalUserInterface, QuestionsReadTheirAnswerFromTheInput) {
+  std::istringstream input("my note\n\n/tmp/out.doc\n");
+  std::ostringstream output;
+  TTerminalUserInterface ui;
+  ui.Input = &input;
+  ui.Output = &output;
+  qz::WideString value = u"start";
+  EXPECT_TRUE(ui.InputQuery(u"Input Query", u"Comment:", value));
+  EXPECT_EQ(value, u"my note");
+  qz::WideString file = u"kept";
+  EXPECT_FALSE(ui.PromptSaveFile({u"Save as"}, file));  // an empty line cancels
+  EXPECT_EQ(file, u"kept");
+  EXPECT_TRUE(ui.PromptSaveFile({u"Save as"}, file));
+  EXPECT_EQ(file, u"/tmp/out.doc");
+  EXPECT_FALSE(ui.InputQuery(u"Input Query", u"Comment:", value));  // the input has ended
+  EXPECT_EQ(value, u"my note");
+  EXPECT_EQ(output.str(),
+            "Input Query: Comment: [start]\nSave as []\nSave as []\nInput Query: Comment: [my "
+            "note]\n");
 }
 
 }  // namespace

@@ -314,6 +314,20 @@ std::unique_ptr<TStyleConfigFile> MakeFootnoteStyle() {
   return style;
 }
 
+// The author-year list with each reference's annotation (the notes of the library) under it,
+// for annotated bibliographies.
+std::unique_ptr<TStyleConfigFile> MakeAnnotatedStyle() {
+  auto style = MakeAuthorYearStyle();
+  style->SetSubject(u"Author-year, annotated");
+  TQZStyleBibliography& bib = style->DefaultLayer().References().Bibliography();
+  bib.SuffixFields().Add().SetFieldType(scftPara);
+  TQZStyleTemplateField& notes = bib.SuffixFields().Add();
+  notes.SetFieldType(scftField);
+  notes.SetText(u"_notes");
+  notes.Font().SetItalic(true);
+  return style;
+}
+
 std::string DefOf(TStyleConfigFile& style) {
   TNativeXml doc("Def");
   style.WriteDef(doc.Root());
@@ -326,10 +340,16 @@ TEST(StyleSamples, BuildSaveAndLoadBackEqual) {
   struct Sample {
     const char* Name;
     std::unique_ptr<TStyleConfigFile> Style;
+    bool Seed = true;
   };
+  // The add-ins load "Author-Date", "Numbered" and "Annotated" by name when nothing else is
+  // chosen; they are no new cases for the style reader's fuzz target.
   Sample samples[] = {{"Numeric", MakeNumericStyle()},
                       {"AuthorYear", MakeAuthorYearStyle()},
-                      {"Footnote", MakeFootnoteStyle()}};
+                      {"Footnote", MakeFootnoteStyle()},
+                      {"Author-Date", MakeAuthorYearStyle(), false},
+                      {"Numbered", MakeNumericStyle(), false},
+                      {"Annotated", MakeAnnotatedStyle(), false}};
   namespace fs = std::filesystem;
   const bool write = std::getenv("QZ_WRITE_STYLE_SAMPLES") != nullptr;
   const fs::path folder = fs::path(QZ_SOURCE_DIR) / "samples" / "styles";
@@ -351,7 +371,7 @@ TEST(StyleSamples, BuildSaveAndLoadBackEqual) {
     WideString plain;
     ASSERT_TRUE(LoadUTF8File(fileName, plain, true));
     const std::string text = WideToUTF8(plain);
-    seeds.emplace_back(std::string(s.Name) + ".xml", text);
+    if (s.Seed) seeds.emplace_back(std::string(s.Name) + ".xml", text);
     const fs::path sample = folder / (std::string(s.Name) + ".qzs");
     const fs::path readable = folder / (std::string(s.Name) + ".xml");
     if (write) {

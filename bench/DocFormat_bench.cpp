@@ -1,0 +1,161 @@
+// What a user waits for when the add-in formats a document: the Format command through the
+// document model on a document of the stand-in word processor (enumeration of the fields,
+// every citation's stored data read, the formatter's pass, every result written by an RTF
+// paste, the bibliography made again at the end). The document is generated as for the
+// formatter's benchmarks (CitationDocument.h): N references cited in clusters of three, one
+// cluster in ten citing earlier references again; the styles are the numbered and the
+// author-year samples.
+//
+// Counters: formatter_ms is the part of each format spent in the formatter's pass, addin_ms the
+// rest (the add-in's own work and the word processor's). Compare the time at 4N with that at N.
+// BM_InsertCitation: one insertion into the formatted 5,000-reference author-year document with
+// instant formatting on, as at every insert.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "CitationDocument.h"
+#include "addin/doc/QZAddinDocs.h"
+#include "addin/word/WDOleAddinClasses.h"
+#include "foundation/config/QZCfgFileInfo.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/files/QZXCfgPathUtils.h"
+#include "foundation/files/QZXFileUtils.h"
+#include "foundation/xml/QZXXml.h"
+#include "hosts/UserInterface.h"
+#include "hosts/word/WordApplication.h"
+#include "platform/PlatformServices.h"
+#include "testsupport/ScratchFolders.h"
+
+namespace {
+
+using namespace qz;
+using namespace qz::addin;
+using namespace qz::hosts::word;
+
+const char16_t* const kStyles[] = {u"Numbered", u"Author-Date"};
+
+class Environment {
+ public:
+  Environment() {
+    namespace fs = std::filesystem;
+    if (!WideForceDirectories(GetConfigFolder())) std::abort();
+    fs::copy_file(QZ_UNICODE_MAP_FILE, WideToUTF8(GetConfigFolder()) + "UnicodeMap.dat",
+                  fs::copy_options::overwrite_existing);
+    const fs::path styles(WideToUTF8(CfgFileInfoMatrices[cftStyle]->PathSys()));
+    fs::create_directories(styles);
+    for (const char* name : {"Numbered", "Author-Date"}) {
+      fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / (std::string(name) + ".qzs"),
+                    styles / (std::string(name) + ".qzs"), fs::copy_options::overwrite_existing);
+    }
+    bench::PrepareCitationMetaData();
+    FApp = CreateWordApplication({.Clipboard = *FServices.Clipboard});
+  }
+
+  // A new document of N references' citations (made from the generated document once).
+  TRef<IWordDocument> NewDocument(int64_t N) {
+    auto& data = FData[N];
+    if (data.empty()) {
+      bench::TCitationDocument document(
+          bench::TCitationDocumentOptions{.References = static_cast<int32_t>(N), .Seed = 42});
+      for (const auto& groups : document.Citations()) {
+        TNativeXml xml("Citation");
+        groups->SaveXML(xml.Root());
+        data.push_back(XmlSaveToWideString(xml));
+      }
+    }
+    WideString markup = u"Text";
+    std::vector<WideString> ids;
+    for (size_t i = 0; i < data.size(); ++i) {
+      ids.push_back(CreateGUIDString());
+      markup += u" word {F| ADDIN QZ.Ref." + ids.back() + u"|x}";
+    }
+    markup += u" {B:End}{/B:End}end.¶";
+    auto doc = FApp->Documents()->Add();
+    BuildWordDocument(*doc, markup);
+    for (size_t i = 0; i < data.size(); ++i) {
+      doc->Variables()->Add(u"QZ.Ref" + ids[i], u" ADDIN QZ.Ref." + ids[i] + data[i]);
+    }
+    return doc;
+  }
+
+  TQZDocManager& Manager() { return FManager; }
+  TQZConfigAddinUser& Settings() { return FSettings; }
+  std::shared_ptr<IWordApplication>& App() { return FApp; }
+
+ private:
+  test::TScratchFolders FFolders{{.Module = "bin/bench",
+                                  .ModuleIsLibrary = false,
+                                  .AppData = "appdata",
+                                  .Documents = "documents",
+                                  .Temp = "run"}};
+  platform::TMemoryServiceSet FServices = platform::MakeMemoryServices();
+  qz::TScopedProcessObject<platform::TPlatformServices> FLent{platform::ProcessServices,
+                                                              std::move(FServices.Services)};
+  std::shared_ptr<IWordApplication> FApp;
+  std::shared_ptr<TQZWordEditorInfo> FInfo =
+      std::make_shared<TQZWordEditorInfo>(WordAddinPolicy(FServices.Sleep, false));
+  TQZConfigAddinUser FSettings;
+  qz::hosts::TScriptedUserInterface FUI;
+  TQZDocManager FManager{FInfo, TQZDocContext{FSettings, FUI}};
+  std::map<int64_t, std::vector<WideString>> FData;
+};
+
+Environment& Env() {
+  static Environment environment;
+  return environment;
+}
+
+// The Format command on a document of N references: args N, style (0 numbered, 1 author-year).
+void BM_OleFormat(benchmark::State& state) {
+  Environment& env = Env();
+  auto word = env.NewDocument(state.range(0));
+  TQZDoc& doc = env.Manager().GetItems(word);
+  doc.NewSession();
+  doc.LoadStyle(kStyles[state.range(1)], false);
+  double formatter = 0;
+  for (auto _ : state) {
+    doc.NewSession();
+    doc.OleFormat();
+    formatter += doc.RefMgr().LastPassMilliseconds();
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["formatter_ms"] = formatter / iterations;
+  state.counters["citations"] = static_cast<double>(doc.RefMgr().CitationMgr().Count());
+  env.Manager().Clear();
+  word->Close(wdDoNotSaveChanges);
+}
+BENCHMARK(BM_OleFormat)
+    ->ArgsProduct({{1000, 5000, 20000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// One insertion at the end of the formatted author-year document, instant formatting on.
+void BM_InsertCitation(benchmark::State& state) {
+  Environment& env = Env();
+  auto word = env.NewDocument(state.range(0));
+  TQZDoc& doc = env.Manager().GetItems(word);
+  doc.NewSession();
+  doc.LoadStyle(kStyles[1], false);
+  doc.OleFormat();
+  bench::TCitationDocument extra(bench::TCitationDocumentOptions{.References = 3, .Seed = 7});
+  WideString xml;
+  extra.References().SaveToXML(xml);
+  double formatter = 0;
+  for (auto _ : state) {
+    doc.NewSession();
+    const int32_t end = word->Bookmarks()->Item(u"End")->Start();
+    word->Range(end, end)->Select();
+    doc.OleInsertCitation(xml, u"DB1");
+    formatter += doc.RefMgr().LastPassMilliseconds();
+  }
+  state.counters["formatter_ms"] = formatter / static_cast<double>(state.iterations());
+  env.Manager().Clear();
+  word->Close(wdDoNotSaveChanges);
+}
+BENCHMARK(BM_InsertCitation)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

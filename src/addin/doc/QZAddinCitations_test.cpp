@@ -1,0 +1,283 @@
+#include "addin/doc/QZAddinCitations.h"
+
+#include <gtest/gtest.h>
+
+#include "addin/doc/DocTestEnv_test.h"
+#include "foundation/xml/QZXXml.h"
+#include "testsupport/FuzzCorpus.h"
+
+namespace qz::addin::test {
+namespace {
+
+class CitationsTest : public DocTest {
+ protected:
+  TCitationManager& Refs_(TQZDoc& doc) { return doc.RefMgr().CitationMgr(); }
+  // The UIDs of each group of a citation, as "0,1|2" by library position.
+  std::string GroupsOf(const TCitation& citation) {
+    std::string text;
+    for (const TFmtRefGroup* group : citation.Groups()) {
+      if (!text.empty()) text += "|";
+      for (int32_t k = 0; k < group->References().Count(); ++k) {
+        if (k > 0) text += ",";
+        const TGUID uid = group->References().GetItems(k)->UID();
+        for (int p = 0; p < 6; ++p) {
+          if (UID(p) == uid) text += std::to_string(p);
+        }
+      }
+    }
+    return text;
+  }
+};
+
+// Insertion at the cursor, case by case.
+TEST_F(CitationsTest, InsertionAtTheCursor) {
+  struct Case {
+    const char* Name;
+    bool Grouped;
+    std::vector<std::pair<const char16_t*, WideString>> Steps;  // cursor text (or "#n"), refs
+    std::vector<std::string> Expected;                         // groups of each citation
+  };
+  const Case cases[] = {
+      {"ungrouped: one group per reference", false, {{u"AAA", Refs({0, 1})}}, {"0|1"}},
+      {"grouped: one group for all", true, {{u"AAA", Refs({0, 1})}}, {"0,1"}},
+      {"a held reference adds no group", false, {{u"AAA", Refs({0})}, {u"#0", Refs({0, 1})}},
+       {"0|1"}},
+      {"a new citation before others goes to the front", false,
+       {{u"BBB", Refs({1})}, {u"AAA", Refs({2})}},
+       {"2", "1"}},
+      {"the cursor in the bibliography inserts nothing", false,
+       {{u"AAA", Refs({0})}, {u"bib", Refs({1})}},
+       {"0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TQZDoc& doc = Open(Mark(u"Start AAA middle BBB end.¶"));
+    doc.Style()->GroupOptions().SetEnabled(c.Grouped);
+    for (const auto& [where, refs] : c.Steps) {
+      Command(doc);
+      if (WideStringView(where) == u"bib") {
+        doc.OleDoc().RefFields().BibFields().Fields(0)->Locate();
+      } else if (where[0] == u'#') {
+        CursorInCitation(doc, where[1] - u'0');
+      } else {
+        CursorBefore(where);
+      }
+      doc.OleInsertCitation(refs, u"DB1");
+    }
+    TCitationManager& citations = Refs_(doc);
+    ASSERT_EQ(citations.Count(), static_cast<int32_t>(c.Expected.size()));
+    for (int32_t i = 0; i < citations.Count(); ++i) {
+      EXPECT_EQ(GroupsOf(*citations.Items(i)), c.Expected[static_cast<size_t>(i)]);
+      // Saved and formatted.
+      EXPECT_FALSE(citations.Items(i)->Field().Data().empty());
+      EXPECT_FALSE(citations.Items(i)->Field().Result().empty());
+      if (i > 0) {
+        EXPECT_LT(citations.Items(i - 1)->Index(), citations.Items(i)->Index());
+      }
+    }
+    // What is saved reads back the same after a new enumeration.
+    Command(doc);
+    doc.Enumerate(true);
+    for (int32_t i = 0; i < citations.Count(); ++i) {
+      EXPECT_EQ(GroupsOf(*citations.Items(i)), c.Expected[static_cast<size_t>(i)]);
+    }
+    Manager.Clear();
+  }
+}
+
+TEST_F(CitationsTest, ACommentKeepsOnlyItsFirstReference) {
+  TQZDoc& doc = Open(Mark(u"Start AAA end.¶"));
+  CursorBefore(u"AAA");
+  doc.OleInsertComment(Refs({3, 1, 2}), u"DB1", u"Worth reading");
+  TCitationManager& comments = doc.CommentMgr().CitationMgr();
+  ASSERT_EQ(comments.Count(), 1);
+  EXPECT_EQ(GroupsOf(*comments.Items(0)), "3");
+  EXPECT_EQ(U8(comments.Items(0)->Field().Result()), "Worth reading");
+  const WideString data = comments.Items(0)->Field().Data();
+  EXPECT_EQ(data.find(u"<Comment><References><Item>"), 0u) << U8(data);
+}
+
+// Stored data that do not make a citation load as a broken citation: no groups, no error, and
+// the document is told so.
+TEST_F(CitationsTest, BadStoredDataLoadAsABrokenCitation) {
+  const WideString id = u"{11111111-2222-3333-4444-555555555555}";
+  const WideString two = u"<Comment>" + Refs({0, 1}) + u"</Comment>";
+  struct Case {
+    const char* Name;
+    const char16_t* Kind;
+    WideString Data;
+  };
+  const Case cases[] = {
+      {"not XML", u"QZ.Ref", u"<Citation><Group>"},
+      {"another root", u"QZ.Ref", u"<Comment>" + Refs({0}) + u"</Comment>"},
+      {"a group of bad items", u"QZ.Ref",
+       u"<Citation><Group><References><Item><UID>nope</UID></Item></References></Group>"
+       u"</Citation>"},
+      {"a comment of two references", u"QZ.Cmt", two},
+      {"a comment of none", u"QZ.Cmt", u"<Comment><References/></Comment>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const WideString kind(c.Kind);
+    TQZDoc& doc = Open(u"See {F| ADDIN " + kind + u"." + id + u"|(old)}.¶{V:" + kind + id + u"| ADDIN " +
+                       kind + u"." + id + c.Data + u"}");
+    doc.Enumerate(true);
+    TFormatManager& kindMgr = kind == u"QZ.Ref" ? doc.RefMgr() : doc.CommentMgr();
+    ASSERT_EQ(kindMgr.CitationMgr().Count(), 1);
+    EXPECT_EQ(kindMgr.CitationMgr().Items(0)->Groups().Count(), 0);
+    EXPECT_EQ(kindMgr.GroupMgr().Groups().Count(), 0);
+    EXPECT_EQ(kindMgr.AddinRefs().Count(), 0);
+    EXPECT_TRUE(doc.HasBrokenCitation());
+    Manager.Clear();
+  }
+}
+
+// A reference cited again by a later citation: the later group mirrors the earlier one; in
+// footnote mode only on the same page.
+TEST_F(CitationsTest, RepeatedGroupsBecomeMirrors) {
+  for (const bool samePage : {true, false}) {
+    SCOPED_TRACE(samePage ? "same page" : "other page");
+    TQZDoc& doc = Open(Mark(u"Start AAA middle BBB end.¶"), u"Numbered");
+    CursorBefore(u"AAA");
+    doc.OleInsertCitation(Refs({0}), u"DB1");
+    Command(doc);
+    CursorBefore(u"BBB");
+    doc.OleInsertCitation(Refs({0}), u"DB1");
+    TFmtRefGroupStore& groups = doc.RefMgr().GroupMgr().Groups();
+    ASSERT_EQ(groups.Count(), 2);
+    EXPECT_FALSE(groups.Items(0)->IsMirror());
+    EXPECT_TRUE(groups.Items(1)->IsMirror());
+    EXPECT_EQ(groups.Items(1)->MirrorMain(), groups.Items(0));
+    // Both show number 1.
+    EXPECT_EQ(Citations(doc), "[1]\n[1]\n");
+    // In footnote mode a group on another page is not a mirror.
+    groups.Items(1)->SetIsMirror(false);
+    groups.Items(1)->SetMirrorMain(nullptr);
+    groups.Items(1)->SetPageNumber(samePage ? groups.Items(0)->PageNumber() : 7);
+    MarkMirrorGroup(*groups.Items(1), true);
+    EXPECT_EQ(groups.Items(1)->IsMirror(), samePage);
+    Manager.Clear();
+  }
+}
+
+// Switching from a grouped style to an ungrouped one splits each group into groups of one
+// reference in order; the suffix follows the last piece.
+TEST_F(CitationsTest, BreakAllGroupsKeepsTheOrderAndTheSuffixFollowsTheLast) {
+  TQZDoc& doc = Open(Mark(u"Start AAA end.¶"));
+  doc.Style()->GroupOptions().SetEnabled(true);
+  CursorBefore(u"AAA");
+  doc.OleInsertCitation(Refs({2, 0, 1}), u"DB1");
+  TCitation& citation = *Refs_(doc).Items(0);
+  ASSERT_EQ(citation.Groups().Count(), 1);
+  citation.Groups().Items(0)->SetPrefix(u"see ");
+  citation.Groups().Items(0)->SetSuffix(u", and others");
+  EXPECT_TRUE(Refs_(doc).BreakAllGroups());
+  EXPECT_EQ(GroupsOf(citation), "2|0|1");
+  const TFmtRefGroups& groups = citation.Groups();
+  EXPECT_EQ(U8(groups.Items(0)->Prefix()), "see ");
+  EXPECT_EQ(U8(groups.Items(0)->Suffix()), "");
+  EXPECT_EQ(U8(groups.Items(2)->Suffix()), ", and others");
+  // The document's groups are the pieces, numbered in their order, each linked back.
+  const TFmtRefGroupStore& all = doc.RefMgr().GroupMgr().Groups();
+  ASSERT_EQ(all.Count(), 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(all.Items(i), groups.Items(i));
+    EXPECT_EQ(all.Items(i)->Index(), i);
+    const TFmtReference& ref = *all.Items(i)->References().GetItems(0);
+    ASSERT_EQ(ref.Groups().size(), 1u);
+    EXPECT_EQ(ref.Groups()[0], all.Items(i));
+  }
+  EXPECT_FALSE(Refs_(doc).BreakAllGroups());
+}
+
+// With instant formatting off the edit command's citation is the enumerated one: adding a
+// reference to the second of three citations and then changing it as the edit command does
+// gives the numbers and texts of a fresh full format.
+TEST_F(CitationsTest, InstantFormattingOffEditsTheEnumeratedCitation) {
+  Manager.SetLiveFormat(false);
+  TQZDoc& doc = Open(Mark(u"Start AAA middle BBB more CCC end.¶"), u"Numbered");
+  for (const auto& [where, ref] : {std::pair{u"AAA", 0}, {u"BBB", 1}, {u"CCC", 2}}) {
+    Command(doc);
+    CursorBefore(where);
+    doc.OleInsertCitation(Refs({ref}), u"DB1");
+  }
+  Command(doc);
+  doc.OleFormat();
+  Command(doc);
+  CursorInCitation(doc, 1);
+  doc.OleInsertCitation(Refs({4}), u"DB1");
+  EXPECT_EQ(Refs_(doc).Count(), 3);
+
+  // The edit command: the citation at the cursor, changed, saved, its new groups registered.
+  Command(doc);
+  CursorInCitation(doc, 1);
+  std::unique_ptr<TQZOleField> field = doc.OleDoc().CurrentField();
+  TCitation* citation = Refs_(doc).GetCitation(field);
+  ASSERT_NE(citation, nullptr);
+  EXPECT_EQ(Refs_(doc).Count(), 3);
+  EXPECT_EQ(Refs_(doc).IndexOf(citation), 1);
+  EXPECT_EQ(GroupsOf(*citation), "1|4");
+  citation->Groups().Items(0)->SetPrefix(u"see ");
+  TFmtReferences extra(true, false);
+  extra.LoadFromXML(Refs({5}), false);
+  const TFmtReferences& pooled = doc.RefMgr().AddinRefs().Add(extra);
+  auto made = TFmtRefGroup::New();
+  made->AddReference(pooled.GetItems(0));
+  made->SetCitation(citation);
+  citation->Groups().Add(made.release());
+  citation->SaveData();
+  doc.RefMgr().GroupMgr().AddNewGroups(citation->Groups());
+  Refs_(doc).CitationChanged(*citation);
+  const std::string edited = Citations(doc);
+  // Instant formatting off writes no bibliography; the one in the document stays.
+  EXPECT_FALSE(Bibliography(doc).empty());
+
+  Command(doc);
+  doc.OleFormat();
+  EXPECT_EQ(Citations(doc), edited);
+  EXPECT_EQ(edited, "[1]\n[2-4]\n[5]\n");
+}
+
+// The seeds of the citation data reader's fuzz target are what the writer writes today, and the
+// faults it once met.
+TEST_F(CitationsTest, FuzzSeedsAreWhatTheWriterWrites) {
+  TQZDoc& doc = Open(Mark(u"Start AAA middle BBB end.¶"));
+  doc.Style()->GroupOptions().SetEnabled(true);
+  CursorBefore(u"AAA");
+  doc.OleInsertCitation(Refs({0, 2}), u"DB1");
+  Command(doc);
+  CursorBefore(u"BBB");
+  doc.OleInsertComment(Refs({1}), u"DB1", u"A comment");
+  auto& citation = static_cast<TRefCitation&>(*Refs_(doc).Items(0));
+  citation.Groups().Items(0)->SetPrefix(u"see ");
+  citation.Groups().Items(0)->SetSuffix(u", passim");
+  citation.SetUseSecondaryTemplates(true);
+  citation.SaveData();
+  const WideString refData = citation.Field().Data();
+  WideString legacy = refData;
+  legacy.replace(legacy.find(u"SecTmpl"), 7, u"SecondaryTemplates");
+  const WideString cmtData = doc.CommentMgr().CitationMgr().Items(0)->Field().Data();
+  const std::vector<qz::test::FuzzSeed> seeds = {
+      {"citation.txt", qz::test::Utf16LEBytes(refData)},
+      {"legacy-attribute.txt", qz::test::Utf16LEBytes(legacy)},
+      {"comment.txt", qz::test::Utf16LEBytes(cmtData)},
+      {"truncated.txt", qz::test::Utf16LEBytes(refData.substr(0, refData.size() / 2))},
+      {"comment-of-two.txt",
+       qz::test::Utf16LEBytes(u"<Comment>" + Refs({0, 1}) + u"</Comment>")},
+  };
+  qz::test::CheckFuzzCorpus("CitationDataFuzz", seeds);
+}
+
+// The text search for a reference in stored data matches what the writer writes.
+TEST_F(CitationsTest, FieldDataCitesReferenceFindsWhatTheWriterWrites) {
+  TQZDoc& doc = Open(Mark(u"Start AAA end.¶"));
+  CursorBefore(u"AAA");
+  doc.OleInsertCitation(Refs({0, 2}), u"DB1");
+  TQZOleField& field = Refs_(doc).Items(0)->Field();
+  EXPECT_TRUE(TQZDoc::FieldDataCitesReference(field, UID(0)));
+  EXPECT_TRUE(TQZDoc::FieldDataCitesReference(field, UID(2)));
+  EXPECT_FALSE(TQZDoc::FieldDataCitesReference(field, UID(1)));
+}
+
+}  // namespace
+}  // namespace qz::addin::test
