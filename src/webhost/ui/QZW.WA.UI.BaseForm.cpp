@@ -5,11 +5,7 @@ namespace qzw::wa::ui {
 bool TfrmBase::ShowForm(IUserInterface& ui, addin::TQZDocument* document) {
   FQZDoc = document;
   Translate();
-  LoadData();
-  FModalResult = Closed(ui.ShowDialog(Kind(), *this, ::platform::kNoWindow));
-  if (FModalResult != ::qz::hosts::mrOk) return false;
-  SaveData();
-  return true;
+  return ui.ShowDialog(Kind(), *this, ::platform::kNoWindow) == ::qz::hosts::mrOk;
 }
 
 }  // namespace qzw::wa::ui

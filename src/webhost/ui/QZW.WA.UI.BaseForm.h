@@ -1,6 +1,7 @@
 // The base of the web host's dialogs as view-models on the dialog service: the document the
-// dialog works on, its texts translated when it is made, its state loaded before it shows and
-// applied only when it closes with OK. The service shows it modally in front of the word
+// dialog works on, its texts translated when it is made, its state loaded when the service shows
+// it (LoadSettings) and applied only when it closes with OK (ApplySettings); a closing dialog
+// may still change its result (CloseQuery). The service shows it modally in front of the word
 // processor (the dialog service brings it forward; no synthetic click is sent).
 #pragma once
 
@@ -24,19 +25,20 @@ class TfrmBase : public IDialogViewModel {
   virtual void LoadData() {}
   virtual void SaveData() {}
 
-  // Stores the document, loads, shows modally, saves on OK; true when OK closed it.
+  // ----- the dialog service's protocol
+  void LoadSettings() override { LoadData(); }
+  void ApplySettings() override { SaveData(); }
+  void CloseQuery(TModalResult& result) override { result = Closed(result); }
+
+  // Stores the document and shows the dialog modally (loaded, and saved on OK); true when OK
+  // closed it.
   bool ShowForm(IUserInterface& ui, addin::TQZDocument* document);
-  // The result the dialog closed with (mrNone before it showed).
-  TModalResult ModalResult() const noexcept { return FModalResult; }
 
  protected:
-  // After the dialog closed and before OK is applied; may turn the result into OK.
+  // While the dialog closes, before OK is applied; may turn the result into OK.
   virtual TModalResult Closed(TModalResult result) { return result; }
 
   addin::TQZDocument* FQZDoc = nullptr;
-
- private:
-  TModalResult FModalResult = ::qz::hosts::mrNone;
 };
 
 }  // namespace qzw::wa::ui

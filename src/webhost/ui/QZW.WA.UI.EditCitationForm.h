@@ -39,6 +39,7 @@ class TfrmEditCitation : public TfrmBase {
   TfrmEditCitation(host::IHostManager& host, addin::TCitation& citation, bool secondTemplatesEnabled);
   ~TfrmEditCitation() override;
 
+  WideString Caption() const override { return ::qz::Translate(u"Edit Citation"); }
   // Lists the references, shows the dialog, saves on OK; true when OK closed it.
   bool ShowCitationForm(IUserInterface& ui);
 
@@ -129,6 +130,7 @@ class TfrmEditGroup : public TfrmEditCitation {
 class TfrmSelectReference : public TfrmBase {
  public:
   WideString Kind() const override { return u"TfrmSelectReference"; }
+  WideString Caption() const override { return ::qz::Translate(u"Select Reference"); }
   // True with the picked reference's UID when OK closed it with a row selected.
   static bool ShowForm(IUserInterface& ui, const ::qz::TFmtRefGroups& groups, ::qz::TGUID& uid);
 

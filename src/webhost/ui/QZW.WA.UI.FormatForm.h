@@ -22,6 +22,7 @@ class TfrmFormat : public TfrmBase {
   explicit TfrmFormat(host::IHostManager& host) : FHost(host) {}
 
   WideString Kind() const override { return u"TfrmFormat"; }
+  WideString Caption() const override { return ::qz::Translate(u"Format"); }
   void LoadData() override;
   void SaveData() override;
   // OK stays unavailable while the chosen style's file is missing.

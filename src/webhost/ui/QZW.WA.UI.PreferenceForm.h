@@ -10,6 +10,7 @@ namespace qzw::wa::ui {
 class TfrmPreference : public TfrmBase {
  public:
   WideString Kind() const override { return u"TfrmPreference"; }
+  WideString Caption() const override { return ::qz::Translate(u"Preference"); }
   void LoadData() override;
   void SaveData() override;
 

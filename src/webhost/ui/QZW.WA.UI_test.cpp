@@ -58,9 +58,10 @@ class WebDialogs : public WebAddinFixture {
   }
   template <class TForm>
   static void Step(TScriptedUserInterface& ui, std::function<void(TForm&)> edit,
-                   ::qz::hosts::TModalResult result) {
-    ui.DialogScript.push_back({{}, [edit](IDialogViewModel& model) { edit(dynamic_cast<TForm&>(model)); },
-                               result});
+                   ::qz::hosts::TModalResult result,
+                   ::qz::hosts::TDialogCloseWay way = ::qz::hosts::dcwButton) {
+    ui.DialogScript.push_back(
+        {{}, [edit](IDialogViewModel& model) { edit(dynamic_cast<TForm&>(model)); }, result, way});
   }
 
   TScriptedUserInterface UI;
@@ -202,7 +203,7 @@ TEST_F(WebDialogs, TheCloseBoxAfterChangesAsksSaveChanges) {
       form.SelectRow(0);
       form.SetCustomInfo({true, false, u"12", u"see ", u""});
       ASSERT_TRUE(form.MoveDown());
-    }, ::qz::hosts::mrCancel);
+    }, ::qz::hosts::mrNone, ::qz::hosts::dcwCloseBox);
     TfrmEditReference form(*Addin->Host, citation, false);
     EXPECT_EQ(form.ShowCitationForm(UI), answer == ::platform::IDYES);
     ASSERT_EQ(Services.MessageBoxes.Calls.size(), 2u);
