@@ -3,6 +3,7 @@
 #include "platform/SocketWindowMessages.h"
 #include "webhost/oleaddin/win/QZW.WA.OleAddin.Win.App.h"
 #include "webhost/pub/QZW.WA.Pub.ExceptionHandler.h"
+#include "webhost/pub/QZW.WA.Pub.SystemUI.h"
 #include "webhost/ui/QZW.WA.UI.h"
 
 namespace qzw::wa {
@@ -71,6 +72,8 @@ TQZOleApplicationFactory TAddin::GetOleFactory() {
 }
 
 void TAddin::Initialize() {
+  // The text-input box of the commands is the environment's dialog service's.
+  pub::SystemUIContext.Get().UI = &FCore.Env().UI;
   TBaseAddin::Initialize();
   FCommandExecutor = std::make_unique<TCommandExecutor>(this);
   FToolbarProvider = std::make_unique<TToolbarProvider>();
@@ -87,6 +90,7 @@ TWebHostCore::TWebHostCore(hosts::TAddinEnvironment& env, TOptions options)
 }
 
 TWebHostCore::~TWebHostCore() {
+  if (FAddin && pub::SystemUIContext.Get().UI == &FEnv.UI) pub::SystemUIContext.Get().UI = nullptr;
   FAddin.reset();
   FMainForm.reset();
 }

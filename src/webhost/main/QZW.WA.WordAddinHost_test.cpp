@@ -16,6 +16,7 @@
 #include "platform/SocketWindowMessages.h"
 #include "testsupport/TestSupport.h"
 #include "webhost/main/WebAddinFixture_test.h"
+#include "webhost/pub/QZW.WA.Pub.SystemUI.h"
 
 namespace qzw::wa {
 namespace {
@@ -90,6 +91,8 @@ TEST_F(WebAddinHostModule, RegistrationOfBothBuildsAndTheMembersByNameAndId) {
             u"Select && Cite");
   EXPECT_TRUE(module.Core()->HasAddin());
   TAddin* made = &module.Core()->AddinInstance();
+  // The commands' text-input box is the environment's.
+  EXPECT_EQ(pub::SystemUIContext.Get().UI, &Host.UI);
   OleInvoke(*object, u"OnLoaded");
   OleInvoke(*object, u"OnLoaded");
   EXPECT_EQ(&module.Core()->AddinInstance(), made);
