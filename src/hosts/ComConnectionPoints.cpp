@@ -8,6 +8,9 @@ TComResult TConnectionPoint::Advise(const std::shared_ptr<IComObject>& sink, uin
     return TComResult::Fail(CONNECT_E_CANNOTCONNECT, u"The sink cannot connect");
   }
   std::lock_guard<std::mutex> guard(FLock);
+  if (FSingleConnection && !FSinks.empty()) {
+    return TComResult::Fail(CONNECT_E_ADVISELIMIT, u"The point takes no further sink");
+  }
   cookie = FNextCookie++;
   FSinks.emplace(cookie, sink);
   return {};

@@ -24,6 +24,10 @@ class TConnectionPoint {
   // CONNECT_E_CANNOTCONNECT for a sink that lacks the outgoing interface (dispatch sinks are
   // taken for any dispatch interface).
   TComResult Advise(const std::shared_ptr<IComObject>& sink, uint32_t& cookie);
+  // A point in single-connection mode refuses a second sink (CONNECT_E_ADVISELIMIT) while one
+  // is connected.
+  void SetSingleConnection(bool value) noexcept { FSingleConnection = value; }
+  bool SingleConnection() const noexcept { return FSingleConnection; }
   // CONNECT_E_NOCONNECTION for a cookie that is not connected.
   TComResult Unadvise(uint32_t cookie);
   // The connected sinks in the order they connected.
@@ -38,6 +42,7 @@ class TConnectionPoint {
   mutable std::mutex FLock;
   std::map<uint32_t, std::shared_ptr<IComObject>> FSinks;
   uint32_t FNextCookie = 1;
+  bool FSingleConnection = false;
 };
 
 // The connection points of one object (the IConnectionPointContainer contract).

@@ -120,6 +120,14 @@ class IComModule {
                                     std::shared_ptr<IClassFactory>& factory) noexcept = 0;
   virtual TComResult RegisterServer() noexcept = 0;
   virtual TComResult UnregisterServer() noexcept = 0;
+  // S_OK when no object of the module is in use any more; a module that does not count its
+  // objects answers S_FALSE.
+  virtual TComResult DllCanUnloadNow() noexcept { return {S_FALSE, {}}; }
+  // The registration (install) or its removal; the command line is not looked at.
+  virtual TComResult DllInstall(bool install, qz::WideStringView commandLine) noexcept {
+    static_cast<void>(commandLine);
+    return install ? RegisterServer() : UnregisterServer();
+  }
 };
 
 // The COM runtime of a host process.

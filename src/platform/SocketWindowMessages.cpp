@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +32,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kListenBacklog = 64;
 constexpr size_t kEndpointNameSize = 17;  // "w" + 16 hexadecimal digits
+// A window that shares its class and caption with windows of other processes adds "s" and the
+// 8 hexadecimal digits of its instance.
+constexpr size_t kSharedEndpointNameSize = 26;
 
 uint32_t Fnv1a(std::string_view bytes, uint32_t hash = 2166136261u) {
   for (unsigned char c : bytes) {
@@ -56,6 +60,33 @@ std::string EndpointName(uint32_t classHash, uint32_t captionHash) {
   char name[kEndpointNameSize + 1];
   std::snprintf(name, sizeof name, "w%08x%08x", classHash, captionHash);
   return name;
+}
+
+std::string SharedEndpointName(uint32_t classHash, uint32_t captionHash, uint32_t instance) {
+  char name[kSharedEndpointNameSize + 1];
+  std::snprintf(name, sizeof name, "w%08x%08xs%08x", classHash, captionHash, instance);
+  return name;
+}
+
+HWND HandleOfSharedHashes(uint32_t classHash, uint32_t captionHash, uint32_t instance) {
+  char bytes[12];
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = static_cast<char>(classHash >> (8 * i));
+    bytes[4 + i] = static_cast<char>(captionHash >> (8 * i));
+    bytes[8 + i] = static_cast<char>(instance >> (8 * i));
+  }
+  const uint32_t mixed = Fnv1a(std::string_view(bytes, sizeof bytes)) & 0x7FFFFFFFu;
+  return mixed == 0 ? 1 : mixed;
+}
+
+// A value no other live window of this user is likely to have: the process, the time and a
+// count of this process's windows.
+uint32_t NewInstance() {
+  static std::atomic<uint32_t> count{0};
+  const std::string seed = std::to_string(getpid()) + "/" +
+                           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+                           "/" + std::to_string(count.fetch_add(1));
+  return Fnv1a(seed);
 }
 
 bool ParseHex8(const char* text, uint32_t& value) {
@@ -183,6 +214,9 @@ bool PeerIsThisUser(int fd, pid_t* pid = nullptr, uid_t* uid = nullptr) {
 struct TLocalWindow {
   HWND Handle;
   TWindowProc Proc;
+  // The process that made the window: a child made by fork inherits the table, but the
+  // window, its socket's listener and its procedure stay the parent's.
+  pid_t Owner = getpid();
 };
 
 std::mutex& LocalLock() {
@@ -198,7 +232,8 @@ std::map<std::string, std::shared_ptr<TLocalWindow>>& LocalWindows() {
 std::shared_ptr<TLocalWindow> FindLocal(const std::string& path) {
   std::lock_guard<std::mutex> guard(LocalLock());
   auto it = LocalWindows().find(path);
-  return it == LocalWindows().end() ? nullptr : it->second;
+  if (it == LocalWindows().end() || it->second->Owner != getpid()) return nullptr;
+  return it->second;
 }
 
 // Holds the folder's lock file, so that two processes making windows at once do not take each
@@ -340,6 +375,7 @@ struct TSocketWindowMessages::TEndpoint {
   uint32_t ClassHash;
   uint32_t CaptionHash;
   HWND Handle;
+  bool Shared = false;
 };
 
 TSocketWindowMessages::TSocketWindowMessages() : TSocketWindowMessages(TOptions{}) {}
@@ -373,11 +409,18 @@ std::vector<TSocketWindowMessages::TEndpoint> TSocketWindowMessages::Endpoints()
   if (!dir) return result;
   while (const dirent* entry = readdir(dir.get())) {
     const char* name = entry->d_name;
-    if (name[0] != 'w' || std::strlen(name) != kEndpointNameSize) continue;
+    const size_t length = std::strlen(name);
+    if (name[0] != 'w' || (length != kEndpointNameSize && length != kSharedEndpointNameSize)) {
+      continue;
+    }
     TEndpoint e;
     if (!ParseHex8(name + 1, e.ClassHash) || !ParseHex8(name + 9, e.CaptionHash)) continue;
+    e.Shared = length == kSharedEndpointNameSize;
+    uint32_t instance = 0;
+    if (e.Shared && (name[17] != 's' || !ParseHex8(name + 18, instance))) continue;
     e.Path = FFolder + "/" + name;
-    e.Handle = HandleOfHashes(e.ClassHash, e.CaptionHash);
+    e.Handle = e.Shared ? HandleOfSharedHashes(e.ClassHash, e.CaptionHash, instance)
+                        : HandleOfHashes(e.ClassHash, e.CaptionHash);
     result.push_back(std::move(e));
   }
   std::sort(result.begin(), result.end(),
@@ -417,14 +460,30 @@ HWND TSocketWindowMessages::FindWindow(std::optional<qz::WideStringView> classNa
   const uint32_t captionHash = TextHash(caption);
   if (className) {
     const uint32_t classHash = TextHash(*className);
-    return IsLive(FFolder + "/" + EndpointName(classHash, captionHash))
-               ? HandleOfHashes(classHash, captionHash)
-               : kNoWindow;
+    if (IsLive(FFolder + "/" + EndpointName(classHash, captionHash))) {
+      return HandleOfHashes(classHash, captionHash);
+    }
+  } else {
+    for (const TEndpoint& e : Endpoints()) {
+      if (!e.Shared && e.CaptionHash == captionHash && IsLive(e.Path)) return e.Handle;
+    }
   }
+  // Windows that share their class and caption: the newest live one.
+  HWND newest = kNoWindow;
+  struct timespec newestTime {};
   for (const TEndpoint& e : Endpoints()) {
-    if (e.CaptionHash == captionHash && IsLive(e.Path)) return e.Handle;
+    if (!e.Shared || e.CaptionHash != captionHash) continue;
+    if (className && e.ClassHash != TextHash(*className)) continue;
+    struct stat st {};
+    if (lstat(e.Path.c_str(), &st) != 0 || !IsLive(e.Path)) continue;
+    const bool newer = newest == kNoWindow || st.st_mtim.tv_sec > newestTime.tv_sec ||
+                       (st.st_mtim.tv_sec == newestTime.tv_sec && st.st_mtim.tv_nsec > newestTime.tv_nsec);
+    if (newer) {
+      newest = e.Handle;
+      newestTime = st.st_mtim;
+    }
   }
-  return kNoWindow;
+  return newest;
 }
 
 bool TSocketWindowMessages::IsWindow(HWND window) { return !PathOf(window).empty(); }
@@ -527,6 +586,35 @@ std::unique_ptr<IMessageWindow> TSocketWindowMessages::CreateMessageWindow(
   for (const TEndpoint& e : Endpoints()) {
     if (e.Handle == handle && IsLive(e.Path)) return nullptr;  // taken, maybe by another name
   }
+  return OpenEndpoint(path, handle, caption, std::move(proc));
+}
+
+std::unique_ptr<IMessageWindow> TSocketWindowMessages::CreateSharedMessageWindow(
+    qz::WideStringView className, qz::WideStringView caption, TWindowProc proc) {
+  if (FFolder.empty()) return nullptr;
+  const uint32_t classHash = TextHash(className);
+  const uint32_t captionHash = TextHash(caption);
+  TFolderLock lock(FFolder);
+  if (!lock.Locked()) {
+    Log("cannot lock the window folder " + FFolder);
+    return nullptr;
+  }
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const uint32_t instance = NewInstance();
+    const HWND handle = HandleOfSharedHashes(classHash, captionHash, instance);
+    bool taken = handle == HandleOfHashes(classHash, captionHash);
+    for (const TEndpoint& e : Endpoints()) taken = taken || (e.Handle == handle && IsLive(e.Path));
+    if (taken) continue;
+    return OpenEndpoint(FFolder + "/" + SharedEndpointName(classHash, captionHash, instance), handle,
+                        caption, std::move(proc));
+  }
+  return nullptr;
+}
+
+std::unique_ptr<IMessageWindow> TSocketWindowMessages::OpenEndpoint(const std::string& path,
+                                                                    HWND handle,
+                                                                    qz::WideStringView caption,
+                                                                    TWindowProc proc) {
   // What is left at the path belongs to a window that ended without cleaning up.
   unlink(path.c_str());
   sockaddr_un address{};
@@ -545,7 +633,7 @@ std::unique_ptr<IMessageWindow> TSocketWindowMessages::CreateMessageWindow(
   }
   {
     std::lock_guard<std::mutex> guard(LocalLock());
-    LocalWindows()[path] = std::make_shared<TLocalWindow>(TLocalWindow{handle, std::move(proc)});
+    LocalWindows()[path] = std::make_shared<TLocalWindow>(TLocalWindow{handle, std::move(proc), getpid()});
   }
   return std::make_unique<TSocketMessageWindow>(std::move(listener), path, st.st_ino, handle,
                                                 qz::WideToSysPath(caption), FOptions.FrameTimeoutMs,

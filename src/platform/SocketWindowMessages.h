@@ -58,10 +58,18 @@ class TSocketWindowMessages : public IWindowMessages {
   std::unique_ptr<IMessageWindow> CreateMessageWindow(qz::WideStringView className,
                                                       qz::WideStringView caption,
                                                       TWindowProc proc) override;
+  // Named with an instance of its own after the class and caption hashes, with a handle mixed
+  // from all three; a lookup by class and caption answers the one whose socket is newest.
+  std::unique_ptr<IMessageWindow> CreateSharedMessageWindow(qz::WideStringView className,
+                                                            qz::WideStringView caption,
+                                                            TWindowProc proc) override;
 
  private:
   struct TEndpoint;
   std::vector<TEndpoint> Endpoints();
+  // Binds and listens at the path (under the folder lock) and registers the local window.
+  std::unique_ptr<IMessageWindow> OpenEndpoint(const std::string& path, HWND handle,
+                                               qz::WideStringView caption, TWindowProc proc);
   bool IsLive(const std::string& path);
   // The live endpoint of Window, or an empty path.
   std::string PathOf(HWND window, uint32_t* classHash = nullptr);

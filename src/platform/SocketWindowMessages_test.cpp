@@ -48,7 +48,7 @@ std::vector<std::string> ReadLines(const std::string& file) {
 class TChildWindow {
  public:
   TChildWindow(const std::string& folder, const std::string& record, int count,
-               uint32_t frameTimeoutMs = 2000) {
+               uint32_t frameTimeoutMs = 2000, bool shared = false) {
     FPid = fork();
     if (FPid != 0) return;
     TSocketWindowMessages::TOptions options;
@@ -56,13 +56,15 @@ class TChildWindow {
     options.FrameTimeoutMs = frameTimeoutMs;
     options.Log = [record](const std::string& line) { AppendLine(record, "log " + line); };
     TSocketWindowMessages bus(options);
-    auto window = bus.CreateMessageWindow(kClass, kCaption, [record](const TWindowMessage& m) {
+    auto proc = [record](const TWindowMessage& m) {
       AppendLine(record, std::to_string(m.Msg) + " " + std::to_string(m.WParam) + " " +
                              std::to_string(m.LParam) + " " + std::to_string(m.CopyDataId) + " " +
                              m.CopyData);
       if (m.Msg == WM_COPYDATA) return static_cast<LRESULT>(m.CopyData.size());
       return m.Msg == kTwice ? static_cast<LRESULT>(2 * m.WParam) : LRESULT{0};
-    });
+    };
+    auto window = shared ? bus.CreateSharedMessageWindow(kClass, kCaption, proc)
+                         : bus.CreateMessageWindow(kClass, kCaption, proc);
     if (!window) _exit(3);
     int handled = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -192,6 +194,32 @@ TEST_F(SocketWindowMessagesTest, MessagesReachAWindowOfAnotherProcess) {
   EXPECT_EQ(bus.FindWindow(std::nullopt, kCaption), kNoWindow);
   EXPECT_EQ(bus.SendMessage(window, kTwice, 1, 0), 0);
   EXPECT_FALSE(bus.PostMessage(window, WM_USER, 0, 0));
+}
+
+TEST_F(SocketWindowMessagesTest, SharedWindowsOfOneClassAndCaptionLiveInSeveralProcesses) {
+  TSocketWindowMessages bus(Options());
+  TChildWindow child(Folder(), Record(), 1, 2000, true);
+  const HWND first = WaitForWindow(bus, std::u16string_view(kClass));
+  ASSERT_NE(first, kNoWindow);
+  EXPECT_NE(first, WindowHandleOf(kClass, kCaption));
+  // A shared window of this process gets a handle of its own and is the newest.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto second = bus.CreateSharedMessageWindow(kClass, kCaption,
+                                              [](const TWindowMessage& m) { return LRESULT{7}; });
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->Handle(), first);
+  EXPECT_EQ(bus.FindWindow(std::u16string_view(kClass), kCaption), second->Handle());
+  EXPECT_EQ(bus.FindWindow(std::nullopt, kCaption), second->Handle());
+  EXPECT_TRUE(bus.IsWindow(first));
+  EXPECT_TRUE(bus.WindowHasClass(first, kClass));
+  EXPECT_EQ(bus.SendMessage(second->Handle(), kTwice, 1, 0), 7);
+  EXPECT_EQ(bus.SendMessage(first, kTwice, 21, 0), 42);
+  EXPECT_EQ(child.Wait(), 0);
+  // The older window went with its process; the newer one answers alone.
+  EXPECT_FALSE(bus.IsWindow(first));
+  EXPECT_EQ(bus.FindWindow(std::u16string_view(kClass), kCaption), second->Handle());
+  second.reset();
+  EXPECT_EQ(bus.FindWindow(std::u16string_view(kClass), kCaption), kNoWindow);
 }
 
 TEST_F(SocketWindowMessagesTest, ASendWithALimitTellsAStoppedWindowFromAMissingOne) {

@@ -37,9 +37,11 @@ HWND TMemoryWindowMessages::FindWindow(std::optional<qz::WideStringView> classNa
                                        qz::WideStringView caption) {
   if (OnFind) OnFind(Lookups);
   ++Lookups;
-  for (const auto& [handle, window] : FWindows) {
+  // Handles grow, so the last match is the newest window.
+  for (auto it = FWindows.rbegin(); it != FWindows.rend(); ++it) {
+    const auto& window = it->second;
     if (window->Caption == caption && (!className || window->ClassName == *className)) {
-      return handle;
+      return it->first;
     }
   }
   return kNoWindow;
@@ -110,6 +112,13 @@ std::unique_ptr<IMessageWindow> TMemoryWindowMessages::CreateMessageWindow(
   for (const auto& [handle, window] : FWindows) {
     if (window->ClassName == className && window->Caption == caption) return nullptr;
   }
+  const HWND handle =
+      AddWindow(qz::WideString(className), qz::WideString(caption), std::move(proc));
+  return std::make_unique<TMemoryMessageWindow>(*this, handle);
+}
+
+std::unique_ptr<IMessageWindow> TMemoryWindowMessages::CreateSharedMessageWindow(
+    qz::WideStringView className, qz::WideStringView caption, TWindowProc proc) {
   const HWND handle =
       AddWindow(qz::WideString(className), qz::WideString(caption), std::move(proc));
   return std::make_unique<TMemoryMessageWindow>(*this, handle);

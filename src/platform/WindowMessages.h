@@ -86,6 +86,12 @@ class IWindowMessages {
   virtual std::unique_ptr<IMessageWindow> CreateMessageWindow(qz::WideStringView className,
                                                               qz::WideStringView caption,
                                                               TWindowProc proc) = 0;
+  // A new window that may share its class and caption with windows of other processes (one
+  // per process that loads the same module); it has a handle of its own, and a lookup by class
+  // and caption answers the newest such window. nullptr when the system refuses one.
+  virtual std::unique_ptr<IMessageWindow> CreateSharedMessageWindow(qz::WideStringView className,
+                                                                    qz::WideStringView caption,
+                                                                    TWindowProc proc) = 0;
 };
 
 // For tests: windows are procedures in a table; every send and post is recorded, delivered or
@@ -121,6 +127,10 @@ class TMemoryWindowMessages : public IWindowMessages {
   std::unique_ptr<IMessageWindow> CreateMessageWindow(qz::WideStringView className,
                                                       qz::WideStringView caption,
                                                       TWindowProc proc) override;
+  // Another window of the class and caption; lookups answer the newest.
+  std::unique_ptr<IMessageWindow> CreateSharedMessageWindow(qz::WideStringView className,
+                                                            qz::WideStringView caption,
+                                                            TWindowProc proc) override;
 
   std::vector<TDelivery> Deliveries;
   int Lookups = 0;

@@ -1,4 +1,4 @@
-// The reference groups of one format system, in one list that owns them; a group's Index is
+// The reference groups of one format system, in one store that owns them; a group's Index is
 // its position there (-1 before it is registered). Citations list the groups they cite without
 // owning them.
 #pragma once

@@ -24,6 +24,9 @@ class TQZOleApplication {
   // index from 0.
   virtual TOleWorker GetDocumentWorker(int32_t index) = 0;
   virtual TQZOleDocumentClass DocumentClass() = 0;
+  // The editor's ID text of a document worker, as its document objects give it; raises when
+  // the editor cannot tell.
+  virtual WideString GetDocID(const TOleWorker& docWorker) = 0;
 
   TOleWorker ActiveDocumentWorker() { return GetActiveDocumentWorker(); }
   int32_t DocumentCount() { return GetDocumentCount(); }

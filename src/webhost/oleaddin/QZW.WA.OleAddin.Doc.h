@@ -94,6 +94,8 @@ class TQZOleDocument : public TQZOleBaseDocument, public IQZOleEditorInfo {
   void SetLocateBibCode(WideString value) { FLocateBibCode = std::move(value); }
   TQZOleEditorProp& OleEditorProp() { return GetOleEditorProp(); }
   bool RemovingFields() const noexcept { return FRemovingFields; }
+  // Set while the model formats a document whose fields it is about to remove.
+  void SetRemovingFields(bool value) noexcept { FRemovingFields = value; }
   const WideString& StyleName() const noexcept { return FStyleName; }
   // Written to "qz_stylename" only when it changes.
   void SetStyleName(const WideString& value);

@@ -35,6 +35,12 @@ TQZOleDocumentClass TWinWordApplication::DocumentClass() {
   };
 }
 
+WideString TWinWordApplication::GetDocID(const TOleWorker& docWorker) {
+  auto doc = std::dynamic_pointer_cast<IWordDocument>(docWorker);
+  if (!doc) ::qz::RaiseInternalError(u"No Word document");
+  return doc->FullName();
+}
+
 TRef<IWordApplication> GetActiveWordApplication(TComRuntime& com, bool wps) {
   TCLSID classID;
   std::shared_ptr<IComObject> object;

@@ -18,6 +18,7 @@ class TWinWordApplication : public TQZOleApplication {
   int32_t GetDocumentCount() override;
   TOleWorker GetDocumentWorker(int32_t index) override;
   TQZOleDocumentClass DocumentClass() override;
+  WideString GetDocID(const TOleWorker& docWorker) override;
 
   word::TRef<word::IWordApplication> WordApplication() const;
   const std::shared_ptr<const wordstore::TWordStorePolicy>& Policy() const noexcept {

@@ -1,0 +1,186 @@
+// The executor on the stand-in word processor with a scripted main application and dialogs:
+// which commands are enabled, the order of every command's checks and their exact messages,
+// the style menu's indexes, and a command that arrives while another one runs.
+#include "webhost/main/QZW.WA.CommandExecutor.h"
+
+#include "base/QZXClasses.h"
+#include "webhost/main/WebAddinFixture_test.h"
+
+namespace qzw::wa {
+namespace {
+
+using namespace test;
+using addin::test::CitationField;
+using addin::test::Group;
+using addin::test::UID;
+
+class WebCommands : public WebAddinFixture {
+ protected:
+  WebCommands() {
+    WriteSystemStyle(u"Author-Date");
+    WriteSystemStyle(u"Nature");
+    ::qz::AddinUserConfig().SetStyleName(u"Author-Date");
+  }
+  // Runs the command and answers the texts of the boxes it showed.
+  std::vector<WideString> Run(::qz::WideStringView id) {
+    Services.MessageBoxes.Calls.clear();
+    Executor.Execute(id);
+    return Boxes();
+  }
+  TScriptedHostManager& Host() { return *Addin->Host; }
+  TScriptedAddinUI& Dialogs() { return *Addin->Dialogs; }
+
+  TCommandExecutor Executor{Addin.get()};
+};
+
+using Texts = std::vector<WideString>;
+
+TEST_F(WebCommands, WithoutADocumentOnlyGoToArrangeHelpAndDuplicatesAreEnabled) {
+  for (int i = 0; i <= pub::kAddinCommandCount; ++i) {
+    const auto code = static_cast<pub::TAddinCommandCode>(i);
+    const WideString id = code == pub::nacUnknown
+                              ? WideString(u"QZW.Nothing")
+                              : u"QZW." + WideString(pub::AddinCommandNames[i]);
+    const bool always = code == pub::nacRunQZ || code == pub::nacWindows ||
+                        code == pub::nacHelp || code == pub::nacFindDuplicate;
+    EXPECT_EQ(Executor.CanExecute(id), always) << ::qz::WideToUTF8(id);
+  }
+  // Go to works without a document; Arrange Window never does anything but say so.
+  EXPECT_EQ(Run(u"QZW.GoToBibrix"), Texts{});
+  EXPECT_EQ(Host().Calls, (Texts{u"EnsureHost", u"Activate"}));
+  EXPECT_EQ(Run(u"QZW.ArrangeWindow"), Texts{u"Windows not implemented yet."});
+  EXPECT_EQ(Run(u"QZW.Help"), Texts{u"On my way :)"});
+  // A disabled command runs nothing and says nothing.
+  Host().Calls.clear();
+  EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  EXPECT_EQ(Host().Calls, Texts{});
+
+  NewWordDoc(u"A¶");
+  EXPECT_TRUE(Executor.CanExecute(u"QZW.Nothing"));
+  EXPECT_EQ(Run(u"QZW.Nothing"), Texts{});
+  EXPECT_EQ(Run(u"QZW.ArrangeWindow"), Texts{u"Windows not implemented yet."});
+}
+
+TEST_F(WebCommands, InsertCitationChecksHostSelectionAndInsertPointInThatOrder) {
+  auto word = NewWordDoc(u"A {F| ADDIN QZ.Bib|Bibliography{^}{/^}} B¶");
+  Host().Reachable = false;
+  EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{WideString(host::kHostNotRunning)});
+  Host().Reachable = true;
+  EXPECT_EQ(Run(u"QZW.InsertCitation"),
+            Texts{u"Please select references to be inserted in Bibrix"});
+  Host().Select({1});
+  EXPECT_EQ(Run(u"QZW.InsertCitation"),
+            Texts{u"Please move the insert point out of any other field."});
+  // Every command ended with the settings saved and the progress closed.
+  EXPECT_EQ(std::count(Dialogs().Calls.begin(), Dialogs().Calls.end(), u"CloseProgress"), 3);
+
+  auto plain = NewWordDoc(u"Text {^}{/^}¶");
+  EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  const WideString text = Describe(plain);
+  EXPECT_NE(text.find(u"ADDIN QZ.Ref.{"), WideString::npos) << ::qz::WideToUTF8(text);
+}
+
+TEST_F(WebCommands, InsertCommentAsksForTheTextOnlyAfterEveryCheck) {
+  NewWordDoc(u"Text {^}{/^}¶");
+  Host().Select({1, 2});
+  EXPECT_EQ(Run(u"QZW.InsertComment"),
+            Texts{u"Only one reference can be inserted as comment each time"});
+  Host().Select({1});
+  Host().Reachable = false;
+  EXPECT_EQ(Run(u"QZW.InsertComment"), Texts{WideString(host::kHostNotRunning)});
+}
+
+TEST_F(WebCommands, InsertNoteNeedsANoteWithContent) {
+  NewWordDoc(u"Text {^}{/^}¶");
+  EXPECT_EQ(Run(u"QZW.InsertNote"), Texts{u"Please select a note to be inserted in Bibrix"});
+  Host().NoteCount = 1;
+  EXPECT_EQ(Run(u"QZW.InsertNote"), Texts{u"The selected note contains nothing."});
+  Host().NoteCount = 2;
+  Host().NoteRTF = "{\\rtf1 Note text.}";
+  EXPECT_EQ(Run(u"QZW.InsertNote"),
+            Texts{u"You selected more than one notes, but Bibrix adds only the first one."});
+}
+
+TEST_F(WebCommands, TheStyleMenuRunsTheRecentStyleAtItsIndex) {
+  NewWordDoc(u"A¶");
+  std::vector<WideString>& recent = ::qz::AddinUserConfig().RecentStyles();
+  EXPECT_EQ(Run(u"QZW.StyleMenu.0").size(), 1u);  // no recent style: an internal error box
+  const struct {
+    WideStringView Id;
+    WideStringView Style;  // empty: the list's index error
+  } cases[] = {
+      {u"QZW.StyleMenu.1", u"Nature"}, {u"QZW.StyleMenu", u"Author-Date"},
+      {u"QZW.StyleMenu.x", u"Author-Date"}, {u"QZW.StyleMenu.2", u""},
+      {u"QZW.StyleMenu.-1", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::qz::WideToUTF8(WideString(c.Id)));
+    recent = {u"Author-Date", u"Nature"};
+    ::qz::AddinUserConfig().SetStyleName(u"Author-Date");
+    const Texts boxes = Run(c.Id);
+    if (c.Style.empty()) {
+      EXPECT_EQ(boxes, Texts{::qz::ListIndexErrorMessage(c.Id.back() == u'2' ? 2 : -1)});
+      EXPECT_EQ(Services.MessageBoxes.Calls[0].Caption, u"Error");
+    } else {
+      EXPECT_EQ(boxes, Texts{});
+      EXPECT_EQ(::qz::AddinUserConfig().StyleName(), c.Style);
+    }
+  }
+  // The gallery's items come as the identifier and the index.
+  recent = {u"Author-Date", u"Nature"};
+  Services.MessageBoxes.Calls.clear();
+  Executor.ExecuteOnItem(u"QZW.StyleMenu", 1);
+  EXPECT_EQ(Boxes(), Texts{});
+  EXPECT_EQ(::qz::AddinUserConfig().StyleName(), u"Nature");
+  EXPECT_EQ(::qz::AddinUserConfig().RecentStyles().front(), u"Nature");
+}
+
+TEST_F(WebCommands, ASwitchToAMissingStyleSaysSo) {
+  NewWordDoc(u"A¶");
+  Host().StyleToSelect = u"Gone";
+  EXPECT_EQ(Run(u"QZW.StyleMenuMore"),
+            Texts{u"Cannot locate style 'Gone', please check your settings."});
+  Host().StyleToSelect = u"";
+  EXPECT_EQ(Run(u"QZW.StyleMenuMore"), Texts{});
+}
+
+TEST_F(WebCommands, EditAndLocateNeedACitationField) {
+  NewWordDoc(u"A {^}{/^}¶");
+  EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{u"Please select a citation."});
+  NewWordDoc(u"A {F| ADDIN QZ.Bib|Bib{^}{/^}}¶");
+  EXPECT_EQ(Run(u"QZW.EditCitation"),
+            Texts{u"The selected field is not a valid Bibrix citation field."});
+  EXPECT_EQ(Run(u"QZW.Locate"), Texts{u"The selected field is not a valid Bibrix citation field."});
+}
+
+TEST_F(WebCommands, RemoveFieldsAsksWithNoAsTheDefault) {
+  NewWordDoc(u"A¶");
+  Services.MessageBoxes.Answers = {::platform::IDNO};
+  EXPECT_EQ(Run(u"QZW.RemoveFields").size(), 1u);
+  EXPECT_EQ(Services.MessageBoxes.Calls[0].Flags & 0xF00u, ::platform::MB_DEFBUTTON2);
+  Services.MessageBoxes.Answers = {::platform::IDYES};
+  EXPECT_EQ(Run(u"QZW.RemoveFields").back(), u"Field codes removed");
+}
+
+TEST_F(WebCommands, ACommandArrivingWhileADialogIsOpenRunsAfterTheRunningOne) {
+  auto word = NewWordDoc(u"Text {^}{/^}¶");
+  Host().Select({1});
+  Dialogs().Answer = false;  // the format dialog is cancelled
+  bool ran = true;
+  Dialogs().OnDialog = [&] {
+    // The reverse channel's insert, dispatched by the dialog's message loop.
+    ran = Executor.Execute(u"QZW.InsertCitation");
+    EXPECT_EQ(Describe(word).find(u"QZ.Ref"), WideString::npos);
+  };
+  EXPECT_EQ(Run(u"QZW.FormatBibliography"), Texts{});
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(Executor.PendingCount(), 0u);
+  EXPECT_FALSE(Executor.Running());
+  // It ran once, after the format command had ended.
+  const WideString text = Describe(word);
+  EXPECT_NE(text.find(u"ADDIN QZ.Ref.{"), WideString::npos) << ::qz::WideToUTF8(text);
+  EXPECT_EQ(text.find(u"ADDIN QZ.Ref.{"), text.rfind(u"ADDIN QZ.Ref.{"));
+}
+
+}  // namespace
+}  // namespace qzw::wa
