@@ -2,8 +2,10 @@
 # Release build, then the main road on the sample data: the sample document formatted with each
 # sample style (RTF documents under build/release/demo), and the word processor in a terminal
 # with the add-in loaded: three citations inserted from the sample library, formatted with the
-# numbered and then the author-date sample style, the document saved as RTF and shown. The
-# build's own output is shown only when the build fails.
+# numbered and then the author-date sample style, the document saved as RTF and shown, then the
+# Format dialog shown on the terminal and answered by the script; and, under the x86 build's
+# rules, a paper made from samples/PaperTemplate.rtf through the paper-template wizard answered
+# by a script, saved as RTF. The build's own output is shown only when the build fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh"
@@ -27,3 +29,10 @@ work="$build/qzword"
   "$build/src/addin/QZWordAddin2Win64.so" "$build/data" "$root/samples" \
   "$root/testdata/qzword/demo.qzw" "$work"
 echo "demo: the document was saved as $work/demo.rtf"
+echo
+echo "demo: a paper from samples/PaperTemplate.rtf through the wizard (script testdata/qzword/paper.qzw)"
+paper="$build/qzword-paper"
+QZWORD_ARGS=--x86 "$root/src/apps/qzword/qzword_run.sh" "$build/src/apps/qzword/qzword" \
+  "$build/src/addin/QZWordAddin2Win64.so" "$build/data" "$root/samples" \
+  "$root/testdata/qzword/paper.qzw" "$paper"
+echo "demo: the paper was saved as $paper/paper.rtf"

@@ -63,13 +63,14 @@ class TRecordingSession : public IQZDocSession {
   }
   bool CommentsEnabled() override { return CommentsOn; }
   bool CommentsGenerateFootnotes() override { return Footnotes; }
-  WideString ChooseReference(TQZOleField&) override {
+  WideString ChooseReference(TQZOleField&, TAddinDialogContext&) override {
     FLog.push_back(u"ChooseReference");
     return Chosen;
   }
-  void EditCitation(std::unique_ptr<TQZOleField>& field) override {
+  void EditCitation(std::unique_ptr<TQZOleField>& field, TAddinDialogContext&) override {
     FLog.push_back(u"EditCitation " + IntToStr(field->FieldType()));
   }
+  IAddinDocument* DialogDocument() override { return &FDialogDoc; }
 
   bool CommentsOn = true;
   bool Footnotes = true;
@@ -83,10 +84,24 @@ class TRecordingSession : public IQZDocSession {
     for (size_t at = text.find(what); at != WideString::npos; at = text.find(what, at + 1)) ++n;
     return n;
   }
+  // What the settings dialogs do to the document, in the session's log.
+  class TRecordingDialogDocument : public IAddinDocument {
+   public:
+    TRecordingDialogDocument(std::vector<WideString>& log, TQZOleDoc& ole) : FLog(log), FOle(ole) {}
+    void OleUnformat() override { FLog.push_back(u"Unformat"); }
+    void OleRemoveFields() override { FLog.push_back(u"RemoveFields"); }
+    void OleExport() override { FLog.push_back(u"Export"); }
+    const TQZOleEditorInfo& EditorInfo() const override { return FOle.EditorInfo(); }
+
+   private:
+    std::vector<WideString>& FLog;
+    TQZOleDoc& FOle;
+  };
   std::vector<WideString>& FLog;
   std::shared_ptr<mainapp::IQZInternals> FHost;
   std::unique_ptr<TQZOleDoc> FOle;
   WideString FStyle;
+  TRecordingDialogDocument FDialogDoc{FLog, *FOle};
 };
 
 class TRecordingSessions : public IQZDocSessions {

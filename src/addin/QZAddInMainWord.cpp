@@ -3,6 +3,7 @@
 #include "addin/QZAddinCmdExecuter.h"
 #include "addin/QZAddinFactoryWord.h"
 #include "addin/QZAppInstanceCommConsts.h"
+#include "addin/wizard/QZAddinFrmTmplDocWizard.h"
 #include "addin/word/WDUpgeadeWordDoc.h"
 #include "base/QZScopeGuard.h"
 #include "foundation/addin/QZAddinConfigClasses.h"
@@ -163,8 +164,7 @@ bool TQZAddInMainWord::InitAddin() {
   if (Environment().IsX86()) {
     auto sink = std::make_shared<TWordApplicationEvents2Sink>();
     sink->DocumentBeforeClose = [](auto&, const auto&, bool&) {};
-    // The paper-template wizard answers new documents; until it is built nothing happens.
-    sink->NewDocument = [](auto&, const auto&) {};
+    sink->NewDocument = [this](auto&, const auto& doc) { OnNewDocument(doc); };
     sink->WindowSelectionChange = [this](auto&, const auto& sel) { OnWindowSelectionChange(sel); };
     FAppEventSinks = {sink};
   } else {
@@ -324,6 +324,18 @@ void TQZAddInMainWord::OnDocumentChange() {
 void TQZAddInMainWord::OnDocumentOpen(const TRef<IWordDocument>& doc) {
   RefreshSessions();
   if (doc) CheckOldDocument(doc);
+}
+
+void TQZAddInMainWord::OnNewDocument(const TRef<IWordDocument>& doc) {
+  if (!doc) return;
+  try {
+    TAddinDialogContext dialogs{Environment().UI, AddinUserConfig(),
+                                [this] { return GetHostInternals(MainAppLink(), nullptr); }};
+    OnTemplateDocument(TemplateWizardContext(dialogs), doc);
+  } catch (const EAbort&) {
+  } catch (const Exception& e) {
+    ExceptionRpt().HandleException(&e);
+  }
 }
 
 void TQZAddInMainWord::CheckOldDocument(const TRef<IWordDocument>& doc) {

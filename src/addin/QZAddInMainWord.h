@@ -96,6 +96,8 @@ class TQZAddInMainWord : public TMSOfficeAddIn {
   void OnDocumentChange();
   // Session refresh, then the old-document check.
   void OnDocumentOpen(const qz::hosts::word::TRef<qz::hosts::word::IWordDocument>& doc);
+  // The x86 build offers the paper-template wizard on a new document made from a template.
+  void OnNewDocument(const qz::hosts::word::TRef<qz::hosts::word::IWordDocument>& doc);
   // Runs the command of a command field when the selection holds exactly that one field; a
   // recognised command field is deleted (with or without a parameter) before its command runs.
   void OnWindowSelectionChange(const qz::hosts::word::TRef<qz::hosts::word::IWordSelection>& sel);

@@ -473,6 +473,34 @@ TEST_F(X86AddinTest, AutoStartAndAutoCloseDriveTheMainApplication) {
   EXPECT_FALSE(MainApp->Running());
 }
 
+// A new document from a template gets the paper-template wizard; OK fills it in, a cancelled
+// wizard closes it unsaved, and a plain new document opens nothing.
+TEST_F(X86AddinTest, ANewDocumentFromTheTemplateOpensTheWizard) {
+  Connect();
+  const WideString sample = AsciiToWide(QZ_SOURCE_DIR) + u"/samples/PaperTemplate.rtf";
+  Host.UI.DialogScript.push_back(
+      {u"TAddinFrmTmplDocWizard",
+       [](IDialogViewModel& m) { EXPECT_TRUE(m.SetText(u"redtFullTitle", u"Frost and oak")); },
+       mrOk});
+  auto paper = App->Documents()->Add(sample);
+  EXPECT_TRUE(Host.UI.DialogScript.empty());
+  EXPECT_EQ(paper->Content()->Text().rfind(u"Frost and oak\r", 0), 0u);
+  const int32_t open = App->Documents()->Count();
+  App->Documents()->Add(sample);  // nobody answers: cancelled
+  EXPECT_EQ(App->Documents()->Count(), open);
+  Host.UI.Log.clear();
+  App->Documents()->Add();
+  EXPECT_EQ(App->Documents()->Count(), open + 1);
+  EXPECT_TRUE(Host.UI.Log.empty());
+}
+
+TEST_F(AddinTest, TheX64BuildOffersNoWizard) {
+  Connect();
+  Host.UI.Log.clear();
+  App->Documents()->Add(AsciiToWide(QZ_SOURCE_DIR) + u"/samples/PaperTemplate.rtf");
+  EXPECT_TRUE(Host.UI.Log.empty());
+}
+
 TEST_F(AddinTest, TheX64BuildNeitherStartsNorClosesTheMainApplication) {
   AddinUserConfig().SetAutoStart(true);
   AddinUserConfig().SetAutoClose(true);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "addin/QZAddInMainWord.h"
+#include "addin/ui/QZAddinDialogs.h"
+#include "addin/wizard/QZDialogs.h"
 #include "base/QZScopeGuard.h"
 #include "foundation/addin/QZAddinConfigClasses.h"
 #include "foundation/addin/QZAddinUtils.h"
@@ -109,6 +111,11 @@ void TQZAddInCommandExecuter::Balloon(WideStringView text) {
 IQZDocSession& TQZAddInCommandExecuter::Need(IQZDocSession* doc) {
   QZ_CHECK_MSG(doc != nullptr, u"The command needs a document session");
   return *doc;
+}
+
+TAddinDialogContext TQZAddInCommandExecuter::DialogContext(IQZDocSession* doc) {
+  return TAddinDialogContext{FOwner.Environment().UI, AddinUserConfig(),
+                             [this, doc] { return Bind(doc) ? FQZHost : nullptr; }};
 }
 
 bool TQZAddInCommandExecuter::Bind(IQZDocSession* doc) {
@@ -220,8 +227,7 @@ void TQZAddInCommandExecuter::InsertComment(IQZDocSession& doc) {
   if (n > 1) Balloon(u"Only one reference can be inserted as comment each time");
   WideString text;
   if (!doc.CommentsGenerateFootnotes()) {
-    if (!FOwner.Environment().UI.InputQuery(Translate(u"Input Query"), Translate(u"Comment:"),
-                                            text)) {
+    if (!InputQueryDlg(FOwner.Environment().UI, Translate(u"Comment:"), text)) {
       return;
     }
     if (text.empty()) text = u"#";
@@ -259,14 +265,11 @@ void TQZAddInCommandExecuter::Format(IQZDocSession& doc, bool withDialog) {
   if (settings.StyleName().empty()) settings.SetStyleName(u"Author-Date");
   WideString style;
   if (withDialog) {
-    TAddinSessionDialogModel model(&doc);
-    model.StyleName = settings.StyleName();
-    if (FOwner.Environment().UI.ShowDialog(kFormatDialogKind, model,
-                                           platform::Services().Windows->GetForegroundWindow()) ==
-        qz::hosts::mrOk) {
-      // What the dialog's OK applies: the chosen style becomes the user's, kept in the file.
-      settings.SetStyleName(model.StyleName);
-      settings.Save();
+    // What OK applies (the chosen style among the rest) is in the settings and saved then.
+    TAddinDialogContext context = DialogContext(&doc);
+    if (ShowAddinDialog(kFormatDialogKind, context,
+                        platform::Services().Windows->GetForegroundWindow(),
+                        doc.DialogDocument())) {
       style = settings.StyleName();
     }
   } else {
@@ -311,7 +314,8 @@ void TQZAddInCommandExecuter::Edit(IQZDocSession& doc) {
   if (!IsCitationOrComment(*field)) {
     return Balloon(u"The selected field is not a valid Bibrix citation field.");
   }
-  doc.EditCitation(field);
+  TAddinDialogContext context = DialogContext(&doc);
+  doc.EditCitation(field, context);
 }
 
 void TQZAddInCommandExecuter::Locate(IQZDocSession& doc, bool inBibliography) {
@@ -322,7 +326,8 @@ void TQZAddInCommandExecuter::Locate(IQZDocSession& doc, bool inBibliography) {
     if (inBibliography) return doc.OleLocateCitation();
     return Balloon(u"The selected field is not a valid Bibrix citation field.");
   }
-  const WideString uid = doc.ChooseReference(*field);
+  TAddinDialogContext context = DialogContext(&doc);
+  const WideString uid = doc.ChooseReference(*field, context);
   if (uid.empty()) return;
   if (inBibliography) {
     ole->SetLocateBibCode(field->GetCode());
@@ -338,10 +343,9 @@ void TQZAddInCommandExecuter::Locate(IQZDocSession& doc, bool inBibliography) {
 }
 
 void TQZAddInCommandExecuter::SessionDialog(IQZDocSession& doc, WideStringView kind) {
-  TAddinSessionDialogModel model(&doc);
-  model.StyleName = AddinUserConfig().StyleName();
-  FOwner.Environment().UI.ShowDialog(kind, model,
-                                     platform::Services().Windows->GetForegroundWindow());
+  TAddinDialogContext context = DialogContext(&doc);
+  ShowAddinDialog(kind, context, platform::Services().Windows->GetForegroundWindow(),
+                  doc.DialogDocument());
 }
 
 void TQZAddInCommandExecuter::Help() {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "addin/QZAddinSession.h"
+#include "addin/ui/QZAddinFrmBase.h"
 #include "foundation/addin/QZAddinConsts.h"
 #include "hosts/AddinEnvironment.h"
 #include "hosts/UserInterface.h"
@@ -20,15 +21,6 @@ class TQZAddInMainWord;
 inline constexpr WideStringView kFormatDialogKind = u"TAddinFrmFormat";
 inline constexpr WideStringView kPreferenceDialogKind = u"TAddinFrmPreference";
 inline constexpr WideStringView kUnformatDialogKind = u"TAddinFrmUnFormat";
-
-// The state a session dialog shows: its session and the style the user chose (the Format
-// dialog's; OK makes it the user's style).
-class TAddinSessionDialogModel : public qz::hosts::IDialogViewModel {
- public:
-  explicit TAddinSessionDialogModel(IQZDocSession* session) : Session(session) {}
-  IQZDocSession* Session;
-  WideString StyleName;
-};
 
 // The balloon notice at the mouse cursor: closed after 5000 ms in the x64 build, after 100 ms per
 // character of title and message (at least 2000 ms) in the x86 build.
@@ -67,6 +59,9 @@ class TQZAddInCommandExecuter {
   bool Bind(IQZDocSession* doc);
   void Balloon(WideStringView text);
   IQZDocSession& Need(IQZDocSession* doc);
+  // What the command's dialogs stand on: the add-in's user interface and settings, and the main
+  // application bound for the document (doc may be nullptr).
+  TAddinDialogContext DialogContext(IQZDocSession* doc);
 
   void RunQZ();
   void Search();

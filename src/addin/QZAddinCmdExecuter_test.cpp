@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "addin/AddinTestEnv_test.h"
+#include "addin/wizard/QZDialogs.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz::addin {
@@ -118,7 +121,16 @@ TEST_F(ExecuterTest, InsertComment) {
       s.CommentsOn = c.Enabled;
       s.Footnotes = c.Footnotes;
     };
-    Host.UI.InputAnswers = {c.Answer};
+    // The user types the answer into the input box and presses OK, or cancels it.
+    Host.UI.DialogScript.clear();
+    Host.UI.DialogScript.push_back(
+        {WideString(TDlgInput::kKind),
+         [&c](IDialogViewModel& m) {
+           if (c.Answer) {
+             EXPECT_TRUE(m.SetText(u"edtInput", *c.Answer));
+           }
+         },
+         c.Answer ? mrOk : mrCancel});
     EXPECT_EQ(Run(c.Markup, nacInsertComment), c.Balloons);
     Lines log(Log.begin() + 1, Log.end());
     EXPECT_EQ(log, c.Log);
@@ -189,25 +201,43 @@ TEST_F(ExecuterTest, EditAndLocate) {
 }
 
 TEST_F(ExecuterTest, FormatAndStyles) {
+  namespace fs = std::filesystem;
+  const fs::path styles = Model.ConfigDir().parent_path() / "Styles";
+  fs::create_directories(styles);
+  for (const char* name : {"Author-Date.qzs", "Numbered.qzs"}) {
+    fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / name, styles / name);
+  }
   AddinUserConfig().SetStyleName(u"");
+  AddinUserConfig().RecentStyles() = {u"Numbered"};
   AddinUserConfig().SaveToFile(Model.ConfigFileW("WordAddinConfig.dat"));
   Run(u"a¶", nacQuickFormat);
   EXPECT_EQ(Log.back(), u"SwitchStyle Author-Date");
-  // The dialog's OK makes its style the user's.
+  // The user picks the recent style in the Format dialog; its OK makes the style the user's.
+  std::vector<WideString> offered;
   Host.UI.DialogScript.push_back(
       {u"TAddinFrmFormat",
-       [](IDialogViewModel& m) { static_cast<TAddinSessionDialogModel&>(m).StyleName = u"APA"; },
+       [&offered](IDialogViewModel& m) {
+         for (const TDialogControl& c : m.Controls()) {
+           if (c.Id == u"cbbStyles") offered = c.Items;
+         }
+         const auto at = std::find_if(offered.begin(), offered.end(), [](const WideString& t) {
+           return t.find(u"Numbered") != WideString::npos;
+         });
+         ASSERT_NE(at, offered.end());
+         EXPECT_TRUE(m.SelectRow(u"cbbStyles", static_cast<int>(at - offered.begin()), false));
+       },
        mrOk});
   Run(u"a¶", nacFormat);
-  EXPECT_EQ(Log.back(), u"SwitchStyle APA");
-  EXPECT_EQ(AddinUserConfig().StyleName(), u"APA");
+  EXPECT_EQ(offered.size(), 2u);
+  EXPECT_EQ(Log.back(), u"SwitchStyle Numbered");
+  EXPECT_EQ(AddinUserConfig().StyleName(), u"Numbered");
   Run(u"a¶", nacFormat);  // no step left: cancelled
   EXPECT_EQ(Log.back().rfind(u"LoadStyle", 0), 0u);
   // Synchronised formatting updates first.
   AddinUserConfig().SetSynchronizedFormat(true);
   AddinUserConfig().SaveToFile(Model.ConfigFileW("WordAddinConfig.dat"));
   Run(u"a¶", nacQuickFormat);
-  EXPECT_EQ(Lines(Log.end() - 2, Log.end()), (Lines{u"Update", u"SwitchStyle APA"}));
+  EXPECT_EQ(Lines(Log.end() - 2, Log.end()), (Lines{u"Update", u"SwitchStyle Numbered"}));
   Run(u"a¶", nacSelStyle, u"Numbered");
   EXPECT_EQ(Lines(Log.end() - 2, Log.end()), (Lines{u"Update", u"SwitchStyle Numbered"}));
   Run(u"a¶", nacSelStyle, u"");

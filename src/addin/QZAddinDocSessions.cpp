@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "addin/doc/QZAddinCitations.h"
+#include "addin/ui/QZAddinPopupFrmBase.h"
 #include "foundation/addin/QZAddinConfigClasses.h"
 #include "foundation/text/QZXUtils.h"
 #include "platform/PlatformServices.h"
@@ -29,44 +30,40 @@ TFormatManager& TQZDocSession::ManagerOf(const TQZOleField& field) {
   return field.FieldType() == oftComment ? FDoc.CommentMgr() : FDoc.RefMgr();
 }
 
-WideString TQZDocSession::ChooseReference(TQZOleField& field) {
+WideString TQZDocSession::ChooseReference(TQZOleField& field, TAddinDialogContext& context) {
   TCitation* citation = ManagerOf(field).CitationMgr().FindCitation(field);
   if (citation == nullptr) return {};
   const TFmtRefGroups& groups = citation->Groups();
   if (groups.Count() == 1 && groups.Items(0)->References().Count() == 1) {
     return GUIDToWideString(groups.Items(0)->References().Items(0)->UID());
   }
-  TAddinReferencePickModel model;
-  model.Groups = &groups;
-  if (FEnvironment.UI.ShowDialog(kReferencePickerKind, model,
-                                 platform::Services().Windows->GetForegroundWindow()) != mrOk) {
+  TGUID uid{};
+  if (!TAddinPopupFrmBase::ShowForm(context, platform::Services().Windows->GetForegroundWindow(),
+                                    groups, uid)) {
     return {};
   }
-  return model.Chosen;
+  return GUIDToWideString(uid);
 }
 
-void TQZDocSession::EditCitation(std::unique_ptr<TQZOleField>& field) {
+void TQZDocSession::EditCitation(std::unique_ptr<TQZOleField>& field,
+                                 TAddinDialogContext& context) {
   QZ_CHECK(field != nullptr);
   const bool comment = field->FieldType() == oftComment;
   TFormatManager& manager = ManagerOf(*field);
   TCitation* citation = manager.CitationMgr().GetCitation(field);
   QZ_CHECK(citation != nullptr);
-  TAddinEditFieldModel model;
-  model.Citation = citation;
+  TEditCitationPage page = ecpComments;
+  bool secondTemplates = false;
   TStyleConfigFile* style = FDoc.Style();
-  if (comment) {
-    model.FirstPage = ecpComments;
-  } else {
+  if (!comment) {
     citation->ExtraInfosRestore();
-    model.FirstPage =
-        style != nullptr && style->GroupOptions().Enabled() ? ecpGroups : ecpReferences;
-    model.SecondTemplatesAllowed =
-        style != nullptr &&
-        style->DefaultLayer().References().Citation().SecondTemplatesEnabled();
+    page = style != nullptr && style->GroupOptions().Enabled() ? ecpGroups : ecpReferences;
+    secondTemplates = style != nullptr &&
+                      style->DefaultLayer().References().Citation().SecondTemplatesEnabled();
   }
-  const TModalResult result = FEnvironment.UI.ShowDialog(
-      kEditFieldDialogKind, model, platform::Services().Windows->GetForegroundWindow());
-  if (result != mrOk) {
+  const bool ok = ShowEditCitation(context, platform::Services().Windows->GetForegroundWindow(),
+                                   *citation, page, secondTemplates);
+  if (!ok) {
     if (FDoc.DocMgr().LiveFormat()) citation->LoadData();
     return;
   }

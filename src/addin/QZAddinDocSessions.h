@@ -1,8 +1,8 @@
 // The document sessions of the add-in object: the documents and their manager (TQZDoc,
 // TQZDocManager) as the front ends and the executer use them, with the two steps of the commands
 // that work on a citation's groups: the edit of a citation through its dialog and the choice of
-// one of its references through the pop-up picker. Both dialogs open through the user-interface
-// service by their kind.
+// one of its references through the pop-up picker. Both dialogs run on the dialog context the
+// command gives.
 #pragma once
 
 #include <memory>
@@ -10,36 +10,15 @@
 #include "addin/QZAddInMainWord.h"
 #include "addin/QZAddinSession.h"
 #include "addin/doc/QZAddinDocs.h"
+#include "addin/ui/QZAddinDialogDocs.h"
 #include "hosts/AddinEnvironment.h"
 
 namespace qz::addin {
 
-inline constexpr WideStringView kEditFieldDialogKind = u"TAddinFrmEditField";
-inline constexpr WideStringView kReferencePickerKind = u"TAddinPopupFrmBase";
-
-// The page the Edit Citation dialog opens on.
-enum TEditCitationPage : uint8_t { ecpReferences, ecpGroups, ecpComments };
-
-// The Edit Citation dialog's state: the citation it edits (its groups are changed in place),
-// where it opens and whether secondary templates may be chosen.
-class TAddinEditFieldModel : public qz::hosts::IDialogViewModel {
- public:
-  TCitation* Citation = nullptr;
-  TEditCitationPage FirstPage = ecpReferences;
-  bool SecondTemplatesAllowed = false;
-};
-
-// The pop-up picker's state: the groups shown and the UID (braced) of the reference chosen.
-class TAddinReferencePickModel : public qz::hosts::IDialogViewModel {
- public:
-  const TFmtRefGroups* Groups = nullptr;
-  WideString Chosen;
-};
-
 class TQZDocSession final : public IQZDocSession {
  public:
   TQZDocSession(TQZDoc& doc, qz::hosts::TAddinEnvironment& environment)
-      : FDoc(doc), FEnvironment(environment) {}
+      : FDoc(doc), FDialogDoc(doc), FEnvironment(environment) {}
 
   TQZOleDoc* OleDoc() override { return &FDoc.OleDoc(); }
   std::shared_ptr<qz::hosts::mainapp::IQZInternals>& HostSlot() override {
@@ -67,8 +46,9 @@ class TQZDocSession final : public IQZDocSession {
   }
   bool CommentsEnabled() override;
   bool CommentsGenerateFootnotes() override;
-  WideString ChooseReference(TQZOleField& field) override;
-  void EditCitation(std::unique_ptr<TQZOleField>& field) override;
+  WideString ChooseReference(TQZOleField& field, TAddinDialogContext& context) override;
+  void EditCitation(std::unique_ptr<TQZOleField>& field, TAddinDialogContext& context) override;
+  IAddinDocument* DialogDocument() override { return &FDialogDoc; }
 
   TQZDoc& Doc() noexcept { return FDoc; }
 
@@ -76,6 +56,7 @@ class TQZDocSession final : public IQZDocSession {
   TFormatManager& ManagerOf(const TQZOleField& field);
 
   TQZDoc& FDoc;
+  TQZDocDialogDocument FDialogDoc;
   qz::hosts::TAddinEnvironment& FEnvironment;
 };
 

@@ -7,6 +7,8 @@
 
 #include "addin/AddinTestEnv_test.h"
 #include "addin/doc/QZAddinCitations.h"
+#include "addin/ui/QZAddinFrmEditField.h"
+#include "addin/ui/QZAddinPopupFrmBase.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz::addin {
@@ -71,15 +73,14 @@ TEST_F(DocSessionTest, CitationsAreInsertedAndFormatted) {
 TEST_F(DocSessionTest, LocatingACitationOfTwoReferencesAsksThePicker) {
   Insert({101, 102});
   IntoFirstCitation();
-  Host.UI.DialogScript.push_back(
-      {u"TAddinPopupFrmBase",
-       [](IDialogViewModel& m) {
-         auto& pick = static_cast<TAddinReferencePickModel&>(m);
-         ASSERT_NE(pick.Groups, nullptr);
-         EXPECT_EQ(pick.Groups->RefCount(), 2);
-         pick.Chosen = u"{0B9E8D7C-6A5F-4E3D-8C2B-1A0F9E8D7C6B}";
-       },
-       mrOk});
+  // The user clicks the second reference's row of the picker.
+  Host.UI.DialogScript.push_back({u"TAddinPopupFrmBase",
+                                  [](IDialogViewModel& m) {
+                                    auto& pick = static_cast<TAddinPopupFrmBase&>(m);
+                                    EXPECT_EQ(pick.Refs().Count(), 2);
+                                    EXPECT_TRUE(m.SelectRow(u"lstRef", 1, false));
+                                  },
+                                  mrNone});
   Ribbon.Click(u"QZ2LocateBib");
   EXPECT_TRUE(Host.UI.DialogScript.empty());
   // The bibliography entry of the chosen reference holds the selection.
@@ -95,15 +96,16 @@ TEST_F(DocSessionTest, EditingACitationAwayDeletesItAndTheBibliography) {
   Ribbon.Click(u"QZ2EditCitation");
   EXPECT_EQ(Doc->Fields()->Count(), 2);  // cancelled: citation and bibliography stay
   IntoFirstCitation();
-  Host.UI.DialogScript.push_back(
-      {u"TAddinFrmEditField",
-       [](IDialogViewModel& m) {
-         auto& edit = static_cast<TAddinEditFieldModel&>(m);
-         ASSERT_NE(edit.Citation, nullptr);
-         EXPECT_EQ(edit.FirstPage, ecpReferences);
-         edit.Citation->Groups().Clear();
-       },
-       mrOk});
+  // The user deletes the citation's only reference and confirms.
+  Host.UI.DialogScript.push_back({u"TAddinFrmEditField",
+                                  [](IDialogViewModel& m) {
+                                    auto& edit = static_cast<TAddinFrmEditField&>(m);
+                                    EXPECT_EQ(edit.Page(), ecpReferences);
+                                    EXPECT_TRUE(m.SelectRow(u"lstReferences", 0, false));
+                                    EXPECT_TRUE(m.Press(u"btnDelete"));
+                                    EXPECT_EQ(edit.References().Count(), 0);
+                                  },
+                                  mrOk});
   Ribbon.Click(u"QZ2EditCitation");
   EXPECT_EQ(Doc->Fields()->Count(), 0);
   EXPECT_EQ(Visible(), u"Text \r");

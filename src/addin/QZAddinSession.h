@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "addin/QZOleAddinClasses.h"
+#include "addin/ui/QZAddinFrmBase.h"
 #include "hosts/mainapp/QZHostIntf.h"
 #include "hosts/word/WordObjectModel.h"
 
@@ -49,11 +50,13 @@ class IQZDocSession {
 
   // The citation (or comment) of the field: the reference the user means, as the locate
   // commands choose it: the only reference of a citation of one group of one, else the one
-  // picked from its groups; empty when there is none or the user cancelled.
-  virtual WideString ChooseReference(TQZOleField& field) = 0;
+  // picked from its groups (the picker runs on the context); empty when there is none or the user cancelled.
+  virtual WideString ChooseReference(TQZOleField& field, TAddinDialogContext& context) = 0;
   // The edit of the citation (or comment) of the field through its dialog, with everything OK
   // or cancel does to the document. The field object may be taken by the citation.
-  virtual void EditCitation(std::unique_ptr<TQZOleField>& field) = 0;
+  virtual void EditCitation(std::unique_ptr<TQZOleField>& field, TAddinDialogContext& context) = 0;
+  // The session as the settings dialogs (Format, Preferences, Unformat) work on it.
+  virtual IAddinDocument* DialogDocument() = 0;
 };
 
 class IQZDocSessions {

@@ -236,8 +236,11 @@ TEST_F(EditCitation, CommentsAreSavedAndAnEmptyOneIsWrittenAsHash) {
     FCitation.Comment = u"old";
     TDialogControl shown, second;
     EXPECT_TRUE(Show(ecpComments, {{u"", [&](IDialogViewModel& m) {
+                                      // One list of controls: begin and end of two
+                                      // different lists would walk off the first.
+                                      const auto controls = m.Controls();
                                       shown = *std::find_if(
-                                          m.Controls().begin(), m.Controls().end(),
+                                          controls.begin(), controls.end(),
                                           [](auto& c) { return c.Id == u"edtCommentsComment"; });
                                       EXPECT_FALSE(Form(m).IsCommentDirty());
                                       m.SetText(u"edtCommentsComment", typed);

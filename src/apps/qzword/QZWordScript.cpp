@@ -8,6 +8,7 @@
 
 #include "addin/QZAddinCmdExecuter.h"
 #include "addin/QZAddinLibrary.h"
+#include "base/QZScopeGuard.h"
 #include "base/QZXSysPath.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/QZXFileUtils.h"
@@ -71,27 +72,6 @@ WideString Typed(const std::string& text) {
 
 }  // namespace
 
-TModalResult TScriptUserInterface::ShowDialog(WideStringView kind, IDialogViewModel& model,
-                                              platform::HWND owner) {
-  if (!Dialogs.empty() && SameText(Dialogs.front().Kind, kind)) {
-    const TDialogAnswer answer = Dialogs.front();
-    Dialogs.pop_front();
-    if (auto* session = dynamic_cast<qz::addin::TAddinSessionDialogModel*>(&model)) {
-      if (!answer.StyleName.empty()) session->StyleName = answer.StyleName;
-    }
-    if (model.Validate().empty()) return mrOk;
-  }
-  return TTerminalUserInterface::ShowDialog(kind, model, owner);
-}
-
-bool TScriptUserInterface::InputQuery(WideStringView caption, WideStringView prompt,
-                                      WideString& value) {
-  if (Inputs.empty()) return TTerminalUserInterface::InputQuery(caption, prompt, value);
-  value = Inputs.front();
-  Inputs.pop_front();
-  return true;
-}
-
 TQZWordSession::TQZWordSession(const TQZWordOptions& options, std::ostream& out) : FOut(out) {
   FRegistry = std::make_unique<TFileRegistry>(
       options.RegistryFile.empty() ? DefaultRegistryFileName() : options.RegistryFile);
@@ -100,7 +80,7 @@ TQZWordSession::TQZWordSession(const TQZWordOptions& options, std::ostream& out)
   FCom = std::make_unique<TComRuntime>(*FRegistry);
   FEnv.reset(new TAddinEnvironment{*FRegistry, platform::Services(), FUI, *FKeyboard, *FCom,
                                    u"WINWORD.EXE", {}, qz::GetTempFolder(),
-                                   TBuildProfile::bpWordAddinX64, options.DataFolder});
+                                   options.Profile, options.DataFolder});
   FWordRegistration = RegisterWordApplication(*FCom, FApp);
   // The version the word processor's installation registers, which the add-in's module reads.
   const WideString version = FApp->Version();
@@ -248,7 +228,11 @@ bool TQZWordSession::RunLine(const std::string& line) {
     return false;
   }
   if (command == "new") {
-    FApp->Documents()->Add();
+    if (arg.empty()) {
+      FApp->Documents()->Add();
+    } else {
+      FApp->Documents()->Add(arg);
+    }
   } else if (command == "open") {
     FApp->Documents()->Open(arg);
   } else if (command == "close") {
@@ -302,15 +286,10 @@ bool TQZWordSession::RunLine(const std::string& line) {
     for (auto& host : FHosts) host->ClickMenuItem(arg);
   } else if (command == "answer") {
     const auto [what, value] = SplitCommand(rest);
-    if (what == "input") {
-      FUI.Inputs.push_back(UTF8ToWide(value));
-    } else if (what == "style") {
+    if (what == "style") {
       FMainApp->StyleAnswers.push_back(UTF8ToWide(value));
-    } else if (what == "dialog") {
-      const auto [kind, style] = SplitCommand(value);
-      FUI.Dialogs.push_back({UTF8ToWide(kind), UTF8ToWide(style)});
     } else {
-      throw EArgumentError(u"answer input TEXT | answer style NAME | answer dialog KIND [STYLE]");
+      throw EArgumentError(u"answer style NAME");
     }
   } else if (command == "markup") {
     FOut << U8(DescribeWordDocument(*Active())) << "\n";
@@ -323,6 +302,16 @@ bool TQZWordSession::RunLine(const std::string& line) {
 }
 
 int TQZWordSession::RunScript(std::istream& in) {
+  // A dialog takes its actions from the lines after the command that opened it and prints its
+  // form where the commands print; between two reads what the session wrote is shown.
+  FUI.Input = &in;
+  FUI.Output = &FOut;
+  FUI.OnIdle = [this] { FOut.flush(); };
+  auto restore = OnScopeExit([this] {
+    FUI.Input = nullptr;
+    FUI.Output = nullptr;
+    FUI.OnIdle = nullptr;
+  });
   int failed = 0;
   int number = 0;
   for (std::string line; std::getline(in, line);) {

@@ -3,7 +3,8 @@
 // registry, the library by dlopen, the object through the module's class factory), connects it,
 // and runs commands read from a script or the terminal, one a line:
 //
-//   new | open FILE | save FILE          a new document, a document file, the active one as RTF
+//   new [TEMPLATE] | open FILE           a new document (from a template file), a document file
+//   save FILE                            the active document saved as RTF
 //   close                                the active document closed without saving
 //   type TEXT                            typed at the selection, blanks kept ("\n" a paragraph
 //                                        mark)
@@ -14,17 +15,16 @@
 //   note RTF                             the note selected in the main application
 //   click ID                             a click on a ribbon control
 //   menu ID | pick ID                    a dynamic menu opened (its entries listed), an entry picked
-//   answer input TEXT                    what the next input box leaves behind
 //   answer style NAME                    the main application's style chooser's next answer
-//   answer dialog KIND [STYLE]           OK in the next dialog of that kind (STYLE: the style the
-//                                        Format dialog leaves chosen); dialogs are cancelled
-//                                        otherwise
 //   show                                 the document: text with field results, then its notes
 //   markup                               the document in the stand-in's markup (field codes too)
 //   quit                                 disconnects the add-in and ends
 //
 // Blank lines and lines starting with "#" are skipped. What the add-in shows (balloons, boxes,
-// progress) goes to the standard error stream through the terminal user-interface service.
+// progress) goes to the standard error stream through the terminal user-interface service. A
+// dialog the add-in opens is printed as a form on the output, and the lines after the command
+// that opened it act on it, one terminal action a line ("set ID TEXT", "select ID N", "press ID",
+// "ok", "cancel", ...), until it closes; it is cancelled when the script ends first.
 #pragma once
 
 #include <deque>
@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/QZBuildProfile.h"
 #include "hosts/AddinEnvironment.h"
 #include "hosts/mainapp/MainApplication.h"
 #include "hosts/word/WordApplication.h"
@@ -43,26 +44,13 @@ namespace qz::apps::qzword {
 // The word processor's add-in key, below which each add-in's ProgID is a key.
 inline constexpr WideStringView kWordAddinsKey = u"Software\\Microsoft\\Office\\Word\\Addins";
 
-// The terminal user interface with scripted answers for dialogs and input boxes.
-class TScriptUserInterface : public qz::hosts::TTerminalUserInterface {
- public:
-  struct TDialogAnswer {
-    WideString Kind;
-    WideString StyleName;
-  };
-  qz::hosts::TModalResult ShowDialog(WideStringView kind, qz::hosts::IDialogViewModel& model,
-                                     platform::HWND owner) override;
-  bool InputQuery(WideStringView caption, WideStringView prompt, WideString& value) override;
-
-  std::deque<TDialogAnswer> Dialogs;
-  std::deque<WideString> Inputs;
-};
-
 struct TQZWordOptions {
   WideString RegistryFile;  // the file registry
   WideString DataFolder;    // the add-in's data folder (pictures)
   WideString LibraryFile;   // items XML of the main application's library; empty: none
   WideString RegisterModule;  // a library to register before the add-ins are loaded
+  // The build whose rules the add-in follows (the x86 build offers the paper-template wizard).
+  qz::TBuildProfile Profile = qz::TBuildProfile::bpWordAddinX64;
 };
 
 // The running word processor with its add-ins.
@@ -80,7 +68,8 @@ class TQZWordSession {
   // Runs one line; false after "quit". A failing line raises with its message.
   bool RunLine(const std::string& line);
   // Runs every line of a stream; a failing line is reported with its number and the run goes
-  // on. Answers how many lines failed.
+  // on. The dialogs opened meanwhile read their actions from the same stream. Answers how many
+  // lines failed.
   int RunScript(std::istream& in);
   // Disconnects the add-ins (the host's shutdown) and lets their modules go; the libraries stay
   // loaded until the process ends.
@@ -96,7 +85,7 @@ class TQZWordSession {
 
   std::ostream& FOut;
   std::unique_ptr<qz::hosts::IRegistry> FRegistry;
-  TScriptUserInterface FUI;
+  qz::hosts::TTerminalUserInterface FUI;
   std::shared_ptr<qz::hosts::word::IWordApplication> FApp;
   std::unique_ptr<qz::hosts::word::TWordKeyboard> FKeyboard;
   std::unique_ptr<qz::hosts::TComRuntime> FCom;

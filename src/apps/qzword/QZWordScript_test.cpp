@@ -89,5 +89,35 @@ TEST_F(QZWordTest, LoadsTheRegisteredAddinAndRunsAScript) {
   EXPECT_EQ(session.LoadAddins(), 1);
 }
 
+// The lines after the command that opened a dialog act on the dialog until it closes, so a line
+// that is no command goes to the dialog and not to the script; a dialog the script leaves open
+// is cancelled when the script ends.
+TEST_F(QZWordTest, ADialogTakesTheLinesAfterItsCommand) {
+  Options.RegisterModule = AsciiToWide(QZ_ADDIN_LIBRARY);
+  std::ostringstream out;
+  {
+    TQZWordSession session(Options, out);
+    ASSERT_EQ(session.LoadAddins(), 1);
+    std::istringstream script(
+        "new\n"
+        "type Hello\n"
+        "click QZ2Preference\n"
+        "frobnicate\n"
+        "toggle chkAutoStartQZ\n"
+        "cancel\n"
+        "show\n"
+        "click QZ2Preference\n"
+        "toggle chkAutoStartQZ\n");
+    EXPECT_EQ(session.RunScript(script), 0);  // "frobnicate" was the dialog's
+  }
+  const std::string text = out.str();
+  const size_t first = text.find("Dialog TAddinFrmPreference -> cancel");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find("? frobnicate"), std::string::npos) << text;
+  EXPECT_NE(text.find("Hello\n", first), std::string::npos) << text;  // "show" ran after it
+  EXPECT_NE(text.find("Dialog TAddinFrmPreference -> cancel", first + 1), std::string::npos)
+      << text;
+}
+
 }  // namespace
 }  // namespace qz::apps::qzword

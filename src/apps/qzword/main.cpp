@@ -2,10 +2,12 @@
 // processor loads it. Commands come from a script file, or from the standard input (a pipe or
 // the terminal) when none is named; see QZWordScript.h for them.
 //
-//   qzword [--registry FILE] [--data FOLDER] [--library ITEMS.xml] [--register LIBRARY] [SCRIPT]
+//   qzword [--registry FILE] [--data FOLDER] [--library ITEMS.xml] [--register LIBRARY] [--x86]
+//          [SCRIPT]
 //
 // --register writes the library's own registration (its add-in key and class) into the registry
-// first, as installing the add-in does. The exit code is 0 when every line ran, 1 when some line
+// first, as installing the add-in does. --x86 loads the add-in under the x86 build's rules (the
+// paper-template wizard on new documents made from a template). The exit code is 0 when every line ran, 1 when some line
 // failed, 2 for a bad command line.
 #include <fstream>
 #include <iostream>
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
       ok = value(options.LibraryFile);
     } else if (arg == "--register") {
       ok = value(options.RegisterModule);
+    } else if (arg == "--x86") {
+      options.Profile = qz::TBuildProfile::bpWordAddinX86;
     } else if (!arg.empty() && arg[0] != '-' && script.empty()) {
       script = arg;
     } else {
@@ -41,7 +45,7 @@ int main(int argc, char** argv) {
     }
     if (!ok) {
       std::cerr << "usage: qzword [--registry FILE] [--data FOLDER] [--library ITEMS.xml] "
-                   "[--register LIBRARY] [SCRIPT]\n";
+                   "[--register LIBRARY] [--x86] [SCRIPT]\n";
       return 2;
     }
   }

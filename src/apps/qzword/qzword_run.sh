@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a qzword script in a fresh user folder: the add-in's data files, the sample name lists and
 # styles installed where the add-in reads them, the add-in's library registered. The script may
-# name the work folder as @WORK@. Without a golden file the output is printed; with one it is
-# compared (QZ_WRITE_GOLDEN=1 writes it instead).
+# name the work folder as @WORK@ and the samples folder as @SAMPLES@. QZWORD_ARGS adds options to
+# qzword's command line (such as --x86). Without a golden file the output is printed; with one it
+# is compared (QZ_WRITE_GOLDEN=1 writes it instead).
 #
 #   qzword_run.sh QZWORD LIBRARY DATA SAMPLES SCRIPT WORK [GOLDEN]
 set -euo pipefail
@@ -15,11 +16,13 @@ config="$XDG_CONFIG_HOME/Bibrix/Config"
 mkdir -p "$config" "$XDG_CONFIG_HOME/Bibrix/Styles"
 cp "$data/WORDCustomUI.dat" "$data/UnicodeMap.dat" "$config/"
 cp "$samples"/*.dat "$config/"
+# The x86 build reads the ribbon description under its own name.
+case " ${QZWORD_ARGS:-} " in *" --x86 "*) cp "$data/WORDCustomUI.dat" "$config/WordCustomUI.dat" ;; esac
 cp "$samples"/styles/*.qzs "$XDG_CONFIG_HOME/Bibrix/Styles/"
-sed "s|@WORK@|$work|g" "$script" >"$work/script.qzw"
+sed -e "s|@WORK@|$work|g" -e "s|@SAMPLES@|$samples|g" "$script" >"$work/script.qzw"
 # The script comes through a pipe, as from a terminal that nobody watches.
 "$qzword" --registry "$work/Registry.xml" --data "$data" --library "$samples/references.xml" \
-  --register "$library" <"$work/script.qzw" >"$work/out.txt" 2>"$work/err.txt" || {
+  --register "$library" ${QZWORD_ARGS:-} <"$work/script.qzw" >"$work/out.txt" 2>"$work/err.txt" || {
   cat "$work/out.txt" "$work/err.txt"
   echo "qzword_run: qzword failed" >&2
   exit 1
