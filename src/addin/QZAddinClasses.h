@@ -9,7 +9,9 @@
 //   and written into the shared reference just before that citation is formatted or saved.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "addin/QZOleAddinClasses.h"
@@ -152,7 +154,12 @@ class TAddinReferences {
   TFmtReferences FReferences{true, false};
   std::vector<int32_t> FUseCounts;  // by position
   TFmtReferences FNewlyAddedRefs{true, false};
-  HashMapGUID::TCustomHashMap<TFmtReference*> FHashes{kHashSize};
+  struct TGUIDHash {
+    std::size_t operator()(const TGUID& uid) const noexcept;
+  };
+  // Starts at kHashSize buckets and grows with the pool, so that a lookup in a large document
+  // does not walk long bucket chains.
+  std::unordered_map<TGUID, TFmtReference*, TGUIDHash> FHashes;
 };
 
 // The values of one citation of a reference.
