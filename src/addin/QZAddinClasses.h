@@ -141,6 +141,8 @@ class TAddinReferences {
   // user; the last user gone, it leaves the pool and the Index of every later one moves down.
   // References whose UID is not pooled are passed over.
   void Delete(const TReferences& references);
+  // A reference of this UID is pooled.
+  bool Contains(const TGUID& uid) const { return Find(uid) != nullptr; }
   // True and the pooled position when the reference's UID is pooled.
   bool FindItem(const TReference& reference, int32_t& position) const;
   // Takes the group out of the Groups of every pooled reference.
