@@ -1,6 +1,8 @@
 #include "addin/QZAddinClasses.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "base/QZXClasses.h"
 #include "model/QZItemClasses.h"
@@ -54,12 +56,19 @@ void TManagedFormatableElement::DoOutputEx() {
 
 // ----- TAddinReferences -------------------------------------------------------------------------
 
-TAddinReferences::TAddinReferences() = default;
+TAddinReferences::TAddinReferences() { FHashes.reserve(kHashSize); }
+
+std::size_t TAddinReferences::TGUIDHash::operator()(const TGUID& uid) const noexcept {
+  uint64_t halves[2];
+  static_assert(sizeof(TGUID) == sizeof(halves));
+  std::memcpy(halves, &uid, sizeof(halves));
+  return std::hash<uint64_t>()(halves[0] ^ (halves[1] * 0x9E3779B97F4A7C15ULL));
+}
 
 TAddinReferences::~TAddinReferences() {
   // The index first, then the list of the last addition; the pool's own holds go last, so a
   // reference that a group still holds stays with the group.
-  FHashes.Clear();
+  FHashes.clear();
   FNewlyAddedRefs.Clear();
   FUseCounts.clear();
   FReferences.Clear();
@@ -76,8 +85,8 @@ int32_t TAddinReferences::UseCount(int32_t index) const {
 }
 
 TFmtReference* TAddinReferences::Find(const TGUID& uid) const {
-  TFmtReference* pooled = nullptr;
-  return FHashes.Find(uid, pooled) ? pooled : nullptr;
+  const auto found = FHashes.find(uid);
+  return found == FHashes.end() ? nullptr : found->second;
 }
 
 const TFmtReferences& TAddinReferences::Adopt(const TFmtReferences& references) {
@@ -92,7 +101,7 @@ const TFmtReferences& TAddinReferences::Adopt(const TFmtReferences& references) 
       given->SetIsAnonymous(Trim(given->Author()).empty());
       FReferences.AddItemPtr(given);
       FUseCounts.push_back(0);
-      FHashes.Add(given->UID(), given);
+      FHashes.emplace(given->UID(), given);
       pooled = given;
     }
     FNewlyAddedRefs.AddItemPtr(pooled);
@@ -115,7 +124,7 @@ const TFmtReferences& TAddinReferences::Add(const TReferences& references) {
       made->SetIsAnonymous(Trim(given->Author()).empty());
       FReferences.AddItem(made);
       FUseCounts.push_back(0);
-      FHashes.Add(given->UID(), made.get());
+      FHashes.emplace(given->UID(), made.get());
       pooled = made.get();
     }
     FNewlyAddedRefs.AddItemPtr(pooled);
@@ -136,7 +145,7 @@ void TAddinReferences::Delete(const TReferences& references) {
       --uses;
       continue;
     }
-    FHashes.Delete(given->UID());
+    FHashes.erase(given->UID());
     FUseCounts.erase(FUseCounts.begin() + position);
     FReferences.Delete(position);
     for (int32_t later = position; later < Count(); ++later) {
@@ -161,7 +170,7 @@ void TAddinReferences::RemoveGroup(const TFmtRefGroup* group) {
 }
 
 void TAddinReferences::Clear() {
-  FHashes.Clear();
+  FHashes.clear();
   FNewlyAddedRefs.Clear();
   FUseCounts.clear();
   FReferences.Clear();

@@ -9,7 +9,9 @@
 //   and written into the shared reference just before that citation is formatted or saved.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "addin/QZOleAddinClasses.h"
@@ -139,6 +141,8 @@ class TAddinReferences {
   // user; the last user gone, it leaves the pool and the Index of every later one moves down.
   // References whose UID is not pooled are passed over.
   void Delete(const TReferences& references);
+  // A reference of this UID is pooled.
+  bool Contains(const TGUID& uid) const { return Find(uid) != nullptr; }
   // True and the pooled position when the reference's UID is pooled.
   bool FindItem(const TReference& reference, int32_t& position) const;
   // Takes the group out of the Groups of every pooled reference.
@@ -152,7 +156,12 @@ class TAddinReferences {
   TFmtReferences FReferences{true, false};
   std::vector<int32_t> FUseCounts;  // by position
   TFmtReferences FNewlyAddedRefs{true, false};
-  HashMapGUID::TCustomHashMap<TFmtReference*> FHashes{kHashSize};
+  struct TGUIDHash {
+    std::size_t operator()(const TGUID& uid) const noexcept;
+  };
+  // Starts at kHashSize buckets and grows with the pool, so that a lookup in a large document
+  // does not walk long bucket chains.
+  std::unordered_map<TGUID, TFmtReference*, TGUIDHash> FHashes;
 };
 
 // The values of one citation of a reference.

@@ -350,8 +350,11 @@ void TFmtPass::FormatCitations() {
       if (FCitationFormater->CanExecute()) {
         SortGroups(c.Groups(), sortType, sortOrder);
         FCitationFormater->DoPrepare();
-        FCitationFormater->SetCurrentPositionFontName(FSettings.FontName);
-        FCitationFormater->SetCurrentPositionFontSize(FSettings.FontSize);
+        WideString fontName = FSettings.FontName;
+        int32_t fontSize = FSettings.FontSize;
+        c.Font(fontName, fontSize);
+        FCitationFormater->SetCurrentPositionFontName(fontName);
+        FCitationFormater->SetCurrentPositionFontSize(fontSize);
         result.Formatted = FCitationFormater->DoExecute();
       }
       if (FootnoteStyle()) {

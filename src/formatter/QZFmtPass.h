@@ -69,7 +69,8 @@ struct TFmtPassSettings {
   int32_t StartingNumber = 1;
   // Whether the proofread report is made.
   bool GenerateReport = true;
-  // The document text at the citations, for plain fonts: face and size in half points.
+  // The document text at the citations, for plain fonts: face and size in half points (a
+  // citation that knows its own font gives it instead).
   WideString FontName = u"Times New Roman";
   int32_t FontSize = 24;
   // The editor's tab stop in points (the number column of the list).

@@ -43,6 +43,12 @@ class IFmtPassCitation {
   virtual bool UseSecondTemplates() const = 0;
   // Puts the citation's values on its shared references (RestoreCitationExtras).
   virtual void RestoreExtras() = 0;
+  // The font of the document text at the citation (face; size in half points), which its
+  // plain-font text takes. Either is left as given (the run's settings) when unknown.
+  virtual void Font(WideString& AName, int32_t& ASize) const {
+    (void)AName;
+    (void)ASize;
+  }
 };
 
 // A document of citations.

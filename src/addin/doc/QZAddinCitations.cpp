@@ -1,6 +1,7 @@
 #include "addin/doc/QZAddinCitations.h"
 
 #include <algorithm>
+#include <array>
 
 #include "addin/doc/QZAddinDocs.h"
 #include "addin/doc/QZAddinFormatManagers.h"
@@ -129,13 +130,45 @@ void TRefCitation::LoadFromNode(TXmlNode root) {
   });
 }
 
+namespace {
+
+// Reads a citation's stored references. A reference whose UID the pool already holds is read
+// only for its UID and what this citation gives it (its extra values): the pool keeps its first
+// reading, so the rest of the item would be read and dropped. Items the short reading cannot
+// take (too few parts) go through the whole item reader, which refuses them as before.
+void ReadStoredReferences(TXmlNode refsNode, const TAddinReferences& pool,
+                          TFmtReferences& read) {
+  constexpr int kItemParts = 10;  // ID, UID, ..., details, extra values
+  for (TXmlNode child = refsNode.FirstElement(); child; child = child.NextElement()) {
+    TItemPtr<TReference> item = read.CreateItem();
+    std::array<TXmlNode, kItemParts> parts;
+    int count = 0;
+    for (TXmlNode c = child.FirstElement(); c && count < kItemParts; c = c.NextElement()) {
+      parts[static_cast<size_t>(count++)] = c;
+    }
+    TGUID uid{};
+    if (count == kItemParts) uid = WideStringToGUID(XmlNodeGetValue(parts[1]));
+    if (count == kItemParts && pool.Contains(uid)) {
+      item->SetUID(uid);
+      for (TXmlNode e = parts[9].FirstElement(); e; e = e.NextElement()) {
+        item->SetExtraValue(XmlNodeGetName(e), XmlNodeGetValue(e));
+      }
+    } else {
+      item->LoadFromNode(child);
+    }
+    read.AddItem(item);
+  }
+}
+
+}  // namespace
+
 void TRefCitation::LoadGroupReferences(std::unique_ptr<TFmtRefGroup> group, TXmlNode node) {
   const TXmlNode refsNode = node.NodeByName("References");
   if (!refsNode) return;
-  TFmtReferences read(true, false);
-  read.LoadFromXML(refsNode);
-  ExtraInfosAdd(read);
   TFormatManager& formatMgr = Manager().FormatMgr();
+  TFmtReferences read(true, false);
+  ReadStoredReferences(refsNode, formatMgr.AddinRefs(), read);
+  ExtraInfosAdd(read);
   const TFmtReferences& added = formatMgr.AddinRefs().Adopt(read);
   formatMgr.GroupMgr().AddRefsAndGroup(std::move(group), *this, added);
 }

@@ -268,6 +268,49 @@ TEST_F(CitationsTest, FuzzSeedsAreWhatTheWriterWrites) {
   qz::test::CheckFuzzCorpus("CitationDataFuzz", seeds);
 }
 
+// A reference cited again is pooled once, from its first citation, and each citation keeps its
+// own citation values (pages) when the document is read again.
+TEST_F(CitationsTest, ARepeatedReferenceKeepsEachCitationsValuesWhenReadAgain) {
+  struct TCase {
+    const char16_t* FirstPages;
+    const char16_t* SecondPages;
+  };
+  for (const TCase& c : {TCase{u"", u"12"}, TCase{u"3-4", u""}, TCase{u"5", u"6"}}) {
+    SCOPED_TRACE(U8(WideString(c.FirstPages) + u"|" + c.SecondPages));
+    Manager.Clear();
+    TQZDoc& doc = Open(Mark(u"Start AAA middle BBB end.¶"));
+    CursorBefore(u"AAA");
+    doc.OleInsertCitation(Refs({0}), u"DB1");
+    Command(doc);
+    CursorBefore(u"BBB");
+    doc.OleInsertCitation(Refs({0}), u"DB1");
+    // The pooled reference is shared: each citation saves with its own values put on it.
+    const WideString pages[] = {c.FirstPages, c.SecondPages};
+    for (int32_t i = 0; i < 2; ++i) {
+      auto& citation = static_cast<TRefCitation&>(*Refs_(doc).Items(i));
+      citation.ExtraInfosBackup();
+      ASSERT_EQ(citation.ExtraInfos().Count(), 1);
+      citation.ExtraInfos().GetItem(0).SetPages(pages[i]);
+      citation.SaveData();
+    }
+    Manager.Clear();
+    TQZDoc& again = Manager.GetItems(Word);
+    again.NewSession();
+    again.SetQZHost(Internals);
+    again.LoadStyle(u"Author-Date", false);
+    again.Enumerate(true);
+    ASSERT_EQ(Refs_(again).Count(), 2);
+    ASSERT_EQ(again.RefMgr().AddinRefs().Count(), 1);
+    EXPECT_FALSE(again.RefMgr().AddinRefs().Items(0)->Title().empty());
+    for (int32_t i = 0; i < 2; ++i) {
+      auto& citation = static_cast<TRefCitation&>(*Refs_(again).Items(i));
+      ASSERT_EQ(citation.ExtraInfos().Count(), 1);
+      EXPECT_EQ(citation.ExtraInfos().GetItem(0).UID(), UID(0));
+      EXPECT_EQ(U8(citation.ExtraInfos().GetItem(0).Pages()), U8(pages[i])) << i;
+    }
+  }
+}
+
 // The text search for a reference in stored data matches what the writer writes.
 TEST_F(CitationsTest, FieldDataCitesReferenceFindsWhatTheWriterWrites) {
   TQZDoc& doc = Open(Mark(u"Start AAA end.¶"));

@@ -68,6 +68,14 @@ class TFormatManager::TPassDocument final : public IFmtPassDocument {
       return ref != nullptr && ref->UseSecondaryTemplates();
     }
     void RestoreExtras() override { FCitation.ExtraInfosRestore(); }
+    // Each citation takes the font of its own field, as the word processor has it.
+    void Font(WideString& name, int32_t& size) const override {
+      WideString fieldName;
+      double fieldSize = 0;
+      FCitation.Field().GetFieldFont(fieldName, fieldSize);
+      if (!fieldName.empty()) name = fieldName;
+      if (fieldSize > 0) size = static_cast<int32_t>(std::lround(fieldSize));
+    }
 
    private:
     TCitation& FCitation;
@@ -436,15 +444,6 @@ void TFormatManager::RunPass() {
   passSettings.StartingNumber = settings.StartingNumber();
   passSettings.GenerateReport = settings.GenerateReport();
   passSettings.TabStop = FEditorProp.TabStop();
-  // The pass writes every citation in one font: the first citation's, as the word processor
-  // has it.
-  if (FCitationMgr->Count() > 0) {
-    WideString fontName;
-    double size = 0;
-    FCitationMgr->Items(0)->Field().GetFieldFont(fontName, size);
-    if (!fontName.empty()) passSettings.FontName = fontName;
-    if (size > 0) passSettings.FontSize = static_cast<int32_t>(std::lround(size));
-  }
   TDocProgress progress(FOwner.OleDoc());
   passSettings.Context.Progress = &progress;
   FPassDocument->Setup();

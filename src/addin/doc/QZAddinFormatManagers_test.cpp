@@ -58,6 +58,78 @@ TEST_F(FormatManagersTest, AFullPassWritesListCitationsAndReport) {
   EXPECT_EQ(U8(Describe(*Word)).find("QZ.Rep"), std::string::npos);
 }
 
+// Each citation is written in the font of its own field, as the word processor reports it, not
+// in the first citation's.
+TEST_F(FormatManagersTest, EachCitationTakesItsOwnFieldsFont) {
+  struct TCase {
+    const char16_t* Name;
+    double Points;
+  };
+  const TCase cases[] = {{u"Arial", 10}, {u"Courier New", 14}, {u"Arial", 10.5}};
+  TQZDoc& doc = ThreeCitations({{0}, {1, 2}, {4}});
+  auto resultFont = [&doc](int32_t position) {
+    auto* field = static_cast<TQZWordField*>(
+        doc.OleDoc().RefFields().CitationFields().Fields(position));
+    return field->WordFieldWorker()->Result()->Font();
+  };
+  for (int32_t i = 0; i < 3; ++i) {
+    resultFont(i)->SetName(cases[i].Name);
+    resultFont(i)->SetSize(cases[i].Points);
+  }
+  doc.OleFormat();
+  for (int32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(U8(resultFont(i)->Name()), U8(cases[i].Name));
+    EXPECT_EQ(resultFont(i)->Size(), cases[i].Points);
+  }
+  EXPECT_EQ(Citations(doc),
+            "(Smith & van der Berg, 2019)\n(Dupont, 2021; 张三 & 李四, 2020)\n(Smith, 2019)\n");
+}
+
+// The report names each reference with a missing field by the first citation that cites it:
+// its bibliography number in a numbered style, the citation's text when that citation has one
+// group, the text and the reference otherwise.
+TEST_F(FormatManagersTest, TheReportNamesEachReferenceByItsFirstCitation) {
+  Settings.SetGenerateReport(true);
+  // Two articles without their journal, which every list template requires.
+  Library.GetItems(0)->SetValues(u"_journal", u"");
+  Library.GetItems(2)->SetValues(u"_journal", u"");
+  struct TCase {
+    const char16_t* Style;
+    std::initializer_list<std::initializer_list<int>> Refs;
+    std::vector<std::string> Lines;
+  };
+  const TCase cases[] = {
+      {u"Author-Date",
+       {{1}, {0, 2}, {4, 3}},
+       {"Refernce (Smith & van der Berg, 2019a; 张三 & 李四, 2020) Refernce (Smith, John A.; "
+        "van der Berg, Anna, 2019)  : Field (Journal) Missed; ",
+        "Refernce (Smith & van der Berg, 2019a; 张三 & 李四, 2020) Refernce (张三; 李四, 2020)  : "
+        "Field (Journal) Missed; "}},
+      {u"Author-Date",
+       {{1}, {0}, {4, 2}},
+       {"Refernce (Smith & van der Berg, 2019) : Field (Journal) Missed; ",
+        "Refernce (Smith, 2019; 张三 & 李四, 2020) Refernce (张三; 李四, 2020)  : Field (Journal) "
+        "Missed; "}},
+      {u"Numbered",
+       {{1}, {0, 2}, {4, 3}},
+       {"Refernce [2] : Field (Journal) Missed; ", "Refernce [3] : Field (Journal) Missed; "}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(U8(c.Style));
+    Manager.Clear();
+    TQZDoc& doc = ThreeCitations(c.Refs, c.Style);
+    doc.OleFormat();
+    const std::string report = Report(doc);
+    EXPECT_NE(report.find("There is 2 reference which contain incorrect field."),
+              std::string::npos)
+        << report;
+    for (const std::string& line : c.Lines) {
+      EXPECT_NE(report.find(line), std::string::npos) << line << "\nin\n" << report;
+    }
+  }
+}
+
 // A footnote style: each citation's footnotes are written at its field, shortened when they
 // repeat the one before.
 TEST_F(FormatManagersTest, AFootnoteStyleWritesFootnotes) {
@@ -177,6 +249,54 @@ TEST_F(FormatManagersTest, ExportOfCommentsOnly) {
   empty.OleExport();
   EXPECT_EQ(Boxes(), (std::vector<std::string>{
                          "Information: There are no citations in this document."}));
+}
+
+// A library that answers fewer references than it was given: the user is told, the references
+// answered take the library's IDs and the others keep theirs; every one takes the database.
+TEST_F(FormatManagersTest, ExportAnsweredShortCopiesTheCommonPositions) {
+  // References the library does not hold yet, so that storing them gives them new IDs.
+  auto unknown = [this](int position, const char16_t* uid) {
+    WideString xml = Refs({position});
+    xml.replace(xml.find(kSampleUIDs[position]), 38, uid);
+    return xml;
+  };
+  const TGUID first = WideStringToGUID(u"{00000000-0000-4000-8000-000000000001}");
+  const TGUID second = WideStringToGUID(u"{00000000-0000-4000-8000-000000000002}");
+  TQZDoc& doc = Open(Mark(u"Start AAA middle BBB end.¶"));
+  CursorBefore(u"AAA");
+  doc.OleInsertCitation(unknown(1, u"{00000000-0000-4000-8000-000000000001}"), u"DB1");
+  Command(doc);
+  CursorBefore(u"BBB");
+  doc.OleInsertCitation(unknown(2, u"{00000000-0000-4000-8000-000000000002}"), u"DB1");
+  const int32_t secondID = doc.RefMgr().AddinRefs().References().GetItems(1)->ID();
+  MainApp->FolderAnswers.push_back(WideString(u"Exported"));
+  MainApp->AddedReferencesLeftOut = 1;
+  Command(doc);
+  doc.OleExport();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         "Information: Failed to update information from Bibrix",
+                         "Information: Successfully exported references in your document to "
+                         "the library"}));
+  auto* db = MainApp->Library().FindDatabase(u"DB1");
+  ASSERT_NE(db->FindByUID(first), nullptr);
+  ASSERT_NE(db->FindByUID(second), nullptr);
+  // What the citations saved, read again.
+  Command(doc);
+  doc.Enumerate(true);
+  const TFmtReferences& pool = doc.RefMgr().AddinRefs().References();
+  ASSERT_EQ(pool.Count(), 2);
+  for (int32_t i = 0; i < pool.Count(); ++i) {
+    const TFmtReference& ref = *pool.GetItems(i);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ref.DBUID(), u"DB1");
+    if (ref.UID() == first) {
+      EXPECT_EQ(ref.ID(), db->FindByUID(first)->ID());
+    } else {
+      EXPECT_EQ(ref.UID(), second);
+      EXPECT_EQ(ref.ID(), secondID);
+      EXPECT_NE(ref.ID(), db->FindByUID(second)->ID());
+    }
+  }
 }
 
 // The annotated style prints the notes, which insertion strips and formatting fetches.

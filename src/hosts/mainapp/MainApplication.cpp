@@ -294,6 +294,9 @@ class TQZInternalsObject : public TMainAppObject, public IQZInternals {
                     }
                     stored.push_back(record);
                   }
+                  const auto answered = static_cast<size_t>(std::max<int64_t>(
+                      0, static_cast<int64_t>(stored.size()) - app.AddedReferencesLeftOut));
+                  if (answered < stored.size()) stored.resize(answered);
                   xml = ReferencesToXML(stored);
                   dbID = database->ID();
                   success = true;

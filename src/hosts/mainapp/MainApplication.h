@@ -102,6 +102,9 @@ class TMainApplication : public std::enable_shared_from_this<TMainApplication> {
   std::deque<qz::WideString> StyleAnswers;                   // style names, empty: cancel
   std::deque<std::optional<qz::WideString>> LibraryAnswers;  // database IDs
   std::deque<TEditAnswer> EditAnswers;
+  // Each addition to a folder answers this many references fewer than it stored (the last ones
+  // left out), as a library that could not give them all back.
+  int AddedReferencesLeftOut = 0;
   // What else starting does, run each time the application starts (a test lets it take the
   // foreground, as a starting program does). It runs under the application's lock: it must not
   // call the application.
