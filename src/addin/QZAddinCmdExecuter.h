@@ -67,6 +67,10 @@ class TQZAddInCommandExecuter {
   bool Bind(IQZDocSession* doc);
   void Balloon(WideStringView text);
   IQZDocSession& Need(IQZDocSession* doc);
+  // The document ready for the references selected in the main application (their number in
+  // count), the cursor moved out of a comment; null after telling the user why not. A citation
+  // at the cursor takes the references when intoCitation.
+  TQZOleDoc* ReadyToInsert(IQZDocSession& doc, bool intoCitation, int32_t& count);
 
   void RunQZ();
   void Search();
