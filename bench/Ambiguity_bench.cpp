@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchFolders.h"
 #include "base/QZXBase.h"
 #include "formatter/QZFmtAmbiguity.h"
 #include "formatter/QZFmtNameLists.h"
@@ -44,11 +45,7 @@ class Scratch {
   // may be gone before this one).
 
  private:
-  test::TScratchFolders FPath{{.Module = "bin/bench",
-                               .ModuleIsLibrary = false,
-                               .AppData = "appdata",
-                               .Documents = "documents",
-                               .Temp = "run"}};
+  test::TScratchFolders FPath{bench::kBenchFolderNames};
 };
 
 Scratch& Env() {

@@ -22,6 +22,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchFolders.h"
 #include "base/QZProcessObject.h"
 #include "formatter/QZEndnoteFormater.h"
 #include "formatter/QZFmtAmbiguity.h"
@@ -68,11 +69,7 @@ class Scratch {
   TStyleConfigFile& Style(int64_t Index) { return *FStyles[static_cast<size_t>(Index)]; }
 
  private:
-  test::TScratchFolders FPath{{.Module = "bin/bench",
-                               .ModuleIsLibrary = false,
-                               .AppData = "appdata",
-                               .Documents = "documents",
-                               .Temp = "run"}};
+  test::TScratchFolders FPath{bench::kBenchFolderNames};
   std::vector<std::unique_ptr<TStyleConfigFile>> FStyles;
 };
 

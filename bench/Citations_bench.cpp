@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchFolders.h"
 #include "CitationDocument.h"
 #include "base/QZXBase.h"
 #include "formatter/QZCitationFormater.h"
@@ -61,11 +62,7 @@ class Environment {
   }
 
  private:
-  test::TScratchFolders FFolders{{.Module = "bin/bench",
-                                  .ModuleIsLibrary = false,
-                                  .AppData = "appdata",
-                                  .Documents = "documents",
-                                  .Temp = "run"}};
+  test::TScratchFolders FFolders{bench::kBenchFolderNames};
   std::vector<std::unique_ptr<TStyleConfigFile>> FStyles;
   std::map<int64_t, std::unique_ptr<bench::TCitationDocument>> FDocuments;
 };

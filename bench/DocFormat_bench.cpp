@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 
+#include "BenchFolders.h"
 #include "CitationDocument.h"
 #include "addin/doc/QZAddinDocs.h"
 #include "addin/word/WDOleAddinClasses.h"
@@ -89,11 +90,7 @@ class Environment {
   std::shared_ptr<IWordApplication>& App() { return FApp; }
 
  private:
-  test::TScratchFolders FFolders{{.Module = "bin/bench",
-                                  .ModuleIsLibrary = false,
-                                  .AppData = "appdata",
-                                  .Documents = "documents",
-                                  .Temp = "run"}};
+  test::TScratchFolders FFolders{bench::kBenchFolderNames};
   platform::TMemoryServiceSet FServices = platform::MakeMemoryServices();
   qz::TScopedProcessObject<platform::TPlatformServices> FLent{platform::ProcessServices,
                                                               std::move(FServices.Services)};

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolders.h"
 #include "base/QZProcessObject.h"
 #include "base/QZXBase.h"
 #include "foundation/files/QZXCfgPathUtils.h"
@@ -76,11 +77,7 @@ class Scratch {
     if (!SaveUTF8File(GetConfigFolder() + u"UnicodeMap.dat", table, true)) std::abort();
   }
 
-  test::TScratchFolders FPath{{.Module = "bin/bench",
-                               .ModuleIsLibrary = false,
-                               .AppData = "appdata",
-                               .Documents = "documents",
-                               .Temp = "run"}};
+  test::TScratchFolders FPath{bench::kBenchFolderNames};
 };
 
 Scratch& Env() {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchFolders.h"
 #include "formatter/QZFmtUtils.h"
 #include "base/QZXBase.h"
 #include "testsupport/ScratchFolders.h"
@@ -131,11 +132,7 @@ class Citations {
   const std::vector<std::vector<TCited>>& All() const { return FCitations; }
 
  private:
-  test::TScratchFolders FPath{{.Module = "bin/bench",
-                               .ModuleIsLibrary = false,
-                               .AppData = "appdata",
-                               .Documents = "documents",
-                               .Temp = "run"}};
+  test::TScratchFolders FPath{bench::kBenchFolderNames};
   TFmtReferences FPool{true, false};
   std::unique_ptr<TFmtRefGroup> FGroupOwner = TFmtRefGroup::New();
   TFmtRefGroup* FGroup = FGroupOwner.get();

@@ -9,29 +9,6 @@
 
 namespace qz::addin {
 
-// ----- TFormatableQZAddinObject -----------------------------------------------------------------
-
-void TFormatableQZAddinObject::DoFormatEx() {
-  if (!FEnabled) return;
-  FPrepareFailed = false;
-  FFormatSuccess = false;
-  try {
-    FFormatSuccess = DoFormat();
-  } catch (const EPrepareFailed&) {
-    FPrepareFailed = true;
-  }
-}
-
-void TFormatableQZAddinObject::DoOutputEx() {
-  if (FEnabled && !FPrepareFailed) DoOutput();
-}
-
-bool TFormatableQZAddinObject::Format() {
-  DoFormatEx();
-  DoOutputEx();
-  return !FPrepareFailed && FFormatSuccess;
-}
-
 // ----- managed objects --------------------------------------------------------------------------
 
 void TManagedFormatableManager::DoFormatEx() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "addin/QZOleAddinClasses.h"
+#include "formatter/QZFmtFormatable.h"
 #include "formatter/QZFmtRefGroups.h"
 #include "formatter/QZFmtReferences.h"
 #include "foundation/text/HashMapGUID.h"
@@ -22,41 +23,8 @@
 
 namespace qz::addin {
 
-// Raised inside DoFormat: the object failed to prepare its output; silent, no message.
-QZ_DECLARE_EXCEPTION(EPrepareFailed, EAbort);
-
-class TFormatableQZAddinObject {
- public:
-  TFormatableQZAddinObject() = default;
-  virtual ~TFormatableQZAddinObject() = default;
-  TFormatableQZAddinObject(const TFormatableQZAddinObject&) = delete;
-  TFormatableQZAddinObject& operator=(const TFormatableQZAddinObject&) = delete;
-
-  // The first phase: computes the output; true when it succeeded.
-  virtual bool DoFormat() { return false; }
-  // When enabled: clears both marks, then FormatSuccess := DoFormat; an EPrepareFailed inside
-  // sets PrepareFailed and goes no further, every other exception passes on. When not enabled,
-  // nothing changes.
-  virtual void DoFormatEx();
-  // The second phase: writes the output. It runs also after a DoFormat that answered false:
-  // each object decides what to write or remove then.
-  virtual void DoOutput() {}
-  // DoOutput when enabled and the preparation did not fail.
-  virtual void DoOutputEx();
-  // Both phases; true when the preparation did not fail and DoFormat succeeded. A disabled
-  // object runs neither and answers the result of its last run.
-  virtual bool Format();
-
-  bool Enabled() const noexcept { return FEnabled; }
-  void SetEnabled(bool value) noexcept { FEnabled = value; }
-  bool FormatSuccess() const noexcept { return FFormatSuccess; }
-  bool PrepareFailed() const noexcept { return FPrepareFailed; }
-
- private:
-  bool FEnabled = true;
-  bool FFormatSuccess = false;
-  bool FPrepareFailed = false;
-};
+// The two-phase run of every formattable object, shared with the web host.
+using TFormatableQZAddinObject = TFmtFormatable;
 
 // What the managers of one kind of formatting (references or comments) need of the format
 // manager that owns them: its document, and the switch of the style's current format to its

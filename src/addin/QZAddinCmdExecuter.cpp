@@ -184,20 +184,32 @@ void TQZAddInCommandExecuter::Search() {
                                      WideString(qz::hosts::mainapp::kEditorNameWord)));
 }
 
-void TQZAddInCommandExecuter::Insert(IQZDocSession& doc) {
-  if (!Bind(&doc)) return;
-  int32_t n = 0;
-  OleCheck(FQZHost->RefSelectionCount(n));
-  if (n == 0) return Balloon(u"Please select references to be inserted in Bibrix");
+TQZOleDoc* TQZAddInCommandExecuter::ReadyToInsert(IQZDocSession& doc, bool intoCitation,
+                                                  int32_t& count) {
+  if (!Bind(&doc)) return nullptr;
+  count = 0;
+  OleCheck(FQZHost->RefSelectionCount(count));
+  if (count == 0) {
+    Balloon(u"Please select references to be inserted in Bibrix");
+    return nullptr;
+  }
   TQZOleDoc* ole = doc.OleDoc();
   QZ_CHECK(ole != nullptr);
   std::unique_ptr<TQZOleField> field = ole->GetCurrentField();
   const TOleFieldType kind = field ? field->FieldType() : oftNone;
   if (kind == oftComment) {
     field->MoveCursor();
-  } else if (kind != oftNone && kind != oftText && kind != oftCitation) {
-    return Balloon(u"Please move the insert point out of any other field.");
+  } else if (kind != oftNone && kind != oftText && !(intoCitation && kind == oftCitation)) {
+    Balloon(u"Please move the insert point out of any other field.");
+    return nullptr;
   }
+  return ole;
+}
+
+void TQZAddInCommandExecuter::Insert(IQZDocSession& doc) {
+  int32_t n = 0;
+  TQZOleDoc* ole = ReadyToInsert(doc, true, n);
+  if (ole == nullptr) return;
   WideString xml, dbID;
   OleCheck(FQZHost->GetSelectedReferences(xml));
   OleCheck(FQZHost->CurrentDBID(dbID));
@@ -211,19 +223,9 @@ void TQZAddInCommandExecuter::InsertComment(IQZDocSession& doc) {
         u"Comment is not supported by current style, please format this document by a "
         u"comment-supported style first");
   }
-  if (!Bind(&doc)) return;
   int32_t n = 0;
-  OleCheck(FQZHost->RefSelectionCount(n));
-  if (n == 0) return Balloon(u"Please select references to be inserted in Bibrix");
-  TQZOleDoc* ole = doc.OleDoc();
-  QZ_CHECK(ole != nullptr);
-  std::unique_ptr<TQZOleField> field = ole->GetCurrentField();
-  const TOleFieldType kind = field ? field->FieldType() : oftNone;
-  if (kind == oftComment) {
-    field->MoveCursor();
-  } else if (kind != oftNone && kind != oftText) {
-    return Balloon(u"Please move the insert point out of any other field.");
-  }
+  TQZOleDoc* ole = ReadyToInsert(doc, false, n);
+  if (ole == nullptr) return;
   if (n > 1) Balloon(u"Only one reference can be inserted as comment each time");
   WideString text;
   if (!doc.CommentsGenerateFootnotes()) {

@@ -62,6 +62,10 @@ class TQZAddInCommandExecuter {
   // What the command's dialogs stand on: the add-in's user interface and settings, and the main
   // application bound for the document (doc may be nullptr).
   TAddinDialogContext DialogContext(IQZDocSession* doc);
+  // The document ready for the references selected in the main application (their number in
+  // count), the cursor moved out of a comment; null after telling the user why not. A citation
+  // at the cursor takes the references when intoCitation.
+  TQZOleDoc* ReadyToInsert(IQZDocSession& doc, bool intoCitation, int32_t& count);
 
   void RunQZ();
   void Search();

@@ -60,6 +60,15 @@ TRef<IWordField> InsertAddinField(IWordDocument& doc, IWordRange& range, WideStr
   return field;
 }
 
+TCurrentWordField NeighbourCitationField(IWordField& field, bool next) {
+  for (auto at = next ? field.Next() : field.Previous(); at;
+       at = next ? at->Next() : at->Previous()) {
+    const TOleFieldType kind = GetFieldTypeOfCode(at->Code()->Text());
+    if (kind == oftCitation || kind == oftComment) return {kind, at};
+  }
+  return {};
+}
+
 TCurrentWordField GetCurrentWordField(IWordDocument& doc) {
   TCurrentWordField answer;
   auto selection = SelectionOf(doc);

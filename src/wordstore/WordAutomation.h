@@ -35,6 +35,9 @@ struct TCurrentWordField {
 // of the cursor's paragraph whose result (taken one character wider when empty, and one more
 // at its end) or else whose code (one more at its end) holds the cursor; none gives oftNone.
 TCurrentWordField GetCurrentWordField(qz::hosts::word::IWordDocument& doc);
+// The nearest citation or comment field after (next) or before the field, with its kind; an
+// empty answer (oftNone) when there is none.
+TCurrentWordField NeighbourCitationField(qz::hosts::word::IWordField& field, bool next);
 // For an extended selection holding fields: the list receives the ID of every citation and
 // comment among them (a code that cannot be read counts as no field); true when it is not empty.
 bool GetSelectedCitationIDs(qz::hosts::word::IWordSelection& selection, std::vector<WideString>& ids);

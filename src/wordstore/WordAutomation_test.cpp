@@ -87,6 +87,21 @@ TEST_F(AutomationTest, SelectedCitationIDsTakeCitationsAndComments) {
   EXPECT_EQ(ids, (std::vector<WideString>{WideString(kG2)}));
 }
 
+TEST_F(AutomationTest, NeighbouringCitationsPassOverOtherFields) {
+  auto doc = NewDoc(u"{F|" + kCite + u"|x} {F| ADDIN QZ.Bib|z} {F| PAGE |1} {F| ADDIN QZ.Cmt." +
+                    WideString(kG2) + u"|y}¶");
+  auto fields = doc->Fields();
+  const TCurrentWordField after = NeighbourCitationField(*fields->Item(1), true);
+  ASSERT_TRUE(after.Field);
+  EXPECT_EQ(after.Kind, oftComment);
+  EXPECT_EQ(after.Field->Code()->Text(), fields->Item(4)->Code()->Text());
+  const TCurrentWordField before = NeighbourCitationField(*fields->Item(4), false);
+  ASSERT_TRUE(before.Field);
+  EXPECT_EQ(before.Kind, oftCitation);
+  EXPECT_FALSE(NeighbourCitationField(*fields->Item(4), true).Field);
+  EXPECT_EQ(NeighbourCitationField(*fields->Item(1), false).Kind, oftNone);
+}
+
 TEST_F(AutomationTest, ANewAddinFieldTakesTheKindAsItsCode) {
   auto doc = NewDoc(u"ab{^} cd¶");
   auto field = InsertAddinField(*doc, *App->Selection()->Range(), u"QZ.Ref");

@@ -147,17 +147,12 @@ void TQZWordField::MoveCursor() {
 
 std::unique_ptr<TQZOleField> TQZWordField::Neighbour(bool next) {
   if ((FieldType() != oftCitation && FieldType() != oftComment) || !Validate()) return nullptr;
-  auto field = WordFieldWorker();
-  for (field = next ? field->Next() : field->Previous(); field;
-       field = next ? field->Next() : field->Previous()) {
-    const TOleFieldType kind = GetFieldTypeOfCode(field->Code()->Text());
-    if (kind == oftCitation || kind == oftComment) {
-      auto found = std::make_unique<TQZWordField>(Document(), kind);
-      found->SetFieldWorker(field);
-      return found;
-    }
-  }
-  return nullptr;
+  const wordstore::TCurrentWordField at =
+      wordstore::NeighbourCitationField(*WordFieldWorker(), next);
+  if (!at.Field) return nullptr;
+  auto found = std::make_unique<TQZWordField>(Document(), at.Kind);
+  found->SetFieldWorker(at.Field);
+  return found;
 }
 
 std::unique_ptr<TQZOleField> TQZWordField::Next() { return Neighbour(true); }

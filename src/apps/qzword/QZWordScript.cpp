@@ -22,6 +22,20 @@ using namespace qz::hosts::word;
 
 namespace {
 
+// Loads an add-in library, kept open in libraries for the session, and finds its module entry.
+qz::addin::TComModuleEntry OpenModule(const WideString& fileName, std::vector<void*>& libraries) {
+  void* library = dlopen(WideToSysPath(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* error = dlerror();
+    throw EInOutError(u"Cannot load " + fileName + u": " + UTF8ToWide(error ? error : ""));
+  }
+  libraries.push_back(library);
+  auto entry = reinterpret_cast<qz::addin::TComModuleEntry>(
+      dlsym(library, qz::addin::kComModuleEntry));
+  if (entry == nullptr) throw EInOutError(fileName + u" is no add-in library");
+  return entry;
+}
+
 std::string U8(WideStringView s) { return WideToUTF8(s); }
 
 // The first word of a line and the rest, trimmed.
@@ -102,28 +116,12 @@ TQZWordSession::~TQZWordSession() { Quit(); }
 
 void TQZWordSession::LoadLibrary(const WideString& fileName) {
   if (FCom->ModuleLoaded(fileName)) return;
-  void* library = dlopen(WideToSysPath(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* error = dlerror();
-    throw EInOutError(u"Cannot load " + fileName + u": " + UTF8ToWide(error ? error : ""));
-  }
-  FLibraries.push_back(library);
-  auto entry = reinterpret_cast<qz::addin::TComModuleEntry>(
-      dlsym(library, qz::addin::kComModuleEntry));
-  if (entry == nullptr) throw EInOutError(fileName + u" is no add-in library");
+  const qz::addin::TComModuleEntry entry = OpenModule(fileName, FLibraries);
   FCom->InstallModule(fileName, [entry] { return std::unique_ptr<IComModule>(entry()); });
 }
 
 void TQZWordSession::RegisterModule(const WideString& fileName) {
-  void* library = dlopen(WideToSysPath(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* error = dlerror();
-    throw EInOutError(u"Cannot load " + fileName + u": " + UTF8ToWide(error ? error : ""));
-  }
-  FLibraries.push_back(library);
-  auto entry = reinterpret_cast<qz::addin::TComModuleEntry>(
-      dlsym(library, qz::addin::kComModuleEntry));
-  if (entry == nullptr) throw EInOutError(fileName + u" is no add-in library");
+  const qz::addin::TComModuleEntry entry = OpenModule(fileName, FLibraries);
   std::unique_ptr<IComModule> module(entry());
   FEnv->ModuleFileName = fileName;
   OleCheck(module->OnLoad(*FEnv));

@@ -160,6 +160,14 @@ class TDocChild : public TAutoObject {
   TDocChild(WideString className, std::shared_ptr<TDocObj> doc)
       : TAutoObject(std::move(className)), FDoc(std::move(doc)) {}
   void Enter(WideStringView member) const { FDoc->Enter(member); }
+  // A collection numbered from 1 answers "Count" (1) and "Item" (0) through its own members.
+  template <class TCollection>
+  void AddNumberedItems(TCollection* self) {
+    AddProperty(u"Count", 1, [self](const TDispArgs&) { return TVariant(self->Count()); });
+    AddMethod(u"Item", 0, [self](const TDispArgs& a) {
+      return ObjectVariant(self->Item(a.Value(0).AsInteger()));
+    });
+  }
   std::shared_ptr<TDocObj> FDoc;
 };
 

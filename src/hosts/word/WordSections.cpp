@@ -126,9 +126,7 @@ class TSectionsObj final : public TDocChild, public IWordSections {
  public:
   explicit TSectionsObj(std::shared_ptr<TDocObj> doc) : TDocChild(u"Sections", std::move(doc)) {
     AddInterface(IID_WordSections);
-    AddProperty(u"Count", 1, [this](const TDispArgs&) { return TVariant(Count()); });
-    AddMethod(u"Item", 0,
-              [this](const TDispArgs& a) { return ObjectVariant(Item(a.Value(0).AsInteger())); });
+    AddNumberedItems(this);
   }
   int32_t Count() override {
     Enter(wm::kSectionsCount);
@@ -148,9 +146,7 @@ class TSentencesObj final : public TDocChild, public IWordSentences {
  public:
   explicit TSentencesObj(std::shared_ptr<TDocObj> doc) : TDocChild(u"Sentences", std::move(doc)) {
     AddInterface(IID_WordSentences);
-    AddProperty(u"Count", 1, [this](const TDispArgs&) { return TVariant(Count()); });
-    AddMethod(u"Item", 0,
-              [this](const TDispArgs& a) { return ObjectVariant(Item(a.Value(0).AsInteger())); });
+    AddNumberedItems(this);
   }
   int32_t Count() override {
     Enter(wm::kSentencesCount);
@@ -184,9 +180,7 @@ class TCharactersObj final : public TDocChild, public IWordCharacters {
   TCharactersObj(std::shared_ptr<TDocObj> doc, std::shared_ptr<TRangeObj> range)
       : TDocChild(u"Characters", std::move(doc)), FRange(std::move(range)) {
     AddInterface(IID_WordCharacters);
-    AddProperty(u"Count", 1, [this](const TDispArgs&) { return TVariant(Count()); });
-    AddMethod(u"Item", 0,
-              [this](const TDispArgs& a) { return ObjectVariant(Item(a.Value(0).AsInteger())); });
+    AddNumberedItems(this);
   }
   int32_t Count() override {
     Enter(wm::kCharactersCount);
@@ -240,9 +234,7 @@ class TDocPropertiesObj final : public TDocChild, public IWordDocumentProperties
   explicit TDocPropertiesObj(std::shared_ptr<TDocObj> doc)
       : TDocChild(u"DocumentProperties", std::move(doc)) {
     AddInterface(IID_WordDocumentProperties);
-    AddProperty(u"Count", 1, [this](const TDispArgs&) { return TVariant(Count()); });
-    AddMethod(u"Item", 0,
-              [this](const TDispArgs& a) { return ObjectVariant(Item(a.Value(0).AsInteger())); });
+    AddNumberedItems(this);
   }
   int32_t Count() override {
     Enter(wm::kDocumentPropertiesCount);

@@ -4,30 +4,6 @@
 
 namespace qzw::wa::addin {
 
-TFmtRefItemCitToBib::TFmtRefItemCitToBib(TFmtReferences& refsDst) : FRefsDst(refsDst) {
-  for (int32_t i = 0; i < refsDst.Count(); ++i) {
-    auto copy = ::qz::MakeItem<TFmtReference>();
-    copy->Assign(*refsDst.Items(i));
-    FRefsOri.AddItemPtr(copy.get());
-  }
-}
-
-void TFmtRefItemCitToBib::Restore(TRefCitToBibFlags flags) {
-  const int32_t count = std::min(FRefsOri.Count(), FRefsDst.Count());
-  for (int32_t i = 0; i < count; ++i) {
-    TFmtReference* ref = FRefsDst.Items(i);
-    const int32_t yearLetter = ref->AmbYearLetter();
-    const int32_t addInitial = ref->AmbAddInitial();
-    const int32_t authors = ref->AmbAuthors();
-    ref->Assign(*FRefsOri.Items(i));
-    if (flags & rcbfAmbYearLetter) ref->SetAmbYearLetter(yearLetter);
-    if (flags & rcbfAmbAuthors) {
-      ref->SetAmbAddInitial(addInitial);
-      ref->SetAmbAuthors(authors);
-    }
-  }
-}
-
 TBibManager::TBibManager(IFormatManagerEnvironment* env) : TFormatManager(env) {
   FFormater = std::make_unique<::qz::TEndnoteFormater>();
   FProducer = OleDoc()->CreateProducer();
@@ -71,12 +47,7 @@ bool TBibManager::DoFormat() {
   if (!FFormater->CanExecute()) return false;
   FFormater->DoPrepare();
   // The citation formatter's ambiguity marks reach the bibliography.
-  TRefCitToBibFlags flags = 0;
-  const ::qz::TQZStyleAmbiguousSetting& ambiguity = style->AmbiguousCitationSetting();
-  if (ambiguity.AddLetterForYear() != ::qz::scaylAsIs) flags |= rcbfAmbYearLetter;
-  if (ambiguity.AddAuthors() || ambiguity.IncludeNameInitials() != ::qz::scniUndefined) {
-    flags |= rcbfAmbAuthors;
-  }
+  const TRefCitToBibFlags flags = ::qz::AmbiguityFlags(*style);
   if (flags != 0) {
     TFmtRefItemCitToBib copies(Env()->GetAddinRefs()->References());
     Env()->PrepareCitationFormat();

@@ -4,25 +4,18 @@
 
 #include "formatter/QZCustomProducer.h"
 #include "formatter/QZEndnoteFormater.h"
+#include "formatter/QZFmtPass.h"
+#include "formatter/QZFmtPassDocument.h"
 #include "webhost/addin/QZW.WA.Addin.FormatManager.h"
 #include "webhost/oleaddin/QZW.WA.OleAddin.EditorProp.h"
 
 namespace qzw::wa::addin {
 
-enum TRefCitToBibFlag : uint8_t { rcbfAmbYearLetter = 1, rcbfAmbAuthors = 2 };
-using TRefCitToBibFlags = uint8_t;
-
-// Copies of references taken before the citation formatter's whole-document analysis, put back
-// afterwards except for the ambiguity marks the flags name.
-class TFmtRefItemCitToBib {
- public:
-  explicit TFmtRefItemCitToBib(TFmtReferences& refsDst);
-  void Restore(TRefCitToBibFlags flags);
-
- private:
-  TFmtReferences FRefsOri{true, false};
-  TFmtReferences& FRefsDst;
-};
+// The citation formatter's ambiguity marks reach the list through the formatter's own keeper.
+using ::qz::rcbfAmbAuthors;
+using ::qz::rcbfAmbYearLetter;
+using ::qz::TFmtRefItemCitToBib;
+using ::qz::TRefCitToBibFlags;
 
 class TBibManager : public TFormatManager {
  public:

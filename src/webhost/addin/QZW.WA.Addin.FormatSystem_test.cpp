@@ -433,15 +433,15 @@ TEST(WebFormatable, TheCitationAnalysisCarriesOnlyTheFlaggedMarksIntoTheBibliogr
     SCOPED_TRACE(static_cast<int>(c.Flags));
     TFmtReferences refs(true, false);
     auto ref = ::qz::MakeItem<TFmtReference>();
-    ref->SetTitle(u"Before");
+    ref->SetPages(u"Before");
     refs.AddItemPtr(ref.get());
     TFmtRefItemCitToBib copies(refs);
-    ref->SetTitle(u"Changed by the analysis");
+    ref->SetPages(u"Changed by the analysis");
     ref->SetAmbYearLetter(2);
     ref->SetAmbAddInitial(1);
     ref->SetAmbAuthors(3);
     copies.Restore(c.Flags);
-    EXPECT_EQ(ref->Title(), u"Before");
+    EXPECT_EQ(ref->Pages(), u"Before");
     EXPECT_EQ(ref->AmbYearLetter(), c.YearLetter);
     EXPECT_EQ(ref->AmbAddInitial(), c.AddInitial);
     EXPECT_EQ(ref->AmbAuthors(), c.Authors);

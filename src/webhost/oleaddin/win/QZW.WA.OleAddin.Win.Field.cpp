@@ -151,17 +151,11 @@ std::unique_ptr<TQZOleField> TWinWordField::Neighbour(bool next) {
   if ((FieldType() != ::qz::oftCitation && FieldType() != ::qz::oftComment) || !Validate()) {
     return nullptr;
   }
-  auto field = WordField();
-  for (field = next ? field->Next() : field->Previous(); field;
-       field = next ? field->Next() : field->Previous()) {
-    const TOleFieldType kind = pub::FieldTypeOfCode(field->Code()->Text());
-    if (kind == ::qz::oftCitation || kind == ::qz::oftComment) {
-      auto found = std::make_unique<TWinWordField>(FieldData(), kind, FPolicy);
-      found->SetWorkers(field, DocWorker(), AppWorker());
-      return found;
-    }
-  }
-  return nullptr;
+  const wordstore::TCurrentWordField at = wordstore::NeighbourCitationField(*WordField(), next);
+  if (!at.Field) return nullptr;
+  auto found = std::make_unique<TWinWordField>(FieldData(), at.Kind, FPolicy);
+  found->SetWorkers(at.Field, DocWorker(), AppWorker());
+  return found;
 }
 
 std::unique_ptr<TQZOleField> TWinWordField::Next() { return Neighbour(true); }

@@ -1,8 +1,8 @@
-#include "webhost/addin/QZW.WA.Addin.Formatable.h"
+#include "formatter/QZFmtFormatable.h"
 
-namespace qzw::wa::addin {
+namespace qz {
 
-void TFormatable::DoFormatEx() {
+void TFmtFormatable::DoFormatEx() {
   if (!FEnabled) return;
   FPrepareFailed = false;
   FFormatSuccess = false;
@@ -13,14 +13,14 @@ void TFormatable::DoFormatEx() {
   }
 }
 
-void TFormatable::DoOutputEx() {
+void TFmtFormatable::DoOutputEx() {
   if (FEnabled && !FPrepareFailed) DoOutput();
 }
 
-bool TFormatable::Format() {
+bool TFmtFormatable::Format() {
   DoFormatEx();
   DoOutputEx();
-  return FFormatSuccess && !FPrepareFailed;
+  return !FPrepareFailed && FFormatSuccess;
 }
 
-}  // namespace qzw::wa::addin
+}  // namespace qz
