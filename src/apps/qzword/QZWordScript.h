@@ -93,9 +93,9 @@ class TQZWordSession {
   struct TLoaded;
   qz::hosts::word::TRef<qz::hosts::word::IWordDocument> Active();
   void LoadLibrary(const WideString& fileName);
-  // Creates the web host's object through its registration; false when the line is no web-host
-  // command.
+  // Creates the web host's object through its registration.
   void LoadWebHost();
+  // Runs a line as the web host's front end; false when it is no web-host command.
   bool RunWebLine(const std::string& command, const std::string& rest);
 
   std::ostream& FOut;
