@@ -5,7 +5,10 @@
 # numbered and then the author-date sample style, the document saved as RTF and shown, then the
 # Format dialog shown on the terminal and answered by the script; and, under the x86 build's
 # rules, a paper made from samples/PaperTemplate.rtf through the paper-template wizard answered
-# by a script, saved as RTF. The build's own output is shown only when the build fails.
+# by a script, saved as RTF; last, the web add-in host loaded through its registration, with
+# qzword as its ribbon front end and the main application inserting a citation through the
+# host's window. The build's own output is shown only when the build fails. QZ_JOBS sets the
+# build's parallel jobs (all processors when unset).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh"
@@ -16,7 +19,7 @@ mkdir -p "$build"
 echo "demo: building (Release)..."
 if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_TESTS=OFF \
          -DQZ_BENCH=OFF -DQZ_DATA_KEY=000102030405060708090A0B0C0D0E0F &&
-       cmake --build "$build" --parallel "$(nproc)" --target qzdemo qzword; } >"$log" 2>&1; then
+       cmake --build "$build" --parallel "${QZ_JOBS:-$(nproc)}" --target qzdemo qzword; } >"$log" 2>&1; then
   cat "$log"
   echo "demo: the build failed (log: $log)" >&2
   exit 1
@@ -36,3 +39,8 @@ QZWORD_ARGS=--x86 "$root/src/apps/qzword/qzword_run.sh" "$build/src/apps/qzword/
   "$build/src/addin/QZWordAddin2Win64.so" "$build/data" "$root/samples" \
   "$root/testdata/qzword/paper.qzw" "$paper"
 echo "demo: the paper was saved as $paper/paper.rtf"
+echo
+echo "demo: the web add-in host with qzword as its ribbon front end (script testdata/qzword/web.qzw)"
+QZWORD_ARGS=--web "$root/src/apps/qzword/qzword_run.sh" "$build/src/apps/qzword/qzword" \
+  "$build/src/webhost/QZWebWordAddinHost.so" "$build/data" "$root/samples" \
+  "$root/testdata/qzword/web.qzw" "$build/qzword-web"

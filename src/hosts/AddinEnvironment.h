@@ -13,6 +13,7 @@
 #include "hosts/UserInterface.h"
 #include "platform/Keyboard.h"
 #include "platform/PlatformServices.h"
+#include "platform/WindowMessages.h"
 
 namespace qz::hosts {
 
@@ -35,6 +36,9 @@ struct TAddinEnvironment {
   // The add-in's data folder: the read-only files installed with it (pictures and the like).
   // Whoever starts the add-in sets it; empty, the add-in goes without them.
   qz::WideString DataFolder = {};
+  // The word processor's window-message system, which pumps the windows an add-in makes; null:
+  // an add-in that needs windows makes its own.
+  IWindowMessages* Windows = nullptr;
 
   // The module's file name without its folder.
   qz::WideString ModuleName() const;

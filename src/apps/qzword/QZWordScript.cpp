@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <fstream>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -14,6 +15,8 @@
 #include "foundation/files/QZXFileUtils.h"
 #include "hosts/FileRegistry.h"
 #include "platform/PlatformServices.h"
+#include "platform/SocketWindowMessages.h"
+#include "webhost/main/QZW.WA.MainForm.h"
 
 namespace qz::apps::qzword {
 
@@ -95,6 +98,8 @@ TQZWordSession::TQZWordSession(const TQZWordOptions& options, std::ostream& out)
   FEnv.reset(new TAddinEnvironment{*FRegistry, platform::Services(), FUI, *FKeyboard, *FCom,
                                    u"WINWORD.EXE", {}, qz::GetTempFolder(),
                                    options.Profile, options.DataFolder});
+  FWindows = std::make_unique<::platform::TSocketWindowMessages>();
+  FEnv->Windows = FWindows.get();
   FWordRegistration = RegisterWordApplication(*FCom, FApp);
   // The version the word processor's installation registers, which the add-in's module reads.
   const WideString version = FApp->Version();
@@ -110,6 +115,7 @@ TQZWordSession::TQZWordSession(const TQZWordOptions& options, std::ostream& out)
   FMainApp->Install(*FCom);
   FMainApp->Start();
   if (!options.RegisterModule.empty()) RegisterModule(options.RegisterModule);
+  FWantWebHost = options.WebHost;
 }
 
 TQZWordSession::~TQZWordSession() { Quit(); }
@@ -152,7 +158,66 @@ int TQZWordSession::LoadAddins() {
     FHosts.push_back(std::move(host));
     ++loaded;
   }
+  if (FWantWebHost) {
+    LoadWebHost();
+    ++loaded;
+  }
   return loaded;
+}
+
+void TQZWordSession::LoadWebHost() {
+  // The word processor's side of the web add-in: the host's class by its ProgID, its library
+  // from the class's in-process server, as the front end's object creation finds them.
+  TCLSID classID;
+  OleCheck(FCom->CLSIDFromProgID(kWebHostProgID, classID));
+  const WideString server = FCom->InprocServerOf(classID);
+  if (server.empty()) throw EInOutError(u"No library is registered for " + WideString(kWebHostProgID));
+  LoadLibrary(server);
+  FEnv->ModuleFileName = server;
+  FWebHost = FCom->CreateOleObject(kWebHostProgID, *FEnv);
+  OleInvoke(*FWebHost, u"OnLoaded");
+  FOut << "Loaded " << U8(kWebHostProgID) << "\n";
+}
+
+bool TQZWordSession::RunWebLine(const std::string& command, const std::string& rest) {
+  if (!FWebHost) return false;
+  const WideString arg = UTF8ToWide(rest);
+  if (command == "click") {
+    OleInvoke(*FWebHost, u"OnButtonClicked", {TVariant(arg)});
+  } else if (command == "ribbon") {
+    for (const std::string& id : Words(rest)) {
+      const TVariant wid(UTF8ToWide(id));
+      FOut << id << ": " << U8(OleInvoke(*FWebHost, u"OnGetLabel", {wid}).AsString())
+           << (OleInvoke(*FWebHost, u"OnGetEnabled", {wid}).AsBoolean() ? "" : " (disabled)")
+           << "\n";
+    }
+  } else if (command == "menu") {
+    const TVariant id(arg);
+    const int32_t count = OleInvoke(*FWebHost, u"OnGetItemCount", {id}).AsInteger();
+    const int32_t current = OleInvoke(*FWebHost, u"OnGetItemIndex", {id}).AsInteger();
+    for (int32_t i = 0; i < count; ++i) {
+      FOut << (i == current ? "* " : "  ") << i << "  "
+           << U8(OleInvoke(*FWebHost, u"OnGetItemLabel", {id, TVariant(i)}).AsString()) << "\n";
+    }
+  } else if (command == "pick") {
+    const auto w = Words(rest);
+    if (w.size() != 2) throw EArgumentError(u"pick ID N");
+    OleInvoke(*FWebHost, u"OnItemClicked", {TVariant(UTF8ToWide(w[0])), TVariant(Number(w[1]))});
+  } else if (command == "mainapp") {
+    if (rest != "insert") throw EArgumentError(u"mainapp insert");
+    // The main application finds the host's window through the file the host wrote.
+    std::ifstream file(WideToSysPath(qzw::wa::PluginPidFileName()));
+    std::string digits;
+    if (!(file >> digits) || digits.find_first_not_of("0123456789") != std::string::npos) {
+      throw EInOutError(u"No host window is named in " + qzw::wa::PluginPidFileName());
+    }
+    const auto window = static_cast<::platform::HWND>(std::stoull(digits));
+    FOut << "0x0442 answered " << FWindows->SendMessage(window, qzw::wa::WM_QZ_COMMAND, 1, 0)
+         << "\n";
+  } else {
+    return false;
+  }
+  return true;
 }
 
 TRef<IWordDocument> TQZWordSession::Active() {
@@ -220,6 +285,7 @@ bool TQZWordSession::RunLine(const std::string& line) {
     while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\n')) raw.pop_back();
     rest = raw;
   }
+  if (RunWebLine(command, rest)) return true;
   const WideString arg = UTF8ToWide(rest);
   if (command == "quit") {
     Quit();
@@ -328,6 +394,7 @@ void TQZWordSession::Quit() {
   if (FQuit) return;
   FQuit = true;
   for (auto& host : FHosts) host->Disconnect(ext_dm_HostShutdown);
+  FWebHost.reset();
   FHosts.clear();
   if (FMainApp) {
     FMainApp->Stop();

@@ -20,6 +20,13 @@
 //   markup                               the document in the stand-in's markup (field codes too)
 //   quit                                 disconnects the add-in and ends
 //
+// With the web host loaded (--web), qzword also plays the ribbon front end that lies outside
+// the word processor: "click ID" calls the host's OnButtonClicked, "menu ID" lists the style
+// menu's entries by index and "pick ID N" clicks entry N, and
+//   ribbon ID...                         each control's label and whether it is enabled
+//   mainapp insert                       the main application's insert command: message 0x0442
+//                                        (wParam 1) to the window named in "plugin.pid"
+//
 // Blank lines and lines starting with "#" are skipped. What the add-in shows (balloons, boxes,
 // progress) goes to the standard error stream through the terminal user-interface service. A
 // dialog the add-in opens is printed as a form on the output, and the lines after the command
@@ -51,7 +58,11 @@ struct TQZWordOptions {
   WideString RegisterModule;  // a library to register before the add-ins are loaded
   // The build whose rules the add-in follows (the x86 build offers the paper-template wizard).
   qz::TBuildProfile Profile = qz::TBuildProfile::bpWordAddinX64;
+  // Also loads the web host ("QZWeb.WordAddinHost") and plays its ribbon front end.
+  bool WebHost = false;
 };
+
+inline constexpr WideStringView kWebHostProgID = u"QZWeb.WordAddinHost";
 
 // The running word processor with its add-ins.
 class TQZWordSession {
@@ -82,18 +93,26 @@ class TQZWordSession {
   struct TLoaded;
   qz::hosts::word::TRef<qz::hosts::word::IWordDocument> Active();
   void LoadLibrary(const WideString& fileName);
+  // Creates the web host's object through its registration.
+  void LoadWebHost();
+  // Runs a line as the web host's front end; false when it is no web-host command.
+  bool RunWebLine(const std::string& command, const std::string& rest);
 
   std::ostream& FOut;
   std::unique_ptr<qz::hosts::IRegistry> FRegistry;
   qz::hosts::TTerminalUserInterface FUI;
   std::shared_ptr<qz::hosts::word::IWordApplication> FApp;
   std::unique_ptr<qz::hosts::word::TWordKeyboard> FKeyboard;
+  // The word processor's windows (the add-ins' hidden windows among them).
+  std::unique_ptr<::platform::IWindowMessages> FWindows;
   std::unique_ptr<qz::hosts::TComRuntime> FCom;
   std::unique_ptr<qz::hosts::TAddinEnvironment> FEnv;
   std::shared_ptr<qz::hosts::mainapp::TMainApplication> FMainApp;
   qz::hosts::word::TWordRegistration FWordRegistration;
   std::vector<std::unique_ptr<qz::hosts::word::TWordRibbonHost>> FHosts;
   std::vector<void*> FLibraries;
+  std::shared_ptr<qz::hosts::IDispatchObject> FWebHost;
+  bool FWantWebHost = false;
   bool FQuit = false;
 };
 

@@ -3,11 +3,12 @@
 // the terminal) when none is named; see QZWordScript.h for them.
 //
 //   qzword [--registry FILE] [--data FOLDER] [--library ITEMS.xml] [--register LIBRARY] [--x86]
-//          [SCRIPT]
+//          [--web] [SCRIPT]
 //
 // --register writes the library's own registration (its add-in key and class) into the registry
 // first, as installing the add-in does. --x86 loads the add-in under the x86 build's rules (the
-// paper-template wizard on new documents made from a template). The exit code is 0 when every line ran, 1 when some line
+// paper-template wizard on new documents made from a template). --web also loads the web add-in
+// host through its registration and plays its ribbon front end (see QZWordScript.h). The exit code is 0 when every line ran, 1 when some line
 // failed, 2 for a bad command line.
 #include <fstream>
 #include <iostream>
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
       ok = value(options.LibraryFile);
     } else if (arg == "--register") {
       ok = value(options.RegisterModule);
+    } else if (arg == "--web") {
+      options.WebHost = true;
     } else if (arg == "--x86") {
       options.Profile = qz::TBuildProfile::bpWordAddinX86;
     } else if (!arg.empty() && arg[0] != '-' && script.empty()) {
@@ -45,7 +48,7 @@ int main(int argc, char** argv) {
     }
     if (!ok) {
       std::cerr << "usage: qzword [--registry FILE] [--data FOLDER] [--library ITEMS.xml] "
-                   "[--register LIBRARY] [--x86] [SCRIPT]\n";
+                   "[--register LIBRARY] [--x86] [--web] [SCRIPT]\n";
       return 2;
     }
   }

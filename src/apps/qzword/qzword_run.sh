@@ -9,8 +9,12 @@
 set -euo pipefail
 qzword=$1 library=$2 data=$3 samples=$4 script=$5 work=$6 golden=${7:-}
 rm -rf "$work"
-mkdir -p "$work/home" "$work/cache"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+mkdir -p "$work/home"
+# The cache holds the message bus's sockets, whose paths must stay short (108 bytes at most): a
+# folder of its own under the temporary folder rather than under the work folder.
+cache=$(mktemp -d "${TMPDIR:-/tmp}/qzw.XXXXXX")
+trap 'rm -rf "$cache"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$cache"
 unset XDG_RUNTIME_DIR XDG_DOCUMENTS_DIR
 config="$XDG_CONFIG_HOME/Bibrix/Config"
 mkdir -p "$config" "$XDG_CONFIG_HOME/Bibrix/Styles"

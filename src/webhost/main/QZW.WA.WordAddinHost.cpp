@@ -83,6 +83,7 @@ void TAddin::Initialize() {
 
 TWebHostCore::TWebHostCore(hosts::TAddinEnvironment& env, TOptions options)
     : FEnv(env), FOptions(std::move(options)) {
+  if (!FOptions.Windows) FOptions.Windows = env.Windows;
   if (!FOptions.Windows) {
     FOwnWindows = std::make_unique<::platform::TSocketWindowMessages>();
     FOptions.Windows = FOwnWindows.get();

@@ -87,7 +87,8 @@ class TWebHostCore {
  public:
   struct TOptions {
     bool WPS = false;
-    // The window system of the reverse channel; nullptr: the module makes the desktop's.
+    // The window system of the reverse channel; nullptr: the environment's, else the module
+    // makes the desktop's.
     ::platform::IWindowMessages* Windows = nullptr;
     // The dialog service; empty: the host's own.
     std::function<std::unique_ptr<ui::IAddinUI>()> MakeUI = {};

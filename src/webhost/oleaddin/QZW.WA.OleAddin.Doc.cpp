@@ -1,5 +1,7 @@
 #include "webhost/oleaddin/QZW.WA.OleAddin.Doc.h"
 
+#include <unordered_set>
+
 #include "webhost/pub/QZW.WA.Pub.SystemUI.h"
 #include "webhost/pub/QZW.WA.Pub.Utils.h"
 
@@ -82,11 +84,21 @@ void TQZOleDocument::EnumerateAllFields() {
     TQZOleField* field = all.Fields(i);
     field->SetFieldType(pub::FieldTypeOfCode(field->Code()));
   }
+  // A citation or comment that repeats an ID of its list gets a new one; the IDs of each list
+  // are kept in a set, so large documents take time in proportion to their fields.
+  std::unordered_set<WideString> refIDs;
+  std::unordered_set<WideString> commentIDs;
+  auto makeUnique = [](TQZOleField& field, std::unordered_set<WideString>& ids) {
+    if (ids.insert(field.ID()).second) return;
+    field.ResetID();
+    ids.insert(field.ID());
+  };
   for (int32_t i = 0; i < all.Count(); ++i) {
     TQZOleField* field = all.Fields(i);
     switch (field->FieldType()) {
       case ::qz::oftCitation:
-        all.MoveTo(i, FRefFields->CitationFields(), true);
+        makeUnique(*field, refIDs);
+        all.MoveTo(i, FRefFields->CitationFields(), false);
         break;
       case ::qz::oftBib:
         // One object for the bibliography, pointing at the last one of the document.
@@ -97,7 +109,8 @@ void TQZOleDocument::EnumerateAllFields() {
         }
         break;
       case ::qz::oftComment:
-        all.MoveTo(i, FCommentFields->CitationFields(), true);
+        makeUnique(*field, commentIDs);
+        all.MoveTo(i, FCommentFields->CitationFields(), false);
         break;
       case ::qz::oftCommentList:
         all.MoveTo(i, FCommentFields->BibFields(), false);

@@ -1,0 +1,150 @@
+// The Format command through the web host's document model, on the same documents as the classic
+// add-in's BM_OleFormat (DocFormat_bench.cpp): N references cited in clusters of three, one
+// cluster in ten citing earlier references again, formatted with the numbered and the
+// author-year samples. Compare each figure with the classic add-in's at the same N and style,
+// and the time at 4N with that at N.
+//
+// Counter: enumerate_ms, the enumeration with every citation's data read and the model rebuilt.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "CitationDocument.h"
+#include "foundation/config/QZCfgFileInfo.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/files/QZXCfgPathUtils.h"
+#include "foundation/files/QZXFileUtils.h"
+#include "foundation/xml/QZXXml.h"
+#include "hosts/word/WordApplication.h"
+#include "platform/PlatformServices.h"
+#include "testsupport/ScratchFolders.h"
+#include "webhost/addin/QZW.WA.Addin.App.h"
+#include "webhost/oleaddin/win/QZW.WA.OleAddin.Win.App.h"
+#include "webhost/oleaddin/win/QZW.WA.OleAddin.Win.Utils.h"
+
+namespace {
+
+using namespace qz;
+using namespace qz::hosts::word;
+using qzw::wa::addin::TQZApplication;
+using qzw::wa::addin::TQZDocument;
+
+const char16_t* const kStyles[] = {u"Numbered", u"Author-Date"};
+
+// No dialogs and no progress: the benchmark answers nothing.
+class TSilentUI : public qzw::wa::ui::IAddinUI {
+ public:
+  void CloseProgress() override {}
+  bool ShowEditCommentForm(qzw::wa::addin::TCitation*) override { return false; }
+  bool ShowEditGroupForm(qzw::wa::addin::TCitation*, bool) override { return false; }
+  bool ShowEditReferenceForm(qzw::wa::addin::TCitation*, bool) override { return false; }
+  bool ShowFormatForm(TQZDocument*) override { return false; }
+  bool ShowPreferenceForm(TQZDocument*) override { return false; }
+  bool ShowSelectReferenceForm(TFmtRefGroups&, TGUID&) override { return false; }
+  void UpdateProgress(int32_t, int32_t) override {}
+};
+
+class Environment {
+ public:
+  Environment() {
+    namespace fs = std::filesystem;
+    if (!WideForceDirectories(GetConfigFolder())) std::abort();
+    fs::copy_file(QZ_UNICODE_MAP_FILE, WideToUTF8(GetConfigFolder()) + "UnicodeMap.dat",
+                  fs::copy_options::overwrite_existing);
+    const fs::path styles(WideToUTF8(CfgFileInfoMatrices[cftStyle]->PathSys()));
+    fs::create_directories(styles);
+    for (const char* name : {"Numbered", "Author-Date"}) {
+      fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / (std::string(name) + ".qzs"),
+                    styles / (std::string(name) + ".qzs"), fs::copy_options::overwrite_existing);
+    }
+    bench::PrepareCitationMetaData();
+    FApp = CreateWordApplication({.Clipboard = *FServices.Clipboard});
+    auto policy = qzw::wa::oleaddin::WebHostPolicy(false, FServices.Sleep);
+    FModel = std::make_unique<TQZApplication>(
+        &FUI, [this, policy](qzw::wa::oleaddin::IQZOleEnvironment* env) {
+          return std::make_unique<qzw::wa::oleaddin::TWinWordApplication>(env, FApp, policy);
+        });
+  }
+
+  // A new document of N references' citations (made from the generated document once).
+  TRef<IWordDocument> NewDocument(int64_t N) {
+    auto& data = FData[N];
+    if (data.empty()) {
+      bench::TCitationDocument document(
+          bench::TCitationDocumentOptions{.References = static_cast<int32_t>(N), .Seed = 42});
+      for (const auto& groups : document.Citations()) {
+        TNativeXml xml("Citation");
+        groups->SaveXML(xml.Root());
+        data.push_back(XmlSaveToWideString(xml));
+      }
+    }
+    WideString markup = u"Text";
+    std::vector<WideString> ids;
+    for (size_t i = 0; i < data.size(); ++i) {
+      ids.push_back(CreateGUIDString());
+      markup += u" word {F| ADDIN QZ.Ref." + ids.back() + u"|x}";
+    }
+    markup += u" {B:End}{/B:End}end.¶";
+    auto doc = FApp->Documents()->Add();
+    BuildWordDocument(*doc, markup);
+    for (size_t i = 0; i < data.size(); ++i) {
+      doc->Variables()->Add(u"QZ.Ref" + ids[i], u" ADDIN QZ.Ref." + ids[i] + data[i]);
+    }
+    return doc;
+  }
+
+  TQZApplication& Model() { return *FModel; }
+
+ private:
+  test::TScratchFolders FFolders{{.Module = "bin/bench",
+                                  .ModuleIsLibrary = false,
+                                  .AppData = "appdata",
+                                  .Documents = "documents",
+                                  .Temp = "run"}};
+  platform::TMemoryServiceSet FServices = platform::MakeMemoryServices();
+  qz::TScopedProcessObject<platform::TPlatformServices> FLent{platform::ProcessServices,
+                                                              std::move(FServices.Services)};
+  std::shared_ptr<IWordApplication> FApp;
+  TSilentUI FUI;
+  std::unique_ptr<TQZApplication> FModel;
+  std::map<int64_t, std::vector<WideString>> FData;
+};
+
+Environment& Env() {
+  static Environment environment;
+  return environment;
+}
+
+// The Format command on a document of N references: args N, style (0 numbered, 1 author-year).
+void BM_WebFormat(benchmark::State& state) {
+  Environment& env = Env();
+  auto word = env.NewDocument(state.range(0));
+  TQZDocument& doc = *env.Model().GetItems(word);
+  {
+    auto session = doc.NewSession();
+    doc.LoadStyle(kStyles[state.range(1)], false);
+  }
+  double enumeration = 0;
+  for (auto _ : state) {
+    auto session = doc.NewSession();
+    const auto start = std::chrono::steady_clock::now();
+    doc.Enumerate(true);
+    enumeration +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    doc.OleFormat();
+  }
+  state.counters["enumerate_ms"] = enumeration / static_cast<double>(state.iterations());
+  state.counters["citations"] = static_cast<double>(doc.RefSys().CitationMgr().Count());
+  word->Close(wdDoNotSaveChanges);
+  env.Model().DocumentChanged();
+}
+BENCHMARK(BM_WebFormat)
+    ->ArgsProduct({{1000, 5000, 20000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+}  // namespace
