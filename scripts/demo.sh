@@ -6,6 +6,7 @@
 # Format dialog shown on the terminal and answered by the script; and, under the x86 build's
 # rules, a paper made from samples/PaperTemplate.rtf through the paper-template wizard answered
 # by a script, saved as RTF. The build's own output is shown only when the build fails.
+# QZ_JOBS sets the build's job count (all processors by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh"
@@ -16,7 +17,7 @@ mkdir -p "$build"
 echo "demo: building (Release)..."
 if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_TESTS=OFF \
          -DQZ_BENCH=OFF -DQZ_DATA_KEY=000102030405060708090A0B0C0D0E0F &&
-       cmake --build "$build" --parallel "$(nproc)" --target qzdemo qzword; } >"$log" 2>&1; then
+       cmake --build "$build" --parallel "${QZ_JOBS:-$(nproc)}" --target qzdemo qzword; } >"$log" 2>&1; then
   cat "$log"
   echo "demo: the build failed (log: $log)" >&2
   exit 1
