@@ -3,6 +3,8 @@
 #include "addin/QZAddinCmdExecuter.h"
 #include "addin/QZAddinFactoryWord.h"
 #include "addin/QZAppInstanceCommConsts.h"
+#include "addin/ui/QZAddinFrmProgress.h"
+#include "addin/ui/QZBalloon.h"
 #include "addin/wizard/QZAddinFrmTmplDocWizard.h"
 #include "addin/word/WDUpgeadeWordDoc.h"
 #include "base/QZScopeGuard.h"
@@ -14,6 +16,7 @@
 #include "foundation/files/QZDbgUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "platform/PlatformServices.h"
+#include "platform/TextMeasurer.h"
 #include "hosts/word/WordKeyboard.h"
 #include "wordstore/WordAutomation.h"
 
@@ -253,8 +256,7 @@ void TQZAddInMainWord::ExecuteCommand(TQZAddinCommand ACmd, const WideString& Pa
     QZ_CHECK_MSG(app != nullptr, u"The add-in is not connected");
     const int32_t count = app->Documents()->Count();
     if (count == 0 && ACmd != nacRunQZ && ACmd != nacWindows && ACmd != nacHelp) {
-      ShowBalloonAtCursor(Environment(),
-                          Translate(u"This command is not available because no documents were "
+      ShowNotice(Translate(u"This command is not available because no documents were "
                                     u"open."));
       return;
     }
@@ -275,11 +277,12 @@ IQZDocSession* TQZAddInMainWord::SessionOf(const TRef<IWordDocument>& doc) {
   TQZOleDoc& ole = *session->OleDoc();
   ole.SetOnProgress([this](int32_t total, int32_t current) {
     IUserInterface& ui = Environment().UI;
-    if (!FProgressShown) {
-      ui.ProgressOpen(platform::Services().Windows->GetForegroundWindow(), Translate(u"Bibrix"));
-      FProgressShown = true;
+    if (!FProgress) {
+      FProgress =
+          TAddinFrmProgress::ShowForm(ui, platform::Services().Windows->GetForegroundWindow());
+      FProgress->SetMessageText(Translate(u"Bibrix"));
     }
-    ui.ProgressUpdate(total, current);
+    FProgress->UpdateProgress(current, total);
   });
   TQZConfigAddinUser& settings = AddinUserConfig();
   const WideString& docStyle = ole.StyleName();
@@ -294,10 +297,18 @@ IQZDocSession* TQZAddInMainWord::SessionOf(const TRef<IWordDocument>& doc) {
   return session;
 }
 
-void TQZAddInMainWord::CloseProgress() {
-  if (!FProgressShown) return;
-  FProgressShown = false;
-  Environment().UI.ProgressClose();
+void TQZAddInMainWord::CloseProgress() { FProgress.reset(); }
+
+TfrmBalloon& TQZAddInMainWord::Balloon() {
+  if (!FBalloon) {
+    FBalloon = std::make_unique<TfrmBalloon>(Environment().UI, FBalloonClock,
+                                             platform::TextMeasurer(), Environment().IsX86());
+  }
+  return *FBalloon;
+}
+
+void TQZAddInMainWord::ShowNotice(WideStringView text) {
+  ShowBalloonAtCursor(Balloon(), text, u"Bibrix");
 }
 
 // ----- Word's events ----------------------------------------------------------------------------
@@ -331,7 +342,10 @@ void TQZAddInMainWord::OnNewDocument(const TRef<IWordDocument>& doc) {
   try {
     TAddinDialogContext dialogs{Environment().UI, AddinUserConfig(),
                                 [this] { return GetHostInternals(MainAppLink(), nullptr); }};
-    OnTemplateDocument(TemplateWizardContext(dialogs), doc);
+    dialogs.Balloon = &Balloon();
+    TTemplateWizardContext context = TemplateWizardContext(dialogs);
+    if (FParts.StorePolicy) context.Policy = FParts.StorePolicy;
+    OnTemplateDocument(context, doc);
   } catch (const EAbort&) {
   } catch (const Exception& e) {
     ExceptionRpt().HandleException(&e);

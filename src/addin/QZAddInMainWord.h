@@ -24,12 +24,19 @@
 #include "addin/QZExceptionRpt.h"
 #include "addin/QZOleUtils.h"
 #include "foundation/addin/QZAddinConsts.h"
+#include "platform/Clock.h"
 #include "platform/Keyboard.h"
 #include "platform/LoopbackTcp.h"
+
+namespace qz::wordstore {
+struct TWordStorePolicy;
+}
 
 namespace qz::addin {
 
 class TQZAddInCommandExecuter;
+class TAddinFrmProgress;
+class TfrmBalloon;
 
 // The key of the marker "Active" (the x86 ProgID's key in both builds; the x86 build writes the
 // x64 key too).
@@ -52,9 +59,12 @@ enum TWordAddIn2DispID : qz::hosts::DISPID {
 uint16_t ShortcutWord(uint32_t VirtualKey, bool Shift, bool Ctrl, bool Alt) noexcept;
 
 // What an add-in object is made with besides its environment: the maker of its document
-// sessions (none: commands that need a document meet an internal error).
+// sessions (none: commands that need a document meet an internal error), and how the add-in
+// pastes into documents, which the paper-template wizard follows too (none: the classic
+// policy).
 struct TQZAddinParts {
   std::function<std::unique_ptr<IQZDocSessions>(qz::hosts::TAddinEnvironment&)> MakeSessions;
+  std::shared_ptr<const wordstore::TWordStorePolicy> StorePolicy{};
 };
 
 class TQZAddInMainWord : public TMSOfficeAddIn {
@@ -80,6 +90,7 @@ class TQZAddInMainWord : public TMSOfficeAddIn {
 
   // ----- what the executer and the front ends share
   TMainAppLink& MainAppLink() noexcept { return FMainAppLink; }
+  const TQZAddinParts& Parts() const noexcept { return FParts; }
   const TQZExceptionRpt& ExceptionRpt() const noexcept { return FExceptionRpt; }
   IQZDocSessions* DocMgr() const noexcept { return FDocMgr.get(); }
   TQZAddInCommandExecuter* Executer() const noexcept { return FExecuter.get(); }
@@ -89,7 +100,12 @@ class TQZAddInMainWord : public TMSOfficeAddIn {
   }
   bool SelectionHasQZField() const noexcept { return FSelectionHasQZField; }
   // The progress window is open (from a command's first report to the command's end).
-  bool ProgressShown() const noexcept { return FProgressShown; }
+  bool ProgressShown() const noexcept { return FProgress != nullptr; }
+  // The balloon of the add-in's notices (made when first asked; one per add-in object, so a new
+  // notice replaces the one shown).
+  TfrmBalloon& Balloon();
+  // A notice in the balloon at the mouse pointer, titled "Bibrix".
+  void ShowNotice(WideStringView text);
 
   // ----- the handlers of Word's events and of the hook (called by the sinks and the hook)
   // Session refresh, then InvalidateCommand(nacSelStyle).
@@ -153,7 +169,9 @@ class TQZAddInMainWord : public TMSOfficeAddIn {
   std::unique_ptr<IQZDocSessions> FDocMgr;
   std::unique_ptr<TQZAddInCommandExecuter> FExecuter;
   std::optional<std::vector<WideString>> FFieldIDList;
-  bool FProgressShown = false;
+  std::unique_ptr<TAddinFrmProgress> FProgress;
+  platform::TSystemClock FBalloonClock;
+  std::unique_ptr<TfrmBalloon> FBalloon;
   bool FSelectionHasQZField = false;
   platform::THookHandle FHook = 0;
 };

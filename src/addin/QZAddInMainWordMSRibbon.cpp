@@ -121,8 +121,7 @@ void TQZAddInMainWordMSRibbon::QZOnStyleAction(const WideString& ControlID) {
   if (TCfgFileInfoMatrixStyle::Class().FileExists(style)) {
     ExecuteCommand(nacSelStyle, style);
   } else {
-    ShowBalloonAtCursor(Environment(),
-                        Format(Translate(u"Cannot locate style '%s', please check your settings."),
+    ShowNotice(Format(Translate(u"Cannot locate style '%s', please check your settings."),
                                {style}));
   }
   auto it = std::find(recent.begin(), recent.end(), style);

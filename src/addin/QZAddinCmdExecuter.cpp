@@ -39,15 +39,6 @@ bool IsCitationOrComment(const TQZOleField& field) {
 
 }  // namespace
 
-void ShowBalloonAtCursor(qz::hosts::TAddinEnvironment& environment, WideStringView text,
-                         WideStringView title) {
-  unsigned timeout = 5000;
-  if (environment.IsX86()) {
-    timeout = std::max<unsigned>(2000, 100 * static_cast<unsigned>(title.size() + text.size()));
-  }
-  environment.UI.ShowBalloon(Translate(title), text, environment.UI.CursorPos(), timeout);
-}
-
 double WindowScaleOfDPI(int32_t appliedDPI) noexcept {
   for (const auto& entry : kWindowScales) {
     if (entry.DPI == appliedDPI) return entry.Scale;
@@ -105,7 +96,7 @@ void TQZAddInCommandExecuter::ExecuteCommand(IQZDocSession* QZDoc, TQZAddinComma
 }
 
 void TQZAddInCommandExecuter::Balloon(WideStringView text) {
-  ShowBalloonAtCursor(FOwner.Environment(), Translate(text));
+  FOwner.ShowNotice(Translate(text));
 }
 
 IQZDocSession& TQZAddInCommandExecuter::Need(IQZDocSession* doc) {
@@ -114,8 +105,10 @@ IQZDocSession& TQZAddInCommandExecuter::Need(IQZDocSession* doc) {
 }
 
 TAddinDialogContext TQZAddInCommandExecuter::DialogContext(IQZDocSession* doc) {
-  return TAddinDialogContext{FOwner.Environment().UI, AddinUserConfig(),
-                             [this, doc] { return Bind(doc) ? FQZHost : nullptr; }};
+  TAddinDialogContext context{FOwner.Environment().UI, AddinUserConfig(),
+                              [this, doc] { return Bind(doc) ? FQZHost : nullptr; }};
+  context.Balloon = &FOwner.Balloon();
+  return context;
 }
 
 bool TQZAddInCommandExecuter::Bind(IQZDocSession* doc) {

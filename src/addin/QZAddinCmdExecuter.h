@@ -22,11 +22,6 @@ inline constexpr WideStringView kFormatDialogKind = u"TAddinFrmFormat";
 inline constexpr WideStringView kPreferenceDialogKind = u"TAddinFrmPreference";
 inline constexpr WideStringView kUnformatDialogKind = u"TAddinFrmUnFormat";
 
-// The balloon notice at the mouse cursor: closed after 5000 ms in the x64 build, after 100 ms per
-// character of title and message (at least 2000 ms) in the x86 build.
-void ShowBalloonAtCursor(qz::hosts::TAddinEnvironment& environment, WideStringView text,
-                         WideStringView title = u"Bibrix");
-
 // The scale of the main application's window coordinates for the value "AppliedDPI" (1 for a
 // value the table does not hold).
 double WindowScaleOfDPI(int32_t appliedDPI) noexcept;

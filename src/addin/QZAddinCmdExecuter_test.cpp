@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "addin/AddinTestEnv_test.h"
+#include "addin/ui/QZBalloon.h"
 #include "addin/wizard/QZDialogs.h"
 #include "testsupport/TestSupport.h"
 
@@ -293,6 +294,28 @@ TEST_F(ExecuterTest, FailuresGoToTheHandOffAndAbortsAreSilent) {
   ASSERT_EQ(Services.MessageBoxes.Calls.size(), 1u);
   EXPECT_NE(Services.MessageBoxes.Calls[0].Text.find(u"do you think this is an error of Bibrix"),
             WideString::npos);
+}
+
+// The notices are the add-in's one balloon at the mouse pointer: near the screen's right edge it
+// moves inside, and the next notice replaces the texts of the one shown.
+TEST_F(ExecuterTest, NoticesShareTheAddinsBalloon) {
+  Host.UI.Cursor = {1900, 500};
+  Select(0);
+  EXPECT_EQ(Run(u"a{^}b¶", nacInsert), Lines{u"Please select references to be inserted in Bibrix"});
+  TfrmBalloon& balloon = Addin->Balloon();
+  EXPECT_TRUE(balloon.Visible());
+  EXPECT_EQ(balloon.Title(), u"Bibrix");
+  EXPECT_EQ(balloon.Top(), 520);
+  EXPECT_EQ(balloon.Left() + balloon.Width(), 1920 - 7);
+  ASSERT_FALSE(Host.UI.Log.empty());
+  EXPECT_EQ(Host.UI.Log.back(), u"Balloon Bibrix: Please select references to be inserted in "
+                                u"Bibrix at " + IntToStr(balloon.Left()) + u",520 for 5000 ms");
+  Host.UI.Cursor = {10, 10};
+  EXPECT_EQ(Run(u"a{^}b¶", nacEdit), Lines{u"Please select a citation."});
+  EXPECT_EQ(&Addin->Balloon(), &balloon);
+  EXPECT_EQ(balloon.Msg(), u"Please select a citation.");
+  EXPECT_EQ(balloon.Left(), 20);
+  EXPECT_EQ(balloon.Top(), 30);
 }
 
 TEST(ArrangeWindowsTest, TheScaleTableAndTheArithmetic) {

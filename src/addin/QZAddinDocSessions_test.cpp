@@ -68,6 +68,15 @@ TEST_F(DocSessionTest, CitationsAreInsertedAndFormatted) {
   // The command reported progress; its window closed at the command's end.
   EXPECT_FALSE(Addin->ProgressShown());
   EXPECT_EQ(std::count(Host.UI.Log.begin(), Host.UI.Log.end(), u"Progress close"), 1);
+  // One window for the command, titled by its message line and brought to the front at the
+  // centre of the screen.
+  EXPECT_EQ(std::count(Host.UI.Log.begin(), Host.UI.Log.end(), u"Progress open "), 1);
+  EXPECT_EQ(std::count(Host.UI.Log.begin(), Host.UI.Log.end(), u"Progress message Bibrix"), 1);
+  const auto placed = std::find_if(Host.UI.Log.begin(), Host.UI.Log.end(), [](const auto& line) {
+    return line.rfind(u"Place ", 0) == 0 && line.find(u"at 790,483,1130,596 topmost shown") !=
+                                                WideString::npos;
+  });
+  EXPECT_NE(placed, Host.UI.Log.end());
 }
 
 TEST_F(DocSessionTest, LocatingACitationOfTwoReferencesAsksThePicker) {

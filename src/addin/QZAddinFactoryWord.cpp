@@ -120,7 +120,10 @@ TComResult TQZAddinModule::UnregisterServer() noexcept {
 void TQZAddinModule::FillAddinClasses(qz::hosts::TAddinEnvironment& environment) {
   // Without parts of its own the objects manage the word processor's documents.
   auto parts = [this] {
-    return FParts.MakeSessions ? FParts : WordDocSessionParts(FWordEditorInfo);
+    if (FParts.MakeSessions) return FParts;
+    TQZAddinParts made = WordDocSessionParts(FWordEditorInfo);
+    made.StorePolicy = FWordStorePolicy;
+    return made;
   };
   if (!FClasses.Ribbon.Create) {
     FClasses.Ribbon.Create = [&environment, parts]() -> std::shared_ptr<qz::hosts::IComObject> {

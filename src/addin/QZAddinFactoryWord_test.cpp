@@ -362,6 +362,11 @@ TEST(AddinModule, TheHostLoadsTheModuleThroughItsRegistration) {
   EXPECT_EQ(static_cast<TQZAddinModule*>(loaded)->WordVersion(), 14);
   EXPECT_EQ(std::dynamic_pointer_cast<qz::hosts::TAutoObject>(addin)->AutoClassName(),
             u"TQZAddInMainWordMSRibbon");
+  // The object pastes as the module does, and so does its paper-template wizard.
+  auto word = std::dynamic_pointer_cast<TQZAddInMainWord>(addin);
+  ASSERT_NE(word, nullptr);
+  EXPECT_NE(word->Parts().StorePolicy, nullptr);
+  EXPECT_EQ(word->Parts().StorePolicy, static_cast<TQZAddinModule*>(loaded)->WordStorePolicy());
 }
 
 }  // namespace
