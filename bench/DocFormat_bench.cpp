@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "BenchFolders.h"
-#include "CitationDocument.h"
+#include "CitationWordDocument.h"
 #include "addin/doc/QZAddinDocs.h"
 #include "addin/word/WDOleAddinClasses.h"
 #include "foundation/config/QZCfgFileInfo.h"
@@ -59,31 +59,7 @@ class Environment {
   }
 
   // A new document of N references' citations (made from the generated document once).
-  TRef<IWordDocument> NewDocument(int64_t N) {
-    auto& data = FData[N];
-    if (data.empty()) {
-      bench::TCitationDocument document(
-          bench::TCitationDocumentOptions{.References = static_cast<int32_t>(N), .Seed = 42});
-      for (const auto& groups : document.Citations()) {
-        TNativeXml xml("Citation");
-        groups->SaveXML(xml.Root());
-        data.push_back(XmlSaveToWideString(xml));
-      }
-    }
-    WideString markup = u"Text";
-    std::vector<WideString> ids;
-    for (size_t i = 0; i < data.size(); ++i) {
-      ids.push_back(CreateGUIDString());
-      markup += u" word {F| ADDIN QZ.Ref." + ids.back() + u"|x}";
-    }
-    markup += u" {B:End}{/B:End}end.¶";
-    auto doc = FApp->Documents()->Add();
-    BuildWordDocument(*doc, markup);
-    for (size_t i = 0; i < data.size(); ++i) {
-      doc->Variables()->Add(u"QZ.Ref" + ids[i], u" ADDIN QZ.Ref." + ids[i] + data[i]);
-    }
-    return doc;
-  }
+  TRef<IWordDocument> NewDocument(int64_t N) { return FDocuments.NewDocument(*FApp, N); }
 
   TQZDocManager& Manager() { return FManager; }
   TQZConfigAddinUser& Settings() { return FSettings; }
@@ -100,7 +76,7 @@ class Environment {
   TQZConfigAddinUser FSettings;
   qz::hosts::TScriptedUserInterface FUI;
   TQZDocManager FManager{FInfo, TQZDocContext{FSettings, FUI}};
-  std::map<int64_t, std::vector<WideString>> FData;
+  bench::TCitationWordDocuments FDocuments;
 };
 
 Environment& Env() {

@@ -13,7 +13,8 @@
 #include <map>
 #include <memory>
 
-#include "CitationDocument.h"
+#include "BenchFolders.h"
+#include "CitationWordDocument.h"
 #include "foundation/config/QZCfgFileInfo.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/QZXCfgPathUtils.h"
@@ -71,47 +72,19 @@ class Environment {
   }
 
   // A new document of N references' citations (made from the generated document once).
-  TRef<IWordDocument> NewDocument(int64_t N) {
-    auto& data = FData[N];
-    if (data.empty()) {
-      bench::TCitationDocument document(
-          bench::TCitationDocumentOptions{.References = static_cast<int32_t>(N), .Seed = 42});
-      for (const auto& groups : document.Citations()) {
-        TNativeXml xml("Citation");
-        groups->SaveXML(xml.Root());
-        data.push_back(XmlSaveToWideString(xml));
-      }
-    }
-    WideString markup = u"Text";
-    std::vector<WideString> ids;
-    for (size_t i = 0; i < data.size(); ++i) {
-      ids.push_back(CreateGUIDString());
-      markup += u" word {F| ADDIN QZ.Ref." + ids.back() + u"|x}";
-    }
-    markup += u" {B:End}{/B:End}end.¶";
-    auto doc = FApp->Documents()->Add();
-    BuildWordDocument(*doc, markup);
-    for (size_t i = 0; i < data.size(); ++i) {
-      doc->Variables()->Add(u"QZ.Ref" + ids[i], u" ADDIN QZ.Ref." + ids[i] + data[i]);
-    }
-    return doc;
-  }
+  TRef<IWordDocument> NewDocument(int64_t N) { return FDocuments.NewDocument(*FApp, N); }
 
   TQZApplication& Model() { return *FModel; }
 
  private:
-  test::TScratchFolders FFolders{{.Module = "bin/bench",
-                                  .ModuleIsLibrary = false,
-                                  .AppData = "appdata",
-                                  .Documents = "documents",
-                                  .Temp = "run"}};
+  test::TScratchFolders FFolders{bench::kBenchFolderNames};
   platform::TMemoryServiceSet FServices = platform::MakeMemoryServices();
   qz::TScopedProcessObject<platform::TPlatformServices> FLent{platform::ProcessServices,
                                                               std::move(FServices.Services)};
   std::shared_ptr<IWordApplication> FApp;
   TSilentUI FUI;
   std::unique_ptr<TQZApplication> FModel;
-  std::map<int64_t, std::vector<WideString>> FData;
+  bench::TCitationWordDocuments FDocuments;
 };
 
 Environment& Env() {
