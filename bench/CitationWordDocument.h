@@ -4,15 +4,39 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <map>
 #include <vector>
 
 #include "CitationDocument.h"
+#include "foundation/config/QZCfgFileInfo.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "foundation/files/QZXCfgPathUtils.h"
+#include "foundation/files/QZXFileUtils.h"
 #include "foundation/text/QZXUtils.h"
 #include "foundation/xml/QZXXml.h"
 #include "hosts/word/WordApplication.h"
 
 namespace qz::bench {
+
+// The folders a format reads in the scratch folders: the Unicode map in the configuration folder,
+// the numbered and the author-year sample styles in the system style folder, and the reference
+// field definitions.
+inline void StageFormatFolders() {
+  namespace fs = std::filesystem;
+  if (!WideForceDirectories(GetConfigFolder())) std::abort();
+  fs::copy_file(QZ_UNICODE_MAP_FILE, WideToUTF8(GetConfigFolder()) + "UnicodeMap.dat",
+                fs::copy_options::overwrite_existing);
+  const fs::path styles(WideToUTF8(CfgFileInfoMatrices[cftStyle]->PathSys()));
+  fs::create_directories(styles);
+  for (const char* name : {"Numbered", "Author-Date"}) {
+    fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / (std::string(name) + ".qzs"),
+                  styles / (std::string(name) + ".qzs"), fs::copy_options::overwrite_existing);
+  }
+  PrepareCitationMetaData();
+}
 
 // Makes the documents of one word processor; the stored data of N references' citations are
 // worked out once per N.

@@ -52,17 +52,7 @@ class TSilentUI : public qzw::wa::ui::IAddinUI {
 class Environment {
  public:
   Environment() {
-    namespace fs = std::filesystem;
-    if (!WideForceDirectories(GetConfigFolder())) std::abort();
-    fs::copy_file(QZ_UNICODE_MAP_FILE, WideToUTF8(GetConfigFolder()) + "UnicodeMap.dat",
-                  fs::copy_options::overwrite_existing);
-    const fs::path styles(WideToUTF8(CfgFileInfoMatrices[cftStyle]->PathSys()));
-    fs::create_directories(styles);
-    for (const char* name : {"Numbered", "Author-Date"}) {
-      fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / (std::string(name) + ".qzs"),
-                    styles / (std::string(name) + ".qzs"), fs::copy_options::overwrite_existing);
-    }
-    bench::PrepareCitationMetaData();
+    bench::StageFormatFolders();
     FApp = CreateWordApplication({.Clipboard = *FServices.Clipboard});
     auto policy = qzw::wa::oleaddin::WebHostPolicy(false, FServices.Sleep);
     FModel = std::make_unique<TQZApplication>(
