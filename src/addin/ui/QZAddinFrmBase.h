@@ -7,8 +7,9 @@
 //   UI.ShowDialog(kind, form, owner)  LoadSettings; the user acts; ApplySettings only on OK
 //   form released                     on every path, also when something raises
 //
-// A dialog publishes its controls (TDialogControl) and takes the user's actions by control id;
-// the base adds its three buttons after the descendant's controls.
+// A dialog publishes its controls (TDialogControl) and takes the user's actions by control id
+// (the dialog form of the user-interface service); the base adds its three buttons after the
+// descendant's controls.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "base/QZXBase.h"
 #include "foundation/addin/QZAddinConfigClasses.h"
+#include "hosts/DialogForm.h"
 #include "hosts/UserInterface.h"
 #include "hosts/mainapp/QZHostIntf.h"
 
@@ -62,7 +64,7 @@ struct TAddinDialogContext {
   TfrmBalloon* Balloon = nullptr;
 };
 
-class TAddinFrmBase : public IDialogViewModel {
+class TAddinFrmBase : public qz::hosts::TDialogForm {
  public:
   TAddinFrmBase(TAddinDialogContext& AContext, WideString AKind, WideString ACaption);
   TAddinFrmBase(const TAddinFrmBase&) = delete;
@@ -84,9 +86,7 @@ class TAddinFrmBase : public IDialogViewModel {
   // The kind the service shows the dialog by: its form class's name.
   const WideString& Kind() const noexcept { return FKind; }
   WideString Caption() const override { return FCaption; }
-  std::vector<TDialogControl> Controls() override;
   bool Press(WideStringView AId) override;
-  bool KeyPress(WideStringView AKey) override;
 
   // The host's window that owns the dialog (a window handle as wide as a pointer); kNoWindow for
   // none.
@@ -98,22 +98,13 @@ class TAddinFrmBase : public IDialogViewModel {
   TModalResult Run();
   // The texts of the form; descendants call the base first.
   virtual void InitForm() {}
-  // The descendant's controls, before the base's buttons.
-  virtual void AddControls(std::vector<TDialogControl>&) {}
-  // A button of the descendant; false when it has none of that id.
-  virtual bool DoPress(WideStringView) { return false; }
+  void AddButtons(std::vector<TDialogControl>& AControls) override;
   // Opens the help file of the system settings for the dialog's window, with no topic.
   void ShowHelp();
 
   TAddinDialogContext& Context() noexcept { return FContext; }
   IUserInterface& UI() noexcept { return FContext.UI; }
   TQZConfigAddinUser& Settings() noexcept { return FContext.Settings; }
-  // A control of the descendant's list, found by id; nullptr when there is none.
-  static const TDialogControl* Find(const std::vector<TDialogControl>& AControls,
-                                    WideStringView AId);
-  // Whether the control of that id is shown and enabled, so that the user can act on it.
-  bool CanAct(WideStringView AId);
-
   // The buttons' state: Unformat hides Cancel and moves OK into its place.
   bool FCancelVisible = true;
   bool FOKEnabled = true;

@@ -31,12 +31,6 @@ bool TFormatStyleLists::StyleFileExists(WideStringView AName) {
 
 // ----- TAddinFrmFormat --------------------------------------------------------------------------
 
-WideString ColorSettingText(int32_t AColor) {
-  const auto color = static_cast<TColor>(AColor);
-  if (IsSystemColor(color)) return u"system " + IntToStr(color & 0xFFFFFF);
-  return ColorToHexText(color);
-}
-
 TAddinFrmFormat::TAddinFrmFormat(TAddinDialogContext& AContext, IFormatStyleLists* AStyles,
                                  std::function<void()> ASaveSettings)
     : TAddinFrmBase(AContext, WideString(kKind), u"Format"),
@@ -236,10 +230,6 @@ void TAddinFrmFormat::ClearHistory() {
   Settings().RecentStyles().clear();
 }
 
-void TAddinFrmFormat::ChooseColor(int32_t& AColor) {
-  auto color = static_cast<uint32_t>(AColor);
-  if (IsSystemColor(color)) color = 0;  // the dialog starts on black for a system colour
-  if (UI().ChooseColor(color)) AColor = static_cast<int32_t>(color);
-}
+void TAddinFrmFormat::ChooseColor(int32_t& AColor) { ChooseSettingColor(UI(), AColor); }
 
 }  // namespace qz::addin

@@ -83,7 +83,6 @@ class TAddinFrmFormat : public TAddinFrmBase {
   int32_t FSecondColor = 0;
 };
 
-// The text of a colour setting: "#RRGGBB", or the system colour's number.
-WideString ColorSettingText(int32_t AColor);
+using qz::hosts::ColorSettingText;
 
 }  // namespace qz::addin

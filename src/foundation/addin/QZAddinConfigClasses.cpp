@@ -238,8 +238,35 @@ QZ_PUBLISH(TQZConfigAddinUser, QZ_PROP(AutoClose, FAutoClose, false),
            QZ_PROP(SecondTemplateColor, FSecondTemplateColor, kWindowTextColor),
            QZ_PROP(GenerateReport, FGenerateReport, true));
 
+namespace {
+
+WideString ClassicCommandName(uint8_t ordinal) {
+  return CommandName(static_cast<TQZAddinCommand>(ordinal));
+}
+
+bool ClassicCommandOrdinal(WideStringView name, uint8_t& ordinal) {
+  TQZAddinCommand cmd = NoAddinCommand();
+  if (!CommandFromName(name, cmd)) return false;
+  ordinal = cmd;
+  return true;
+}
+
+}  // namespace
+
+const TShortcutCommandNaming& ClassicShortcutCommandNaming() noexcept {
+  static constexpr TShortcutCommandNaming naming{&ClassicCommandName, &ClassicCommandOrdinal};
+  return naming;
+}
+
 TQZConfigAddinUser::TQZConfigAddinUser()
-    : FTemplateColor(kWindowTextColor), FSecondTemplateColor(kWindowTextColor) {}
+    : FTemplateColor(kWindowTextColor),
+      FSecondTemplateColor(kWindowTextColor),
+      FShortcutNaming(ClassicShortcutCommandNaming()) {}
+
+void TQZConfigAddinUser::SetShortcutNaming(const TShortcutCommandNaming& naming) {
+  QZ_CHECK(naming.Name != nullptr && naming.Ordinal != nullptr);
+  FShortcutNaming = naming;
+}
 
 WideString TQZConfigAddinUser::GetRootName() const { return u"QZAddinUser"; }
 
@@ -278,19 +305,19 @@ void TQZConfigAddinUser::LoadFromNode(TXmlNode node) {
   for (TXmlNode child = keys.FirstElement(); child; child = child.NextElement()) {
     TQZAShortcut& item = FShortCutKeys.Add();
     int32_t hotkey = 0;
-    TQZAddinCommand cmd = NoAddinCommand();
+    uint8_t cmd = 0;
     const TXmlNode hotkeyNode = XmlNodeFindChild(child, u"Hotkey");
     const TXmlNode cmdNode = XmlNodeFindChild(child, u"Cmd");
     const bool keep = child.NodeCount() > 0 && hotkeyNode &&
                       TryStrToInt(XmlNodeGetValue(hotkeyNode), hotkey) &&
                       static_cast<uint16_t>(hotkey) != 0 && cmdNode &&
-                      CommandFromName(XmlNodeGetValue(cmdNode), cmd);
+                      FShortcutNaming.Ordinal(XmlNodeGetValue(cmdNode), cmd);
     if (!keep) {
       FShortCutKeys.Delete(item.Index());
       continue;
     }
     item.SetHotkey(static_cast<uint16_t>(hotkey));
-    item.SetCmd(cmd);
+    item.SetCmdOrdinal(cmd);
   }
 }
 
@@ -304,7 +331,7 @@ void TQZConfigAddinUser::SaveToNode(TXmlNode node) {
     if (item.Hotkey() == 0) continue;
     TXmlNode o = XmlNodeAddChild(keys, u"o");
     XmlNodeSetValue(XmlNodeAddChild(o, u"Hotkey"), IntToStr(item.Hotkey()));
-    XmlNodeSetValue(XmlNodeAddChild(o, u"Cmd"), CommandName(item.Cmd()));
+    XmlNodeSetValue(XmlNodeAddChild(o, u"Cmd"), FShortcutNaming.Name(item.CmdOrdinal()));
   }
 }
 

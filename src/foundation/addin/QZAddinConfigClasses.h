@@ -134,7 +134,9 @@ TQZConfigSys& SysConfig();
 // ---------------------------------------------------------------------------------------------
 
 // One hot key of the add-in: a command and the hot-key code of the Preferences dialog (key code
-// plus modifier flags; 0 means none).
+// plus modifier flags; 0 means none). The command is held as its ordinal in the command
+// enumeration of the add-in whose settings hold it (see TShortcutCommandNaming): Cmd reads it
+// as the classic add-in's command, CmdOrdinal as it is, for an add-in with commands of its own.
 class TQZAShortcut : public TCollectionItem {
   QZ_PUBLISHED(TQZAShortcut, TCollectionItem);
 
@@ -145,6 +147,8 @@ class TQZAShortcut : public TCollectionItem {
 
   TQZAddinCommand Cmd() const noexcept { return FCmd; }
   void SetCmd(TQZAddinCommand value) noexcept { FCmd = value; }
+  uint8_t CmdOrdinal() const noexcept { return FCmd; }
+  void SetCmdOrdinal(uint8_t value) noexcept { FCmd = static_cast<TQZAddinCommand>(value); }
   uint16_t Hotkey() const noexcept { return FHotkey; }
   void SetHotkey(uint16_t value) noexcept { FHotkey = value; }
 
@@ -163,11 +167,30 @@ class TQZAShortcuts : public TCollectionOf<TQZAShortcut> {
   bool KeyExists(uint16_t hotkey) const noexcept;
 };
 
+// How the settings file names the hot keys' commands: by the value names of the holding
+// add-in's command enumeration without their prefix ("Format", "Update"). The two add-ins number
+// their commands apart (the web host has Remove Fields after Unformat) but share the names, so
+// a file written by one is read right by the other; a name the reader does not know is dropped.
+struct TShortcutCommandNaming {
+  // The name of an ordinal; empty when it is no command.
+  WideString (*Name)(uint8_t ordinal) = nullptr;
+  // The ordinal of a name, without regard to letter case; false when it names no command.
+  bool (*Ordinal)(WideStringView name, uint8_t& ordinal) = nullptr;
+};
+
+// The classic add-in's naming (TQZAddinCommand), the settings' default.
+const TShortcutCommandNaming& ClassicShortcutCommandNaming() noexcept;
+
 class TQZConfigAddinUser : public TQZCustomConfig {
   QZ_PUBLISHED(TQZConfigAddinUser, TQZCustomConfig);
 
  public:
   TQZConfigAddinUser();
+
+  // The naming of the hot keys' commands when the file is read and written; the holder sets its
+  // own before it loads. Both functions must be given.
+  const TShortcutCommandNaming& ShortcutNaming() const noexcept { return FShortcutNaming; }
+  void SetShortcutNaming(const TShortcutCommandNaming& naming);
 
   WideString GetRootName() const override;
   // The name last given to LoadFromFile or SaveToFile, also when that file did not exist.
@@ -237,6 +260,7 @@ class TQZConfigAddinUser : public TQZCustomConfig {
   bool FLiveFormatPending = false;
   TQZAShortcuts FShortCutKeys;
   WideString FConfigFileName;
+  TShortcutCommandNaming FShortcutNaming;
 };
 
 // The add-in user settings of the process, created on first use and not loaded here (a process

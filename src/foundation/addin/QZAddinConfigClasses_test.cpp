@@ -181,6 +181,51 @@ TEST_F(SettingsTest, HotKeysWithoutAKeyAreNotWritten) {
             WideString::npos);
 }
 
+// An add-in with commands of its own names the hot keys by them: the file keeps names, the
+// settings object the holder's ordinals. Here a vocabulary of two commands, "Second" first.
+WideString TwoName(uint8_t ordinal) {
+  return ordinal == 0 ? WideString(u"Second") : ordinal == 1 ? WideString(u"Insert") : WideString();
+}
+bool TwoOrdinal(WideStringView name, uint8_t& ordinal) {
+  if (SameText(name, u"Second")) {
+    ordinal = 0;
+  } else if (SameText(name, u"Insert")) {
+    ordinal = 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+TEST_F(SettingsTest, HotKeysAreNamedByTheHoldersCommands) {
+  const WideString file =
+      Write(File("keys.dat"),
+            u"<QZAddinUser PropFormat=\"node\"><TQZConfigAddinUser><RecentStyles Count=\"0\"/>"
+            u"<ShortCutKeys>"
+            u"<o><Hotkey>16457</Hotkey><Cmd>Insert</Cmd></o>"
+            u"<o><Hotkey>16458</Hotkey><Cmd>Second</Cmd></o>"
+            u"<o><Hotkey>16459</Hotkey><Cmd>Format</Cmd></o>"
+            u"</ShortCutKeys></TQZConfigAddinUser></QZAddinUser>");
+  // By default the classic add-in's commands: "Second" is none of them.
+  TQZConfigAddinUser classic;
+  classic.LoadFromFile(file);
+  ASSERT_EQ(classic.ShortCutKeys().Count(), 2);
+  EXPECT_EQ(classic.ShortCutKeys().Items(0).Cmd(), nacInsert);
+  EXPECT_EQ(classic.ShortCutKeys().Items(1).Cmd(), nacFormat);
+
+  TQZConfigAddinUser own;
+  own.SetShortcutNaming({&TwoName, &TwoOrdinal});
+  own.LoadFromFile(file);
+  ASSERT_EQ(own.ShortCutKeys().Count(), 2);
+  EXPECT_EQ(own.ShortCutKeys().Items(0).CmdOrdinal(), 1);
+  EXPECT_EQ(own.ShortCutKeys().Items(1).CmdOrdinal(), 0);
+  EXPECT_NE(Saved(own).find(u"<ShortCutKeys><o><Hotkey>16457</Hotkey><Cmd>Insert</Cmd></o>"
+                            u"<o><Hotkey>16458</Hotkey><Cmd>Second</Cmd></o></ShortCutKeys>"),
+            WideString::npos);
+  // A naming needs both ways.
+  EXPECT_THROW(own.SetShortcutNaming({&TwoName, nullptr}), EAssertionFailed);
+}
+
 TEST_F(SettingsTest, PendingFlagsAreSetBySwitchingOn) {
   TQZConfigAddinUser c;
   c.SetKeyBinding(true);

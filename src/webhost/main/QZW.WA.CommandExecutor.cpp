@@ -66,6 +66,19 @@ bool TCommandExecutor::ExecuteOnItem(WideStringView identifier, int32_t index) {
   return Execute(WideString(identifier) + u"." + ::qz::IntToStr(index));
 }
 
+bool TCommandExecutor::ExecuteHotKey(uint16_t hotkey) {
+  const ::qz::TQZConfigAddinUser& settings = ::qz::AddinUserConfig();
+  if (hotkey == 0 || !settings.KeyBinding() || settings.KeyBindingPending()) return false;
+  const ::qz::TQZAShortcuts& keys = settings.ShortCutKeys();
+  for (int i = 0; i < keys.Count(); ++i) {
+    if (keys.Items(i).Hotkey() != hotkey) continue;
+    const TAddinCommandCode code = ShortcutCommand(keys.Items(i));
+    if (code != nacUnknown) Execute(WideString(kCommandIdPrefix) + WideString(AddinCommandNames[code]));
+    return true;
+  }
+  return false;
+}
+
 void TCommandExecutor::ApplicationStart() {
   if (::qz::AddinUserConfig().AutoStart()) Host().StartHost();
 }

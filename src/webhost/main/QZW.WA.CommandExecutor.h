@@ -30,6 +30,11 @@ class TCommandExecutor {
   bool Execute(WideStringView identifier);
   // The identifier followed by "." and the index.
   bool ExecuteOnItem(WideStringView identifier, int32_t index);
+  // A key pressed with its modifiers as a hot-key code (key code plus 0x2000 Shift, 0x4000
+  // Ctrl, 0x8000 Alt): the first stored hot key equal to it runs its command as the command's
+  // ribbon control would. Hot keys count only while key binding is on and was not switched on
+  // since the start. True when a hot key took the key (also when its command could not run).
+  bool ExecuteHotKey(uint16_t hotkey);
   // The main application started when the user asked for it to be, or closed likewise.
   void ApplicationStart();
   void ApplicationClose();

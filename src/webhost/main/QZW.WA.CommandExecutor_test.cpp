@@ -1,9 +1,12 @@
 // The executor on the stand-in word processor with a scripted main application and dialogs:
 // which commands are enabled, the order of every command's checks and their exact messages,
-// the style menu's indexes, and a command that arrives while another one runs.
+// the style menu's indexes, a command that arrives while another one runs, and the hot keys
+// stored under the web host's own command names.
 #include "webhost/main/QZW.WA.CommandExecutor.h"
 
 #include "base/QZXClasses.h"
+#include "webhost/pub/QZW.WA.Pub.Consts.h"
+#include "webhost/pub/QZW.WA.Pub.RecentStyleAdapter.h"
 #include "webhost/main/WebAddinFixture_test.h"
 
 namespace qzw::wa {
@@ -180,6 +183,79 @@ TEST_F(WebCommands, ACommandArrivingWhileADialogIsOpenRunsAfterTheRunningOne) {
   const WideString text = Describe(word);
   EXPECT_NE(text.find(u"ADDIN QZ.Ref.{"), WideString::npos) << ::qz::WideToUTF8(text);
   EXPECT_EQ(text.find(u"ADDIN QZ.Ref.{"), text.rfind(u"ADDIN QZ.Ref.{"));
+}
+
+TEST_F(WebCommands, HotKeysAreStoredAndRunByTheWebHostsCommandNames) {
+  NewWordDoc(u"A¶");
+  // The same names as the classic add-in writes, numbered apart: Update follows Remove Fields.
+  Model.WriteConfigXml(
+      "WordAddinConfig.dat",
+      u"<QZAddinUser PropFormat=\"node\"><TQZConfigAddinUser><RecentStyles Count=\"0\"/>"
+      u"<ShortCutKeys>"
+      u"<o><Hotkey>32853</Hotkey><Cmd>Update</Cmd></o>"        // Alt+U
+      u"<o><Hotkey>32855</Hotkey><Cmd>Windows</Cmd></o>"       // Alt+W
+      u"<o><Hotkey>32850</Hotkey><Cmd>RemoveFields</Cmd></o>"  // Alt+R
+      u"<o><Hotkey>32848</Hotkey><Cmd>Pref</Cmd></o>"          // Alt+P
+      u"<o><Hotkey>32856</Hotkey><Cmd>Unknown</Cmd></o>"       // no command: dropped
+      u"</ShortCutKeys></TQZConfigAddinUser></QZAddinUser>");
+  pub::LoadAddinUserConfig();
+  const ::qz::TQZAShortcuts& keys = ::qz::AddinUserConfig().ShortCutKeys();
+  ASSERT_EQ(keys.Count(), 4);
+  const pub::TAddinCommandCode codes[] = {pub::nacUpdate, pub::nacWindows, pub::nacRemoveFields,
+                                          pub::nacPref};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(pub::ShortcutCommand(keys.Items(i)), codes[i]) << i;
+
+  // Each key runs its own command: Update refreshes the references and never asks to remove
+  // the field codes.
+  const struct {
+    uint16_t Key;
+    bool Taken;
+    Texts Boxes;
+    Texts Dialogs;
+  } runs[] = {{32853, true, {}, {u"CloseProgress"}},
+              {32855, true, {u"Windows not implemented yet."}, {u"CloseProgress"}},
+              {32848, true, {}, {u"Preference", u"CloseProgress"}},
+              {0x4055, false, {}, {}},  // Ctrl+U: no hot key
+              {0, false, {}, {}}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.Key);
+    Services.MessageBoxes.Calls.clear();
+    Dialogs().Calls.clear();
+    Host().Calls.clear();
+    EXPECT_EQ(Executor.ExecuteHotKey(r.Key), r.Taken);
+    EXPECT_EQ(Boxes(), r.Boxes);
+    EXPECT_EQ(Dialogs().Calls, r.Dialogs);
+  }
+  Services.MessageBoxes.Calls.clear();
+  Host().Calls.clear();
+  EXPECT_TRUE(Executor.ExecuteHotKey(32853));
+  EXPECT_EQ(Host().Calls.front(), u"EnsureHost");
+  EXPECT_EQ(Boxes(), Texts{});
+
+  // Saved under the web host's names; the classic add-in reads the names it shares and drops
+  // the one it lacks.
+  pub::SetShortcutCommand(::qz::AddinUserConfig().ShortCutKeys().Add(), pub::nacQuickFormat);
+  ::qz::AddinUserConfig().ShortCutKeys().Items(4).SetHotkey(32849);  // Alt+Q
+  pub::SaveAddinUserConfig();
+  ::qz::TQZConfigAddinUser classic;
+  classic.LoadFromFile(pub::AddinUserConfigFileName());
+  ASSERT_EQ(classic.ShortCutKeys().Count(), 4);
+  EXPECT_EQ(classic.ShortCutKeys().Items(0).Cmd(), ::qz::nacUpdate);
+  EXPECT_EQ(classic.ShortCutKeys().Items(1).Cmd(), ::qz::nacWindows);
+  EXPECT_EQ(classic.ShortCutKeys().Items(2).Cmd(), ::qz::nacPref);
+  EXPECT_EQ(classic.ShortCutKeys().Items(3).Cmd(), ::qz::nacQuickFormat);
+  ::qz::AddinUserConfig().ShortCutKeys().Clear();
+  pub::LoadAddinUserConfig();
+  ASSERT_EQ(keys.Count(), 5);
+  EXPECT_EQ(pub::ShortcutCommand(keys.Items(2)), pub::nacRemoveFields);
+  EXPECT_EQ(pub::ShortcutCommand(keys.Items(4)), pub::nacQuickFormat);
+
+  // Key binding off, or switched on only in this session: the keys are the editor's.
+  ::qz::AddinUserConfig().SetKeyBinding(false);
+  EXPECT_FALSE(Executor.ExecuteHotKey(32855));
+  ::qz::AddinUserConfig().SetKeyBinding(true);
+  ASSERT_TRUE(::qz::AddinUserConfig().KeyBindingPending());
+  EXPECT_FALSE(Executor.ExecuteHotKey(32855));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "webhost/pub/QZW.WA.Pub.Consts.h"
 
 #include "base/QZXBase.h"
+#include "foundation/addin/QZAddinConfigClasses.h"
 
 namespace qzw::wa::pub {
 
@@ -98,6 +99,36 @@ TAddinCommandCode CommandNameToCode(WideStringView name) {
     if (::qz::SameText(kValueNames[i], full)) return static_cast<TAddinCommandCode>(i);
   }
   return nacUnknown;
+}
+
+namespace {
+
+WideString ShortcutName(uint8_t ordinal) {
+  return ordinal < kAddinCommandCount ? CommandCodeToName(static_cast<TAddinCommandCode>(ordinal))
+                                      : WideString();
+}
+
+bool ShortcutOrdinal(WideStringView name, uint8_t& ordinal) {
+  const TAddinCommandCode code = CommandNameToCode(name);
+  if (code == nacUnknown) return false;
+  ordinal = code;
+  return true;
+}
+
+}  // namespace
+
+const ::qz::TShortcutCommandNaming& ShortcutCommandNaming() noexcept {
+  static constexpr ::qz::TShortcutCommandNaming naming{&ShortcutName, &ShortcutOrdinal};
+  return naming;
+}
+
+TAddinCommandCode ShortcutCommand(const ::qz::TQZAShortcut& shortcut) noexcept {
+  const uint8_t ordinal = shortcut.CmdOrdinal();
+  return ordinal < kAddinCommandCount ? static_cast<TAddinCommandCode>(ordinal) : nacUnknown;
+}
+
+void SetShortcutCommand(::qz::TQZAShortcut& shortcut, TAddinCommandCode code) noexcept {
+  shortcut.SetCmdOrdinal(code);
 }
 
 }  // namespace qzw::wa::pub

@@ -9,6 +9,11 @@
 
 #include "foundation/addin/QZAddinConsts.h"
 
+namespace qz {
+class TQZAShortcut;
+struct TShortcutCommandNaming;
+}  // namespace qz
+
 namespace qzw::wa::pub {
 
 using ::qz::TOleFieldPos;
@@ -75,5 +80,13 @@ WideString CommandCodeToName(TAddinCommandCode code);
 // The inverse, without regard to letter case; leading lower-case letters of the name are
 // dropped first. An empty or unknown name gives nacUnknown.
 TAddinCommandCode CommandNameToCode(WideStringView name);
+
+// The user settings of the web host name the hot keys' commands by these value names
+// (CommandCodeToName when saving, CommandNameToCode when loading), and hold each hot key's
+// command as its code here.
+const ::qz::TShortcutCommandNaming& ShortcutCommandNaming() noexcept;
+// A hot key's command in settings named so; nacUnknown for an ordinal that is no command.
+TAddinCommandCode ShortcutCommand(const ::qz::TQZAShortcut& shortcut) noexcept;
+void SetShortcutCommand(::qz::TQZAShortcut& shortcut, TAddinCommandCode code) noexcept;
 
 }  // namespace qzw::wa::pub

@@ -5,6 +5,7 @@
 #include "foundation/config/QZXObservers.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "model/QZStyleClasses.h"
+#include "webhost/pub/QZW.WA.Pub.Consts.h"
 #include "webhost/pub/QZW.WA.Pub.Utils.h"
 
 namespace qzw::wa::pub {
@@ -17,9 +18,18 @@ TRecentStyleAdapter& RecentStyleAdapter() { return gRecentStyleAdapter.Get(); }
 
 WideString AddinUserConfigFileName() { return ::qz::GetConfigFileName(u"WordAddinConfig.dat"); }
 
-void LoadAddinUserConfig() { ::qz::AddinUserConfig().LoadFromFile(AddinUserConfigFileName()); }
+// The hot keys' commands are the web host's own, by name in the file and by code in memory.
+void LoadAddinUserConfig() {
+  ::qz::TQZConfigAddinUser& settings = ::qz::AddinUserConfig();
+  settings.SetShortcutNaming(ShortcutCommandNaming());
+  settings.LoadFromFile(AddinUserConfigFileName());
+}
 
-void SaveAddinUserConfig() { ::qz::AddinUserConfig().SaveToFile(AddinUserConfigFileName()); }
+void SaveAddinUserConfig() {
+  ::qz::TQZConfigAddinUser& settings = ::qz::AddinUserConfig();
+  settings.SetShortcutNaming(ShortcutCommandNaming());
+  settings.SaveToFile(AddinUserConfigFileName());
+}
 
 void TRecentStyleAdapter::ReloadStyleList() {
   ::qz::TStyleConfigList::InstanceUser()->Load();

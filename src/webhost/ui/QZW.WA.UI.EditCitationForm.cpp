@@ -7,15 +7,35 @@
 
 namespace qzw::wa::ui {
 
-using ::qz::Translate;
+using namespace ::qz::hosts;
 
-namespace {
+// ----- the grid's columns ---------------------------------------------------------------------
 
-WideString ReferenceRowText(const TFmtReference& ref) {
-  return u"|" + ::qz::IntToStr(ref.Year()) + u"|" + ref.Author() + u"|" + ref.Title();
+WideString TReferenceGridColumns::ColumnText(int column) {
+  switch (column) {
+    case 1:
+      return ::qz::Translate(u"Year");
+    case 2:
+      return ::qz::Translate(u"Author");
+    case 3:
+      return ::qz::Translate(u"Title");
+    default:
+      return {};
+  }
 }
 
-}  // namespace
+WideString TReferenceGridColumns::ReferenceCell(const TFmtReference& ref, int column) {
+  switch (column) {
+    case 1:
+      return ::qz::IntToStr(ref.Year());
+    case 2:
+      return ref.Author();
+    case 3:
+      return ref.Title();
+    default:
+      return {};
+  }
+}
 
 TfrmEditCitation::TfrmEditCitation(host::IHostManager& host, addin::TCitation& citation,
                                    bool secondTemplatesEnabled)
@@ -55,13 +75,26 @@ void TfrmEditCitation::LoadReferences() {
   }
 }
 
-WideString TfrmEditCitation::RowText(int32_t row) const {
+WideString TfrmEditCitation::CellText(int row, int column) {
   const TCitationRow& entry = FRows.at(static_cast<size_t>(row));
-  if (entry.Group) {
-    const int32_t position = FCitation.Groups().IndexOf(entry.Group) + 1;
-    return ::qz::Translate(u"Group") + u"|  " + ::qz::IntToStr(position) + u"||";
+  if (!entry.Group) return TReferenceGridColumns::ReferenceCell(*entry.Reference, column);
+  switch (column) {
+    case 0:
+      return ::qz::Translate(u"Group");
+    case 1:
+      return u"  " + ::qz::IntToStr(FCitation.Groups().IndexOf(entry.Group) + 1);
+    default:
+      return {};
   }
-  return ReferenceRowText(*entry.Reference);
+}
+
+WideString TfrmEditCitation::RowText(int32_t row) const {
+  auto& self = const_cast<TfrmEditCitation&>(*this);
+  WideString text;
+  for (int column = 0; column < TReferenceGridColumns::kColumnCount; ++column) {
+    text += (column ? u"|" : u"") + self.CellText(row, column);
+  }
+  return text;
 }
 
 bool TfrmEditCitation::IsGroupRow(int32_t row) const {
@@ -124,6 +157,136 @@ void TfrmEditCitation::SetUseSecondTemplates(bool value) {
   if (auto* citation = dynamic_cast<addin::TRefCitation*>(&FCitation)) {
     citation->SetUseSecondaryTemplates(value);
   }
+}
+
+bool TfrmEditCitation::UseSecondTemplates() const {
+  const auto* citation = dynamic_cast<const addin::TRefCitation*>(&FCitation);
+  return citation && citation->UseSecondaryTemplates();
+}
+
+// ----- the controls ---------------------------------------------------------------------------
+
+void TfrmEditCitation::AddControls(std::vector<TDialogControl>& c) {
+  c.push_back({.Id = u"grdReferences", .Kind = dckList, .List = this});
+  c.push_back({.Id = u"btnMoveUp",
+               .Kind = dckButton,
+               .Caption = ::qz::Translate(u"Move up"),
+               .Enabled = MoveUpEnabled(),
+               .Hint = ::qz::Translate(u"Move up")});
+  c.push_back({.Id = u"btnMoveDown",
+               .Kind = dckButton,
+               .Caption = ::qz::Translate(u"Move down"),
+               .Enabled = MoveDownEnabled(),
+               .Hint = ::qz::Translate(u"Move down")});
+  c.push_back({.Id = u"btnEdit", .Kind = dckButton, .Caption = ::qz::Translate(u"&Edit"), .Enabled = EditEnabled()});
+  c.push_back({.Id = u"btnDelete", .Kind = dckButton, .Caption = ::qz::Translate(u"&Delete"), .Enabled = EditEnabled()});
+  c.push_back({.Id = u"btnUpdate", .Kind = dckButton, .Caption = ::qz::Translate(u"&Update"), .Enabled = EditEnabled()});
+  c.push_back({.Id = u"chkUseSecondTmpl",
+               .Kind = dckCheckBox,
+               .Caption = ::qz::Translate(u"Use secondary templates"),
+               .Checked = FSecondTemplatesEnabled && UseSecondTemplates(),
+               .Enabled = FSecondTemplatesEnabled,
+               .Visible = FSecondTemplatesEnabled});
+  c.push_back({.Id = u"grpSettings",
+               .Kind = dckGroup,
+               .Caption = ::qz::Translate(u"Formatted Settings"),
+               .Enabled = SettingsEnabled()});
+  AddReferenceSettings(c, true);
+}
+
+void TfrmEditCitation::AddReferenceSettings(std::vector<TDialogControl>& c, bool shown) {
+  const TCitationCustomInfo info = CustomInfo();
+  const bool on = SettingsEnabled();
+  c.push_back({.Id = u"chkOmitAuthor",
+               .Kind = dckCheckBox,
+               .Caption = ::qz::Translate(u"Don't display &author name"),
+               .Checked = info.OmitAuthor,
+               .Enabled = on,
+               .Visible = shown});
+  c.push_back({.Id = u"chkOmitYear",
+               .Kind = dckCheckBox,
+               .Caption = ::qz::Translate(u"Don't display &year"),
+               .Checked = info.OmitYear,
+               .Enabled = on,
+               .Visible = shown});
+  c.push_back({.Id = u"edtPages",
+               .Kind = dckEdit,
+               .Caption = ::qz::Translate(u"Cited Pages:"),
+               .Value = info.Pages,
+               .Enabled = on,
+               .Visible = shown});
+  c.push_back({.Id = u"edtPrefix",
+               .Kind = dckEdit,
+               .Caption = ::qz::Translate(u"Citation Prefix:"),
+               .Value = info.Prefix,
+               .Enabled = on,
+               .Visible = shown});
+  c.push_back({.Id = u"edtSuffix",
+               .Kind = dckEdit,
+               .Caption = ::qz::Translate(u"Citation Suffix:"),
+               .Value = info.Suffix,
+               .Enabled = on,
+               .Visible = shown});
+}
+
+// ----- the user's actions by control id --------------------------------------------------------
+
+bool TfrmEditCitation::SelectRow(WideStringView id, int row, bool) {
+  if (id != u"grdReferences" || row < 0 || row >= RowCount()) return false;
+  SelectRow(row);
+  return true;
+}
+
+bool TfrmEditCitation::SetText(WideStringView id, WideStringView text) {
+  if (!CanAct(id) || !SelectedReference()) return false;
+  TCitationCustomInfo info = CustomInfo();
+  if (id == u"edtPages") {
+    info.Pages = text;
+  } else if (id == u"edtPrefix") {
+    info.Prefix = text;
+  } else if (id == u"edtSuffix") {
+    info.Suffix = text;
+  } else {
+    return false;
+  }
+  SetCustomInfo(info);
+  return true;
+}
+
+bool TfrmEditCitation::Toggle(WideStringView id) {
+  if (!CanAct(id)) return false;
+  if (id == u"chkUseSecondTmpl") {
+    SetUseSecondTemplates(!UseSecondTemplates());
+    return true;
+  }
+  if (!SelectedReference()) return false;
+  TCitationCustomInfo info = CustomInfo();
+  if (id == u"chkOmitAuthor") {
+    info.OmitAuthor = !info.OmitAuthor;
+  } else if (id == u"chkOmitYear") {
+    info.OmitYear = !info.OmitYear;
+  } else {
+    return false;
+  }
+  SetCustomInfo(info);
+  return true;
+}
+
+bool TfrmEditCitation::DoPress(WideStringView id) {
+  if (id == u"btnMoveUp") {
+    MoveUp();
+  } else if (id == u"btnMoveDown") {
+    MoveDown();
+  } else if (id == u"btnEdit") {
+    Edit();
+  } else if (id == u"btnDelete") {
+    Delete();
+  } else if (id == u"btnUpdate") {
+    Update();
+  } else {
+    return false;
+  }
+  return true;
 }
 
 TCitationCustomInfo TfrmEditCitation::CustomInfo() const {
@@ -199,6 +362,51 @@ void TfrmEditGroup::LoadReferences() {
 
 bool TfrmEditGroup::CanMoveTo(int32_t to) const { return to >= 1 && to < RowCount(); }
 
+bool TfrmEditGroup::GroupRowSelected() const { return SelectedGroup() != nullptr; }
+
+bool TfrmEditGroup::EditEnabled() const { return SelectedReference() != nullptr; }
+
+bool TfrmEditGroup::MoveUpEnabled() const { return EditEnabled() && SelectedRow() > 1; }
+
+bool TfrmEditGroup::MoveDownEnabled() const {
+  return EditEnabled() && SelectedRow() < RowCount() - 1;
+}
+
+void TfrmEditGroup::AddControls(std::vector<TDialogControl>& c) {
+  TfrmEditCitation::AddControls(c);
+  // The reference settings and the group settings share one place: a group row shows its own.
+  const bool group = GroupRowSelected();
+  for (TDialogControl& control : c) {
+    if (control.Id.starts_with(u"chkOmit") || control.Id == u"edtPages" ||
+        control.Id == u"edtPrefix" || control.Id == u"edtSuffix") {
+      control.Visible = !group;
+    }
+  }
+  const TFmtRefGroup* selected = SelectedGroup();
+  c.push_back({.Id = u"edtGrpPrefix",
+               .Kind = dckEdit,
+               .Caption = ::qz::Translate(u"Group Prefix:"),
+               .Value = selected ? selected->Prefix() : WideString(),
+               .Visible = group});
+  c.push_back({.Id = u"edtGrpSuffix",
+               .Kind = dckEdit,
+               .Caption = ::qz::Translate(u"Group Suffix:"),
+               .Value = selected ? selected->Suffix() : WideString(),
+               .Visible = group});
+}
+
+bool TfrmEditGroup::SetText(WideStringView id, WideStringView text) {
+  if (id != u"edtGrpPrefix" && id != u"edtGrpSuffix") return TfrmEditCitation::SetText(id, text);
+  const TFmtRefGroup* group = SelectedGroup();
+  if (!CanAct(id) || !group) return false;
+  if (id == u"edtGrpPrefix") {
+    SetGroupInfo(WideString(text), group->Suffix());
+  } else {
+    SetGroupInfo(group->Prefix(), WideString(text));
+  }
+  return true;
+}
+
 void TfrmEditGroup::ApplyOrder() {
   TfrmEditCitation::ApplyOrder();
   FCitation.Groups().Clear();
@@ -229,6 +437,31 @@ bool TfrmSelectReference::ShowForm(IUserInterface& ui, const ::qz::TFmtRefGroups
     uid = form.Rows[static_cast<size_t>(form.SelectedRow)]->UID();
   }
   return true;
+}
+
+void TfrmSelectReference::AddControls(std::vector<TDialogControl>& c) {
+  c.push_back({.Id = u"grdReferences", .Kind = dckList, .List = this});
+}
+
+WideString TfrmSelectReference::CellText(int row, int column) {
+  return TReferenceGridColumns::ReferenceCell(*Rows.at(static_cast<size_t>(row)), column);
+}
+
+bool TfrmSelectReference::SelectRow(WideStringView id, int row, bool) {
+  if (id != u"grdReferences" || row < 0 || row >= RowCount()) return false;
+  // A click on a row picks it.
+  SelectedRow = row;
+  ModalResult = ::qz::hosts::mrOk;
+  return true;
+}
+
+bool TfrmSelectReference::KeyPress(WideStringView key) {
+  if (key == u"Enter") {
+    if (SelectedRow < 0) return false;
+    ModalResult = ::qz::hosts::mrOk;
+    return true;
+  }
+  return TfrmBase::KeyPress(key);
 }
 
 }  // namespace qzw::wa::ui

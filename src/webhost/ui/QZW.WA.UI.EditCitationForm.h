@@ -4,6 +4,9 @@
 // editor the groups) is written back only when the dialog is saved; a dialog closed otherwise
 // after changes asks "Save changes?".
 //
+// The grid publishes its rows to the dialog service as a list control ("grdReferences"); the
+// actions and the selected row's settings are controls enabled as the selected row allows.
+//
 // Groups the editors add to a citation are new (Index -1) and belong to nobody: on OK the
 // executor hands them to the group manager; a dialog closed otherwise, or one that leaves the
 // citation without references, takes them out of the citation and frees them.
@@ -34,7 +37,16 @@ struct TCitationCustomInfo {
   WideString Suffix;
 };
 
-class TfrmEditCitation : public TfrmBase {
+// The grid's four columns: picture (no header), year, author, title; and the cells of a
+// reference's row.
+class TReferenceGridColumns {
+ public:
+  static constexpr int kColumnCount = 4;
+  static WideString ColumnText(int column);
+  static WideString ReferenceCell(const TFmtReference& ref, int column);
+};
+
+class TfrmEditCitation : public TfrmBase, private ::qz::hosts::IDialogList {
  public:
   TfrmEditCitation(host::IHostManager& host, addin::TCitation& citation, bool secondTemplatesEnabled);
   ~TfrmEditCitation() override;
@@ -43,11 +55,17 @@ class TfrmEditCitation : public TfrmBase {
   // Lists the references, shows the dialog, saves on OK; true when OK closed it.
   bool ShowCitationForm(IUserInterface& ui);
 
+  // ----- the user's actions by control id
+  bool SetText(WideStringView id, WideStringView text) override;
+  bool Toggle(WideStringView id) override;
+  bool SelectRow(WideStringView id, int row, bool extend = false) override;
+
   // ----- the grid
-  int32_t RowCount() const { return static_cast<int32_t>(FRows.size()); }
+  int RowCount() const override { return static_cast<int32_t>(FRows.size()); }
   // The four columns joined by "|": picture (empty), year, author, title; or "Group", the
   // group's position and two empty columns.
   WideString RowText(int32_t row) const;
+  WideString CellText(int row, int column) override;
   bool IsGroupRow(int32_t row) const;
   int32_t SelectedRow() const noexcept { return FSelectedRow; }
   void SelectRow(int32_t row);
@@ -62,7 +80,14 @@ class TfrmEditCitation : public TfrmBase {
   bool MoveDown() { return Move(FSelectedRow + 1); }
   // Written into the citation at once.
   void SetUseSecondTemplates(bool value);
+  bool UseSecondTemplates() const;
   bool UseSecondTemplatesVisible() const noexcept { return FSecondTemplatesEnabled; }
+
+  // ----- what the selected row allows
+  virtual bool EditEnabled() const { return FSelectedRow >= 0; }
+  virtual bool MoveUpEnabled() const { return FSelectedRow > 0; }
+  virtual bool MoveDownEnabled() const { return FSelectedRow >= 0 && FSelectedRow < RowCount() - 1; }
+  bool SettingsEnabled() const noexcept { return FSelectedRow >= 0; }
 
   // ----- the selected row's settings, written into it at once
   TCitationCustomInfo CustomInfo() const;
@@ -82,6 +107,11 @@ class TfrmEditCitation : public TfrmBase {
   virtual void ApplyOrder();
   void SaveData() override;
   TModalResult Closed(TModalResult result) override;
+  void AddControls(std::vector<TDialogControl>& controls) override;
+  bool DoPress(WideStringView id) override;
+  // The settings of the selected row: the five of a reference (shown unless groupRow), then
+  // the group's prefix and suffix (shown for a group row only, when the editor has them).
+  void AddReferenceSettings(std::vector<TDialogControl>& controls, bool shown);
   // A new group of the citation, kept until someone takes it.
   TFmtRefGroup* NewGroup();
   bool Move(int32_t to);
@@ -93,6 +123,13 @@ class TfrmEditCitation : public TfrmBase {
 
  private:
   void DropMadeGroups();
+  // ----- the grid as the dialog service reads it
+  int ColumnCount() const override { return TReferenceGridColumns::kColumnCount; }
+  WideString ColumnText(int column) const override {
+    return TReferenceGridColumns::ColumnText(column);
+  }
+  bool RowSelected(int row) const override { return row == FSelectedRow; }
+  int CurrentRow() const override { return FSelectedRow; }
 
   host::IHostManager& FHost;
   bool FSecondTemplatesEnabled;
@@ -119,23 +156,51 @@ class TfrmEditGroup : public TfrmEditCitation {
  public:
   using TfrmEditCitation::TfrmEditCitation;
   WideString Kind() const override { return u"TfrmEditGroup"; }
+  bool SetText(WideStringView id, WideStringView text) override;
+
+  // Edit, Delete, Update and the moves work on a reference row only.
+  bool EditEnabled() const override;
+  bool MoveUpEnabled() const override;
+  bool MoveDownEnabled() const override;
 
  protected:
   void LoadReferences() override;
   bool CanMoveTo(int32_t to) const override;
   void ApplyOrder() override;
+  void AddControls(std::vector<TDialogControl>& controls) override;
+
+ private:
+  bool GroupRowSelected() const;
 };
 
-// Picks one reference of a citation's groups.
-class TfrmSelectReference : public TfrmBase {
+// Picks one reference of a citation's groups: a click on a row, or Enter with a row selected,
+// closes it with OK; Escape cancels. It has no buttons.
+class TfrmSelectReference : public TfrmBase, private ::qz::hosts::IDialogList {
  public:
   WideString Kind() const override { return u"TfrmSelectReference"; }
   WideString Caption() const override { return ::qz::Translate(u"Select Reference"); }
   // True with the picked reference's UID when OK closed it with a row selected.
   static bool ShowForm(IUserInterface& ui, const ::qz::TFmtRefGroups& groups, ::qz::TGUID& uid);
 
+  bool SelectRow(WideStringView id, int row, bool extend = false) override;
+  bool KeyPress(WideStringView key) override;
+
   std::vector<TFmtReference*> Rows;
   int32_t SelectedRow = -1;
+
+ protected:
+  void AddControls(std::vector<TDialogControl>& controls) override;
+  void AddButtons(std::vector<TDialogControl>&) override {}
+
+ private:
+  int ColumnCount() const override { return TReferenceGridColumns::kColumnCount; }
+  WideString ColumnText(int column) const override {
+    return TReferenceGridColumns::ColumnText(column);
+  }
+  int RowCount() const override { return static_cast<int>(Rows.size()); }
+  WideString CellText(int row, int column) override;
+  bool RowSelected(int row) const override { return row == SelectedRow; }
+  int CurrentRow() const override { return SelectedRow; }
 };
 
 }  // namespace qzw::wa::ui

@@ -28,6 +28,11 @@ class TfrmFormat : public TfrmBase {
   // OK stays unavailable while the chosen style's file is missing.
   WideString Validate() override;
 
+  // ----- the user's actions by control id
+  bool SetText(WideStringView id, WideStringView text) override;
+  bool Toggle(WideStringView id) override;
+  bool SelectRow(WideStringView id, int row, bool extend = false) override;
+
   // The user picks another row of the style box.
   void SelectStyle(int32_t row);
   // The main application's style browser; a chosen style goes to the top of the list.
@@ -43,11 +48,16 @@ class TfrmFormat : public TfrmBase {
   int32_t PrimaryColor = 0;    // red-green-blue
   int32_t SecondaryColor = 0;  // red-green-blue
 
+ protected:
+  void AddControls(std::vector<TDialogControl>& controls) override;
+  bool DoPress(WideStringView id) override;
+
  private:
   void StylesChanged();
+  // The colour dialog on a colour box's colour (red-green-blue).
+  void ChooseColor(int32_t& color);
 
   host::IHostManager& FHost;
-  bool FOkEnabled = false;
 };
 
 }  // namespace qzw::wa::ui

@@ -13,6 +13,7 @@ class TfrmPreference : public TfrmBase {
   WideString Caption() const override { return ::qz::Translate(u"Preference"); }
   void LoadData() override;
   void SaveData() override;
+  bool Toggle(WideStringView id) override;
 
   // The state the dialog shows and edits.
   bool LiveFormat = false;
@@ -25,6 +26,11 @@ class TfrmPreference : public TfrmBase {
   bool RestartPending = false;
   WideString SoftwareName;
   WideString Version;
+  // The maker's notice, its years running to the current one.
+  WideString Notice;
+
+ protected:
+  void AddControls(std::vector<TDialogControl>& controls) override;
 };
 
 }  // namespace qzw::wa::ui
