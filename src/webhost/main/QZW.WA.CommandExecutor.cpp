@@ -73,7 +73,9 @@ bool TCommandExecutor::ExecuteHotKey(uint16_t hotkey) {
   for (int i = 0; i < keys.Count(); ++i) {
     if (keys.Items(i).Hotkey() != hotkey) continue;
     const TAddinCommandCode code = ShortcutCommand(keys.Items(i));
-    if (code != nacUnknown) Execute(WideString(kCommandIdPrefix) + WideString(AddinCommandNames[code]));
+    if (code != nacUnknown) {
+      Execute(WideString(kCommandIdPrefix) + WideString(AddinCommandNames[code]));
+    }
     return true;
   }
   return false;

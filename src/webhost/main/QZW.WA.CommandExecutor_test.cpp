@@ -5,9 +5,9 @@
 #include "webhost/main/QZW.WA.CommandExecutor.h"
 
 #include "base/QZXClasses.h"
+#include "webhost/main/WebAddinFixture_test.h"
 #include "webhost/pub/QZW.WA.Pub.Consts.h"
 #include "webhost/pub/QZW.WA.Pub.RecentStyleAdapter.h"
-#include "webhost/main/WebAddinFixture_test.h"
 
 namespace qzw::wa {
 namespace {

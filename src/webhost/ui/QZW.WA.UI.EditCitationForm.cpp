@@ -75,7 +75,7 @@ void TfrmEditCitation::LoadReferences() {
   }
 }
 
-WideString TfrmEditCitation::CellText(int row, int column) {
+WideString TfrmEditCitation::Cell(int32_t row, int column) const {
   const TCitationRow& entry = FRows.at(static_cast<size_t>(row));
   if (!entry.Group) return TReferenceGridColumns::ReferenceCell(*entry.Reference, column);
   switch (column) {
@@ -89,10 +89,9 @@ WideString TfrmEditCitation::CellText(int row, int column) {
 }
 
 WideString TfrmEditCitation::RowText(int32_t row) const {
-  auto& self = const_cast<TfrmEditCitation&>(*this);
   WideString text;
   for (int column = 0; column < TReferenceGridColumns::kColumnCount; ++column) {
-    text += (column ? u"|" : u"") + self.CellText(row, column);
+    text += (column ? u"|" : u"") + Cell(row, column);
   }
   return text;
 }
@@ -178,9 +177,18 @@ void TfrmEditCitation::AddControls(std::vector<TDialogControl>& c) {
                .Caption = ::qz::Translate(u"Move down"),
                .Enabled = MoveDownEnabled(),
                .Hint = ::qz::Translate(u"Move down")});
-  c.push_back({.Id = u"btnEdit", .Kind = dckButton, .Caption = ::qz::Translate(u"&Edit"), .Enabled = EditEnabled()});
-  c.push_back({.Id = u"btnDelete", .Kind = dckButton, .Caption = ::qz::Translate(u"&Delete"), .Enabled = EditEnabled()});
-  c.push_back({.Id = u"btnUpdate", .Kind = dckButton, .Caption = ::qz::Translate(u"&Update"), .Enabled = EditEnabled()});
+  c.push_back({.Id = u"btnEdit",
+               .Kind = dckButton,
+               .Caption = ::qz::Translate(u"&Edit"),
+               .Enabled = EditEnabled()});
+  c.push_back({.Id = u"btnDelete",
+               .Kind = dckButton,
+               .Caption = ::qz::Translate(u"&Delete"),
+               .Enabled = EditEnabled()});
+  c.push_back({.Id = u"btnUpdate",
+               .Kind = dckButton,
+               .Caption = ::qz::Translate(u"&Update"),
+               .Enabled = EditEnabled()});
   c.push_back({.Id = u"chkUseSecondTmpl",
                .Kind = dckCheckBox,
                .Caption = ::qz::Translate(u"Use secondary templates"),

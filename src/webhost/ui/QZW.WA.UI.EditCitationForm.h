@@ -65,7 +65,7 @@ class TfrmEditCitation : public TfrmBase, private ::qz::hosts::IDialogList {
   // The four columns joined by "|": picture (empty), year, author, title; or "Group", the
   // group's position and two empty columns.
   WideString RowText(int32_t row) const;
-  WideString CellText(int row, int column) override;
+  WideString CellText(int row, int column) override { return Cell(row, column); }
   bool IsGroupRow(int32_t row) const;
   int32_t SelectedRow() const noexcept { return FSelectedRow; }
   void SelectRow(int32_t row);
@@ -86,7 +86,9 @@ class TfrmEditCitation : public TfrmBase, private ::qz::hosts::IDialogList {
   // ----- what the selected row allows
   virtual bool EditEnabled() const { return FSelectedRow >= 0; }
   virtual bool MoveUpEnabled() const { return FSelectedRow > 0; }
-  virtual bool MoveDownEnabled() const { return FSelectedRow >= 0 && FSelectedRow < RowCount() - 1; }
+  virtual bool MoveDownEnabled() const {
+    return FSelectedRow >= 0 && FSelectedRow < RowCount() - 1;
+  }
   bool SettingsEnabled() const noexcept { return FSelectedRow >= 0; }
 
   // ----- the selected row's settings, written into it at once
@@ -123,6 +125,7 @@ class TfrmEditCitation : public TfrmBase, private ::qz::hosts::IDialogList {
 
  private:
   void DropMadeGroups();
+  WideString Cell(int32_t row, int column) const;
   // ----- the grid as the dialog service reads it
   int ColumnCount() const override { return TReferenceGridColumns::kColumnCount; }
   WideString ColumnText(int column) const override {

@@ -5,8 +5,8 @@
 
 namespace qzw::wa::ui {
 
-using ::qz::hosts::ColorSettingText;
 using pub::RecentStyleAdapter;
+using ::qz::hosts::ColorSettingText;
 using namespace ::qz::hosts;
 
 void TfrmFormat::LoadData() {
@@ -64,7 +64,9 @@ void TfrmFormat::AddControls(std::vector<TDialogControl>& c) {
   std::vector<WideString> titles;
   for (int32_t i = 0; i < StyleTitles.Count(); ++i) titles.push_back(StyleTitles.Strings(i));
   const bool selected = StyleRow >= 0 && StyleRow < static_cast<int32_t>(titles.size());
-  c.push_back({.Id = u"lblRefStyle", .Kind = dckLabel, .Caption = ::qz::Translate(u"Select an output style")});
+  c.push_back({.Id = u"lblRefStyle",
+               .Kind = dckLabel,
+               .Caption = ::qz::Translate(u"Select an output style")});
   c.push_back({.Id = u"cbbStyles",
                .Kind = dckComboBox,
                .Value = selected ? titles[static_cast<size_t>(StyleRow)] : WideString(),
@@ -79,10 +81,13 @@ void TfrmFormat::AddControls(std::vector<TDialogControl>& c) {
                .Kind = dckCheckBox,
                .Caption = ::qz::Translate(u"Synchronize records from active Bibrix library"),
                .Checked = UpdateFields});
-  c.push_back({.Id = u"lblStartingNum", .Kind = dckLabel, .Caption = ::qz::Translate(u"Starting number:")});
+  c.push_back(
+      {.Id = u"lblStartingNum", .Kind = dckLabel, .Caption = ::qz::Translate(u"Starting number:")});
   c.push_back({.Id = u"edtStartingNum", .Kind = dckEdit, .Value = StartingNumber});
   // The colour boxes show the settings' colours, which ColorSettingText reads in stored order.
-  c.push_back({.Id = u"lblPrimaryColor", .Kind = dckLabel, .Caption = ::qz::Translate(u"Primary Template Color")});
+  c.push_back({.Id = u"lblPrimaryColor",
+               .Kind = dckLabel,
+               .Caption = ::qz::Translate(u"Primary Template Color")});
   c.push_back({.Id = u"btnPrimaryColor",
                .Kind = dckColor,
                .Value = ColorSettingText(SwapRedBlue(PrimaryColor))});

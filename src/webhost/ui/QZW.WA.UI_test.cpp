@@ -9,9 +9,9 @@
 
 #include "foundation/encoding/QZXIconv.h"
 #include "hosts/UserInterface.h"
+#include "webhost/addin/QZW.WA.Addin.RefCitation.h"
 #include "webhost/main/WebAddinFixture_test.h"
 #include "webhost/pub/QZW.WA.Pub.RecentStyleAdapter.h"
-#include "webhost/addin/QZW.WA.Addin.RefCitation.h"
 #include "webhost/ui/QZW.WA.UI.EditCitationForm.h"
 #include "webhost/ui/QZW.WA.UI.FormatForm.h"
 #include "webhost/ui/QZW.WA.UI.PreferenceForm.h"
@@ -310,7 +310,8 @@ TEST_F(WebDialogs, EveryDialogPublishesItsControlsWithTheirTexts) {
       {&format, u"btnOk", ::qz::hosts::dckButton, u"Ok", true},
       {&format, u"btnCancel", ::qz::hosts::dckButton, u"Cancel", true},
       {&preference, u"tabOptions", ::qz::hosts::dckPage, u"Options", true},
-      {&preference, u"chkLiveFormat", ::qz::hosts::dckCheckBox, u"&Enable instant formatting", true},
+      {&preference, u"chkLiveFormat", ::qz::hosts::dckCheckBox, u"&Enable instant formatting",
+       true},
       {&preference, u"chkAutoStartQZ", ::qz::hosts::dckCheckBox, u"", false},
       {&preference, u"chkAutoCloseQZ", ::qz::hosts::dckCheckBox, u"", false},
       {&preference, u"tabAbout", ::qz::hosts::dckPage, u"About", true},
@@ -319,9 +320,11 @@ TEST_F(WebDialogs, EveryDialogPublishesItsControlsWithTheirTexts) {
       {&references, u"btnEdit", ::qz::hosts::dckButton, u"&Edit", true},
       {&references, u"btnDelete", ::qz::hosts::dckButton, u"&Delete", true},
       {&references, u"btnUpdate", ::qz::hosts::dckButton, u"&Update", true},
-      {&references, u"chkUseSecondTmpl", ::qz::hosts::dckCheckBox, u"Use secondary templates", true},
+      {&references, u"chkUseSecondTmpl", ::qz::hosts::dckCheckBox, u"Use secondary templates",
+       true},
       {&references, u"grpSettings", ::qz::hosts::dckGroup, u"Formatted Settings", true},
-      {&references, u"chkOmitAuthor", ::qz::hosts::dckCheckBox, u"Don't display &author name", true},
+      {&references, u"chkOmitAuthor", ::qz::hosts::dckCheckBox, u"Don't display &author name",
+       true},
       {&references, u"chkOmitYear", ::qz::hosts::dckCheckBox, u"Don't display &year", true},
       {&references, u"edtPages", ::qz::hosts::dckEdit, u"Cited Pages:", true},
       {&references, u"edtPrefix", ::qz::hosts::dckEdit, u"Citation Prefix:", true},
@@ -352,7 +355,7 @@ TEST_F(WebDialogs, EveryDialogPublishesItsControlsWithTheirTexts) {
 
 TEST_F(WebDialogs, FormatThroughItsControlsSwapsTheColourBytesAndSetsTextFramesOnOk) {
   auto& settings = ::qz::AddinUserConfig();
-  settings.SetTemplateColor(0x00112233);  // stored blue-green-red
+  settings.SetTemplateColor(0x00112233);       // stored blue-green-red
   settings.SetSecondTemplateColor(-16777208);  // the window-text system colour
   settings.SetGenerateReport(false);
   settings.SetSynchronizedFormat(false);
@@ -365,21 +368,24 @@ TEST_F(WebDialogs, FormatThroughItsControlsSwapsTheColourBytesAndSetsTextFramesO
     settings.SetIncTextFrames(false);
     settings.SetTemplateColor(0x00112233);
     UI.ColorAnswers = {0x00445566};
-    Act(u"TfrmFormat", [&](IDialogViewModel& form) {
-      // The colour box shows red first: the stored bytes trade places.
-      EXPECT_EQ(ControlOf(form, u"btnPrimaryColor").Value, u"#332211");
-      EXPECT_EQ(ControlOf(form, u"btnSecondaryColor").Value, u"system 8");
-      EXPECT_EQ(ControlOf(form, u"cbbStyles").ItemIndex, 0);
-      EXPECT_TRUE(form.Press(u"btnPrimaryColor"));
-      EXPECT_EQ(ControlOf(form, u"btnPrimaryColor").Value, u"#665544");
-      EXPECT_TRUE(form.SetText(u"edtStartingNum", n.Number));
-      EXPECT_TRUE(form.Toggle(u"chkGenReport"));
-      EXPECT_TRUE(form.Toggle(u"chkUpdateFields"));
-      EXPECT_TRUE(form.SelectRow(u"cbbStyles", 1));
-      EXPECT_FALSE(form.SelectRow(u"cbbStyles", 2));
-      EXPECT_FALSE(form.Toggle(u"chkTextFrameStory"));  // not in this dialog
-      EXPECT_TRUE(form.Press(u"btnOk"));
-    }, ::qz::hosts::mrNone);
+    Act(
+        u"TfrmFormat",
+        [&](IDialogViewModel& form) {
+          // The colour box shows red first: the stored bytes trade places.
+          EXPECT_EQ(ControlOf(form, u"btnPrimaryColor").Value, u"#332211");
+          EXPECT_EQ(ControlOf(form, u"btnSecondaryColor").Value, u"system 8");
+          EXPECT_EQ(ControlOf(form, u"cbbStyles").ItemIndex, 0);
+          EXPECT_TRUE(form.Press(u"btnPrimaryColor"));
+          EXPECT_EQ(ControlOf(form, u"btnPrimaryColor").Value, u"#665544");
+          EXPECT_TRUE(form.SetText(u"edtStartingNum", n.Number));
+          EXPECT_TRUE(form.Toggle(u"chkGenReport"));
+          EXPECT_TRUE(form.Toggle(u"chkUpdateFields"));
+          EXPECT_TRUE(form.SelectRow(u"cbbStyles", 1));
+          EXPECT_FALSE(form.SelectRow(u"cbbStyles", 2));
+          EXPECT_FALSE(form.Toggle(u"chkTextFrameStory"));  // not in this dialog
+          EXPECT_TRUE(form.Press(u"btnOk"));
+        },
+        ::qz::hosts::mrNone);
     TfrmFormat form(*Addin->Host);
     ASSERT_TRUE(form.ShowForm(UI, nullptr));
     EXPECT_EQ(UI.Log.back(), u"Dialog TfrmFormat -> ok");
@@ -403,17 +409,21 @@ TEST_F(WebDialogs, FormatCancelAfterBrowseLeavesTheSettingsFile) {
   const std::filesystem::path file = Model.ConfigFile("WordAddinConfig.dat");
   const std::string before = ReadFile(file);
   Addin->Host->StyleToSelect = u"Nature";
-  for (const auto way : {::qz::hosts::dcwButton, ::qz::hosts::dcwEscape, ::qz::hosts::dcwCloseBox}) {
+  for (const auto way :
+       {::qz::hosts::dcwButton, ::qz::hosts::dcwEscape, ::qz::hosts::dcwCloseBox}) {
     SCOPED_TRACE(static_cast<int>(way));
-    Act(u"TfrmFormat", [&](IDialogViewModel& form) {
-      EXPECT_TRUE(form.Press(u"btnBrowse"));
-      EXPECT_EQ(ControlOf(form, u"cbbStyles").ItemIndex, 0);
-      EXPECT_EQ(ControlOf(form, u"cbbStyles").Items.size(), 2u);
-      EXPECT_TRUE(form.SetText(u"edtStartingNum", u"9"));
-      if (way == ::qz::hosts::dcwButton) {
-        EXPECT_TRUE(form.Press(u"btnCancel"));
-      }
-    }, ::qz::hosts::mrNone, way);
+    Act(
+        u"TfrmFormat",
+        [&](IDialogViewModel& form) {
+          EXPECT_TRUE(form.Press(u"btnBrowse"));
+          EXPECT_EQ(ControlOf(form, u"cbbStyles").ItemIndex, 0);
+          EXPECT_EQ(ControlOf(form, u"cbbStyles").Items.size(), 2u);
+          EXPECT_TRUE(form.SetText(u"edtStartingNum", u"9"));
+          if (way == ::qz::hosts::dcwButton) {
+            EXPECT_TRUE(form.Press(u"btnCancel"));
+          }
+        },
+        ::qz::hosts::mrNone, way);
     TfrmFormat form(*Addin->Host);
     EXPECT_FALSE(form.ShowForm(UI, nullptr));
     EXPECT_EQ(ReadFile(file), before);
@@ -423,18 +433,24 @@ TEST_F(WebDialogs, FormatCancelAfterBrowseLeavesTheSettingsFile) {
 
 TEST_F(WebDialogs, FormatRefusesOkWhileTheSelectedStyleIsGone) {
   const ::qz::TCfgFileInfoMatrix& styles = ::qz::TCfgFileInfoMatrixStyle::Class();
-  Act(u"TfrmFormat", [&](IDialogViewModel& form) {
-    EXPECT_TRUE(ControlOf(form, u"btnOk").Enabled);
-    // The second style's file goes while the dialog is open.
-    std::filesystem::remove(::qz::WideToUTF8(styles.FileNameSys(u"Nature")));
-    EXPECT_TRUE(form.SelectRow(u"cbbStyles", 1));
-    EXPECT_FALSE(ControlOf(form, u"btnOk").Enabled);
-    EXPECT_FALSE(form.Press(u"btnOk"));
-  }, ::qz::hosts::mrOk);
-  Act({}, [](IDialogViewModel& form) {
-    EXPECT_TRUE(form.SelectRow(u"cbbStyles", 0));
-    EXPECT_TRUE(ControlOf(form, u"btnOk").Enabled);
-  }, ::qz::hosts::mrOk);
+  Act(
+      u"TfrmFormat",
+      [&](IDialogViewModel& form) {
+        EXPECT_TRUE(ControlOf(form, u"btnOk").Enabled);
+        // The second style's file goes while the dialog is open.
+        std::filesystem::remove(::qz::WideToUTF8(styles.FileNameSys(u"Nature")));
+        EXPECT_TRUE(form.SelectRow(u"cbbStyles", 1));
+        EXPECT_FALSE(ControlOf(form, u"btnOk").Enabled);
+        EXPECT_FALSE(form.Press(u"btnOk"));
+      },
+      ::qz::hosts::mrOk);
+  Act(
+      {},
+      [](IDialogViewModel& form) {
+        EXPECT_TRUE(form.SelectRow(u"cbbStyles", 0));
+        EXPECT_TRUE(ControlOf(form, u"btnOk").Enabled);
+      },
+      ::qz::hosts::mrOk);
   TfrmFormat form(*Addin->Host);
   EXPECT_TRUE(form.ShowForm(UI, nullptr));
   // The first OK was not taken: the style is gone.
@@ -445,23 +461,29 @@ TEST_F(WebDialogs, FormatRefusesOkWhileTheSelectedStyleIsGone) {
 TEST_F(WebDialogs, PreferenceThroughItsControls) {
   ::qz::AddinUserConfig().SetLiveFormat(false);
   ::qz::AddinUserConfig().SetAutoStart(true);
-  Act(u"TfrmPreference", [](IDialogViewModel& form) {
-    EXPECT_FALSE(ControlOf(form, u"chkLiveFormat").Checked);
-    EXPECT_TRUE(ControlOf(form, u"lblRestartLF").ColorRole.empty());
-    EXPECT_FALSE(form.Toggle(u"chkAutoStartQZ"));  // hidden: not the user's
-    EXPECT_TRUE(form.Toggle(u"chkLiveFormat"));
-    EXPECT_TRUE(form.Press(u"btnOk"));
-  }, ::qz::hosts::mrNone);
+  Act(
+      u"TfrmPreference",
+      [](IDialogViewModel& form) {
+        EXPECT_FALSE(ControlOf(form, u"chkLiveFormat").Checked);
+        EXPECT_TRUE(ControlOf(form, u"lblRestartLF").ColorRole.empty());
+        EXPECT_FALSE(form.Toggle(u"chkAutoStartQZ"));  // hidden: not the user's
+        EXPECT_TRUE(form.Toggle(u"chkLiveFormat"));
+        EXPECT_TRUE(form.Press(u"btnOk"));
+      },
+      ::qz::hosts::mrNone);
   TfrmPreference first;
   ASSERT_TRUE(first.ShowForm(UI, nullptr));
   EXPECT_TRUE(::qz::AddinUserConfig().LiveFormat());
   EXPECT_TRUE(::qz::AddinUserConfig().AutoStart());
-  Act(u"TfrmPreference", [](IDialogViewModel& form) {
-    const auto note = ControlOf(form, u"lblRestartLF");
-    EXPECT_EQ(note.Caption, u"* You have set this property and a restart is required.");
-    EXPECT_EQ(note.ColorRole, u"pending note");
-    EXPECT_TRUE(form.Toggle(u"chkLiveFormat"));
-  }, ::qz::hosts::mrNone, ::qz::hosts::dcwEscape);
+  Act(
+      u"TfrmPreference",
+      [](IDialogViewModel& form) {
+        const auto note = ControlOf(form, u"lblRestartLF");
+        EXPECT_EQ(note.Caption, u"* You have set this property and a restart is required.");
+        EXPECT_EQ(note.ColorRole, u"pending note");
+        EXPECT_TRUE(form.Toggle(u"chkLiveFormat"));
+      },
+      ::qz::hosts::mrNone, ::qz::hosts::dcwEscape);
   TfrmPreference second;
   EXPECT_FALSE(second.ShowForm(UI, nullptr));
   EXPECT_TRUE(::qz::AddinUserConfig().LiveFormat());
@@ -469,42 +491,45 @@ TEST_F(WebDialogs, PreferenceThroughItsControls) {
 
 TEST_F(WebDialogs, GroupEditorThroughItsControlsOpensThreeGroupsAndMovesIntoGroupOne) {
   addin::TCitation& citation = Citation(u"<Citation>" + Group({1, 2, 3}) + u"</Citation>");
-  Act(u"TfrmEditGroup", [](IDialogViewModel& form) {
-    EXPECT_EQ(ListRows(form, u"grdReferences"),
-              (Rows{u"Group|  1||", u"|2001|Author1|Title 1", u"|2002|Author2|Title 2",
-                    u"|2003|Author3|Title 3", u"Group|  2||", u"Group|  3||"}));
-    // What each row allows: Edit and the moves on reference rows only, never above group 1.
-    const struct {
-      int Row;
-      bool Edit, Up, Down, GroupSettings;
-    } rows[] = {{0, false, false, false, true},
-                {1, true, false, true, false},
-                {2, true, true, true, false},
-                {4, false, false, false, true},
-                {5, false, false, false, true}};
-    for (const auto& r : rows) {
-      SCOPED_TRACE(r.Row);
-      ASSERT_TRUE(form.SelectRow(u"grdReferences", r.Row));
-      EXPECT_EQ(ControlOf(form, u"btnEdit").Enabled, r.Edit);
-      EXPECT_EQ(ControlOf(form, u"btnDelete").Enabled, r.Edit);
-      EXPECT_EQ(ControlOf(form, u"btnMoveUp").Enabled, r.Up);
-      EXPECT_EQ(ControlOf(form, u"btnMoveDown").Enabled, r.Down);
-      EXPECT_EQ(ControlOf(form, u"edtGrpPrefix").Visible, r.GroupSettings);
-      EXPECT_EQ(ControlOf(form, u"edtPages").Visible, !r.GroupSettings);
-      EXPECT_TRUE(ControlOf(form, u"grpSettings").Enabled);
-    }
-    EXPECT_FALSE(form.Press(u"btnMoveUp"));  // on a group row
-    // The group's prefix goes into the group at once.
-    ASSERT_TRUE(form.SelectRow(u"grdReferences", 4));
-    EXPECT_TRUE(form.SetText(u"edtGrpPrefix", u"see "));
-    EXPECT_FALSE(form.SetText(u"edtPages", u"5"));  // hidden on a group row
-    // The last reference of group 1 down, across the row of group 2: into group 2.
-    ASSERT_TRUE(form.SelectRow(u"grdReferences", 3));
-    EXPECT_TRUE(form.Press(u"btnMoveDown"));
-    EXPECT_EQ(ListRows(form, u"grdReferences")[3], u"Group|  2||");
-    EXPECT_EQ(ListRows(form, u"grdReferences")[4], u"*|2003|Author3|Title 3");
-    EXPECT_TRUE(form.SetText(u"edtPages", u"17"));
-  }, ::qz::hosts::mrOk);
+  Act(
+      u"TfrmEditGroup",
+      [](IDialogViewModel& form) {
+        EXPECT_EQ(ListRows(form, u"grdReferences"),
+                  (Rows{u"Group|  1||", u"|2001|Author1|Title 1", u"|2002|Author2|Title 2",
+                        u"|2003|Author3|Title 3", u"Group|  2||", u"Group|  3||"}));
+        // What each row allows: Edit and the moves on reference rows only, never above group 1.
+        const struct {
+          int Row;
+          bool Edit, Up, Down, GroupSettings;
+        } rows[] = {{0, false, false, false, true},
+                    {1, true, false, true, false},
+                    {2, true, true, true, false},
+                    {4, false, false, false, true},
+                    {5, false, false, false, true}};
+        for (const auto& r : rows) {
+          SCOPED_TRACE(r.Row);
+          ASSERT_TRUE(form.SelectRow(u"grdReferences", r.Row));
+          EXPECT_EQ(ControlOf(form, u"btnEdit").Enabled, r.Edit);
+          EXPECT_EQ(ControlOf(form, u"btnDelete").Enabled, r.Edit);
+          EXPECT_EQ(ControlOf(form, u"btnMoveUp").Enabled, r.Up);
+          EXPECT_EQ(ControlOf(form, u"btnMoveDown").Enabled, r.Down);
+          EXPECT_EQ(ControlOf(form, u"edtGrpPrefix").Visible, r.GroupSettings);
+          EXPECT_EQ(ControlOf(form, u"edtPages").Visible, !r.GroupSettings);
+          EXPECT_TRUE(ControlOf(form, u"grpSettings").Enabled);
+        }
+        EXPECT_FALSE(form.Press(u"btnMoveUp"));  // on a group row
+        // The group's prefix goes into the group at once.
+        ASSERT_TRUE(form.SelectRow(u"grdReferences", 4));
+        EXPECT_TRUE(form.SetText(u"edtGrpPrefix", u"see "));
+        EXPECT_FALSE(form.SetText(u"edtPages", u"5"));  // hidden on a group row
+        // The last reference of group 1 down, across the row of group 2: into group 2.
+        ASSERT_TRUE(form.SelectRow(u"grdReferences", 3));
+        EXPECT_TRUE(form.Press(u"btnMoveDown"));
+        EXPECT_EQ(ListRows(form, u"grdReferences")[3], u"Group|  2||");
+        EXPECT_EQ(ListRows(form, u"grdReferences")[4], u"*|2003|Author3|Title 3");
+        EXPECT_TRUE(form.SetText(u"edtPages", u"17"));
+      },
+      ::qz::hosts::mrOk);
   TfrmEditGroup form(*Addin->Host, citation, false);
   ASSERT_TRUE(form.ShowCitationForm(UI));
   EXPECT_EQ(RefsOf(citation), (Groups{u"1,2", u"3", u""}));
@@ -514,15 +539,19 @@ TEST_F(WebDialogs, GroupEditorThroughItsControlsOpensThreeGroupsAndMovesIntoGrou
 }
 
 TEST_F(WebDialogs, GroupEditorMovesTheFirstReferenceOfGroupTwoUpThroughItsControls) {
-  addin::TCitation& citation = Citation(u"<Citation>" + Group({1}) + Group({2, 3}) + u"</Citation>");
-  Act(u"TfrmEditGroup", [](IDialogViewModel& form) {
-    ASSERT_TRUE(form.SelectRow(u"grdReferences", 3));
-    EXPECT_TRUE(form.Press(u"btnMoveUp"));
-    EXPECT_EQ(ListRows(form, u"grdReferences"),
-              (Rows{u"Group|  1||", u"|2001|Author1|Title 1", u"*|2002|Author2|Title 2",
-                    u"Group|  2||", u"|2003|Author3|Title 3", u"Group|  3||"}));
-    EXPECT_TRUE(form.Press(u"btnOk"));
-  }, ::qz::hosts::mrNone);
+  addin::TCitation& citation =
+      Citation(u"<Citation>" + Group({1}) + Group({2, 3}) + u"</Citation>");
+  Act(
+      u"TfrmEditGroup",
+      [](IDialogViewModel& form) {
+        ASSERT_TRUE(form.SelectRow(u"grdReferences", 3));
+        EXPECT_TRUE(form.Press(u"btnMoveUp"));
+        EXPECT_EQ(ListRows(form, u"grdReferences"),
+                  (Rows{u"Group|  1||", u"|2001|Author1|Title 1", u"*|2002|Author2|Title 2",
+                        u"Group|  2||", u"|2003|Author3|Title 3", u"Group|  3||"}));
+        EXPECT_TRUE(form.Press(u"btnOk"));
+      },
+      ::qz::hosts::mrNone);
   TfrmEditGroup form(*Addin->Host, citation, false);
   ASSERT_TRUE(form.ShowCitationForm(UI));
   Doc->RefSys().GroupMgr().AddNewGroups(citation.Groups());
@@ -549,24 +578,27 @@ TEST_F(WebDialogs, ReferenceEditorThroughItsControls) {
     Services.MessageBoxes.Calls.clear();
     Services.MessageBoxes.Answers = {::platform::IDOK};
     if (c.Answer) Services.MessageBoxes.Answers.push_back(c.Answer);
-    Act(u"TfrmEditReference", [&](IDialogViewModel& form) {
-      // Nothing selected: only the grid and the buttons of the form.
-      EXPECT_FALSE(ControlOf(form, u"btnEdit").Enabled);
-      EXPECT_FALSE(form.Toggle(u"chkOmitAuthor"));
-      ASSERT_TRUE(form.SelectRow(u"grdReferences", 0));
-      EXPECT_FALSE(ControlOf(form, u"btnMoveUp").Enabled);
-      EXPECT_TRUE(form.Toggle(u"chkOmitAuthor"));
-      EXPECT_TRUE(form.SetText(u"edtPages", u"12"));
-      EXPECT_TRUE(form.SetText(u"edtPrefix", u"see "));
-      EXPECT_TRUE(ControlOf(form, u"chkOmitAuthor").Checked);
-      EXPECT_TRUE(form.Press(u"btnMoveDown"));
-      EXPECT_TRUE(ControlOf(form, u"btnMoveUp").Enabled);
-      // Secondary templates are on: the box writes into the citation at once.
-      EXPECT_TRUE(form.Toggle(u"chkUseSecondTmpl"));
-      if (c.Way == ::qz::hosts::dcwButton) {
-        EXPECT_TRUE(form.Press(u"btnOk"));
-      }
-    }, ::qz::hosts::mrNone, c.Way);
+    Act(
+        u"TfrmEditReference",
+        [&](IDialogViewModel& form) {
+          // Nothing selected: only the grid and the buttons of the form.
+          EXPECT_FALSE(ControlOf(form, u"btnEdit").Enabled);
+          EXPECT_FALSE(form.Toggle(u"chkOmitAuthor"));
+          ASSERT_TRUE(form.SelectRow(u"grdReferences", 0));
+          EXPECT_FALSE(ControlOf(form, u"btnMoveUp").Enabled);
+          EXPECT_TRUE(form.Toggle(u"chkOmitAuthor"));
+          EXPECT_TRUE(form.SetText(u"edtPages", u"12"));
+          EXPECT_TRUE(form.SetText(u"edtPrefix", u"see "));
+          EXPECT_TRUE(ControlOf(form, u"chkOmitAuthor").Checked);
+          EXPECT_TRUE(form.Press(u"btnMoveDown"));
+          EXPECT_TRUE(ControlOf(form, u"btnMoveUp").Enabled);
+          // Secondary templates are on: the box writes into the citation at once.
+          EXPECT_TRUE(form.Toggle(u"chkUseSecondTmpl"));
+          if (c.Way == ::qz::hosts::dcwButton) {
+            EXPECT_TRUE(form.Press(u"btnOk"));
+          }
+        },
+        ::qz::hosts::mrNone, c.Way);
     TfrmEditReference form(*Addin->Host, citation, true);
     EXPECT_EQ(form.ShowCitationForm(UI), c.Ok);
     // The ordering hint, then the question when the dialog was not closed by OK.
@@ -584,15 +616,20 @@ TEST_F(WebDialogs, ReferenceEditorThroughItsControls) {
 }
 
 TEST_F(WebDialogs, ThePickerClosesOnAClickOrEnterAndCancelsOnEscape) {
-  addin::TCitation& citation = Citation(u"<Citation>" + Group({1}) + Group({2, 3}) + u"</Citation>");
+  addin::TCitation& citation =
+      Citation(u"<Citation>" + Group({1}) + Group({2, 3}) + u"</Citation>");
   ::qz::TGUID uid;
   // A click on a row picks it and closes the picker.
-  Act(u"TfrmSelectReference", [](IDialogViewModel& form) {
-    EXPECT_EQ(ListRows(form, u"grdReferences"),
-              (Rows{u"|2001|Author1|Title 1", u"|2002|Author2|Title 2", u"|2003|Author3|Title 3"}));
-    EXPECT_FALSE(form.KeyPress(u"Enter"));  // no row yet
-    EXPECT_TRUE(form.SelectRow(u"grdReferences", 1));
-  }, ::qz::hosts::mrNone);
+  Act(
+      u"TfrmSelectReference",
+      [](IDialogViewModel& form) {
+        EXPECT_EQ(
+            ListRows(form, u"grdReferences"),
+            (Rows{u"|2001|Author1|Title 1", u"|2002|Author2|Title 2", u"|2003|Author3|Title 3"}));
+        EXPECT_FALSE(form.KeyPress(u"Enter"));  // no row yet
+        EXPECT_TRUE(form.SelectRow(u"grdReferences", 1));
+      },
+      ::qz::hosts::mrNone);
   ASSERT_TRUE(TfrmSelectReference::ShowForm(UI, citation.Groups(), uid));
   EXPECT_EQ(::qz::GUIDToWideString(uid), UID(2));
   // Escape cancels and leaves the answer.
