@@ -489,7 +489,7 @@ TEST_F(WebDialogs, PreferenceThroughItsControls) {
   EXPECT_TRUE(::qz::AddinUserConfig().LiveFormat());
 }
 
-TEST_F(WebDialogs, GroupEditorThroughItsControlsOpensThreeGroupsAndMovesIntoGroupOne) {
+TEST_F(WebDialogs, GroupEditorThroughItsControlsOpensThreeGroupsAndMovesAcrossAGroupRow) {
   addin::TCitation& citation = Citation(u"<Citation>" + Group({1, 2, 3}) + u"</Citation>");
   Act(
       u"TfrmEditGroup",
