@@ -5,6 +5,9 @@
 // and the time at 4N with that at N.
 //
 // Counter: enumerate_ms, the enumeration with every citation's data read and the model rebuilt.
+//
+// QZ_BENCH_SAVE=<folder> keeps each formatted document there as "web-<N>-<style>.rtf", to
+// compare the documents of two builds (or of the two add-ins).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,9 +15,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "BenchFolders.h"
 #include "CitationWordDocument.h"
+#include "base/QZXSysPath.h"
 #include "foundation/config/QZCfgFileInfo.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/QZXCfgPathUtils.h"
@@ -102,6 +107,12 @@ void BM_WebFormat(benchmark::State& state) {
   }
   state.counters["enumerate_ms"] = enumeration / static_cast<double>(state.iterations());
   state.counters["citations"] = static_cast<double>(doc.RefSys().CitationMgr().Count());
+  if (const char* folder = std::getenv("QZ_BENCH_SAVE"); folder != nullptr && *folder != 0) {
+    const std::filesystem::path file = std::filesystem::path(folder) /
+                                       ("web-" + std::to_string(state.range(0)) + "-" +
+                                        std::to_string(state.range(1)) + ".rtf");
+    word->SaveAs(qz::SysPathToWide(file.string()));
+  }
   word->Close(wdDoNotSaveChanges);
   env.Model().DocumentChanged();
 }

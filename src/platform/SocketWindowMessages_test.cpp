@@ -1,5 +1,6 @@
 #include "platform/SocketWindowMessages.h"
 
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -127,10 +128,9 @@ std::string SocketPath(const std::string& folder) {
   return path;
 }
 
-// Connects to the window's socket and writes Bytes as they are, ending the writing side when
-// told; answers what came back.
-std::string SendRaw(const std::string& folder, const std::string& bytes, bool endWriting) {
-  const std::string path = SocketPath(folder);
+// Connects to the socket and writes Bytes as they are, ending the writing side when told;
+// answers what came back.
+std::string SendRawTo(const std::string& path, const std::string& bytes, bool endWriting) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -148,6 +148,11 @@ std::string SendRaw(const std::string& folder, const std::string& bytes, bool en
   for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, n);
   close(fd);
   return answer;
+}
+
+// The same to the socket of the one window in Folder.
+std::string SendRaw(const std::string& folder, const std::string& bytes, bool endWriting) {
+  return SendRawTo(SocketPath(folder), bytes, endWriting);
 }
 
 class SocketWindowMessagesTest : public ::testing::Test {
@@ -294,6 +299,88 @@ TEST_F(SocketWindowMessagesTest, BadFramesAreDroppedAndLoggedAndTheWindowGoesOn)
     EXPECT_NE(lines[i].find(cases[i].Reason), std::string::npos) << lines[i];
   }
   EXPECT_EQ(lines.back(), "1025 5 0 0 ");
+}
+
+// Only root can run a sender as another user: the child drops to "nobody" (65534) and sends to a
+// window of this process. The folder and the socket are opened to everyone for this, so the
+// file system lets the child connect and the window's check of the connecting user is what
+// refuses it. A child that stays root sends the same frame the same way and is answered.
+TEST_F(SocketWindowMessagesTest, AMessageFromAnotherUserIsRefusedAndTheSenderGetsNoAnswer) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to send from a process of another user (setuid 65534)";
+  }
+  constexpr uid_t kNobody = 65534;
+  TSocketWindowMessages bus(Options());
+  std::vector<TWindowMessage> received;
+  auto window = bus.CreateMessageWindow(kClass, kCaption, [&](const TWindowMessage& m) {
+    received.push_back(m);
+    return m.Msg == kTwice ? static_cast<LRESULT>(2 * m.WParam) : LRESULT{0};
+  });
+  ASSERT_TRUE(window);
+  const std::string socketPath = SocketPath(Folder());
+  ASSERT_FALSE(socketPath.empty());
+  ASSERT_EQ(chmod(FScratch.Dir().c_str(), 0711), 0);
+  ASSERT_EQ(chmod(Folder().c_str(), 0711), 0);
+  ASSERT_EQ(chmod(socketPath.c_str(), 0666), 0);
+
+  TMessageFrame frame;
+  frame.Message = TWindowMessage{kTwice, 21, 0, 0, {}};
+  const std::string bytes = EncodeMessageFrame(frame);
+  const HWND handle = window->Handle();
+  // What the child saw, as its exit code: 0 as expected; 1 its user was not changed; 2 it
+  // could not connect (the file system refused, not the window); 3 it was answered (or, as
+  // root, not); 4 its own bus reached the window; 5 something threw.
+  const std::string folder = Folder();
+  const auto runSender = [&](bool asNobody) -> int {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      try {
+        if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
+                         setuid(kNobody) != 0 || geteuid() != kNobody)) {
+          _exit(1);
+        }
+        const std::string answer = SendRawTo(socketPath, bytes, true);
+        if (answer == "no connection") _exit(2);
+        if (!asNobody) _exit(answer.size() == sizeof(LRESULT) ? 0 : 3);
+        if (!answer.empty()) _exit(3);
+        // The bus itself, as that user, does not take a window folder of another user.
+        TSocketWindowMessages::TOptions options;
+        options.Folder = folder;
+        options.Log = [](const std::string&) {};
+        TSocketWindowMessages other(options);
+        if (!other.Folder().empty() || other.IsWindow(handle) ||
+            other.SendMessage(handle, kTwice, 22, 0) != 0 ||
+            other.SendCopyDataTimeout(handle, 0, 6, "x", 500).Outcome != TSendOutcome::soNotSent) {
+          _exit(4);
+        }
+      } catch (...) {
+        _exit(5);
+      }
+      _exit(0);
+    }
+    if (pid < 0) return -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      window->ProcessMessages(50);
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -3;
+  };
+
+  EXPECT_EQ(runSender(true), 0);
+  EXPECT_TRUE(received.empty());
+  ASSERT_EQ(Logged.size(), 1u);
+  EXPECT_EQ(Logged[0].rfind("window \"Probe window\": dropped a message from process ", 0), 0u)
+      << Logged[0];
+  EXPECT_NE(Logged[0].find(": it runs for user 65534"), std::string::npos) << Logged[0];
+
+  EXPECT_EQ(runSender(false), 0);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].WParam, 21u);
+  EXPECT_EQ(Logged.size(), 1u);
 }
 
 TEST_F(SocketWindowMessagesTest, WindowsOfThisProcessAnswerWithoutPumping) {

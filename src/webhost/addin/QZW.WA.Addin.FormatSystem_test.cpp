@@ -132,6 +132,70 @@ TEST_F(WebFormatSystem, PoolCountsAndIndexShifts) {
   EXPECT_EQ(pool.Items(0)->Index(), 0);
   EXPECT_EQ(pool.Items(1)->Index(), 1);
   EXPECT_EQ(U8(::qz::GUIDToWideString(pool.Items(0)->UID())), U8(UID(2)));
+
+  // References read for the pool alone join it themselves; a pooled UID answers the pooled one.
+  TFmtReferences read(true, false);
+  read.LoadFromXML(u"<References>" + Item(2, u"B", 2002) + Item(4, u"D", 2004) + u"</References>", false);
+  TFmtReferences& adopted = pool.Adopt(read);
+  ASSERT_EQ(adopted.Count(), 2);
+  EXPECT_EQ(adopted.Items(0), pool.Items(0));
+  EXPECT_NE(adopted.Items(0), read.Items(0));
+  EXPECT_EQ(adopted.Items(1), read.Items(1));
+  EXPECT_EQ(pool.Count(), 3);
+  EXPECT_EQ(read.Items(1)->Index(), 2);
+  EXPECT_EQ(pool.Holders(read.Items(1)), 1);
+  EXPECT_EQ(pool.Holders(pool.Items(0)), 2);
+}
+
+// A reference cited again is pooled once, as its first citation stored it; every citation keeps
+// its own citation values (pages, prefix) however its copy of the reference reads otherwise, and
+// an item too short to be a reference still breaks its citation.
+TEST_F(WebFormatSystem, ARepeatedReferenceIsPooledAsFirstReadAndEachCitationKeepsItsOwnValues) {
+  const auto item = [](const WideString& author, const WideString& extra) {
+    return u"<Item><ID>1</ID><UID>" + UID(1) +
+           u"</UID><Title>Title 1</Title><Template>Generic</Template><Star>0</Star><Tag>0</Tag>"
+           u"<Author>" + author + u"</Author><Year>2001</Year><Details><pages>1-20</pages>"
+           u"</Details><Extra>" + extra + u"</Extra></Item>";
+  };
+  const auto citation = [](const WideString& items) {
+    return u"<Citation><Group><References>" + items + u"</References></Group></Citation>";
+  };
+  Load(u"A " + CitationField(UID(901), citation(item(u"Smith", u"<CitPages>12</CitPages>") +
+                                                Item(2, u"Jones", 2002))) +
+       u" B " + CitationField(UID(902), citation(item(u"Stale", u"<CitPages>34</CitPages>"
+                                                                u"<CitPrefix>see </CitPrefix>"))) +
+       u" C " + CitationField(UID(903), citation(u"<Item><ID>1</ID><UID>" + UID(1) +
+                                                 u"</UID></Item>")) +
+       u"¶");
+  ASSERT_EQ(Refs->CitationMgr().Count(), 3);
+  EXPECT_EQ(Env.Log, (std::vector<WideString>{u"Broken " + UID(903)}));
+  TAddinReferences& pool = Refs->AddinRefs();
+  ASSERT_EQ(pool.Count(), 2);
+  TFmtReference* pooled = pool.Find(::qz::WideStringToGUID(UID(1)));
+  ASSERT_NE(pooled, nullptr);
+  EXPECT_EQ(pool.Holders(pooled), 2);
+  EXPECT_EQ(U8(pooled->Author()), "Smith");
+  EXPECT_EQ(U8(pooled->GetValues(u"pages")), "1-20");
+  EXPECT_EQ(Citation(1).Groups().Items(0)->References().Items(0), pooled);
+
+  struct Case {
+    int Citation;
+    const char* Pages;
+    const char* Prefix;
+  };
+  for (const Case& c : {Case{0, "12", ""}, Case{1, "34", "see "}, Case{0, "12", ""}}) {
+    SCOPED_TRACE(c.Citation);
+    ASSERT_EQ(Citation(c.Citation).ExtraInfos().Count(), c.Citation == 0 ? 2 : 1);
+    Citation(c.Citation).ExtraInfosRestore();
+    EXPECT_EQ(U8(pooled->CitPages()), c.Pages);
+    EXPECT_EQ(U8(pooled->CitPrefix()), c.Prefix);
+  }
+  // Saved again, the second citation writes the reference as pooled, with its own values.
+  Citation(1).SaveData();
+  const std::string data = U8(Doc->ReadDocVarible(u"QZ.Ref" + UID(902)));
+  EXPECT_NE(data.find("<Author>Smith</Author>"), std::string::npos) << data;
+  EXPECT_NE(data.find("<CitPages>34</CitPages>"), std::string::npos) << data;
+  EXPECT_NE(data.find("<pages>1-20</pages>"), std::string::npos) << data;
 }
 
 TEST_F(WebFormatSystem, LegacySecondaryTemplatesAreSavedBackAsSecTmpl) {

@@ -15,6 +15,14 @@ size_t TGUIDHash::operator()(const ::qz::TGUID& g) const noexcept {
 TAddinReferences::TAddinReferences() = default;
 TAddinReferences::~TAddinReferences() = default;
 
+void TAddinReferences::Pool(TFmtReference* item) {
+  item->SetIndex(FReferences.Count());
+  item->SetAnonymousOutputed(false);
+  item->SetIsAnonymous(::qz::Trim(item->Author()).empty());
+  FReferences.AddItemPtr(item);
+  FHashes[item->UID()] = item;
+}
+
 TFmtReferences& TAddinReferences::Add(const ::qz::TReferences& items) {
   FNewlyAddedRefs.Clear();
   for (int32_t i = 0; i < items.Count(); ++i) {
@@ -24,12 +32,24 @@ TFmtReferences& TAddinReferences::Add(const ::qz::TReferences& items) {
     if (!pooled) {
       auto made = ::qz::MakeItem<TFmtReference>();
       made->Assign(*item);
-      made->SetIndex(FReferences.Count());
-      made->SetAnonymousOutputed(false);
-      made->SetIsAnonymous(::qz::Trim(made->Author()).empty());
       pooled = made.get();
-      FReferences.AddItemPtr(pooled);
-      FHashes[pooled->UID()] = pooled;
+      Pool(pooled);
+    }
+    FNewlyAddedRefs.AddItemPtr(pooled);
+    ++FHolders[pooled];
+  }
+  return FNewlyAddedRefs;
+}
+
+TFmtReferences& TAddinReferences::Adopt(const TFmtReferences& items) {
+  FNewlyAddedRefs.Clear();
+  for (int32_t i = 0; i < items.Count(); ++i) {
+    TFmtReference* item = items.Items(i);
+    if (!item) continue;
+    TFmtReference* pooled = Find(item->UID());
+    if (!pooled) {
+      pooled = item;
+      Pool(pooled);
     }
     FNewlyAddedRefs.AddItemPtr(pooled);
     ++FHolders[pooled];

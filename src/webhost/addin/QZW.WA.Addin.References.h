@@ -29,6 +29,12 @@ class TAddinReferences {
   // position, not anonymously output yet, anonymous when its author text is blank); either
   // way one more holder. Answers the list of those pooled references (NewlyAddedRefs).
   TFmtReferences& Add(const ::qz::TReferences& items);
+  // As Add, for references read for this pool alone (a citation's stored data): a reference whose
+  // UID is not pooled becomes the pooled reference itself, shared with the caller's list rather
+  // than copied.
+  TFmtReferences& Adopt(const TFmtReferences& items);
+  // A reference of this UID is pooled.
+  bool Contains(const ::qz::TGUID& uid) const { return Find(uid) != nullptr; }
   // For each item, from the last, that the pool holds: one holder less; the last holder takes
   // it out of the pool, and every later reference moves one position down.
   void Delete(const TFmtReferences& items);
@@ -48,6 +54,9 @@ class TAddinReferences {
 
  private:
   std::unordered_map<::qz::TGUID, TFmtReference*, TGUIDHash> FHashes;
+  // The item given becomes the pooled reference of its UID (Index, not output, anonymous).
+  void Pool(TFmtReference* item);
+
   std::unordered_map<const TFmtReference*, int32_t> FHolders;
   TFmtReferences FReferences{true, false};
   TFmtReferences FNewlyAddedRefs{false, false};
