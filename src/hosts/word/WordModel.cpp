@@ -411,9 +411,10 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
   }
   std::vector<TWordCell> cells;
   cells.reserve(fragment.Cells.size() + 1);
-  std::vector<int32_t> map(fragment.Cells.size() + 1, 0);
+  // The units dropped, in order: where a unit of the fragment went is its index less the
+  // dropped ones before it (a long paste usually drops none).
+  std::vector<int32_t> dropped;
   for (size_t k = 0; k < fragment.Cells.size(); ++k) {
-    map[k] = static_cast<int32_t>(cells.size());
     TWordCell cell = fragment.Cells[k];
     const uint32_t source = cell.Obj;
     cell.Obj = source >= 1 && source <= ids.size() ? ids[source - 1] : 0;
@@ -421,11 +422,22 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
     // stands alone only at the head of its text in the notes story).
     const bool marker =
         IsFieldMarker(cell.Ch) || (cell.Ch == kWordNoteMark && story.Kind != wskFootnotes);
-    if (cell.Obj == 0 && (marker || source != 0)) continue;
+    if (cell.Obj == 0 && (marker || source != 0)) {
+      dropped.push_back(static_cast<int32_t>(k));
+      continue;
+    }
     cells.push_back(cell);
   }
-  map.back() = static_cast<int32_t>(cells.size());
-  if (offsets) *offsets = map;
+  auto placedAt = [&](int32_t k) {
+    const auto before = std::lower_bound(dropped.begin(), dropped.end(), k) - dropped.begin();
+    return k - static_cast<int32_t>(before);
+  };
+  if (offsets) {
+    offsets->resize(fragment.Cells.size() + 1);
+    for (size_t k = 0; k < offsets->size(); ++k) {
+      (*offsets)[k] = placedAt(static_cast<int32_t>(k));
+    }
+  }
   if (trailing) cells.push_back(*trailing);
   if (cells.empty()) return 0;
   story.Text.Insert(position, cells);
@@ -475,7 +487,7 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
     if (!IsValidBookmarkName(b.Name)) continue;
     const int32_t s = std::clamp(b.Start, 0, units);
     const int32_t e = std::clamp(b.End, s, units);
-    AddBookmark(b.Name, story, position + map[s], position + map[e]);
+    AddBookmark(b.Name, story, position + placedAt(s), position + placedAt(e));
   }
   if (trailing == nullptr && fragment.FinalPara && fragment.HasParagraph()) {
     const int32_t after = position + static_cast<int32_t>(cells.size());

@@ -273,7 +273,7 @@ class TKeyTable {
     for (size_t slot = Hash(name) & kMask;; slot = (slot + 1) & kMask) {
       const TKeyEntry& entry = FSlots[slot];
       if (entry.Key == TKey::None) return TKey::None;
-      if (entry.Name == name) return entry.Key;
+      if (Same(entry.Name, name)) return entry.Key;
     }
   }
 
@@ -281,6 +281,14 @@ class TKeyTable {
   static constexpr size_t kSize = 512;  // a power of two, well above the number of words
   static constexpr size_t kMask = kSize - 1;
   static_assert(std::size(kKeys) < kSize / 2);
+  // Words are a few letters: compared in place rather than through a library call.
+  static bool Same(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
   static size_t Hash(std::string_view name) noexcept {
     uint32_t h = 2166136261u;
     for (const char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
@@ -558,7 +566,9 @@ void TReader::OpenGroup() {
     ++FOverflow;
     return;
   }
-  TGroup group = Top();
+  // The new group starts as a copy of its parent, made in place.
+  FStack.push_back(FStack.back());
+  TGroup& group = FStack.back();
   group.Star = false;
   group.OwnsField = -1;
   group.OwnsNote = -1;
@@ -570,12 +580,9 @@ void TReader::OpenGroup() {
     // The name, then the value.
     group.Collects = FDocVarParts == 0 ? TCollect::DocVarName : TCollect::DocVarValue;
     group.Dest = TDest::Collect;
-    FStack.push_back(group);
-    Top().Collector = StartCollector();
-    Top().OwnsCollector = true;
-    return;
+    group.Collector = StartCollector();
+    group.OwnsCollector = true;
   }
-  FStack.push_back(group);
 }
 
 void TReader::CloseGroup() {
