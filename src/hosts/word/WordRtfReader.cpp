@@ -314,7 +314,10 @@ struct TGroup {
   TDest Dest = TDest::Body;
   TCollect Collects = TCollect::None;
   TCharState Char;
-  TWordParaFormat Para;
+  // The paragraph format in force: a slot of the reader's formats, shared with the parent until
+  // the group changes it (OwnsPara), so that opening a group copies no format.
+  uint32_t ParaSlot = 0;
+  bool OwnsPara = false;
   int32_t Uc = 1;
   bool Star = false;  // \* seen in this group
   TWordFragment* Target = nullptr;
@@ -369,7 +372,12 @@ class TReader {
   TGroup& Top() { return FStack.back(); }
   uint32_t CharFormat() { return FormatOf(Top().Char); }
   uint32_t FormatOf(const TCharState& state);
-  uint32_t ParaFormat() { return FFormats.Para(Top().Para); }
+  uint32_t ParaFormat() { return ParaIndexOf(Top()); }
+  const TWordParaFormat& ParaOf(const TGroup& group) const { return FParas[group.ParaSlot]; }
+  // The group's own paragraph format, to change.
+  TWordParaFormat& EditPara(TGroup& group);
+  // The format's index in the table (kept per slot until the slot changes).
+  uint32_t ParaIndexOf(const TGroup& group);
   WideString FontName(int32_t font) const;
   // The code page bytes are read with where they stand: that of the font's character set (the
   // font of the table entry being read, or the text's font), else the document's.
@@ -392,6 +400,8 @@ class TReader {
 
   TWordRtfContent FContent;
   std::vector<TGroup> FStack;
+  std::vector<TWordParaFormat> FParas{TWordParaFormat{}};  // slot 0: the default
+  std::vector<int64_t> FParaIndexes{-1};                   // -1: not looked up since changed
   size_t FOverflow = 0;  // groups opened past kMaxDepth and not yet closed
   int32_t FSkipUnits = 0;
 
@@ -575,6 +585,7 @@ void TReader::OpenGroup() {
   group.OwnsFrame = false;
   group.OwnsHeader = false;
   group.OwnsCollector = false;
+  group.OwnsPara = false;
   group.TextStart = group.Target ? group.Target->Cells.size() : 0;
   if (group.Dest == TDest::DocVar) {
     // The name, then the value.
@@ -602,11 +613,33 @@ void TReader::CloseGroup() {
   if (FStack.size() == 1) {
     // The document's own group closed: what follows it is not the document's, and what was in
     // force at its end ends the last paragraph.
-    FContent.Main.FinalPara = FFormats.Para(group.Para);
+    FContent.Main.FinalPara = ParaIndexOf(group);
     FContent.Main.FinalFmt = FormatOf(group.Char);
     FFinalSet = true;
     FDone = true;
   }
+  // Its own format goes with it: the groups inside it closed before it, with theirs.
+  if (group.OwnsPara && group.ParaSlot + 1 == FParas.size()) {
+    FParas.pop_back();
+    FParaIndexes.pop_back();
+  }
+}
+
+TWordParaFormat& TReader::EditPara(TGroup& group) {
+  if (!group.OwnsPara) {
+    FParas.push_back(FParas[group.ParaSlot]);
+    FParaIndexes.push_back(-1);
+    group.ParaSlot = static_cast<uint32_t>(FParas.size() - 1);
+    group.OwnsPara = true;
+  }
+  FParaIndexes[group.ParaSlot] = -1;
+  return FParas[group.ParaSlot];
+}
+
+uint32_t TReader::ParaIndexOf(const TGroup& group) {
+  int64_t& index = FParaIndexes[group.ParaSlot];
+  if (index < 0) index = FFormats.Para(FParas[group.ParaSlot]);
+  return static_cast<uint32_t>(index);
 }
 
 void TReader::EndGroup(TGroup& group) {
@@ -680,7 +713,7 @@ void TReader::EndGroup(TGroup& group) {
     if (static_cast<size_t>(group.OwnsNote) <= owner->Objects.size()) {
       TWordFragmentObject& note = owner->Objects[group.OwnsNote - 1];
       TWordFragment& body = *note.Body;
-      body.FinalPara = FFormats.Para(group.Para);
+      body.FinalPara = ParaIndexOf(group);
       body.FinalFmt = FormatOf(group.Char);
       const WideString mark = note.Mark.empty() ? WideString(1, kWordNoteMark) : note.Mark;
       size_t k = 0;
@@ -774,7 +807,7 @@ bool TReader::InCode(const TWordFragment* target) const {
 
 void TReader::CloseFrame(TGroup& group) {
   if (!group.Target) return;
-  group.Target->FinalPara = FFormats.Para(group.Para);
+  group.Target->FinalPara = ParaIndexOf(group);
   group.Target->FinalFmt = FormatOf(group.Char);
 }
 
@@ -883,7 +916,6 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
   if (g.Dest == TDest::Skip) return;
 
   TCharState& ch = g.Char;
-  TWordParaFormat& para = g.Para;
   auto flag = [&](uint16_t f) { ch.Flags = on ? (ch.Flags | f) : (ch.Flags & ~f); };
   switch (key) {
     case TKey::Sect:
@@ -1036,7 +1068,7 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
       flag(TWordCharFormat::Hidden);
       break;
     case TKey::Pard:
-      para = TWordParaFormat{};
+      EditPara(g) = TWordParaFormat{};
       break;
     case TKey::S:
       if (!hasParam) break;
@@ -1044,43 +1076,43 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
         FStyleNumber = param;
       } else if (FMode == TWordRtfMode::Document) {
         const auto it = FStyleNames.find(param);
-        para.Style = it != FStyleNames.end() ? it->second : WideString();
+        EditPara(g).Style = it != FStyleNames.end() ? it->second : WideString();
       }
       break;
     case TKey::Li:
-      if (hasParam) para.LeftIndent = param;
+      if (hasParam) EditPara(g).LeftIndent = param;
       break;
     case TKey::Fi:
-      if (hasParam) para.FirstLineIndent = param;
+      if (hasParam) EditPara(g).FirstLineIndent = param;
       break;
     case TKey::Sb:
-      if (hasParam) para.SpaceBefore = param;
+      if (hasParam) EditPara(g).SpaceBefore = param;
       break;
     case TKey::Sa:
-      if (hasParam) para.SpaceAfter = param;
+      if (hasParam) EditPara(g).SpaceAfter = param;
       break;
     case TKey::Sl:
-      if (hasParam) para.LineSpacing = param;
+      if (hasParam) EditPara(g).LineSpacing = param;
       break;
     case TKey::SlMult:
-      para.LineMultiple = on;
+      EditPara(g).LineMultiple = on;
       break;
     case TKey::Ql:
-      para.Alignment = waLeft;
+      EditPara(g).Alignment = waLeft;
       break;
     case TKey::Qc:
-      para.Alignment = waCenter;
+      EditPara(g).Alignment = waCenter;
       break;
     case TKey::Qr:
-      para.Alignment = waRight;
+      EditPara(g).Alignment = waRight;
       break;
     case TKey::Qj:
-      para.Alignment = waJustify;
+      EditPara(g).Alignment = waJustify;
       break;
     case TKey::Tx:
       if (hasParam) {
         // Tab stops stay in order and are kept once; a paragraph holds at most a few dozen.
-        auto& tabs = para.TabStops;
+        auto& tabs = EditPara(g).TabStops;
         const auto it = std::lower_bound(tabs.begin(), tabs.end(), param);
         if ((it == tabs.end() || *it != param) && tabs.size() < 64) tabs.insert(it, param);
       }
@@ -1221,7 +1253,7 @@ void TReader::Destination(std::string_view name) {
     g.Target = made.Body.get();
     g.OwnsNote = static_cast<int32_t>(object);
     g.NoteOwner = &target;
-    g.Para = TWordParaFormat{};
+    EditPara(g) = TWordParaFormat{};
     g.Char = TCharState{};
   } else if (name == "shp") {
     if (FMode != TWordRtfMode::Document || g.Target != &FContent.Main) return skip();
@@ -1235,7 +1267,7 @@ void TReader::Destination(std::string_view name) {
     g.Dest = TDest::Body;
     g.Target = FContent.Frames.back().get();
     g.OwnsFrame = true;
-    g.Para = TWordParaFormat{};
+    EditPara(g) = TWordParaFormat{};
   } else if (name == "filetbl") {
     g.Dest = TDest::FileTable;
     g.Target = nullptr;
@@ -1255,7 +1287,7 @@ void TReader::Destination(std::string_view name) {
     part = std::make_unique<TWordFragment>();
     g.Target = part.get();
     g.OwnsHeader = true;
-    g.Para = TWordParaFormat{};
+    EditPara(g) = TWordParaFormat{};
     g.Char = TCharState{};
   } else if (name == "info") {
     if (FMode != TWordRtfMode::Document) return skip();
