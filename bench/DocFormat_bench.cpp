@@ -8,7 +8,8 @@
 //
 // Counters: formatter_ms is the part of each format spent in the formatter's pass, enumerate_ms
 // the enumeration with every citation's data read and the model rebuilt; the rest is the
-// writing of the results. Compare the time at 4N with that at N.
+// writing of the results. addin_x is the add-in's own work (all but the pass) over the
+// formatter's, measured on the same iterations. Compare the time at 4N with that at N.
 // BM_InsertCitation: one insertion into the formatted 5,000-reference author-year document with
 // instant formatting on, as at every insert.
 #include <benchmark/benchmark.h>
@@ -83,18 +84,26 @@ void BM_OleFormat(benchmark::State& state) {
   doc.LoadStyle(kStyles[state.range(1)], false);
   double formatter = 0;
   double enumeration = 0;
+  double total = 0;
+  using TClock = std::chrono::steady_clock;
+  auto since = [](TClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+  };
   for (auto _ : state) {
+    const auto start = TClock::now();
     doc.NewSession();
-    const auto start = std::chrono::steady_clock::now();
+    const auto enumerating = TClock::now();
     doc.Enumerate(true);
-    enumeration +=
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    enumeration += since(enumerating);
     doc.OleFormat();
+    total += since(start);
     formatter += doc.RefMgr().LastPassMilliseconds();
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["formatter_ms"] = formatter / iterations;
   state.counters["enumerate_ms"] = enumeration / iterations;
+  // The add-in's own work against the formatter's: at most 1 is asked.
+  state.counters["addin_x"] = formatter > 0 ? (total - formatter) / formatter : 0;
   state.counters["citations"] = static_cast<double>(doc.RefMgr().CitationMgr().Count());
   env.Manager().Clear();
   word->Close(wdDoNotSaveChanges);

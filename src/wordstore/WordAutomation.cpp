@@ -1,5 +1,6 @@
 #include "wordstore/WordAutomation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/QZScopeGuard.h"
@@ -88,6 +89,9 @@ TCurrentWordField GetCurrentWordField(IWordDocument& doc) {
   auto cursor = selection->Range();
   auto paragraph = selection->Range();
   paragraph->Expand(wdParagraph);
+  // A field that begins at or after the cursor holds it neither in its code nor in its result,
+  // so only the paragraph's fields before the cursor are looked at.
+  paragraph->SetEnd(std::max(paragraph->Start(), cursor->Start()));
   auto fields = paragraph->Fields();
   const int32_t count = fields->Count();
   for (int32_t i = 1; i <= count; ++i) {

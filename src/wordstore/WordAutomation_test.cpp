@@ -56,6 +56,30 @@ TEST_F(AutomationTest, TheFieldAtTheCursorAtEveryBoundaryOfCodeAndResult) {
   }
 }
 
+// Several fields in one paragraph: the one that holds the cursor answers, whichever fields
+// stand before or after it.
+TEST_F(AutomationTest, TheFieldAtTheCursorAmongSeveralOfOneParagraph) {
+  auto doc = NewDoc(u"ab {F| ADDIN QZ.Bib|x} cd {F|" + kCite + u"|(Smith)} ef {F| ADDIN QZ.Cmt." +
+                    WideString(kG2) + u"|(note)} gh¶");
+  const WideString text = doc->Content()->Text();
+  struct Case {
+    const char16_t* After;  // the cursor goes just after the first occurrence of this text
+    TOleFieldType Kind;
+  };
+  const Case cases[] = {
+      {u"a", oftNone},    {u"Bib", oftBib},     {u" c", oftNone}, {u"(Sm", oftCitation},
+      {u" e", oftNone},   {u"(no", oftComment}, {u" g", oftNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "after " << WideToUTF8(c.After));
+    const auto at = static_cast<int32_t>(text.find(c.After) + WideStringView(c.After).size());
+    App->Selection()->SetRange(at, at);
+    const TCurrentWordField current = GetCurrentWordField(*doc);
+    EXPECT_EQ(current.Kind, c.Kind);
+    EXPECT_EQ(current.Field != nullptr, c.Kind != oftNone);
+  }
+}
+
 TEST_F(AutomationTest, ASelectionCountsTheFieldsInIt) {
   auto doc = NewDoc(u"ab {F| ADDIN QZ.Bib|x} cd {F|" + kCite + u"|y} ef {F| PAGE |1}¶");
   struct Case {

@@ -293,11 +293,15 @@ std::pair<int32_t, int32_t> TWordDocModel::Replace(TWordStory& story, int32_t st
 }
 
 void TWordDocModel::Widen(TWordStory& story, int32_t& start, int32_t& end) const {
+  // An object's extent is looked at once a pass: its other markers answer the same.
+  std::unordered_set<uint32_t> checked;
   for (bool changed = true; changed;) {
     changed = false;
-    for (TWordText::TCursor c(story.Text, start); c.Position() < end; c.Next()) {
-      const uint32_t id = c.Cell().Obj;
-      if (id == 0 || id == kWordFinalMark) continue;
+    checked.clear();
+    story.Text.Scan(start, [&](int32_t position, const TWordCell& cell) {
+      if (position >= end) return false;
+      const uint32_t id = cell.Obj;
+      if (id == 0 || id == kWordFinalMark || !checked.insert(id).second) return true;
       TWordObjectRec* object = Object(id);
       int32_t a = start;
       int32_t b = end;
@@ -316,26 +320,29 @@ void TWordDocModel::Widen(TWordStory& story, int32_t& start, int32_t& end) const
         start = std::min(start, a);
         end = std::max(end, b);
         changed = true;
-        break;
+        return false;
       }
-    }
+      return true;
+    });
   }
 }
 
 void TWordDocModel::RemoveContent(TWordStory& story, int32_t start, int32_t end) {
   std::unordered_set<uint32_t> seen;
   std::vector<TWordObjectRec*> dying;
-  for (TWordText::TCursor c(story.Text, start); c.Position() < end; c.Next()) {
-    const uint32_t id = c.Cell().Obj;
-    if (id == 0 || id == kWordFinalMark || !seen.insert(id).second) continue;
+  story.Text.Scan(start, [&](int32_t position, const TWordCell& cell) {
+    if (position >= end) return false;
+    const uint32_t id = cell.Obj;
+    if (id == 0 || id == kWordFinalMark || !seen.insert(id).second) return true;
     TWordObjectRec* object = Object(id);
     // In the notes story a note's id marks its final paragraph mark; the note goes with its
     // reference, not here.
     if (object == nullptr || (story.Kind == wskFootnotes && dynamic_cast<TWordNoteRec*>(object))) {
-      continue;
+      return true;
     }
     dying.push_back(object);
-  }
+    return true;
+  });
   for (TWordObjectRec* object : dying) {
     if (auto* note = dynamic_cast<TWordNoteRec*>(object)) {
       const int32_t segStart = SegmentStart(*note);
@@ -404,9 +411,10 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
   }
   std::vector<TWordCell> cells;
   cells.reserve(fragment.Cells.size() + 1);
-  std::vector<int32_t> map(fragment.Cells.size() + 1, 0);
+  // The units dropped, in order: where a unit of the fragment went is its index less the
+  // dropped ones before it (a long paste usually drops none).
+  std::vector<int32_t> dropped;
   for (size_t k = 0; k < fragment.Cells.size(); ++k) {
-    map[k] = static_cast<int32_t>(cells.size());
     TWordCell cell = fragment.Cells[k];
     const uint32_t source = cell.Obj;
     cell.Obj = source >= 1 && source <= ids.size() ? ids[source - 1] : 0;
@@ -414,11 +422,22 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
     // stands alone only at the head of its text in the notes story).
     const bool marker =
         IsFieldMarker(cell.Ch) || (cell.Ch == kWordNoteMark && story.Kind != wskFootnotes);
-    if (cell.Obj == 0 && (marker || source != 0)) continue;
+    if (cell.Obj == 0 && (marker || source != 0)) {
+      dropped.push_back(static_cast<int32_t>(k));
+      continue;
+    }
     cells.push_back(cell);
   }
-  map.back() = static_cast<int32_t>(cells.size());
-  if (offsets) *offsets = map;
+  auto placedAt = [&](int32_t k) {
+    const auto before = std::lower_bound(dropped.begin(), dropped.end(), k) - dropped.begin();
+    return k - static_cast<int32_t>(before);
+  };
+  if (offsets) {
+    offsets->resize(fragment.Cells.size() + 1);
+    for (size_t k = 0; k < offsets->size(); ++k) {
+      (*offsets)[k] = placedAt(static_cast<int32_t>(k));
+    }
+  }
   if (trailing) cells.push_back(*trailing);
   if (cells.empty()) return 0;
   story.Text.Insert(position, cells);
@@ -468,7 +487,7 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
     if (!IsValidBookmarkName(b.Name)) continue;
     const int32_t s = std::clamp(b.Start, 0, units);
     const int32_t e = std::clamp(b.End, s, units);
-    AddBookmark(b.Name, story, position + map[s], position + map[e]);
+    AddBookmark(b.Name, story, position + placedAt(s), position + placedAt(e));
   }
   if (trailing == nullptr && fragment.FinalPara && fragment.HasParagraph()) {
     const int32_t after = position + static_cast<int32_t>(cells.size());
@@ -635,15 +654,35 @@ TWordFieldExtent TWordDocModel::Extent(const TWordFieldRec& field) const {
   TWordFieldExtent extent;
   extent.Begin = field.Begin->Position();
   extent.End = extent.Begin;
-  for (TWordText::TCursor c(field.Story->Text, extent.Begin + 1); !c.AtEnd(); c.Next()) {
-    if (c.Cell().Obj != field.Id) continue;
-    if (c.Cell().Ch == kWordFieldSeparator) {
-      extent.Separator = c.Position();
-    } else if (c.Cell().Ch == kWordFieldEnd) {
-      extent.End = c.Position();
-      break;
+  field.Story->Text.Scan(extent.Begin + 1, [&](int32_t position, const TWordCell& cell) {
+    if (cell.Obj != field.Id) return true;
+    if (cell.Ch == kWordFieldSeparator) {
+      extent.Separator = position;
+    } else if (cell.Ch == kWordFieldEnd) {
+      extent.End = position;
+      return false;
     }
-  }
+    return true;
+  });
+  return extent;
+}
+
+TWordFieldExtent TWordDocModel::CodeExtent(const TWordFieldRec& field) const {
+  TWordFieldExtent extent;
+  extent.Begin = field.Begin->Position();
+  extent.End = extent.Begin;
+  field.Story->Text.Scan(extent.Begin + 1, [&](int32_t position, const TWordCell& cell) {
+    if (cell.Obj != field.Id) return true;
+    if (cell.Ch == kWordFieldSeparator) {
+      extent.Separator = position;
+      return false;
+    }
+    if (cell.Ch == kWordFieldEnd) {
+      extent.End = position;
+      return false;
+    }
+    return true;
+  });
   return extent;
 }
 

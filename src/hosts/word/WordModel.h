@@ -291,6 +291,9 @@ class TWordDocModel {
   std::vector<std::shared_ptr<TWordFieldRec>> FieldsIn(const TWordStory& story, int32_t start,
                                                        int32_t end) const;
   TWordFieldExtent Extent(const TWordFieldRec& field) const;
+  // As Extent, but read only up to the end of the code: End is known only for a field without
+  // separator (and stays Begin otherwise), so that a long result is not walked.
+  TWordFieldExtent CodeExtent(const TWordFieldRec& field) const;
   // Whether what is inserted at the position goes into a field's code (that of a field nested
   // in a code included, its result as well).
   bool InCode(const TWordStory& story, int32_t position) const;

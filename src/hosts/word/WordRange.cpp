@@ -250,7 +250,7 @@ class TFieldObj final : public TDocChild, public IWordField {
 
   TRef<IWordRange> Code() override {
     Live(wm::kFieldCode);
-    const TWordFieldExtent e = FDoc->Model.Extent(*FField);
+    const TWordFieldExtent e = FDoc->Model.CodeExtent(*FField);
     return FDoc->NewRange(*FField->Story, e.Begin + 1, e.Separator >= 0 ? e.Separator : e.End);
   }
   TRef<IWordRange> Result() override {
@@ -267,7 +267,7 @@ class TFieldObj final : public TDocChild, public IWordField {
   }
   int32_t Kind() override {
     Live(wm::kFieldKind);
-    return FDoc->Model.Extent(*FField).Separator >= 0 ? wdFieldKindWarm : wdFieldKindNone;
+    return FDoc->Model.CodeExtent(*FField).Separator >= 0 ? wdFieldKindWarm : wdFieldKindNone;
   }
   WideString Data() override {
     Live(wm::kFieldData);
@@ -308,7 +308,7 @@ class TFieldObj final : public TDocChild, public IWordField {
   }
   bool Update() override {
     Live(wm::kFieldUpdate);
-    const TWordFieldExtent e = FDoc->Model.Extent(*FField);
+    const TWordFieldExtent e = FDoc->Model.CodeExtent(*FField);
     FField->Type = FieldTypeOfCode(
         FField->Story->Text.Read(e.Begin + 1, e.Separator >= 0 ? e.Separator : e.End));
     return true;

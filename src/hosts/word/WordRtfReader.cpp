@@ -4,7 +4,7 @@
 #include <limits>
 #include <map>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "foundation/encoding/QZXIconv.h"
 
@@ -48,6 +48,260 @@ enum class TCollect : uint8_t {
   Property,  // a built-in document property: the group's PropertyIndex
 };
 
+// The control words the reader knows, found by one probe of a small hash table: a paste of a
+// long bibliography reads hundreds of thousands of them.
+enum class TKey : uint8_t {
+  None,
+  Destination,
+  Sect,
+  Par,
+  Tab,
+  Line,
+  Page,
+  U,
+  Uc,
+  EmDash,
+  EnDash,
+  Bullet,
+  LQuote,
+  RQuote,
+  LDblQuote,
+  RDblQuote,
+  EmSpace,
+  EnSpace,
+  QmSpace,
+  Chftn,
+  AnsiCpg,
+  Ansi,
+  Deff,
+  DefTab,
+  Plain,
+  F,
+  FCharset,
+  Fs,
+  Cf,
+  B,
+  I,
+  Ul,
+  UlNone,
+  Strike,
+  SCaps,
+  Super,
+  Sub,
+  NoSuperSub,
+  V,
+  Pard,
+  S,
+  Li,
+  Fi,
+  Sb,
+  Sa,
+  Sl,
+  SlMult,
+  Ql,
+  Qc,
+  Qr,
+  Qj,
+  Tx,
+  Red,
+  Green,
+  Blue,
+  Fid,
+  Subdocument,
+};
+
+struct TKeyEntry {
+  std::string_view Name;
+  TKey Key;
+};
+
+constexpr TKeyEntry kKeys[] = {
+    {"fonttbl", TKey::Destination},
+    {"colortbl", TKey::Destination},
+    {"stylesheet", TKey::Destination},
+    {"docvar", TKey::Destination},
+    {"field", TKey::Destination},
+    {"fldinst", TKey::Destination},
+    {"fldrslt", TKey::Destination},
+    {"datafield", TKey::Destination},
+    {"bkmkstart", TKey::Destination},
+    {"bkmkend", TKey::Destination},
+    {"footnote", TKey::Destination},
+    {"shp", TKey::Destination},
+    {"shpinst", TKey::Destination},
+    {"shptxt", TKey::Destination},
+    {"filetbl", TKey::Destination},
+    {"file", TKey::Destination},
+    {"upr", TKey::Destination},
+    {"ud", TKey::Destination},
+    {"info", TKey::Destination},
+    {"header", TKey::Destination},
+    {"headerl", TKey::Destination},
+    {"headerr", TKey::Destination},
+    {"headerf", TKey::Destination},
+    {"footer", TKey::Destination},
+    {"footerl", TKey::Destination},
+    {"footerr", TKey::Destination},
+    {"footerf", TKey::Destination},
+    {"pict", TKey::Destination},
+    {"object", TKey::Destination},
+    {"listtable", TKey::Destination},
+    {"listoverridetable", TKey::Destination},
+    {"rsidtbl", TKey::Destination},
+    {"revtbl", TKey::Destination},
+    {"pntext", TKey::Destination},
+    {"pntxta", TKey::Destination},
+    {"pntxtb", TKey::Destination},
+    {"listtext", TKey::Destination},
+    {"xe", TKey::Destination},
+    {"tc", TKey::Destination},
+    {"txe", TKey::Destination},
+    {"ftnsep", TKey::Destination},
+    {"ftnsepc", TKey::Destination},
+    {"ftncn", TKey::Destination},
+    {"aftnsep", TKey::Destination},
+    {"aftnsepc", TKey::Destination},
+    {"aftncn", TKey::Destination},
+    {"annotation", TKey::Destination},
+    {"atnid", TKey::Destination},
+    {"atnauthor", TKey::Destination},
+    {"template", TKey::Destination},
+    {"nonshppict", TKey::Destination},
+    {"shppict", TKey::Destination},
+    {"shprslt", TKey::Destination},
+    {"sp", TKey::Destination},
+    {"themedata", TKey::Destination},
+    {"colorschememapping", TKey::Destination},
+    {"latentstyles", TKey::Destination},
+    {"datastore", TKey::Destination},
+    {"generator", TKey::Destination},
+    {"mmathPr", TKey::Destination},
+    {"pgdsctbl", TKey::Destination},
+    {"userprops", TKey::Destination},
+    {"xmlnstbl", TKey::Destination},
+    {"fchars", TKey::Destination},
+    {"lchars", TKey::Destination},
+    {"objdata", TKey::Destination},
+    {"result", TKey::Destination},
+    {"do", TKey::Destination},
+    {"private", TKey::Destination},
+    {"comment", TKey::Destination},
+    {"title", TKey::Destination},
+    {"author", TKey::Destination},
+    {"operator", TKey::Destination},
+    {"keywords", TKey::Destination},
+    {"subject", TKey::Destination},
+    {"doccomm", TKey::Destination},
+    {"company", TKey::Destination},
+    {"sect", TKey::Sect},
+    {"par", TKey::Par},
+    {"row", TKey::Par},
+    {"tab", TKey::Tab},
+    {"cell", TKey::Tab},
+    {"nestcell", TKey::Tab},
+    {"line", TKey::Line},
+    {"page", TKey::Page},
+    {"u", TKey::U},
+    {"uc", TKey::Uc},
+    {"emdash", TKey::EmDash},
+    {"endash", TKey::EnDash},
+    {"bullet", TKey::Bullet},
+    {"lquote", TKey::LQuote},
+    {"rquote", TKey::RQuote},
+    {"ldblquote", TKey::LDblQuote},
+    {"rdblquote", TKey::RDblQuote},
+    {"emspace", TKey::EmSpace},
+    {"enspace", TKey::EnSpace},
+    {"qmspace", TKey::QmSpace},
+    {"chftn", TKey::Chftn},
+    {"ansicpg", TKey::AnsiCpg},
+    {"ansi", TKey::Ansi},
+    {"deff", TKey::Deff},
+    {"deftab", TKey::DefTab},
+    {"plain", TKey::Plain},
+    {"f", TKey::F},
+    {"fcharset", TKey::FCharset},
+    {"fs", TKey::Fs},
+    {"cf", TKey::Cf},
+    {"b", TKey::B},
+    {"i", TKey::I},
+    {"ul", TKey::Ul},
+    {"uld", TKey::Ul},
+    {"uldb", TKey::Ul},
+    {"ulw", TKey::Ul},
+    {"uldash", TKey::Ul},
+    {"ulth", TKey::Ul},
+    {"ulwave", TKey::Ul},
+    {"ulnone", TKey::UlNone},
+    {"strike", TKey::Strike},
+    {"striked", TKey::Strike},
+    {"scaps", TKey::SCaps},
+    {"super", TKey::Super},
+    {"sub", TKey::Sub},
+    {"nosupersub", TKey::NoSuperSub},
+    {"v", TKey::V},
+    {"pard", TKey::Pard},
+    {"s", TKey::S},
+    {"li", TKey::Li},
+    {"fi", TKey::Fi},
+    {"sb", TKey::Sb},
+    {"sa", TKey::Sa},
+    {"sl", TKey::Sl},
+    {"slmult", TKey::SlMult},
+    {"ql", TKey::Ql},
+    {"qc", TKey::Qc},
+    {"qr", TKey::Qr},
+    {"qj", TKey::Qj},
+    {"tx", TKey::Tx},
+    {"red", TKey::Red},
+    {"green", TKey::Green},
+    {"blue", TKey::Blue},
+    {"fid", TKey::Fid},
+    {"subdocument", TKey::Subdocument},
+};
+
+class TKeyTable {
+ public:
+  TKeyTable() {
+    for (const TKeyEntry& entry : kKeys) {
+      size_t slot = Hash(entry.Name) & kMask;
+      while (FSlots[slot].Key != TKey::None) slot = (slot + 1) & kMask;
+      FSlots[slot] = entry;
+    }
+  }
+  TKey Find(std::string_view name) const noexcept {
+    for (size_t slot = Hash(name) & kMask;; slot = (slot + 1) & kMask) {
+      const TKeyEntry& entry = FSlots[slot];
+      if (entry.Key == TKey::None) return TKey::None;
+      if (Same(entry.Name, name)) return entry.Key;
+    }
+  }
+
+ private:
+  static constexpr size_t kSize = 512;  // a power of two, well above the number of words
+  static constexpr size_t kMask = kSize - 1;
+  static_assert(std::size(kKeys) < kSize / 2);
+  // Words are a few letters: compared in place rather than through a library call.
+  static bool Same(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+  static size_t Hash(std::string_view name) noexcept {
+    uint32_t h = 2166136261u;
+    for (const char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h ^ (h >> 15);
+  }
+  std::array<TKeyEntry, kSize> FSlots{};
+};
+
+TKey KeyOf(std::string_view name) {
+  static const TKeyTable table;
+  return table.Find(name);
+}
+
 struct TCharState {
   int32_t Font = -1;  // -1: the default font
   int32_t Size = 24;
@@ -60,7 +314,10 @@ struct TGroup {
   TDest Dest = TDest::Body;
   TCollect Collects = TCollect::None;
   TCharState Char;
-  TWordParaFormat Para;
+  // The paragraph format in force: a slot of the reader's formats, shared with the parent until
+  // the group changes it (OwnsPara), so that opening a group copies no format.
+  uint32_t ParaSlot = 0;
+  bool OwnsPara = false;
   int32_t Uc = 1;
   bool Star = false;  // \* seen in this group
   TWordFragment* Target = nullptr;
@@ -101,6 +358,9 @@ class TReader {
   void EndGroup(TGroup& group);
 
   // ----- text
+  // Reads a run of printable ASCII text into a text destination at once, as Byte would unit by
+  // unit; false (nothing read) where the next byte needs Byte's care.
+  bool PlainRun();
   void Byte(uint8_t byte);
   void FlushBytes();
   void Text(WideChar c);
@@ -112,7 +372,12 @@ class TReader {
   TGroup& Top() { return FStack.back(); }
   uint32_t CharFormat() { return FormatOf(Top().Char); }
   uint32_t FormatOf(const TCharState& state);
-  uint32_t ParaFormat() { return FFormats.Para(Top().Para); }
+  uint32_t ParaFormat() { return ParaIndexOf(Top()); }
+  const TWordParaFormat& ParaOf(const TGroup& group) const { return FParas[group.ParaSlot]; }
+  // The group's own paragraph format, to change.
+  TWordParaFormat& EditPara(TGroup& group);
+  // The format's index in the table (kept per slot until the slot changes).
+  uint32_t ParaIndexOf(const TGroup& group);
   WideString FontName(int32_t font) const;
   // The code page bytes are read with where they stand: that of the font's character set (the
   // font of the table entry being read, or the text's font), else the document's.
@@ -135,6 +400,8 @@ class TReader {
 
   TWordRtfContent FContent;
   std::vector<TGroup> FStack;
+  std::vector<TWordParaFormat> FParas{TWordParaFormat{}};  // slot 0: the default
+  std::vector<int64_t> FParaIndexes{-1};                   // -1: not looked up since changed
   size_t FOverflow = 0;  // groups opened past kMaxDepth and not yet closed
   int32_t FSkipUnits = 0;
 
@@ -202,8 +469,14 @@ bool IsLeadByte(int32_t codePage, uint8_t b) {
 }
 
 bool CodePageReadable(int32_t codePage) {
+  // Asked at every paste (the header's \ansicpg): a code page's answer never changes.
+  thread_local std::unordered_map<int32_t, bool> known;
+  const auto it = known.find(codePage);
+  if (it != known.end()) return it->second;
   const char probe = 'A';
-  return !qz::CodePageToWide(&probe, 1, codePage).empty();
+  const bool readable = !qz::CodePageToWide(&probe, 1, codePage).empty();
+  if (known.size() < 256) known.emplace(codePage, readable);
+  return readable;
 }
 
 // The code page of a font's character set (\fcharset), or 0 where its bytes are the document's
@@ -245,8 +518,9 @@ int32_t CodePageOfCharset(int32_t charset) {
 
 TWordRtfContent TReader::Read() {
   if (!CodePageReadable(FCodePage)) FCodePage = 1252;
-  // A document's text takes a unit for every two or three bytes of its RTF.
-  if (FMode == TWordRtfMode::Document) FContent.Main.Cells.reserve(FIn.size() / 2);
+  // A document's text takes a unit for every two or three bytes of its RTF, and so does a
+  // formatted bibliography pasted whole.
+  FContent.Main.Cells.reserve(FIn.size() / 2);
   TGroup base;
   base.Target = &FContent.Main;
   FStack.push_back(base);
@@ -266,6 +540,8 @@ TWordRtfContent TReader::Read() {
       } else {
         ControlSymbol();
       }
+    } else if (PlainRun()) {
+      continue;
     } else {
       ++FPos;
       const auto byte = static_cast<uint8_t>(c);
@@ -300,24 +576,24 @@ void TReader::OpenGroup() {
     ++FOverflow;
     return;
   }
-  TGroup group = Top();
+  // The new group starts as a copy of its parent, made in place.
+  FStack.push_back(FStack.back());
+  TGroup& group = FStack.back();
   group.Star = false;
   group.OwnsField = -1;
   group.OwnsNote = -1;
   group.OwnsFrame = false;
   group.OwnsHeader = false;
   group.OwnsCollector = false;
+  group.OwnsPara = false;
   group.TextStart = group.Target ? group.Target->Cells.size() : 0;
   if (group.Dest == TDest::DocVar) {
     // The name, then the value.
     group.Collects = FDocVarParts == 0 ? TCollect::DocVarName : TCollect::DocVarValue;
     group.Dest = TDest::Collect;
-    FStack.push_back(group);
-    Top().Collector = StartCollector();
-    Top().OwnsCollector = true;
-    return;
+    group.Collector = StartCollector();
+    group.OwnsCollector = true;
   }
-  FStack.push_back(group);
 }
 
 void TReader::CloseGroup() {
@@ -337,11 +613,33 @@ void TReader::CloseGroup() {
   if (FStack.size() == 1) {
     // The document's own group closed: what follows it is not the document's, and what was in
     // force at its end ends the last paragraph.
-    FContent.Main.FinalPara = FFormats.Para(group.Para);
+    FContent.Main.FinalPara = ParaIndexOf(group);
     FContent.Main.FinalFmt = FormatOf(group.Char);
     FFinalSet = true;
     FDone = true;
   }
+  // Its own format goes with it: the groups inside it closed before it, with theirs.
+  if (group.OwnsPara && group.ParaSlot + 1 == FParas.size()) {
+    FParas.pop_back();
+    FParaIndexes.pop_back();
+  }
+}
+
+TWordParaFormat& TReader::EditPara(TGroup& group) {
+  if (!group.OwnsPara) {
+    FParas.push_back(FParas[group.ParaSlot]);
+    FParaIndexes.push_back(-1);
+    group.ParaSlot = static_cast<uint32_t>(FParas.size() - 1);
+    group.OwnsPara = true;
+  }
+  FParaIndexes[group.ParaSlot] = -1;
+  return FParas[group.ParaSlot];
+}
+
+uint32_t TReader::ParaIndexOf(const TGroup& group) {
+  int64_t& index = FParaIndexes[group.ParaSlot];
+  if (index < 0) index = FFormats.Para(FParas[group.ParaSlot]);
+  return static_cast<uint32_t>(index);
 }
 
 void TReader::EndGroup(TGroup& group) {
@@ -415,7 +713,7 @@ void TReader::EndGroup(TGroup& group) {
     if (static_cast<size_t>(group.OwnsNote) <= owner->Objects.size()) {
       TWordFragmentObject& note = owner->Objects[group.OwnsNote - 1];
       TWordFragment& body = *note.Body;
-      body.FinalPara = FFormats.Para(group.Para);
+      body.FinalPara = ParaIndexOf(group);
       body.FinalFmt = FormatOf(group.Char);
       const WideString mark = note.Mark.empty() ? WideString(1, kWordNoteMark) : note.Mark;
       size_t k = 0;
@@ -509,7 +807,7 @@ bool TReader::InCode(const TWordFragment* target) const {
 
 void TReader::CloseFrame(TGroup& group) {
   if (!group.Target) return;
-  group.Target->FinalPara = FFormats.Para(group.Para);
+  group.Target->FinalPara = ParaIndexOf(group);
   group.Target->FinalFmt = FormatOf(group.Char);
 }
 
@@ -603,85 +901,9 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
   // \* marks only the word right after it.
   const bool star = g.Star;
   g.Star = false;
+  const TKey key = KeyOf(name);
   // Destinations first: they decide where the group's text goes.
-  static const std::unordered_set<std::string_view> kDestinations = {"fonttbl",
-                                                                     "colortbl",
-                                                                     "stylesheet",
-                                                                     "docvar",
-                                                                     "field",
-                                                                     "fldinst",
-                                                                     "fldrslt",
-                                                                     "datafield",
-                                                                     "bkmkstart",
-                                                                     "bkmkend",
-                                                                     "footnote",
-                                                                     "shp",
-                                                                     "shpinst",
-                                                                     "shptxt",
-                                                                     "filetbl",
-                                                                     "file",
-                                                                     "upr",
-                                                                     "ud",
-                                                                     "info",
-                                                                     "header",
-                                                                     "headerl",
-                                                                     "headerr",
-                                                                     "headerf",
-                                                                     "footer",
-                                                                     "footerl",
-                                                                     "footerr",
-                                                                     "footerf",
-                                                                     "pict",
-                                                                     "object",
-                                                                     "listtable",
-                                                                     "listoverridetable",
-                                                                     "rsidtbl",
-                                                                     "revtbl",
-                                                                     "pntext",
-                                                                     "pntxta",
-                                                                     "pntxtb",
-                                                                     "listtext",
-                                                                     "xe",
-                                                                     "tc",
-                                                                     "txe",
-                                                                     "ftnsep",
-                                                                     "ftnsepc",
-                                                                     "ftncn",
-                                                                     "aftnsep",
-                                                                     "aftnsepc",
-                                                                     "aftncn",
-                                                                     "annotation",
-                                                                     "atnid",
-                                                                     "atnauthor",
-                                                                     "template",
-                                                                     "nonshppict",
-                                                                     "shppict",
-                                                                     "shprslt",
-                                                                     "sp",
-                                                                     "themedata",
-                                                                     "colorschememapping",
-                                                                     "latentstyles",
-                                                                     "datastore",
-                                                                     "generator",
-                                                                     "mmathPr",
-                                                                     "pgdsctbl",
-                                                                     "userprops",
-                                                                     "xmlnstbl",
-                                                                     "fchars",
-                                                                     "lchars",
-                                                                     "objdata",
-                                                                     "result",
-                                                                     "do",
-                                                                     "private",
-                                                                     "comment",
-                                                                     "title",
-                                                                     "author",
-                                                                     "operator",
-                                                                     "keywords",
-                                                                     "subject",
-                                                                     "doccomm",
-                                                                     "company"};
-  if (kDestinations.count(name) != 0) {
+  if (key == TKey::Destination) {
     Destination(name);
     return;
   }
@@ -694,160 +916,237 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
   if (g.Dest == TDest::Skip) return;
 
   TCharState& ch = g.Char;
-  TWordParaFormat& para = g.Para;
   auto flag = [&](uint16_t f) { ch.Flags = on ? (ch.Flags | f) : (ch.Flags & ~f); };
-  if (name == "sect" && FMode == TWordRtfMode::Document && g.Dest == TDest::Body &&
-      g.Target == &FContent.Main && FFields.empty()) {
-    FlushBytes();
-    SectionBreak();
-  } else if (name == "par" || name == "sect" || name == "row") {
-    Paragraph();
-  } else if (name == "tab" || name == "cell" || name == "nestcell") {
-    Text(u'\t');
-  } else if (name == "line") {
-    Text(kWordLineBreak);
-  } else if (name == "page") {
-    Text(kWordPageBreak);
-  } else if (name == "u" && hasParam) {
-    const int32_t code = param < 0 ? param + 65536 : param;
-    Text(code >= 0 && code <= 0xFFFF ? static_cast<WideChar>(code) : WideChar(0xFFFD));
-    FSkipUnits = std::max(g.Uc, 0);
-  } else if (name == "uc") {
-    g.Uc = std::clamp(hasParam ? param : 1, 0, 1 << 16);
-  } else if (name == "emdash") {
-    Text(0x2014);
-  } else if (name == "endash") {
-    Text(0x2013);
-  } else if (name == "bullet") {
-    Text(0x2022);
-  } else if (name == "lquote") {
-    Text(0x2018);
-  } else if (name == "rquote") {
-    Text(0x2019);
-  } else if (name == "ldblquote") {
-    Text(0x201C);
-  } else if (name == "rdblquote") {
-    Text(0x201D);
-  } else if (name == "emspace") {
-    Text(0x2003);
-  } else if (name == "enspace") {
-    Text(0x2002);
-  } else if (name == "qmspace") {
-    Text(0x2005);
-  } else if (name == "chftn") {
-    // A note's mark: the reference a note after it takes, or the head of a note's text. A
-    // field's code holds none.
-    FlushBytes();
-    if (g.Target && (g.Dest == TDest::Body || g.Dest == TDest::FieldResult) &&
-        !InCode(g.Target)) {
-      Emit(kWordNoteMark);
-    }
-  } else if (name == "ansicpg" && hasParam) {
-    FlushBytes();
-    if (CodePageReadable(param)) FCodePage = param;
-  } else if (name == "ansi") {
-    FlushBytes();
-    FCodePage = 1252;
-  } else if (name == "deff" && hasParam) {
-    FDefaultFont = param;
-  } else if (name == "deftab" && hasParam) {
-    if (param > 0) FContent.DefaultTabStop = param;
-  } else if (name == "plain") {
-    ch = TCharState{};
-  } else if (name == "f" && hasParam) {
-    if (g.Dest == TDest::FontTable) {
-      if (!FFontName.empty()) {
-        WideString fontName = qz::Trim(FFontName);
-        if (!fontName.empty()) FFonts[FFontNumber] = fontName;
-        FFontName.clear();
-      }
-      FFontNumber = param;
-    } else {
-      ch.Font = param;
-    }
-  } else if (name == "fcharset" && hasParam) {
-    if (g.Dest == TDest::FontTable) {
-      FlushBytes();
-      const int32_t codePage = CodePageOfCharset(param);
-      if (codePage != 0 && CodePageReadable(codePage)) {
-        FFontCodePages[FFontNumber] = codePage;
+  switch (key) {
+    case TKey::Sect:
+      if (FMode == TWordRtfMode::Document && g.Dest == TDest::Body &&
+          g.Target == &FContent.Main && FFields.empty()) {
+        FlushBytes();
+        SectionBreak();
       } else {
-        FFontCodePages.erase(FFontNumber);
+        Paragraph();
       }
-    }
-  } else if (name == "fs" && hasParam) {
-    ch.Size = std::clamp(param, 1, 3276);
-  } else if (name == "cf" && hasParam) {
-    ch.Color = param;
-  } else if (name == "b") {
-    flag(TWordCharFormat::Bold);
-  } else if (name == "i") {
-    flag(TWordCharFormat::Italic);
-  } else if (name == "ul" || name == "uld" || name == "uldb" || name == "ulw" || name == "uldash" ||
-             name == "ulth" || name == "ulwave") {
-    flag(TWordCharFormat::Underline);
-  } else if (name == "ulnone") {
-    ch.Flags &= ~TWordCharFormat::Underline;
-  } else if (name == "strike" || name == "striked") {
-    flag(TWordCharFormat::Strike);
-  } else if (name == "scaps") {
-    flag(TWordCharFormat::SmallCaps);
-  } else if (name == "super") {
-    ch.Flags = (ch.Flags & ~TWordCharFormat::Subscript) | TWordCharFormat::Superscript;
-  } else if (name == "sub") {
-    ch.Flags = (ch.Flags & ~TWordCharFormat::Superscript) | TWordCharFormat::Subscript;
-  } else if (name == "nosupersub") {
-    ch.Flags &= ~(TWordCharFormat::Superscript | TWordCharFormat::Subscript);
-  } else if (name == "v") {
-    flag(TWordCharFormat::Hidden);
-  } else if (name == "pard") {
-    para = TWordParaFormat{};
-  } else if (name == "s" && hasParam) {
-    if (g.Dest == TDest::StyleSheet) {
-      FStyleNumber = param;
-    } else if (FMode == TWordRtfMode::Document) {
-      const auto it = FStyleNames.find(param);
-      para.Style = it != FStyleNames.end() ? it->second : WideString();
-    }
-  } else if (name == "li" && hasParam) {
-    para.LeftIndent = param;
-  } else if (name == "fi" && hasParam) {
-    para.FirstLineIndent = param;
-  } else if (name == "sb" && hasParam) {
-    para.SpaceBefore = param;
-  } else if (name == "sa" && hasParam) {
-    para.SpaceAfter = param;
-  } else if (name == "sl" && hasParam) {
-    para.LineSpacing = param;
-  } else if (name == "slmult") {
-    para.LineMultiple = on;
-  } else if (name == "ql") {
-    para.Alignment = waLeft;
-  } else if (name == "qc") {
-    para.Alignment = waCenter;
-  } else if (name == "qr") {
-    para.Alignment = waRight;
-  } else if (name == "qj") {
-    para.Alignment = waJustify;
-  } else if (name == "tx" && hasParam) {
-    // Tab stops stay in order and are kept once; a paragraph holds at most a few dozen.
-    auto& tabs = para.TabStops;
-    const auto it = std::lower_bound(tabs.begin(), tabs.end(), param);
-    if ((it == tabs.end() || *it != param) && tabs.size() < 64) tabs.insert(it, param);
-  } else if (name == "red" && hasParam) {
-    FRed = std::clamp(param, 0, 255);
-    FColorSet = true;
-  } else if (name == "green" && hasParam) {
-    FGreen = std::clamp(param, 0, 255);
-    FColorSet = true;
-  } else if (name == "blue" && hasParam) {
-    FBlue = std::clamp(param, 0, 255);
-    FColorSet = true;
-  } else if (name == "fid" && hasParam) {
-    g.FileId = param;
-  } else if (name == "subdocument" && hasParam && FMode == TWordRtfMode::Document) {
-    const auto it = FFiles.find(param);
-    if (it != FFiles.end() && !it->second.empty()) FContent.Subdocuments.push_back(it->second);
+      break;
+    case TKey::Par:
+      Paragraph();
+      break;
+    case TKey::Tab:
+      Text(u'\t');
+      break;
+    case TKey::Line:
+      Text(kWordLineBreak);
+      break;
+    case TKey::Page:
+      Text(kWordPageBreak);
+      break;
+    case TKey::U:
+      if (hasParam) {
+        const int32_t code = param < 0 ? param + 65536 : param;
+        Text(code >= 0 && code <= 0xFFFF ? static_cast<WideChar>(code) : WideChar(0xFFFD));
+        FSkipUnits = std::max(g.Uc, 0);
+      }
+      break;
+    case TKey::Uc:
+      g.Uc = std::clamp(hasParam ? param : 1, 0, 1 << 16);
+      break;
+    case TKey::EmDash:
+      Text(0x2014);
+      break;
+    case TKey::EnDash:
+      Text(0x2013);
+      break;
+    case TKey::Bullet:
+      Text(0x2022);
+      break;
+    case TKey::LQuote:
+      Text(0x2018);
+      break;
+    case TKey::RQuote:
+      Text(0x2019);
+      break;
+    case TKey::LDblQuote:
+      Text(0x201C);
+      break;
+    case TKey::RDblQuote:
+      Text(0x201D);
+      break;
+    case TKey::EmSpace:
+      Text(0x2003);
+      break;
+    case TKey::EnSpace:
+      Text(0x2002);
+      break;
+    case TKey::QmSpace:
+      Text(0x2005);
+      break;
+    case TKey::Chftn:
+      // A note's mark: the reference a note after it takes, or the head of a note's text. A
+      // field's code holds none.
+      FlushBytes();
+      if (g.Target && (g.Dest == TDest::Body || g.Dest == TDest::FieldResult) &&
+          !InCode(g.Target)) {
+        Emit(kWordNoteMark);
+      }
+      break;
+    case TKey::AnsiCpg:
+      if (hasParam) {
+        FlushBytes();
+        if (CodePageReadable(param)) FCodePage = param;
+      }
+      break;
+    case TKey::Ansi:
+      FlushBytes();
+      FCodePage = 1252;
+      break;
+    case TKey::Deff:
+      if (hasParam) FDefaultFont = param;
+      break;
+    case TKey::DefTab:
+      if (hasParam && param > 0) FContent.DefaultTabStop = param;
+      break;
+    case TKey::Plain:
+      ch = TCharState{};
+      break;
+    case TKey::F:
+      if (!hasParam) break;
+      if (g.Dest == TDest::FontTable) {
+        if (!FFontName.empty()) {
+          WideString fontName = qz::Trim(FFontName);
+          if (!fontName.empty()) FFonts[FFontNumber] = fontName;
+          FFontName.clear();
+        }
+        FFontNumber = param;
+      } else {
+        ch.Font = param;
+      }
+      break;
+    case TKey::FCharset:
+      if (hasParam && g.Dest == TDest::FontTable) {
+        FlushBytes();
+        const int32_t codePage = CodePageOfCharset(param);
+        if (codePage != 0 && CodePageReadable(codePage)) {
+          FFontCodePages[FFontNumber] = codePage;
+        } else {
+          FFontCodePages.erase(FFontNumber);
+        }
+      }
+      break;
+    case TKey::Fs:
+      if (hasParam) ch.Size = std::clamp(param, 1, 3276);
+      break;
+    case TKey::Cf:
+      if (hasParam) ch.Color = param;
+      break;
+    case TKey::B:
+      flag(TWordCharFormat::Bold);
+      break;
+    case TKey::I:
+      flag(TWordCharFormat::Italic);
+      break;
+    case TKey::Ul:
+      flag(TWordCharFormat::Underline);
+      break;
+    case TKey::UlNone:
+      ch.Flags &= ~TWordCharFormat::Underline;
+      break;
+    case TKey::Strike:
+      flag(TWordCharFormat::Strike);
+      break;
+    case TKey::SCaps:
+      flag(TWordCharFormat::SmallCaps);
+      break;
+    case TKey::Super:
+      ch.Flags = (ch.Flags & ~TWordCharFormat::Subscript) | TWordCharFormat::Superscript;
+      break;
+    case TKey::Sub:
+      ch.Flags = (ch.Flags & ~TWordCharFormat::Superscript) | TWordCharFormat::Subscript;
+      break;
+    case TKey::NoSuperSub:
+      ch.Flags &= ~(TWordCharFormat::Superscript | TWordCharFormat::Subscript);
+      break;
+    case TKey::V:
+      flag(TWordCharFormat::Hidden);
+      break;
+    case TKey::Pard:
+      EditPara(g) = TWordParaFormat{};
+      break;
+    case TKey::S:
+      if (!hasParam) break;
+      if (g.Dest == TDest::StyleSheet) {
+        FStyleNumber = param;
+      } else if (FMode == TWordRtfMode::Document) {
+        const auto it = FStyleNames.find(param);
+        EditPara(g).Style = it != FStyleNames.end() ? it->second : WideString();
+      }
+      break;
+    case TKey::Li:
+      if (hasParam) EditPara(g).LeftIndent = param;
+      break;
+    case TKey::Fi:
+      if (hasParam) EditPara(g).FirstLineIndent = param;
+      break;
+    case TKey::Sb:
+      if (hasParam) EditPara(g).SpaceBefore = param;
+      break;
+    case TKey::Sa:
+      if (hasParam) EditPara(g).SpaceAfter = param;
+      break;
+    case TKey::Sl:
+      if (hasParam) EditPara(g).LineSpacing = param;
+      break;
+    case TKey::SlMult:
+      EditPara(g).LineMultiple = on;
+      break;
+    case TKey::Ql:
+      EditPara(g).Alignment = waLeft;
+      break;
+    case TKey::Qc:
+      EditPara(g).Alignment = waCenter;
+      break;
+    case TKey::Qr:
+      EditPara(g).Alignment = waRight;
+      break;
+    case TKey::Qj:
+      EditPara(g).Alignment = waJustify;
+      break;
+    case TKey::Tx:
+      if (hasParam) {
+        // Tab stops stay in order and are kept once; a paragraph holds at most a few dozen.
+        auto& tabs = EditPara(g).TabStops;
+        const auto it = std::lower_bound(tabs.begin(), tabs.end(), param);
+        if ((it == tabs.end() || *it != param) && tabs.size() < 64) tabs.insert(it, param);
+      }
+      break;
+    case TKey::Red:
+      if (hasParam) {
+        FRed = std::clamp(param, 0, 255);
+        FColorSet = true;
+      }
+      break;
+    case TKey::Green:
+      if (hasParam) {
+        FGreen = std::clamp(param, 0, 255);
+        FColorSet = true;
+      }
+      break;
+    case TKey::Blue:
+      if (hasParam) {
+        FBlue = std::clamp(param, 0, 255);
+        FColorSet = true;
+      }
+      break;
+    case TKey::Fid:
+      if (hasParam) g.FileId = param;
+      break;
+    case TKey::Subdocument:
+      if (hasParam && FMode == TWordRtfMode::Document) {
+        const auto it = FFiles.find(param);
+        if (it != FFiles.end() && !it->second.empty()) FContent.Subdocuments.push_back(it->second);
+      }
+      break;
+    case TKey::None:
+    case TKey::Destination:
+      break;
   }
 }
 
@@ -954,7 +1253,7 @@ void TReader::Destination(std::string_view name) {
     g.Target = made.Body.get();
     g.OwnsNote = static_cast<int32_t>(object);
     g.NoteOwner = &target;
-    g.Para = TWordParaFormat{};
+    EditPara(g) = TWordParaFormat{};
     g.Char = TCharState{};
   } else if (name == "shp") {
     if (FMode != TWordRtfMode::Document || g.Target != &FContent.Main) return skip();
@@ -968,7 +1267,7 @@ void TReader::Destination(std::string_view name) {
     g.Dest = TDest::Body;
     g.Target = FContent.Frames.back().get();
     g.OwnsFrame = true;
-    g.Para = TWordParaFormat{};
+    EditPara(g) = TWordParaFormat{};
   } else if (name == "filetbl") {
     g.Dest = TDest::FileTable;
     g.Target = nullptr;
@@ -988,7 +1287,7 @@ void TReader::Destination(std::string_view name) {
     part = std::make_unique<TWordFragment>();
     g.Target = part.get();
     g.OwnsHeader = true;
-    g.Para = TWordParaFormat{};
+    EditPara(g) = TWordParaFormat{};
     g.Char = TCharState{};
   } else if (name == "info") {
     if (FMode != TWordRtfMode::Document) return skip();
@@ -1018,6 +1317,23 @@ void TReader::Destination(std::string_view name) {
 bool TReader::Consume() {
   if (FSkipUnits <= 0) return false;
   --FSkipUnits;
+  return true;
+}
+
+bool TReader::PlainRun() {
+  if (FSkipUnits > 0 || !FBytes.empty()) return false;
+  TGroup& g = Top();
+  if (!g.Target ||
+      !(g.Dest == TDest::Body || g.Dest == TDest::FieldInst || g.Dest == TDest::FieldResult)) {
+    return false;
+  }
+  auto plain = [](char c) { return c >= 0x20 && c < 0x7F && c != '{' && c != '}' && c != '\\'; };
+  size_t end = FPos;
+  while (end < FIn.size() && plain(FIn[end])) ++end;
+  if (end == FPos) return false;
+  const uint32_t format = CharFormat();
+  auto& cells = g.Target->Cells;
+  for (; FPos < end; ++FPos) cells.push_back({static_cast<WideChar>(FIn[FPos]), format, 0, 0});
   return true;
 }
 

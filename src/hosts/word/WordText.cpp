@@ -235,8 +235,26 @@ void TWordText::Insert(int32_t position, std::span<const TWordCell> cells) {
   if (static_cast<int32_t>(block.Cells.size()) > kMaxBlock) {
     SplitBlock(at.Block);
   } else {
-    Refresh(at.Block);
+    // Only the inserted units are counted: a small edit costs no pass over its block.
+    Adjust(at.Block, Count(cells), 1);
   }
+}
+
+std::array<int32_t, wsSpecialCount + 1> TWordText::Count(std::span<const TWordCell> cells) {
+  std::array<int32_t, wsSpecialCount + 1> counts{};
+  counts[0] = static_cast<int32_t>(cells.size());
+  for (const TWordCell& cell : cells) {
+    const int s = SpecialOf(cell.Ch);
+    if (s >= 0) ++counts[s + 1];
+  }
+  return counts;
+}
+
+void TWordText::Adjust(size_t block, std::array<int32_t, wsSpecialCount + 1> counts, int sign) {
+  for (auto& c : counts) c *= sign;
+  TWordBlock& b = *FBlocks[block];
+  for (int s = 0; s < wsSpecialCount; ++s) b.Specials[s] += counts[s + 1];
+  Update(block, counts);
 }
 
 bool TWordText::MovesOnInsert(const TWordAnchor& anchor, const TWordBlock& block, int32_t offset) {
@@ -335,7 +353,10 @@ void TWordText::Erase(int32_t start, int32_t end) {
         x->FOffset = a.Offset;
       }
     }
+    const auto erased = Count(std::span(block.Cells).subspan(a.Offset, gone));
     block.Cells.erase(block.Cells.begin() + a.Offset, block.Cells.begin() + b.Offset);
+    // The block's counts stay exact whatever Tidy does with it below.
+    Adjust(a.Block, erased, -1);
     // Anchors now at the end of a block that is not the last belong to the next block.
     if (a.Offset == static_cast<int32_t>(block.Cells.size()) && a.Block + 1 < FBlocks.size()) {
       for (TWordAnchor* x = block.Anchors; x != nullptr;) {
@@ -349,8 +370,6 @@ void TWordText::Erase(int32_t start, int32_t end) {
     }
     if (block.Cells.empty() || static_cast<int32_t>(block.Cells.size()) < kMinBlock) {
       Tidy(a.Block);
-    } else {
-      Refresh(a.Block);
     }
     return;
   }

@@ -133,6 +133,11 @@ class TWordText {
   // The position of the n-th (from 0) unit of the kind; -1 when there are not so many.
   int32_t FindNth(TWordSpecial kind, int32_t n) const;
 
+  // Calls visit(position, cell) on the units from the position on, block by block, until it
+  // answers false or the text ends.
+  template <class F>
+  void Scan(int32_t position, F&& visit) const;
+
   // Calls visit(anchor) for every anchor in the blocks that hold start..end (and perhaps a few
   // more): the caller checks the positions.
   template <class F>
@@ -175,6 +180,10 @@ class TWordText {
   void Tidy(size_t around);
   void Rebuild();
   void Update(size_t block, const std::array<int32_t, wsSpecialCount + 1>& delta);
+  // The units and special units of cells, and a change of a block by them (sign 1 added, -1
+  // taken away) with its sums.
+  static std::array<int32_t, wsSpecialCount + 1> Count(std::span<const TWordCell> cells);
+  void Adjust(size_t block, std::array<int32_t, wsSpecialCount + 1> counts, int sign);
   void Refresh(size_t block);
 
   std::vector<std::unique_ptr<TWordBlock>> FBlocks;
@@ -199,6 +208,20 @@ void TWordText::Modify(int32_t start, int32_t end, F&& change) {
       change(cells[at.Offset]);
     }
     ++at.Block;
+    at.Offset = 0;
+  }
+}
+
+template <class F>
+void TWordText::Scan(int32_t position, F&& visit) const {
+  if (position < 0) position = 0;
+  if (position >= FLength) return;
+  TLocation at = Locate(position);
+  for (size_t b = at.Block; b < FBlocks.size(); ++b) {
+    const auto& cells = FBlocks[b]->Cells;
+    for (auto o = static_cast<size_t>(at.Offset); o < cells.size(); ++o, ++position) {
+      if (!visit(position, cells[o])) return;
+    }
     at.Offset = 0;
   }
 }
