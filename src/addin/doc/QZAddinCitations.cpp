@@ -1,13 +1,13 @@
 #include "addin/doc/QZAddinCitations.h"
 
 #include <algorithm>
-#include <array>
 
 #include "addin/doc/QZAddinDocs.h"
 #include "addin/doc/QZAddinFormatManagers.h"
 #include "base/QZScopeGuard.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/xml/QZXXml.h"
+#include "wordstore/StoredReferences.h"
 
 namespace qz::addin {
 
@@ -130,44 +130,14 @@ void TRefCitation::LoadFromNode(TXmlNode root) {
   });
 }
 
-namespace {
-
-// Reads a citation's stored references. A reference whose UID the pool already holds is read
-// only for its UID and what this citation gives it (its extra values): the pool keeps its first
-// reading, so the rest of the item would be read and dropped. Items the short reading cannot
-// take (too few parts) go through the whole item reader, which refuses them as before.
-void ReadStoredReferences(TXmlNode refsNode, const TAddinReferences& pool,
-                          TFmtReferences& read) {
-  constexpr int kItemParts = 10;  // ID, UID, ..., details, extra values
-  for (TXmlNode child = refsNode.FirstElement(); child; child = child.NextElement()) {
-    TItemPtr<TReference> item = read.CreateItem();
-    std::array<TXmlNode, kItemParts> parts;
-    int count = 0;
-    for (TXmlNode c = child.FirstElement(); c && count < kItemParts; c = c.NextElement()) {
-      parts[static_cast<size_t>(count++)] = c;
-    }
-    TGUID uid{};
-    if (count == kItemParts) uid = WideStringToGUID(XmlNodeGetValue(parts[1]));
-    if (count == kItemParts && pool.Contains(uid)) {
-      item->SetUID(uid);
-      for (TXmlNode e = parts[9].FirstElement(); e; e = e.NextElement()) {
-        item->SetExtraValue(XmlNodeGetName(e), XmlNodeGetValue(e));
-      }
-    } else {
-      item->LoadFromNode(child);
-    }
-    read.AddItem(item);
-  }
-}
-
-}  // namespace
-
 void TRefCitation::LoadGroupReferences(std::unique_ptr<TFmtRefGroup> group, TXmlNode node) {
   const TXmlNode refsNode = node.NodeByName("References");
   if (!refsNode) return;
   TFormatManager& formatMgr = Manager().FormatMgr();
   TFmtReferences read(true, false);
-  ReadStoredReferences(refsNode, formatMgr.AddinRefs(), read);
+  const TAddinReferences& pool = formatMgr.AddinRefs();
+  wordstore::ReadStoredReferences(
+      refsNode, [&pool](const TGUID& uid) { return pool.Contains(uid); }, read);
   ExtraInfosAdd(read);
   const TFmtReferences& added = formatMgr.AddinRefs().Adopt(read);
   formatMgr.GroupMgr().AddRefsAndGroup(std::move(group), *this, added);
@@ -513,8 +483,8 @@ bool TCitationManager::BreakAllGroups() {
 
 TRefCitationManager::TRefCitationManager(TFormatManager& owner) : TCitationManager(owner) {}
 
-std::unique_ptr<TCitation> TRefCitationManager::CreateCitation(
-    TQZOleField* field, std::unique_ptr<TQZOleField> owned) {
+std::unique_ptr<TCitation> TRefCitationManager::CreateCitation(TQZOleField* field,
+                                                               std::unique_ptr<TQZOleField> owned) {
   return std::make_unique<TRefCitation>(*this, field, std::move(owned));
 }
 
@@ -580,8 +550,8 @@ void TCmtCitationManager::FilterInsertReferences(TFmtReferences& references) {
   while (references.Count() > 1) references.Delete(references.Count() - 1);
 }
 
-std::unique_ptr<TCitation> TCmtCitationManager::CreateCitation(
-    TQZOleField* field, std::unique_ptr<TQZOleField> owned) {
+std::unique_ptr<TCitation> TCmtCitationManager::CreateCitation(TQZOleField* field,
+                                                               std::unique_ptr<TQZOleField> owned) {
   return std::make_unique<TCmtCitation>(*this, field, std::move(owned));
 }
 

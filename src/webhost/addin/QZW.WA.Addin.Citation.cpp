@@ -1,8 +1,7 @@
 #include "webhost/addin/QZW.WA.Addin.Citation.h"
 
-#include <array>
-
 #include "formatter/QZFootnoteFormater.h"
+#include "wordstore/StoredReferences.h"
 
 namespace qzw::wa::addin {
 
@@ -58,43 +57,12 @@ void TCitation::LoadData() {
   }
 }
 
-namespace {
-
-// Reads a citation's stored references. A reference whose UID the pool already holds is read
-// only for its UID and what this citation gives it (its extra values): the pool keeps its first
-// reading, so the rest of the item would be read and dropped. Items the short reading cannot
-// take (too few parts) go through the whole item reader, which refuses them as before.
-void ReadStoredReferences(::qz::TXmlNode refsNode, const TAddinReferences& pool,
-                          TFmtReferences& read) {
-  if (!refsNode || !::qz::XmlNodeIsElement(refsNode, u"References")) return;
-  constexpr int kItemParts = 10;  // ID, UID, ..., details, extra values
-  for (::qz::TXmlNode child = refsNode.FirstElement(); child; child = child.NextElement()) {
-    ::qz::TItemPtr<::qz::TReference> item = read.CreateItem();
-    std::array<::qz::TXmlNode, kItemParts> parts;
-    int count = 0;
-    for (::qz::TXmlNode c = child.FirstElement(); c && count < kItemParts; c = c.NextElement()) {
-      parts[static_cast<size_t>(count++)] = c;
-    }
-    ::qz::TGUID uid{};
-    if (count == kItemParts) uid = ::qz::WideStringToGUID(::qz::XmlNodeGetValue(parts[1]));
-    if (count == kItemParts && pool.Contains(uid)) {
-      item->SetUID(uid);
-      for (::qz::TXmlNode e = parts[9].FirstElement(); e; e = e.NextElement()) {
-        item->SetExtraValue(::qz::XmlNodeGetName(e), ::qz::XmlNodeGetValue(e));
-      }
-    } else {
-      item->LoadFromNode(child);
-    }
-    read.AddItem(item);
-  }
-}
-
-}  // namespace
-
 void TCitation::LoadGroupReferences(std::unique_ptr<TFmtRefGroup> group, ::qz::TXmlNode node) {
   TFmtReferences read(true, false);
-  ReadStoredReferences(::qz::XmlNodeFindChild(node, u"References"), *Container()->GetAddinRefs(),
-                       read);
+  const TAddinReferences& pool = *Container()->GetAddinRefs();
+  ::qz::wordstore::ReadStoredReferences(
+      ::qz::XmlNodeFindChild(node, u"References"),
+      [&pool](const ::qz::TGUID& uid) { return pool.Contains(uid); }, read);
   ExtraInfosAdd(read);
   // Read for the pool alone: a reference it does not hold yet joins it as read, not copied.
   TFmtReferences& added = Container()->GetAddinRefs()->Adopt(read);
