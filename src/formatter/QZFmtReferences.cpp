@@ -1,5 +1,7 @@
 #include "formatter/QZFmtReferences.h"
 
+#include <utility>
+
 #include "formatter/QZFmtNameLists.h"
 #include "foundation/text/QZXUtils.h"
 #include "foundation/text/WideStrings.h"
@@ -27,6 +29,12 @@ bool TextToBoolOrFalse(const WideString& Text) noexcept {
   int32_t number = 0;
   if (TryStrToInt(Text, number)) return number != 0;
   return SameText(Text, u"True");
+}
+
+// Empties the parsed names of a list that has any; an empty list is left as it is, without
+// values of its own.
+void ClearNames(TFmtPersonNames& List) {
+  if (std::as_const(List).Names().Count() > 0) List.Names().Clear();
 }
 
 void AddExtra(TWideStringList& List, WideStringView Name, const WideString& Value) {
@@ -141,21 +149,21 @@ void TFmtReference::DoTranslateNames() {
   for (const Role& role : roles) {
     if (!ValueView(role.TranslatedField, buffer).empty()) continue;
     const WideStringView names = ValueView(role.Field, buffer);
-    TPersonNames& parsed = role.Names.Names();
     if (names.empty()) {
-      // Nothing to parse and nothing to translate.
-      parsed.Clear();
-      role.Translated.Names().Clear();
+      // Nothing to parse and nothing to translate; a list without values stays without.
+      ClearNames(role.Names);
+      ClearNames(role.Translated);
       role.Names.SetUntranslatedSource({});
       continue;
     }
     if (!role.Names.UntranslatedSource().empty() && role.Names.UntranslatedSource() == names) {
       continue;
     }
+    TPersonNames& parsed = role.Names.Names();
     parsed.Parse(names);
     const WideString translated = TranslateNamesToPinyin(parsed, names);
     if (translated.empty()) {
-      role.Translated.Names().Clear();
+      ClearNames(role.Translated);
       role.Names.SetUntranslatedSource(names);
       continue;
     }
@@ -170,10 +178,10 @@ int32_t TFmtReference::GetPluralCount(const WideString& AField) {
     if (FCitPages.empty()) return 0;
     return FCitPages.find_first_of(u",-;") != WideString::npos ? 2 : 1;
   }
-  if (AField == u"_secondary_author") return FRun.EditorNames.Names().Count();
+  if (AField == u"_secondary_author") return std::as_const(FRun.EditorNames).Names().Count();
   if (AField == u"_pages") return FRun.PageCount;
   if (AField == u"_volume") return FRun.VolumeCount;
-  if (AField == u"author") return FRun.AuthorNames.Names().Count();
+  if (AField == u"author") return std::as_const(FRun.AuthorNames).Names().Count();
   const WideString value = GetValues(AField);
   if (GetItemMetaDataManager()->GetFieldDefs(itRef)->GetFields(AField)->FieldType() == ftName) {
     // A list of its own: the tertiary authors' formatted names stay as they are.

@@ -274,9 +274,19 @@ bool TQZRelationItems::IsDirty() const {
 // TCategorizedItem
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The list of changed multi-part field names: sorted, without duplicates.
+std::unique_ptr<TWideStringList> NewMPFieldNameList() {
+  auto list = std::make_unique<TWideStringList>();
+  list->SetDuplicates(TDuplicates::dupIgnore);
+  list->SetSorted(true);
+  return list;
+}
+
+}  // namespace
+
 TCategorizedItem::TCategorizedItem(TQZCateItemType AItemType) : TQZItem(AItemType) {
-  FMPFieldNamesChanged.SetDuplicates(TDuplicates::dupIgnore);
-  FMPFieldNamesChanged.SetSorted(true);
   FMetaTemplate = GetItemMetaDataManager()->GetTemplates(AItemType)->GetTemplates(u"");
   FMetaTemplateName = FMetaTemplate->Name();
 }
@@ -320,14 +330,24 @@ void TCategorizedItem::AssignDirtyFlags(const TQZItem& Source) {
   if (src == nullptr || src == this) return;
   FIsDetailsDirty = src->FIsDetailsDirty;
   FMPFieldTypesChanged = src->FMPFieldTypesChanged;
-  FMPFieldNamesChanged.Assign(src->FMPFieldNamesChanged);
+  if (src->FMPFieldNamesChanged) {
+    if (!FMPFieldNamesChanged) FMPFieldNamesChanged = NewMPFieldNameList();
+    FMPFieldNamesChanged->Assign(*src->FMPFieldNamesChanged);
+  } else if (FMPFieldNamesChanged) {
+    FMPFieldNamesChanged->Clear();
+  }
 }
 
 void TCategorizedItem::ClearDirtyFlags() {
   TQZItem::ClearDirtyFlags();
   FIsDetailsDirty = false;
   FMPFieldTypesChanged = TMPFieldTypes();
-  FMPFieldNamesChanged.Clear();
+  FMPFieldNamesChanged.reset();
+}
+
+const TWideStringList& TCategorizedItem::MPFieldNamesChanged() const noexcept {
+  static const TWideStringList kNone;
+  return FMPFieldNamesChanged ? *FMPFieldNamesChanged : kNone;
 }
 
 TItemPtr<TQZItem> TCategorizedItem::Create() const {
@@ -417,7 +437,8 @@ void TCategorizedItem::CollectMPFieldNames() {
 }
 
 void TCategorizedItem::AddMPFieldNameChanged(const WideString& Name, TMetaFieldDef* Def) {
-  FMPFieldNamesChanged.AddObject(Name, Def);
+  if (!FMPFieldNamesChanged) FMPFieldNamesChanged = NewMPFieldNameList();
+  FMPFieldNamesChanged->AddObject(Name, Def);
 }
 
 TFieldType TCategorizedItem::TemplateFieldType(WideStringView Name) const {
@@ -748,21 +769,16 @@ bool TReference::DoSetValue(const WideString& Name, const WideString& Value) {
   return TCategorizedItem::DoSetValue(Name, Value);
 }
 
+TWideStringList& TReference::MPListOf(TMPFieldType FieldType) {
+  if (!FMPLists) FMPLists = std::make_unique<TMPLists>();
+  return FieldType == ftName   ? FMPLists->Names
+         : FieldType == ftCate ? FMPLists->Cates
+                               : FMPLists->MultiParts;
+}
+
 TWideStringList* TReference::GetMPList(TMPFieldType FieldType) {
-  TWideStringList* list = nullptr;
-  switch (FieldType) {
-    case ftName:
-      list = &FMPNames;
-      break;
-    case ftCate:
-      list = &FMPCates;
-      break;
-    case ftMultiple:
-      list = &FMPMultiParts;
-      break;
-    default:
-      return nullptr;
-  }
+  if (FieldType != ftName && FieldType != ftCate && FieldType != ftMultiple) return nullptr;
+  TWideStringList* list = &MPListOf(FieldType);
   if (FMPListsStale.Contains(FieldType)) {
     RebuildMPList(FieldType);
     FMPListsStale.Exclude(FieldType);
@@ -781,9 +797,7 @@ void TReference::MPFieldsChanged(TMPFieldTypes FieldTypes, int32_t Index, bool D
 }
 
 void TReference::RebuildMPList(TMPFieldType FieldType) {
-  TWideStringList& list = FieldType == ftName   ? FMPNames
-                          : FieldType == ftCate ? FMPCates
-                                                : FMPMultiParts;
+  TWideStringList& list = MPListOf(FieldType);
   list.BeginUpdate();
   auto endUpdate = OnScopeExit([&list] { list.EndUpdate(); });
   list.Clear();

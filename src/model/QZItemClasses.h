@@ -333,7 +333,7 @@ class TCategorizedItem : public TQZItem {
   bool IsDetailsDirty() const noexcept { return FIsDetailsDirty; }
   TMPFieldTypes MPFieldTypesChanged() const noexcept { return FMPFieldTypesChanged; }
   // The multi-part fields changed since the dirty flags were cleared, each with its definition.
-  const TWideStringList& MPFieldNamesChanged() const noexcept { return FMPFieldNamesChanged; }
+  const TWideStringList& MPFieldNamesChanged() const noexcept;
 
   TDateTime DateAccessed();
   void SetDateAccessed(TDateTime Value);
@@ -396,7 +396,8 @@ class TCategorizedItem : public TQZItem {
 
   std::unique_ptr<TItemDetailStringList> FDetails;
   bool FIsDetailsDirty = false;
-  TWideStringList FMPFieldNamesChanged;
+  // Sorted, without duplicates; made on the first change recorded (nullptr: none).
+  std::unique_ptr<TWideStringList> FMPFieldNamesChanged;
   TMPFieldTypes FMPFieldTypesChanged;
   TMetaTemplate* FMetaTemplate;
   WideString FMetaTemplateName;
@@ -500,11 +501,17 @@ class TReference : public TCategorizedItem {
   // Splits the author text and the detail fields of the type into the type's list.
   void RebuildMPList(TMPFieldType FieldType);
 
+  // The split lists, made when first asked for: most references never are.
+  struct TMPLists {
+    TWideStringList Cates;
+    TWideStringList MultiParts;
+    TWideStringList Names;
+  };
+  TWideStringList& MPListOf(TMPFieldType FieldType);
+
   WideString FAuthor;
   int32_t FYear = 0;
-  TWideStringList FMPCates;
-  TWideStringList FMPMultiParts;
-  TWideStringList FMPNames;
+  std::unique_ptr<TMPLists> FMPLists;
   // The types whose fields changed since their lists were split.
   TMPFieldTypes FMPListsStale;
   WideString FSeqNo;
