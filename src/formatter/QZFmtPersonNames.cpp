@@ -36,7 +36,7 @@ bool TFmtPersonNames::IsBlank() const noexcept {
   if (!FValues) return true;
   const TValues& v = *FValues;
   return v.Names.Count() == 0 && v.NamesFmt.empty() && v.NamesFmtCount == 0 &&
-         v.AnonymousText.empty() && v.Suffix.empty() && v.UntranslatedSource.empty();
+         v.AnonymousText.empty() && v.Suffix.empty() && !v.UntranslatedSource;
 }
 
 void TFmtPersonNames::Assign(const TPersistent& Source) {
@@ -54,7 +54,7 @@ void TFmtPersonNames::Assign(const TPersistent& Source) {
       FValues->NamesFmt.clear();
       FValues->NamesFmtCount = 0;
       FValues->Suffix.clear();
-      FValues->UntranslatedSource.clear();
+      FValues->UntranslatedSource.reset();
     }
     return;
   }
@@ -80,8 +80,17 @@ void TFmtPersonNames::SetSuffix(const WideString& Value) {
   if (FValues || !Value.empty()) Write().Suffix = Value;
 }
 
+const WideString& TFmtPersonNames::UntranslatedSource() const noexcept {
+  static const WideString kNone;
+  return FValues && FValues->UntranslatedSource ? *FValues->UntranslatedSource : kNone;
+}
+
 void TFmtPersonNames::SetUntranslatedSource(WideStringView Value) {
-  if (FValues || !Value.empty()) Write().UntranslatedSource.assign(Value);
+  if (Value.empty()) {
+    if (FValues) FValues->UntranslatedSource.reset();
+  } else if (UntranslatedSource() != Value) {
+    Write().UntranslatedSource = std::make_shared<const WideString>(Value);
+  }
 }
 
 bool TFmtPersonNames::SameTo(const TFmtPersonNames& ANames) const {

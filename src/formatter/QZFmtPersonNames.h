@@ -64,7 +64,7 @@ class TFmtPersonNames : public TPersistent {
   // The text Names was parsed from when that text held no CJK name (nothing to translate);
   // empty when not known. Lets a reference translate each role once: a role whose text is
   // still this one has its names and its (empty) translation already.
-  const WideString& UntranslatedSource() const noexcept { return Read().UntranslatedSource; }
+  const WideString& UntranslatedSource() const noexcept;
   void SetUntranslatedSource(WideStringView Value);
 
  private:
@@ -74,7 +74,8 @@ class TFmtPersonNames : public TPersistent {
     TFmtNameList NamesFmt;
     int32_t NamesFmtCount = 0;
     WideString Suffix;
-    WideString UntranslatedSource;
+    // Shared with the copies: it only ever changes as a whole.
+    std::shared_ptr<const WideString> UntranslatedSource;
   };
   static const TValues& NoValues() noexcept;
   const TValues& Read() const noexcept { return FValues ? *FValues : NoValues(); }

@@ -308,9 +308,10 @@ void TCategorizedItem::Assign(const TPersistent& Source) {
   const auto* src = dynamic_cast<const TCategorizedItem*>(&Source);
   if (src == nullptr || src == this) return;
   if (src->FDetails) {
-    SetDetails(src->FDetails.get());
+    ShareDetails(*src);
   } else {
     FDetails.reset();
+    FDetailsBorrowed = false;
   }
   FMetaTemplate = src->FMetaTemplate;
   FMetaTemplateName = src->FMetaTemplateName;
@@ -367,16 +368,26 @@ void TCategorizedItem::MakeNew(bool ClearRelations) {
   FMPFieldTypesChanged = AllMPFieldTypes;
 }
 
-TItemDetailStringList& TCategorizedItem::MakeDetails() {
+namespace {
+
+// An empty detail list of an item type, without a handler.
+std::shared_ptr<TItemDetailStringList> NewDetailList(TQZItemType ItemType) {
   const bool webHost = GetBuildProfile() == TBuildProfile::bpWebHost ||
                        GetBuildProfile() == TBuildProfile::bpWebHostWPS;
-  FDetails = std::make_unique<TItemDetailStringList>(
-      webHost ? 271 : 31, GetItemMetaDataManager()->GetFieldDefs(ItemType()));
+  return std::make_shared<TItemDetailStringList>(
+      webHost ? 271 : 31, GetItemMetaDataManager()->GetFieldDefs(ItemType));
+}
+
+}  // namespace
+
+TItemDetailStringList& TCategorizedItem::MakeDetails() {
+  FDetails = NewDetailList(ItemType());
+  FDetailsBorrowed = false;
   FDetails->SetNotify([this](int32_t Index, bool Deleted) { DetailChanged(Index, Deleted); });
   return *FDetails;
 }
 
-TItemDetailStringList& TCategorizedItem::Details() {
+TItemDetailStringList& TCategorizedItem::ReadDetails() {
   if (!FDetails) {
     MakeDetails();
     if (ID() != -1 && State() != isLoading && Loader() != nullptr) Loader()->LoadDetails(*this);
@@ -384,8 +395,47 @@ TItemDetailStringList& TCategorizedItem::Details() {
   return *FDetails;
 }
 
+TItemDetailStringList& TCategorizedItem::Details() {
+  ReadDetails();
+  OwnDetails();
+  return *FDetails;
+}
+
+void TCategorizedItem::OwnDetails() {
+  if (!FDetails || (!FDetailsBorrowed && FDetails.use_count() == 1)) return;
+  const std::shared_ptr<TItemDetailStringList> shared = std::move(FDetails);
+  std::shared_ptr<TItemDetailStringList> own = NewDetailList(ItemType());
+  // The lines keep their definitions: the list has no handler yet to look them up again.
+  own->SetCaseSensitive(shared->CaseSensitive());
+  own->SetDuplicates(shared->Duplicates());
+  own->SetCapacity(shared->Count());
+  for (int32_t i = 0; i < shared->Count(); ++i) own->AddObject(shared->Strings(i), shared->Objects(i));
+  if (shared->Sorted()) own->SetSorted(true);
+  own->SetNotify([this](int32_t Index, bool Deleted) { DetailChanged(Index, Deleted); });
+  FDetails = std::move(own);
+  FDetailsBorrowed = false;
+}
+
+void TCategorizedItem::ShareDetails(const TCategorizedItem& Source) {
+  // Lines of another item type carry other definitions: those are copied line by line.
+  if (Source.ItemType() != ItemType() || Source.FDetails->UpdateCount() > 0) {
+    SetDetails(Source.FDetails.get());
+    return;
+  }
+  if (FDetails) CollectMPFieldNames();
+  FDetails = Source.FDetails;
+  FDetailsBorrowed = true;
+  // What copying the lines reports: every line changed, every split list to be made again.
+  FIsDetailsDirty = true;
+  CollectMPFieldNames();
+  MPFieldsChanged(AllMPFieldTypes, -1, false);
+}
+
 void TCategorizedItem::SetDetails(const TWideStringList* Value) {
+  // The lines given may be those of the list about to be copied: they stay alive meanwhile.
+  const std::shared_ptr<TItemDetailStringList> before = FDetails;
   if (!FDetails) MakeDetails();
+  OwnDetails();
   // A list given its own lines must not lose them to the clearing below.
   std::unique_ptr<TWideStringList> copy;
   if (Value == FDetails.get()) {
@@ -473,7 +523,7 @@ WideStringView TCategorizedItem::ValueView(WideStringView Name, WideString& Buff
   if (Name == u"tag") return made(IntToStr(FTag));
   if (Name == u"uid") return made(GUIDToWideString(FUID));
   if (Name == u"is_read") return FIsRead ? u"1" : u"0";
-  const WideStringView value = Details().ValueView(Name);
+  const WideStringView value = ReadDetails().ValueView(Name);
   // Most values asked for are empty; an empty date stays empty without the type's lookup.
   if (value.empty()) return {};
   const TFieldType type = TemplateFieldType(Name);
@@ -539,10 +589,13 @@ void TCategorizedItem::ResetRelationFlags() {
   SetRelationFlags(static_cast<int32_t>(flags));
 }
 
-void TCategorizedItem::ReloadDetails() noexcept { FDetails.reset(); }
+void TCategorizedItem::ReloadDetails() noexcept {
+  FDetails.reset();
+  FDetailsBorrowed = false;
+}
 
 TDateTime TCategorizedItem::GetDateDetail(WideStringView Name) {
-  return MinutesStrToDateTime(Details().ValueView(Name));
+  return MinutesStrToDateTime(ReadDetails().ValueView(Name));
 }
 
 void TCategorizedItem::SetDateDetail(WideStringView Name, TDateTime Value) {
@@ -560,7 +613,7 @@ void TCategorizedItem::SetDateModified(TDateTime Value) {
   SetDateDetail(DetailNameModified, Value);
 }
 
-WideString TCategorizedItem::Keywords() { return Details().Values(DetailNameKeywords); }
+WideString TCategorizedItem::Keywords() { return ReadDetails().Values(DetailNameKeywords); }
 
 void TCategorizedItem::SetKeywords(const WideString& Value) {
   Details().SetValues(WideString(DetailNameKeywords), Value);
@@ -735,6 +788,33 @@ void TReference::Assign(const TPersistent& Source) {
 
 TItemPtr<TQZItem> TReference::Create() const { return MakeItem<TReference>(); }
 
+namespace {
+const WideString& NoWebValue() noexcept {
+  static const WideString kNone;
+  return kNone;
+}
+}  // namespace
+
+const WideString& TReference::SeqNo() const noexcept {
+  return FWebValues ? FWebValues->SeqNo : NoWebValue();
+}
+
+void TReference::SetSeqNo(const WideString& Value) {
+  if (!FWebValues && Value.empty()) return;
+  if (!FWebValues) FWebValues = std::make_unique<TWebValues>();
+  FWebValues->SeqNo = Value;
+}
+
+const WideString& TReference::UserSubjectId() const noexcept {
+  return FWebValues ? FWebValues->UserSubjectId : NoWebValue();
+}
+
+void TReference::SetUserSubjectId(const WideString& Value) {
+  if (!FWebValues && Value.empty()) return;
+  if (!FWebValues) FWebValues = std::make_unique<TWebValues>();
+  FWebValues->UserSubjectId = Value;
+}
+
 bool TReference::DoGetValue(WideStringView Name, WideString& Value) {
   if (Name == u"author") {
     Value = FAuthor;
@@ -886,7 +966,7 @@ void TReference::SaveToNode(TXmlNode Node) {
       XmlNodeSetValue(XmlNodeAddChild(List, name), Lines.ValueFromIndex(i));
     }
   };
-  writeLines(XmlNodeAddChild(Node, u"Details"), Details(), u"detail field");
+  writeLines(XmlNodeAddChild(Node, u"Details"), ReadDetails(), u"detail field");
   TWideStringList extras;
   GetExtraValues(extras);
   writeLines(XmlNodeAddChild(Node, u"Extra"), extras, u"extra value");

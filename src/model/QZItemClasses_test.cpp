@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -439,6 +441,68 @@ TEST_F(ItemsTest, AssignMakesAnIndependentCleanCopy) {
   // Assigning an item to itself keeps everything.
   src->Assign(*src);
   EXPECT_EQ(src->GetValues(u"_journal"), u"J");
+}
+
+// A copy reads the detail lines of its source until either changes them: each change, made
+// any way a line changes, stays with the item that made it and is reported to that item alone,
+// also when the other item is gone by then.
+TEST_F(ItemsTest, CopiesShareDetailLinesUntilEitherChanges) {
+  struct Case {
+    const char* What;
+    void (*Change)(TReference&);
+    const char16_t* Journal;  // afterwards, on the changed item
+  };
+  const Case cases[] = {
+      {"SetValues", [](TReference& R) { R.SetValues(u"_journal", u"K"); }, u"K"},
+      {"a date", [](TReference& R) { R.SetDateAccessed(40000.0); }, u"J"},
+      {"Details", [](TReference& R) { R.Details().Clear(); }, u""},
+      {"SetDetails",
+       [](TReference& R) {
+         TWideStringList lines;
+         lines.Add(u"_journal=K");
+         R.SetDetails(&lines);
+       },
+       u"K"},
+      {"SetDetails with its own lines",
+       [](TReference& R) {
+         R.SetDetails(R.IsDetailsLoaded() ? &R.Details() : nullptr);
+         R.SetValues(u"_journal", u"K");
+       },
+       u"K"},
+  };
+  const std::vector<WideString> editors{u"Roe, R.", u"Poe, P."};
+  for (const bool changeCopy : {false, true}) {
+    for (const bool dropOther : {false, true}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.What) + (changeCopy ? " on the copy" : " on the source") +
+                     (dropOther ? ", the other gone" : ""));
+        auto src = MakeItem<TReference>();
+        src->SetValues(u"_journal", u"J");
+        src->SetValues(u"_secondary_author", u"Roe, R.; Poe, P.");
+        src->ClearDirtyFlags();
+        auto copy = DynamicItemCast<TReference>(src->Create());
+        copy->Assign(*src);
+        EXPECT_EQ(copy->GetValues(u"_journal"), u"J");
+        EXPECT_EQ(Lines(*copy->GetMPList(ftName)), editors);
+        EXPECT_FALSE(copy->IsDetailsDirty());
+
+        TItemPtr<TReference> changed = changeCopy ? copy : src;
+        TItemPtr<TReference> other = changeCopy ? src : copy;
+        src.reset();
+        copy.reset();
+        if (dropOther) other.reset();
+        c.Change(*changed);
+        EXPECT_TRUE(changed->IsDetailsDirty());
+        EXPECT_EQ(changed->GetValues(u"_journal"), c.Journal);
+        if (other) {
+          EXPECT_FALSE(other->IsDetailsDirty());
+          EXPECT_EQ(other->GetValues(u"_journal"), u"J");
+          EXPECT_EQ(Lines(*other->GetMPList(ftName)), editors);
+          EXPECT_EQ(other->DateAccessed(), MakeItem<TReference>()->DateAccessed());
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ItemsTest, ListOperations) {
