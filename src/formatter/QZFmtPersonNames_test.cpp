@@ -66,7 +66,9 @@ TEST_F(FmtPersonNamesTest, EmptyListsReadEmptyAndAnEmptySourceEmptiesInPlace) {
   // Each value alone makes a list not blank.
   const std::function<void(TFmtPersonNames&)> setters[] = {
       [](TFmtPersonNames& N) { N.Names().Parse(u"Berg, Jan"); },
-      [](TFmtPersonNames& N) { N.NamesFmt().push_back({u"Berg J", 0}); },
+      [](TFmtPersonNames& N) {
+        N.NamesFmt().push_back({u"Berg J", 0});
+      },
       [](TFmtPersonNames& N) { N.SetNamesFmtCount(1); },
       [](TFmtPersonNames& N) { N.SetSuffix(u" et al."); },
       [](TFmtPersonNames& N) { N.SetAnonymousText(u"Anon."); },

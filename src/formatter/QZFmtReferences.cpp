@@ -81,7 +81,7 @@ const TFmtReference::TCitationTexts& TFmtReference::ReadTexts() const noexcept {
   return FTexts ? *FTexts : kNone;
 }
 
-void TFmtReference::SetText(WideString TCitationTexts::* Text, const WideString& Value) {
+void TFmtReference::SetText(WideString TCitationTexts::*Text, const WideString& Value) {
   if (!FTexts && Value.empty()) return;
   if (!FTexts) FTexts = std::make_unique<TCitationTexts>();
   (*FTexts).*Text = Value;

@@ -227,7 +227,7 @@ class TFmtReference : public TReference {
     WideString DBUID;
   };
   const TCitationTexts& ReadTexts() const noexcept;
-  void SetText(WideString TCitationTexts::* Text, const WideString& Value);
+  void SetText(WideString TCitationTexts::*Text, const WideString& Value);
 
   bool FCitOmitAuthors = false;
   bool FCitOmitYear = false;

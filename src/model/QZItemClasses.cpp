@@ -374,8 +374,8 @@ namespace {
 std::shared_ptr<TItemDetailStringList> NewDetailList(TQZItemType ItemType) {
   const bool webHost = GetBuildProfile() == TBuildProfile::bpWebHost ||
                        GetBuildProfile() == TBuildProfile::bpWebHostWPS;
-  return std::make_shared<TItemDetailStringList>(
-      webHost ? 271 : 31, GetItemMetaDataManager()->GetFieldDefs(ItemType));
+  return std::make_shared<TItemDetailStringList>(webHost ? 271 : 31,
+                                                 GetItemMetaDataManager()->GetFieldDefs(ItemType));
 }
 
 }  // namespace
@@ -409,7 +409,9 @@ void TCategorizedItem::OwnDetails() {
   own->SetCaseSensitive(shared->CaseSensitive());
   own->SetDuplicates(shared->Duplicates());
   own->SetCapacity(shared->Count());
-  for (int32_t i = 0; i < shared->Count(); ++i) own->AddObject(shared->Strings(i), shared->Objects(i));
+  for (int32_t i = 0; i < shared->Count(); ++i) {
+    own->AddObject(shared->Strings(i), shared->Objects(i));
+  }
   if (shared->Sorted()) own->SetSorted(true);
   own->SetNotify([this](int32_t Index, bool Deleted) { DetailChanged(Index, Deleted); });
   FDetails = std::move(own);

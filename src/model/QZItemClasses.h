@@ -327,7 +327,9 @@ class TCategorizedItem : public TQZItem {
   // Makes the detail list on first use and, for a stored item with a loader that is not
   // loading, loads it. An item and its copies share one list until one of them changes it
   // (copy on write): the list answered here is the item's own, so that a caller may change it;
-  // the item's own readers (ValueView, GetValues and the like) never take a copy.
+  // the item's own readers (ValueView, GetValues and the like) never take a copy. A caller
+  // changes lines only through a list asked for after the item was last copied: an earlier
+  // answer may be the list the copy now shares.
   TItemDetailStringList& Details();
   // Replaces the detail lines by Value's lines with their objects (nullptr: no lines).
   void SetDetails(const TWideStringList* Value);

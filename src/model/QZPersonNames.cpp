@@ -580,9 +580,8 @@ int32_t TPersonNames::Parse(WideStringView ANames) {
   }
   TNameVector& names = Own();
   names.reserve(items);
-  ForEachWideTextItemQuoted(ANames, [&names](const WideString& item) {
-    names.emplace_back().Parse(item, false);
-  });
+  ForEachWideTextItemQuoted(
+      ANames, [&names](const WideString& item) { names.emplace_back().Parse(item, false); });
   return Count();
 }
 

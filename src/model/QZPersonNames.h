@@ -207,9 +207,7 @@ class TPersonNames : public TPersistent {
   // part with all its names, so two such lists match only with equal counts.
   bool Like(const TPersonNames& ANames, int32_t NameCnt, int32_t InitialLen) const;
 
-  int32_t Count() const noexcept {
-    return FNames ? static_cast<int32_t>(FNames->size()) : 0;
-  }
+  int32_t Count() const noexcept { return FNames ? static_cast<int32_t>(FNames->size()) : 0; }
   // An index outside the list raises EListError. The writable form takes a list of its own.
   TPersonName& Names(int32_t Index);
   const TPersonName& Names(int32_t Index) const;
