@@ -26,6 +26,11 @@ void TFmtPersonNames::Assign(const TPersistent& Source) {
     TPersistent::Assign(Source);
     return;
   }
+  Assign(*source);
+}
+
+void TFmtPersonNames::Assign(const TFmtPersonNames& Source) {
+  const TFmtPersonNames* source = &Source;
   if (source == this) return;
   FAnonymousText = source->FAnonymousText;
   FNames.Assign(source->FNames);

@@ -33,6 +33,8 @@ class TFmtPersonNames : public TPersistent {
   // Copies AnonymousText, Names, NamesFmt, NamesFmtCount, Suffix and UntranslatedSource of
   // another TFmtPersonNames; any other source raises EConvertError.
   void Assign(const TPersistent& Source) override;
+  // The same from a list known to be one, without the class check.
+  void Assign(const TFmtPersonNames& Source);
 
   // The same parsed names (TPersonNames::SameTo) with equal Suffix and AnonymousText.
   bool SameTo(const TFmtPersonNames& ANames) const;
