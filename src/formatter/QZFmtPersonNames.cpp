@@ -45,6 +45,11 @@ void TFmtPersonNames::Assign(const TPersistent& Source) {
     TPersistent::Assign(Source);
     return;
   }
+  Assign(*source);
+}
+
+void TFmtPersonNames::Assign(const TFmtPersonNames& Source) {
+  const TFmtPersonNames* source = &Source;
   if (source == this) return;
   if (source->IsBlank()) {
     // Emptied in place: a caller may still hold this list's names.

@@ -38,6 +38,8 @@ class TFmtPersonNames : public TPersistent {
   // another TFmtPersonNames; any other source raises EConvertError. The parsed names are
   // shared until either list changes them (TPersonNames).
   void Assign(const TPersistent& Source) override;
+  // The same from a list known to be one, without the class check.
+  void Assign(const TFmtPersonNames& Source);
 
   // The same parsed names (TPersonNames::SameTo) with equal Suffix and AnonymousText.
   bool SameTo(const TFmtPersonNames& ANames) const;

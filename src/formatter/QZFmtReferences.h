@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "base/QZXBase.h"
@@ -256,7 +257,13 @@ class TFmtReferences : public TReferences {
   // The formatted reference at a position; nullptr for an item of another class; a position
   // outside the list raises EListError.
   TFmtReference* GetItems(int32_t Index) const {
-    return dynamic_cast<TFmtReference*>(TCategorizedItems::GetItems(Index));
+    TCategorizedItem* item = TCategorizedItems::GetItems(Index);
+    // The formatter's loops read every reference many times: the exact class, which is what
+    // the list holds, is told by one comparison instead of a walk of the class tree.
+    if (item != nullptr && typeid(*item) == typeid(TFmtReference)) {
+      return static_cast<TFmtReference*>(item);
+    }
+    return dynamic_cast<TFmtReference*>(item);
   }
   TFmtReference* Items(int32_t Index) const { return GetItems(Index); }
 };

@@ -22,6 +22,8 @@ QZ_PUBLISH(TReferences);
 
 namespace {
 
+constexpr WideStringView kAuthorName = u"author";
+
 // The number of children an item element must have.
 constexpr int kItemChildCount = 10;
 
@@ -294,6 +296,7 @@ TCategorizedItem::TCategorizedItem(TQZCateItemType AItemType) : TQZItem(AItemTyp
 TCategorizedItem::~TCategorizedItem() = default;
 
 bool TCategorizedItem::DoGetValue(WideStringView, WideString&) { return false; }
+const WideString* TCategorizedItem::HeldValue(WideStringView) const noexcept { return nullptr; }
 
 bool TCategorizedItem::DoSetValue(const WideString&, const WideString&) { return false; }
 
@@ -510,7 +513,10 @@ WideStringView TCategorizedItem::ValueView(WideStringView Name, WideString& Buff
     return Buffer;
   };
   if (Name.empty()) return {};
+  if (const WideString* held = HeldValue(Name)) return *held;
   if (DoGetValue(Name, Buffer)) return Buffer;
+  // The names of the item's own properties; a detail's name starts with "_".
+  if (Name.front() == u'_') return DetailView(Name, Buffer);
   if (Name == u"id") return made(IntToStr(ID()));
   if (Name == u"title") return Title();
   if (Name == u"temp") return Temp();
@@ -525,13 +531,23 @@ WideStringView TCategorizedItem::ValueView(WideStringView Name, WideString& Buff
   if (Name == u"tag") return made(IntToStr(FTag));
   if (Name == u"uid") return made(GUIDToWideString(FUID));
   if (Name == u"is_read") return FIsRead ? u"1" : u"0";
+  return DetailView(Name, Buffer);
+}
+
+WideStringView TCategorizedItem::DetailView(WideStringView Name, WideString& Buffer) {
+  auto made = [&Buffer](WideString Value) -> WideStringView {
+    Buffer = std::move(Value);
+    return Buffer;
+  };
   const WideStringView value = ReadDetails().ValueView(Name);
-  // Most values asked for are empty; an empty date stays empty without the type's lookup.
+  // Most values asked for are empty or no count of minutes (a date is stored as one): those
+  // stay as they are without the type's lookup.
   if (value.empty()) return {};
+  const TDateTime d = MinutesStrToDateTime(value);
+  if (d == MinutesOrigin) return value;
   const TFieldType type = TemplateFieldType(Name);
   if (type == ftDate || type == ftDateTime) {
-    const TDateTime d = MinutesStrToDateTime(value);
-    if (d != MinutesOrigin) return made(type == ftDate ? DateToStrISO(d) : DateTimeToStrISO(d));
+    return made(type == ftDate ? DateToStrISO(d) : DateTimeToStrISO(d));
   }
   return value;
 }
@@ -726,6 +742,10 @@ bool TNote::DoGetValue(WideStringView Name, WideString& Value) {
   return true;
 }
 
+const WideString* TNote::HeldValue(WideStringView Name) const noexcept {
+  return Name == kAuthorName ? &FAuthor : nullptr;
+}
+
 bool TNote::DoSetValue(const WideString& Name, const WideString& Value) {
   if (Name != u"author") return TCategorizedItem::DoSetValue(Name, Value);
   SetAuthor(Value);
@@ -818,15 +838,19 @@ void TReference::SetUserSubjectId(const WideString& Value) {
 }
 
 bool TReference::DoGetValue(WideStringView Name, WideString& Value) {
-  if (Name == u"author") {
+  if (Name == kAuthorName) {
     Value = FAuthor;
     return true;
   }
-  if (Name == u"year") {
+  if (Name == WideStringView(u"year")) {
     Value = FYear != 0 ? IntToStr(FYear) : WideString();
     return true;
   }
   return TCategorizedItem::DoGetValue(Name, Value);
+}
+
+const WideString* TReference::HeldValue(WideStringView Name) const noexcept {
+  return Name == kAuthorName ? &FAuthor : nullptr;
 }
 
 bool TReference::DoSetValue(const WideString& Name, const WideString& Value) {

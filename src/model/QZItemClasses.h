@@ -295,6 +295,9 @@ class TCategorizedItem : public TQZItem {
   // Hooks that GetValues and SetValues try first; false here.
   virtual bool DoGetValue(WideStringView Name, WideString& Value);
   virtual bool DoSetValue(const WideString& Name, const WideString& Value);
+  // A value of a name that DoGetValue answers which the item holds as it is (a reference's or a
+  // note's author), so that ValueView lends it without a copy; nullptr here.
+  virtual const WideString* HeldValue(WideStringView Name) const noexcept;
   // The list of the split parts of all fields of a multi-part type; nullptr here.
   virtual TWideStringList* GetMPList(TMPFieldType FieldType);
   // Records the changed multi-part types; notes and references rebuild their split lists.
@@ -403,6 +406,8 @@ class TCategorizedItem : public TQZItem {
   void OwnDetails();
   // Takes the detail list of another item of the same type as its copy would (SetDetails).
   void ShareDetails(const TCategorizedItem& Source);
+  // ValueView of a name that only the detail lines answer.
+  WideStringView DetailView(WideStringView Name, WideString& Buffer);
   TDateTime GetDateDetail(WideStringView Name);
   void SetDateDetail(WideStringView Name, TDateTime Value);
 
@@ -444,6 +449,7 @@ class TNote : public TCategorizedItem {
   void LoadAll() override;
   bool DoGetValue(WideStringView Name, WideString& Value) override;
   bool DoSetValue(const WideString& Name, const WideString& Value) override;
+  const WideString* HeldValue(WideStringView Name) const noexcept override;
   TWideStringList* GetMPList(TMPFieldType FieldType) override;
   void MPFieldsChanged(TMPFieldTypes FieldTypes, int32_t Index, bool Deleted) override;
 
@@ -483,6 +489,7 @@ class TReference : public TCategorizedItem {
   TItemPtr<TQZItem> Create() const override;
   bool DoGetValue(WideStringView Name, WideString& Value) override;
   bool DoSetValue(const WideString& Name, const WideString& Value) override;
+  const WideString* HeldValue(WideStringView Name) const noexcept override;
   TWideStringList* GetMPList(TMPFieldType FieldType) override;
   void MPFieldsChanged(TMPFieldTypes FieldTypes, int32_t Index, bool Deleted) override;
 

@@ -12,6 +12,7 @@
 #include "model/ModelTestEnv_test.h"
 #include "testsupport/ExpectRaises.h"
 #include "testsupport/FuzzCorpus.h"
+#include "testsupport/TextHelpers.h"
 #include "foundation/xml/QZXXml.h"
 
 namespace qz {
@@ -311,6 +312,33 @@ TEST_F(ItemsTest, DateFieldsStoreMinutesAndShowIsoDates) {
   EXPECT_EQ(ref->Details().Values(u"_created"), DateTimeToMinutesStr(EncodeDate(2000, 1, 2)));
   ref->SetKeywords(u"k1; k2");
   EXPECT_EQ(ref->GetValues(u"_keywords"), u"k1; k2");
+  // A number in a field of another type is no date.
+  ref->SetValues(u"_volume", u"30000000");
+  EXPECT_EQ(ref->GetValues(u"_volume"), u"30000000");
+}
+
+// The author is lent as the item holds it, like a detail; the names of properties and of
+// details read alike through the view and the copy.
+TEST_F(ItemsTest, ValueViewLendsWhatTheItemHolds) {
+  auto ref = MakeItem<TReference>();
+  ref->SetAuthor(u"Smith, John; Doe, Jane");
+  ref->SetYear(2001);
+  ref->SetValues(u"_journal", u"Nature");
+  ref->SetStar(3);
+  WideString buffer = u"untouched";
+  const WideStringView author = ref->ValueView(u"author", buffer);
+  EXPECT_EQ(author.data(), ref->Author().data());
+  EXPECT_EQ(buffer, u"untouched");
+  EXPECT_EQ(ref->ValueView(u"_journal", buffer), u"Nature");
+  for (const char16_t* name : {u"author", u"year", u"_journal", u"star", u"_none", u"none"}) {
+    SCOPED_TRACE(test::U8(name));
+    EXPECT_EQ(ref->ValueView(name, buffer), ref->GetValues(name));
+  }
+  EXPECT_EQ(ref->GetValues(u"year"), u"2001");
+  EXPECT_EQ(ref->GetValues(u"star"), u"3");
+  auto note = MakeItem<TNote>();
+  note->SetAuthor(u"Me");
+  EXPECT_EQ(note->ValueView(u"author", buffer).data(), note->Author().data());
 }
 
 TEST_F(ItemsTest, LoadingStateKeepsTheItemCleanButNotesDetailChanges) {

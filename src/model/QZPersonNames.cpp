@@ -28,6 +28,20 @@ uint32_t ElfHashFrom(uint32_t H, WideStringView S) noexcept {
   return H;
 }
 
+// ElfHashFrom over the upper case of S: a text in ASCII is folded as it is hashed, without the
+// copy that the upper case of any other text needs.
+uint32_t ElfHashUpperFrom(uint32_t H, WideStringView S) {
+  if (!std::all_of(S.begin(), S.end(), [](WideChar c) { return c < 0x80; })) {
+    return ElfHashFrom(H, WideUpperCase(S));
+  }
+  for (WideChar c : S) {
+    if (c >= u'a' && c <= u'z') c = static_cast<WideChar>(c - 32);
+    H = ElfHashByte(H, static_cast<uint8_t>(c & 0xFF));
+    H = ElfHashByte(H, static_cast<uint8_t>(c >> 8));
+  }
+  return H;
+}
+
 WideString JoinBlank(const WideString& Front, const WideString& Back) {
   if (Front.empty()) return Back;
   if (Back.empty()) return Front;
@@ -262,6 +276,11 @@ void TPersonName::Assign(const TPersistent& Source) {
     TPersistent::Assign(Source);
     return;
   }
+  Assign(*source);
+}
+
+void TPersonName::Assign(const TPersonName& Source) {
+  const TPersonName* source = &Source;
   if (source == this) return;
   FGivenNameCount = source->FGivenNameCount;
   FHashSurname = source->FHashSurname;
@@ -288,10 +307,10 @@ bool TPersonName::Parse(const WideString& AName, bool ForceSurnameFirst) {
   const std::vector<WideString>& given = parser.GivenNames();
   FGivenNameCount = static_cast<int32_t>(std::min(given.size(), kGivenSlots));
   for (size_t i = 0; i < kGivenSlots; ++i) SetGiven(i, i < given.size() ? given[i] : WideString());
-  FHashSurname = ElfHashFrom(0, WideUpperCase(FSurname));
+  FHashSurname = ElfHashUpperFrom(0, FSurname);
   FHashGivenNames = 0;
   for (int32_t i = 0; i < FGivenNameCount; ++i) {
-    FHashGivenNames = ElfHashFrom(FHashGivenNames, WideUpperCase(Given(static_cast<size_t>(i))));
+    FHashGivenNames = ElfHashUpperFrom(FHashGivenNames, Given(static_cast<size_t>(i)));
   }
   return result;
 }
@@ -566,6 +585,11 @@ void TPersonNames::Assign(const TPersistent& Source) {
     TPersistent::Assign(Source);
     return;
   }
+  Assign(*source);
+}
+
+void TPersonNames::Assign(const TPersonNames& Source) {
+  const TPersonNames* source = &Source;
   if (source == this) return;
   FNames = source->FNames;
 }

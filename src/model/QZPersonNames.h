@@ -85,6 +85,8 @@ class TPersonName : public TPersistent {
   // Copies every part, the hashes and both flags of another TPersonName; any other source
   // raises EConvertError.
   void Assign(const TPersistent& Source) override;
+  // The same from a name known to be one, without the class check.
+  void Assign(const TPersonName& Source);
 
   // Parses AName with the process-wide parser; keeps at most four given names and sets both
   // hashes. Answers what the parser answers.
@@ -194,6 +196,8 @@ class TPersonNames : public TPersistent {
   // The names of another TPersonNames (shared until either list changes); any other source
   // raises EConvertError.
   void Assign(const TPersistent& Source) override;
+  // The same from a list known to be one, without the class check.
+  void Assign(const TPersonNames& Source);
 
   // Splits ANames at ";", the full-width semicolon and line ends (curly quotation marks read as
   // straight ones) and parses each item into a new name; an item without letters still adds an
