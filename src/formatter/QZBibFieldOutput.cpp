@@ -24,9 +24,11 @@ WideString TwinValue(const TFmtRunContext& AContext, TFmtReference& ARef,
 // The list of a name field, parsed from the field when it holds no names yet.
 TFmtPersonNames& ParsedList(TFmtReference& ARef, TFmtPersonNames& AList,
                             WideStringView AFieldName) {
-  if (AList.Names().Count() == 0) {
+  // A list that stays empty is not given values of its own.
+  if (std::as_const(AList).Names().Count() == 0) {
     WideString buffer;
-    AList.Names().Parse(ARef.ValueView(AFieldName, buffer));
+    const WideStringView text = ARef.ValueView(AFieldName, buffer);
+    if (!text.empty()) AList.Names().Parse(text);
   }
   return AList;
 }

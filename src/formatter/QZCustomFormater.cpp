@@ -216,7 +216,12 @@ void TQZCustomFormater::OutputTextRuns(const WideString& AText, const TQZStyleFo
   std::size_t start = 0;  // the pending piece runs from here
   std::size_t i = 0;
   auto outputPiece = [&](std::size_t Stop) {
-    OutputText(AText.substr(start, Stop - start), AFont, AFlush);
+    // A text without breaks or escapes, the usual one, goes on as it is, without a copy.
+    if (start == 0 && Stop == n) {
+      OutputText(AText, AFont, AFlush);
+    } else {
+      OutputText(AText.substr(start, Stop - start), AFont, AFlush);
+    }
   };
   // The last character is never examined: it stays in the final piece.
   while (n > 0 && i < n - 1) {

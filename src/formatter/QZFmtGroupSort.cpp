@@ -165,6 +165,7 @@ TGroupKeys KeysOf(TFmtRefGroup& Group, TSCSortType SortType,
     k.Order = Group.CitationIndex();
   } else if (SortType == scstByFields && k.HasRefs) {
     TFmtReference& first = *Group.References().GetItems(0);
+    k.Keys.reserve(static_cast<size_t>(SortOrder.Count()));
     for (int32_t j = 0; j < SortOrder.Count(); ++j) {
       k.Keys.push_back(KeyOf(first, SortOrder.Items(j), *Texts));
     }

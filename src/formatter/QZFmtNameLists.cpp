@@ -181,9 +181,9 @@ int32_t FormatNameList(TFmtPersonNames* Names, const TFmtPersonNames* TransNames
   // The WPS web host writes names by one set of lists and joins every twin, even an empty one.
   const bool wps = Setting.WpsHost;
   const TQZStyleAuthorLists& writer = OtherLists != nullptr && !wps ? *OtherLists : Lists;
-  if (Names == nullptr || Names->Names().Count() == 0) return 0;
+  if (Names == nullptr || std::as_const(*Names).Names().Count() == 0) return 0;
 
-  const TPersonNames& names = Names->Names();
+  const TPersonNames& names = std::as_const(*Names).Names();
   const TPersonNames* twins = TransNames != nullptr ? &TransNames->Names() : nullptr;
   const bool withTwins = Setting.TranslatedCombine &&
                          (wps ? !Setting.TransAuthorTied : Setting.TransAuthorMixedCross) &&

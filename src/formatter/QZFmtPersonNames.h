@@ -24,35 +24,45 @@ struct TFmtNameEntry {
 };
 using TFmtNameList = std::vector<TFmtNameEntry>;
 
+// Every reference of a pass carries nine of these and most stay empty, so a list holds its
+// values in a block made on the first change: an empty list is one pointer, reading it
+// answers empty values, and assigning an empty list to an empty one makes nothing.
 class TFmtPersonNames : public TPersistent {
   QZ_PUBLISHED(TFmtPersonNames, TPersistent);
 
  public:
   TFmtPersonNames() = default;
+  ~TFmtPersonNames() override;
 
   // Copies AnonymousText, Names, NamesFmt, NamesFmtCount, Suffix and UntranslatedSource of
-  // another TFmtPersonNames; any other source raises EConvertError.
+  // another TFmtPersonNames; any other source raises EConvertError. The parsed names are
+  // shared until either list changes them (TPersonNames).
   void Assign(const TPersistent& Source) override;
+  // The same from a list known to be one, without the class check.
+  void Assign(const TFmtPersonNames& Source);
 
   // The same parsed names (TPersonNames::SameTo) with equal Suffix and AnonymousText.
   bool SameTo(const TFmtPersonNames& ANames) const;
   // Written the same way: equal NamesFmtCount, formatted lists equal as texts without regard to
   // letter case, equal Suffix and AnonymousText. Tells repeated authors.
   bool Like(const TFmtPersonNames& ANames) const;
+  // No values at all: no names, no formatted entries, no texts and no count.
+  bool IsBlank() const noexcept;
 
   // Written in place of the names of an anonymous work; empty otherwise.
-  const WideString& AnonymousText() const noexcept { return FAnonymousText; }
-  void SetAnonymousText(const WideString& Value) { FAnonymousText = Value; }
-  TPersonNames& Names() noexcept { return FNames; }
-  const TPersonNames& Names() const noexcept { return FNames; }
-  TFmtNameList& NamesFmt() noexcept { return FNamesFmt; }
-  const TFmtNameList& NamesFmt() const noexcept { return FNamesFmt; }
+  const WideString& AnonymousText() const noexcept { return Read().AnonymousText; }
+  void SetAnonymousText(const WideString& Value);
+  // The writable forms make the list's block; a reader that only looks reads the const forms.
+  TPersonNames& Names() { return Write().Names; }
+  const TPersonNames& Names() const noexcept { return Read().Names; }
+  TFmtNameList& NamesFmt() { return Write().NamesFmt; }
+  const TFmtNameList& NamesFmt() const noexcept { return Read().NamesFmt; }
   // The number of names left when a shortening rule applied, else 0.
-  int32_t NamesFmtCount() const noexcept { return FNamesFmtCount; }
-  void SetNamesFmtCount(int32_t Value) noexcept { FNamesFmtCount = Value; }
+  int32_t NamesFmtCount() const noexcept { return Read().NamesFmtCount; }
+  void SetNamesFmtCount(int32_t Value);
   // Written after the formatted names.
-  const WideString& Suffix() const noexcept { return FSuffix; }
-  void SetSuffix(const WideString& Value) { FSuffix = Value; }
+  const WideString& Suffix() const noexcept { return Read().Suffix; }
+  void SetSuffix(const WideString& Value);
   // The text Names was parsed from when that text held no CJK name (nothing to translate);
   // empty when not known. Lets a reference translate each role once: a role whose text is
   // still this one has its names and its (empty) translation already.
@@ -60,13 +70,21 @@ class TFmtPersonNames : public TPersistent {
   void SetUntranslatedSource(WideStringView Value);
 
  private:
-  WideString FAnonymousText;
-  TPersonNames FNames;
-  TFmtNameList FNamesFmt;
-  int32_t FNamesFmtCount = 0;
-  WideString FSuffix;
-  // Held apart: most lists of a reference never have one, and every reference has nine lists.
-  std::unique_ptr<WideString> FUntranslatedSource;
+  struct TValues {
+    WideString AnonymousText;
+    TPersonNames Names;
+    TFmtNameList NamesFmt;
+    int32_t NamesFmtCount = 0;
+    WideString Suffix;
+    // Shared with the copies: it only ever changes as a whole.
+    std::shared_ptr<const WideString> UntranslatedSource;
+  };
+  static const TValues& NoValues() noexcept;
+  const TValues& Read() const noexcept { return FValues ? *FValues : NoValues(); }
+  TValues& Write();
+
+  // nullptr until the first change.
+  std::unique_ptr<TValues> FValues;
 };
 
 }  // namespace qz

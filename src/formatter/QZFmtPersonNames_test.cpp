@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "foundation/encoding/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
 
@@ -45,6 +47,45 @@ TEST_F(FmtPersonNamesTest, AssignCopiesEveryPart) {
   EXPECT_EQ(copy.Names().Count(), 2);
 
   EXPECT_THROW(copy.Assign(TPersonNames()), EConvertError);
+}
+
+TEST_F(FmtPersonNamesTest, EmptyListsReadEmptyAndAnEmptySourceEmptiesInPlace) {
+  TFmtPersonNames empty;
+  const TFmtPersonNames& reader = empty;
+  EXPECT_TRUE(reader.IsBlank());
+  EXPECT_EQ(reader.Names().Count(), 0);
+  EXPECT_TRUE(reader.NamesFmt().empty());
+  EXPECT_EQ(reader.Suffix(), u"");
+  // Empty values written to an empty list leave it without values.
+  empty.SetSuffix({});
+  empty.SetAnonymousText({});
+  empty.SetNamesFmtCount(0);
+  empty.SetUntranslatedSource({});
+  EXPECT_TRUE(reader.IsBlank());
+
+  // Each value alone makes a list not blank.
+  const std::function<void(TFmtPersonNames&)> setters[] = {
+      [](TFmtPersonNames& N) { N.Names().Parse(u"Berg, Jan"); },
+      [](TFmtPersonNames& N) {
+        N.NamesFmt().push_back({u"Berg J", 0});
+      },
+      [](TFmtPersonNames& N) { N.SetNamesFmtCount(1); },
+      [](TFmtPersonNames& N) { N.SetSuffix(u" et al."); },
+      [](TFmtPersonNames& N) { N.SetAnonymousText(u"Anon."); },
+      [](TFmtPersonNames& N) { N.SetUntranslatedSource(u"Berg, Jan"); },
+  };
+  for (const auto& set : setters) {
+    TFmtPersonNames one;
+    set(one);
+    EXPECT_FALSE(one.IsBlank());
+    // Assigning an empty list empties every value, and the list's names stay where they were.
+    const TPersonNames* names = &one.Names();
+    one.Assign(empty);
+    EXPECT_TRUE(one.IsBlank());
+    EXPECT_EQ(&one.Names(), names);
+    EXPECT_TRUE(one.SameTo(TFmtPersonNames()));
+    EXPECT_TRUE(one.Like(TFmtPersonNames()));
+  }
 }
 
 TEST_F(FmtPersonNamesTest, SameToComparesParsedNamesAndTexts) {

@@ -1,5 +1,7 @@
 #include "formatter/QZFmtReferences.h"
 
+#include <utility>
+
 #include "formatter/QZFmtNameLists.h"
 #include "foundation/text/QZXUtils.h"
 #include "foundation/text/WideStrings.h"
@@ -27,6 +29,12 @@ bool TextToBoolOrFalse(const WideString& Text) noexcept {
   int32_t number = 0;
   if (TryStrToInt(Text, number)) return number != 0;
   return SameText(Text, u"True");
+}
+
+// Empties the parsed names of a list that has any; an empty list is left as it is, without
+// values of its own.
+void ClearNames(TFmtPersonNames& List) {
+  if (std::as_const(List).Names().Count() > 0) List.Names().Clear();
 }
 
 void AddExtra(TWideStringList& List, WideStringView Name, const WideString& Value) {
@@ -68,16 +76,28 @@ TFmtRunValues& TFmtRunValues::operator=(const TFmtRunValues& Other) {
 
 TFmtReference::~TFmtReference() = default;
 
+const TFmtReference::TCitationTexts& TFmtReference::ReadTexts() const noexcept {
+  static const TCitationTexts kNone;
+  return FTexts ? *FTexts : kNone;
+}
+
+void TFmtReference::SetText(WideString TCitationTexts::*Text, const WideString& Value) {
+  if (!FTexts && Value.empty()) return;
+  if (!FTexts) FTexts = std::make_unique<TCitationTexts>();
+  (*FTexts).*Text = Value;
+}
+
 void TFmtReference::Assign(const TPersistent& Source) {
   TReference::Assign(Source);
   const auto* src = dynamic_cast<const TFmtReference*>(&Source);
   if (src == nullptr || src == this) return;
-  FDBUID = src->FDBUID;
+  if (src->FTexts) {
+    FTexts = std::make_unique<TCitationTexts>(*src->FTexts);
+  } else {
+    FTexts.reset();
+  }
   FCitOmitAuthors = src->FCitOmitAuthors;
   FCitOmitYear = src->FCitOmitYear;
-  FCitPages = src->FCitPages;
-  FCitPrefix = src->FCitPrefix;
-  FCitSuffix = src->FCitSuffix;
   FRun.AuthorNames.Assign(src->FRun.AuthorNames);
   FRun.EditorNames.Assign(src->FRun.EditorNames);
   FRun.OtherNames.Assign(src->FRun.OtherNames);
@@ -108,13 +128,15 @@ TItemPtr<TQZItem> TFmtReference::Create() const { return MakeItem<TFmtReference>
 void TFmtReference::ClearExtraInfo() noexcept {
   FCitOmitAuthors = false;
   FCitOmitYear = false;
-  FCitPages.clear();
-  FCitPrefix.clear();
-  FCitSuffix.clear();
+  if (FTexts) {
+    FTexts->Pages.clear();
+    FTexts->Prefix.clear();
+    FTexts->Suffix.clear();
+  }
 }
 
 bool TFmtReference::HasExtraInfo() const noexcept {
-  return FCitOmitAuthors || FCitOmitYear || !FCitPrefix.empty() || !FCitSuffix.empty();
+  return FCitOmitAuthors || FCitOmitYear || !CitPrefix().empty() || !CitSuffix().empty();
 }
 
 void TFmtReference::ClearHugeItems() {
@@ -141,21 +163,21 @@ void TFmtReference::DoTranslateNames() {
   for (const Role& role : roles) {
     if (!ValueView(role.TranslatedField, buffer).empty()) continue;
     const WideStringView names = ValueView(role.Field, buffer);
-    TPersonNames& parsed = role.Names.Names();
     if (names.empty()) {
-      // Nothing to parse and nothing to translate.
-      parsed.Clear();
-      role.Translated.Names().Clear();
+      // Nothing to parse and nothing to translate; a list without values stays without.
+      ClearNames(role.Names);
+      ClearNames(role.Translated);
       role.Names.SetUntranslatedSource({});
       continue;
     }
     if (!role.Names.UntranslatedSource().empty() && role.Names.UntranslatedSource() == names) {
       continue;
     }
+    TPersonNames& parsed = role.Names.Names();
     parsed.Parse(names);
     const WideString translated = TranslateNamesToPinyin(parsed, names);
     if (translated.empty()) {
-      role.Translated.Names().Clear();
+      ClearNames(role.Translated);
       role.Names.SetUntranslatedSource(names);
       continue;
     }
@@ -167,13 +189,13 @@ void TFmtReference::DoTranslateNames() {
 
 int32_t TFmtReference::GetPluralCount(const WideString& AField) {
   if (AField.empty()) {
-    if (FCitPages.empty()) return 0;
-    return FCitPages.find_first_of(u",-;") != WideString::npos ? 2 : 1;
+    if (CitPages().empty()) return 0;
+    return CitPages().find_first_of(u",-;") != WideString::npos ? 2 : 1;
   }
-  if (AField == u"_secondary_author") return FRun.EditorNames.Names().Count();
+  if (AField == u"_secondary_author") return std::as_const(FRun.EditorNames).Names().Count();
   if (AField == u"_pages") return FRun.PageCount;
   if (AField == u"_volume") return FRun.VolumeCount;
-  if (AField == u"author") return FRun.AuthorNames.Names().Count();
+  if (AField == u"author") return std::as_const(FRun.AuthorNames).Names().Count();
   const WideString value = GetValues(AField);
   if (GetItemMetaDataManager()->GetFieldDefs(itRef)->GetFields(AField)->FieldType() == ftName) {
     // A list of its own: the tertiary authors' formatted names stay as they are.
@@ -201,27 +223,27 @@ void TFmtReference::AfterLoadFromNode() { DoTranslateNames(); }
 
 void TFmtReference::SetExtraValue(const WideString& Name, const WideString& Value) {
   if (Name == kExtraDBUID) {
-    FDBUID = Value;
+    SetDBUID(Value);
   } else if (Name == kExtraCitOmitAuthors) {
     FCitOmitAuthors = TextToBoolOrFalse(Value);
   } else if (Name == kExtraCitOmitYear) {
     FCitOmitYear = TextToBoolOrFalse(Value);
   } else if (Name == kExtraCitPages) {
-    FCitPages = Value;
+    SetCitPages(Value);
   } else if (Name == kExtraCitPrefix) {
-    FCitPrefix = Value;
+    SetCitPrefix(Value);
   } else if (Name == kExtraCitSuffix) {
-    FCitSuffix = Value;
+    SetCitSuffix(Value);
   }
 }
 
 void TFmtReference::GetExtraValues(TWideStringList& List) {
-  if (!FDBUID.empty()) AddExtra(List, kExtraDBUID, FDBUID);
+  if (!DBUID().empty()) AddExtra(List, kExtraDBUID, DBUID());
   if (FCitOmitAuthors) AddExtra(List, kExtraCitOmitAuthors, u"1");
   if (FCitOmitYear) AddExtra(List, kExtraCitOmitYear, u"1");
-  if (!FCitPages.empty()) AddExtra(List, kExtraCitPages, FCitPages);
-  if (!FCitPrefix.empty()) AddExtra(List, kExtraCitPrefix, FCitPrefix);
-  if (!FCitSuffix.empty()) AddExtra(List, kExtraCitSuffix, FCitSuffix);
+  if (!CitPages().empty()) AddExtra(List, kExtraCitPages, CitPages());
+  if (!CitPrefix().empty()) AddExtra(List, kExtraCitPrefix, CitPrefix());
+  if (!CitSuffix().empty()) AddExtra(List, kExtraCitSuffix, CitSuffix());
 }
 
 // ---------------------------------------------------------------------------------------------

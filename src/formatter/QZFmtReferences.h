@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "base/QZXBase.h"
@@ -135,15 +136,15 @@ class TFmtReference : public TReference {
   void SetCitOmitAuthors(bool Value) noexcept { FCitOmitAuthors = Value; }
   bool CitOmitYear() const noexcept { return FCitOmitYear; }
   void SetCitOmitYear(bool Value) noexcept { FCitOmitYear = Value; }
-  const WideString& CitPages() const noexcept { return FCitPages; }
-  void SetCitPages(const WideString& Value) { FCitPages = Value; }
-  const WideString& CitPrefix() const noexcept { return FCitPrefix; }
-  void SetCitPrefix(const WideString& Value) { FCitPrefix = Value; }
-  const WideString& CitSuffix() const noexcept { return FCitSuffix; }
-  void SetCitSuffix(const WideString& Value) { FCitSuffix = Value; }
+  const WideString& CitPages() const noexcept { return ReadTexts().Pages; }
+  void SetCitPages(const WideString& Value) { SetText(&TCitationTexts::Pages, Value); }
+  const WideString& CitPrefix() const noexcept { return ReadTexts().Prefix; }
+  void SetCitPrefix(const WideString& Value) { SetText(&TCitationTexts::Prefix, Value); }
+  const WideString& CitSuffix() const noexcept { return ReadTexts().Suffix; }
+  void SetCitSuffix(const WideString& Value) { SetText(&TCitationTexts::Suffix, Value); }
   // The library database the reference came from.
-  const WideString& DBUID() const noexcept { return FDBUID; }
-  void SetDBUID(const WideString& Value) { FDBUID = Value; }
+  const WideString& DBUID() const noexcept { return ReadTexts().DBUID; }
+  void SetDBUID(const WideString& Value) { SetText(&TCitationTexts::DBUID, Value); }
 
   // Name lists: "author", "_secondary_author", "_subsidiary_author", "_tertiary_author", their
   // translated twins, and one that no part of the formatter fills.
@@ -218,12 +219,20 @@ class TFmtReference : public TReference {
   ~TFmtReference() override;
 
  private:
+  // The citation's texts and DBUID: most references have none, so they are held in a block
+  // made when the first is set.
+  struct TCitationTexts {
+    WideString Pages;
+    WideString Prefix;
+    WideString Suffix;
+    WideString DBUID;
+  };
+  const TCitationTexts& ReadTexts() const noexcept;
+  void SetText(WideString TCitationTexts::*Text, const WideString& Value);
+
   bool FCitOmitAuthors = false;
   bool FCitOmitYear = false;
-  WideString FCitPages;
-  WideString FCitPrefix;
-  WideString FCitSuffix;
-  WideString FDBUID;
+  std::unique_ptr<TCitationTexts> FTexts;
   TFmtRefGroupList FGroups;
   int32_t FIndex = 0;
   TFmtRunValues FRun;
@@ -248,7 +257,13 @@ class TFmtReferences : public TReferences {
   // The formatted reference at a position; nullptr for an item of another class; a position
   // outside the list raises EListError.
   TFmtReference* GetItems(int32_t Index) const {
-    return dynamic_cast<TFmtReference*>(TCategorizedItems::GetItems(Index));
+    TCategorizedItem* item = TCategorizedItems::GetItems(Index);
+    // The formatter's loops read every reference many times: the exact class, which is what
+    // the list holds, is told by one comparison instead of a walk of the class tree.
+    if (item != nullptr && typeid(*item) == typeid(TFmtReference)) {
+      return static_cast<TFmtReference*>(item);
+    }
+    return dynamic_cast<TFmtReference*>(item);
   }
   TFmtReference* Items(int32_t Index) const { return GetItems(Index); }
 };

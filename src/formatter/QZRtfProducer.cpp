@@ -244,11 +244,18 @@ void TQZRtfProducer::WriteRun(WideStringView AText, const TQZStyleFont* AFont, b
 
 int32_t TQZRtfProducer::FontIndex(const WideString& AName) {
   if (AName.empty()) return -1;
+  if (FLastFontIndex >= 0 && AName == FLastFontName) return FLastFontIndex;
+  int32_t index = -1;
   const auto known = FFontIndexes.find(AName);
-  if (known != FFontIndexes.end()) return known->second;
-  int32_t index = FFonts.IndexOf(AName);
-  if (index < 0) index = FFonts.Add(AName);
-  FFontIndexes.emplace(AName, index);
+  if (known != FFontIndexes.end()) {
+    index = known->second;
+  } else {
+    index = FFonts.IndexOf(AName);
+    if (index < 0) index = FFonts.Add(AName);
+    FFontIndexes.emplace(AName, index);
+  }
+  FLastFontName = AName;
+  FLastFontIndex = index;
   return index;
 }
 

@@ -129,6 +129,9 @@ class TQZRtfProducer : public TQZCustomProducer {
   bool FUseDefaultFont = false;
   // The numbers of the names as runs spelled them, sparing the table's comparison by locale.
   std::unordered_map<WideString, int32_t> FFontIndexes;
+  // The last name asked for and its number: runs mostly repeat their font.
+  WideString FLastFontName;
+  int32_t FLastFontIndex = -1;
   // The run being written; kept to reuse its storage.
   RawByteString FRun;
 };

@@ -22,6 +22,8 @@ QZ_PUBLISH(TReferences);
 
 namespace {
 
+constexpr WideStringView kAuthorName = u"author";
+
 // The number of children an item element must have.
 constexpr int kItemChildCount = 10;
 
@@ -274,9 +276,19 @@ bool TQZRelationItems::IsDirty() const {
 // TCategorizedItem
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The list of changed multi-part field names: sorted, without duplicates.
+std::unique_ptr<TWideStringList> NewMPFieldNameList() {
+  auto list = std::make_unique<TWideStringList>();
+  list->SetDuplicates(TDuplicates::dupIgnore);
+  list->SetSorted(true);
+  return list;
+}
+
+}  // namespace
+
 TCategorizedItem::TCategorizedItem(TQZCateItemType AItemType) : TQZItem(AItemType) {
-  FMPFieldNamesChanged.SetDuplicates(TDuplicates::dupIgnore);
-  FMPFieldNamesChanged.SetSorted(true);
   FMetaTemplate = GetItemMetaDataManager()->GetTemplates(AItemType)->GetTemplates(u"");
   FMetaTemplateName = FMetaTemplate->Name();
 }
@@ -284,6 +296,7 @@ TCategorizedItem::TCategorizedItem(TQZCateItemType AItemType) : TQZItem(AItemTyp
 TCategorizedItem::~TCategorizedItem() = default;
 
 bool TCategorizedItem::DoGetValue(WideStringView, WideString&) { return false; }
+const WideString* TCategorizedItem::HeldValue(WideStringView) const noexcept { return nullptr; }
 
 bool TCategorizedItem::DoSetValue(const WideString&, const WideString&) { return false; }
 
@@ -298,9 +311,10 @@ void TCategorizedItem::Assign(const TPersistent& Source) {
   const auto* src = dynamic_cast<const TCategorizedItem*>(&Source);
   if (src == nullptr || src == this) return;
   if (src->FDetails) {
-    SetDetails(src->FDetails.get());
+    ShareDetails(*src);
   } else {
     FDetails.reset();
+    FDetailsBorrowed = false;
   }
   FMetaTemplate = src->FMetaTemplate;
   FMetaTemplateName = src->FMetaTemplateName;
@@ -320,14 +334,24 @@ void TCategorizedItem::AssignDirtyFlags(const TQZItem& Source) {
   if (src == nullptr || src == this) return;
   FIsDetailsDirty = src->FIsDetailsDirty;
   FMPFieldTypesChanged = src->FMPFieldTypesChanged;
-  FMPFieldNamesChanged.Assign(src->FMPFieldNamesChanged);
+  if (src->FMPFieldNamesChanged) {
+    if (!FMPFieldNamesChanged) FMPFieldNamesChanged = NewMPFieldNameList();
+    FMPFieldNamesChanged->Assign(*src->FMPFieldNamesChanged);
+  } else if (FMPFieldNamesChanged) {
+    FMPFieldNamesChanged->Clear();
+  }
 }
 
 void TCategorizedItem::ClearDirtyFlags() {
   TQZItem::ClearDirtyFlags();
   FIsDetailsDirty = false;
   FMPFieldTypesChanged = TMPFieldTypes();
-  FMPFieldNamesChanged.Clear();
+  FMPFieldNamesChanged.reset();
+}
+
+const TWideStringList& TCategorizedItem::MPFieldNamesChanged() const noexcept {
+  static const TWideStringList kNone;
+  return FMPFieldNamesChanged ? *FMPFieldNamesChanged : kNone;
 }
 
 TItemPtr<TQZItem> TCategorizedItem::Create() const {
@@ -347,16 +371,26 @@ void TCategorizedItem::MakeNew(bool ClearRelations) {
   FMPFieldTypesChanged = AllMPFieldTypes;
 }
 
-TItemDetailStringList& TCategorizedItem::MakeDetails() {
+namespace {
+
+// An empty detail list of an item type, without a handler.
+std::shared_ptr<TItemDetailStringList> NewDetailList(TQZItemType ItemType) {
   const bool webHost = GetBuildProfile() == TBuildProfile::bpWebHost ||
                        GetBuildProfile() == TBuildProfile::bpWebHostWPS;
-  FDetails = std::make_unique<TItemDetailStringList>(
-      webHost ? 271 : 31, GetItemMetaDataManager()->GetFieldDefs(ItemType()));
+  return std::make_shared<TItemDetailStringList>(webHost ? 271 : 31,
+                                                 GetItemMetaDataManager()->GetFieldDefs(ItemType));
+}
+
+}  // namespace
+
+TItemDetailStringList& TCategorizedItem::MakeDetails() {
+  FDetails = NewDetailList(ItemType());
+  FDetailsBorrowed = false;
   FDetails->SetNotify([this](int32_t Index, bool Deleted) { DetailChanged(Index, Deleted); });
   return *FDetails;
 }
 
-TItemDetailStringList& TCategorizedItem::Details() {
+TItemDetailStringList& TCategorizedItem::ReadDetails() {
   if (!FDetails) {
     MakeDetails();
     if (ID() != -1 && State() != isLoading && Loader() != nullptr) Loader()->LoadDetails(*this);
@@ -364,8 +398,49 @@ TItemDetailStringList& TCategorizedItem::Details() {
   return *FDetails;
 }
 
+TItemDetailStringList& TCategorizedItem::Details() {
+  ReadDetails();
+  OwnDetails();
+  return *FDetails;
+}
+
+void TCategorizedItem::OwnDetails() {
+  if (!FDetails || (!FDetailsBorrowed && FDetails.use_count() == 1)) return;
+  const std::shared_ptr<TItemDetailStringList> shared = std::move(FDetails);
+  std::shared_ptr<TItemDetailStringList> own = NewDetailList(ItemType());
+  // The lines keep their definitions: the list has no handler yet to look them up again.
+  own->SetCaseSensitive(shared->CaseSensitive());
+  own->SetDuplicates(shared->Duplicates());
+  own->SetCapacity(shared->Count());
+  for (int32_t i = 0; i < shared->Count(); ++i) {
+    own->AddObject(shared->Strings(i), shared->Objects(i));
+  }
+  if (shared->Sorted()) own->SetSorted(true);
+  own->SetNotify([this](int32_t Index, bool Deleted) { DetailChanged(Index, Deleted); });
+  FDetails = std::move(own);
+  FDetailsBorrowed = false;
+}
+
+void TCategorizedItem::ShareDetails(const TCategorizedItem& Source) {
+  // Lines of another item type carry other definitions: those are copied line by line.
+  if (Source.ItemType() != ItemType() || Source.FDetails->UpdateCount() > 0) {
+    SetDetails(Source.FDetails.get());
+    return;
+  }
+  if (FDetails) CollectMPFieldNames();
+  FDetails = Source.FDetails;
+  FDetailsBorrowed = true;
+  // What copying the lines reports: every line changed, every split list to be made again.
+  FIsDetailsDirty = true;
+  CollectMPFieldNames();
+  MPFieldsChanged(AllMPFieldTypes, -1, false);
+}
+
 void TCategorizedItem::SetDetails(const TWideStringList* Value) {
+  // The lines given may be those of the list about to be copied: they stay alive meanwhile.
+  const std::shared_ptr<TItemDetailStringList> before = FDetails;
   if (!FDetails) MakeDetails();
+  OwnDetails();
   // A list given its own lines must not lose them to the clearing below.
   std::unique_ptr<TWideStringList> copy;
   if (Value == FDetails.get()) {
@@ -417,7 +492,8 @@ void TCategorizedItem::CollectMPFieldNames() {
 }
 
 void TCategorizedItem::AddMPFieldNameChanged(const WideString& Name, TMetaFieldDef* Def) {
-  FMPFieldNamesChanged.AddObject(Name, Def);
+  if (!FMPFieldNamesChanged) FMPFieldNamesChanged = NewMPFieldNameList();
+  FMPFieldNamesChanged->AddObject(Name, Def);
 }
 
 TFieldType TCategorizedItem::TemplateFieldType(WideStringView Name) const {
@@ -437,7 +513,10 @@ WideStringView TCategorizedItem::ValueView(WideStringView Name, WideString& Buff
     return Buffer;
   };
   if (Name.empty()) return {};
+  if (const WideString* held = HeldValue(Name)) return *held;
   if (DoGetValue(Name, Buffer)) return Buffer;
+  // The names of the item's own properties; a detail's name starts with "_".
+  if (Name.front() == u'_') return DetailView(Name, Buffer);
   if (Name == u"id") return made(IntToStr(ID()));
   if (Name == u"title") return Title();
   if (Name == u"temp") return Temp();
@@ -452,13 +531,23 @@ WideStringView TCategorizedItem::ValueView(WideStringView Name, WideString& Buff
   if (Name == u"tag") return made(IntToStr(FTag));
   if (Name == u"uid") return made(GUIDToWideString(FUID));
   if (Name == u"is_read") return FIsRead ? u"1" : u"0";
-  const WideStringView value = Details().ValueView(Name);
-  // Most values asked for are empty; an empty date stays empty without the type's lookup.
+  return DetailView(Name, Buffer);
+}
+
+WideStringView TCategorizedItem::DetailView(WideStringView Name, WideString& Buffer) {
+  auto made = [&Buffer](WideString Value) -> WideStringView {
+    Buffer = std::move(Value);
+    return Buffer;
+  };
+  const WideStringView value = ReadDetails().ValueView(Name);
+  // Most values asked for are empty or no count of minutes (a date is stored as one): those
+  // stay as they are without the type's lookup.
   if (value.empty()) return {};
+  const TDateTime d = MinutesStrToDateTime(value);
+  if (d == MinutesOrigin) return value;
   const TFieldType type = TemplateFieldType(Name);
   if (type == ftDate || type == ftDateTime) {
-    const TDateTime d = MinutesStrToDateTime(value);
-    if (d != MinutesOrigin) return made(type == ftDate ? DateToStrISO(d) : DateTimeToStrISO(d));
+    return made(type == ftDate ? DateToStrISO(d) : DateTimeToStrISO(d));
   }
   return value;
 }
@@ -518,10 +607,13 @@ void TCategorizedItem::ResetRelationFlags() {
   SetRelationFlags(static_cast<int32_t>(flags));
 }
 
-void TCategorizedItem::ReloadDetails() noexcept { FDetails.reset(); }
+void TCategorizedItem::ReloadDetails() noexcept {
+  FDetails.reset();
+  FDetailsBorrowed = false;
+}
 
 TDateTime TCategorizedItem::GetDateDetail(WideStringView Name) {
-  return MinutesStrToDateTime(Details().ValueView(Name));
+  return MinutesStrToDateTime(ReadDetails().ValueView(Name));
 }
 
 void TCategorizedItem::SetDateDetail(WideStringView Name, TDateTime Value) {
@@ -539,7 +631,7 @@ void TCategorizedItem::SetDateModified(TDateTime Value) {
   SetDateDetail(DetailNameModified, Value);
 }
 
-WideString TCategorizedItem::Keywords() { return Details().Values(DetailNameKeywords); }
+WideString TCategorizedItem::Keywords() { return ReadDetails().Values(DetailNameKeywords); }
 
 void TCategorizedItem::SetKeywords(const WideString& Value) {
   Details().SetValues(WideString(DetailNameKeywords), Value);
@@ -650,6 +742,10 @@ bool TNote::DoGetValue(WideStringView Name, WideString& Value) {
   return true;
 }
 
+const WideString* TNote::HeldValue(WideStringView Name) const noexcept {
+  return Name == kAuthorName ? &FAuthor : nullptr;
+}
+
 bool TNote::DoSetValue(const WideString& Name, const WideString& Value) {
   if (Name != u"author") return TCategorizedItem::DoSetValue(Name, Value);
   SetAuthor(Value);
@@ -714,16 +810,47 @@ void TReference::Assign(const TPersistent& Source) {
 
 TItemPtr<TQZItem> TReference::Create() const { return MakeItem<TReference>(); }
 
+namespace {
+const WideString& NoWebValue() noexcept {
+  static const WideString kNone;
+  return kNone;
+}
+}  // namespace
+
+const WideString& TReference::SeqNo() const noexcept {
+  return FWebValues ? FWebValues->SeqNo : NoWebValue();
+}
+
+void TReference::SetSeqNo(const WideString& Value) {
+  if (!FWebValues && Value.empty()) return;
+  if (!FWebValues) FWebValues = std::make_unique<TWebValues>();
+  FWebValues->SeqNo = Value;
+}
+
+const WideString& TReference::UserSubjectId() const noexcept {
+  return FWebValues ? FWebValues->UserSubjectId : NoWebValue();
+}
+
+void TReference::SetUserSubjectId(const WideString& Value) {
+  if (!FWebValues && Value.empty()) return;
+  if (!FWebValues) FWebValues = std::make_unique<TWebValues>();
+  FWebValues->UserSubjectId = Value;
+}
+
 bool TReference::DoGetValue(WideStringView Name, WideString& Value) {
-  if (Name == u"author") {
+  if (Name == kAuthorName) {
     Value = FAuthor;
     return true;
   }
-  if (Name == u"year") {
+  if (Name == WideStringView(u"year")) {
     Value = FYear != 0 ? IntToStr(FYear) : WideString();
     return true;
   }
   return TCategorizedItem::DoGetValue(Name, Value);
+}
+
+const WideString* TReference::HeldValue(WideStringView Name) const noexcept {
+  return Name == kAuthorName ? &FAuthor : nullptr;
 }
 
 bool TReference::DoSetValue(const WideString& Name, const WideString& Value) {
@@ -748,21 +875,16 @@ bool TReference::DoSetValue(const WideString& Name, const WideString& Value) {
   return TCategorizedItem::DoSetValue(Name, Value);
 }
 
+TWideStringList& TReference::MPListOf(TMPFieldType FieldType) {
+  if (!FMPLists) FMPLists = std::make_unique<TMPLists>();
+  return FieldType == ftName   ? FMPLists->Names
+         : FieldType == ftCate ? FMPLists->Cates
+                               : FMPLists->MultiParts;
+}
+
 TWideStringList* TReference::GetMPList(TMPFieldType FieldType) {
-  TWideStringList* list = nullptr;
-  switch (FieldType) {
-    case ftName:
-      list = &FMPNames;
-      break;
-    case ftCate:
-      list = &FMPCates;
-      break;
-    case ftMultiple:
-      list = &FMPMultiParts;
-      break;
-    default:
-      return nullptr;
-  }
+  if (FieldType != ftName && FieldType != ftCate && FieldType != ftMultiple) return nullptr;
+  TWideStringList* list = &MPListOf(FieldType);
   if (FMPListsStale.Contains(FieldType)) {
     RebuildMPList(FieldType);
     FMPListsStale.Exclude(FieldType);
@@ -781,9 +903,7 @@ void TReference::MPFieldsChanged(TMPFieldTypes FieldTypes, int32_t Index, bool D
 }
 
 void TReference::RebuildMPList(TMPFieldType FieldType) {
-  TWideStringList& list = FieldType == ftName   ? FMPNames
-                          : FieldType == ftCate ? FMPCates
-                                                : FMPMultiParts;
+  TWideStringList& list = MPListOf(FieldType);
   list.BeginUpdate();
   auto endUpdate = OnScopeExit([&list] { list.EndUpdate(); });
   list.Clear();
@@ -872,7 +992,7 @@ void TReference::SaveToNode(TXmlNode Node) {
       XmlNodeSetValue(XmlNodeAddChild(List, name), Lines.ValueFromIndex(i));
     }
   };
-  writeLines(XmlNodeAddChild(Node, u"Details"), Details(), u"detail field");
+  writeLines(XmlNodeAddChild(Node, u"Details"), ReadDetails(), u"detail field");
   TWideStringList extras;
   GetExtraValues(extras);
   writeLines(XmlNodeAddChild(Node, u"Extra"), extras, u"extra value");

@@ -295,6 +295,9 @@ class TCategorizedItem : public TQZItem {
   // Hooks that GetValues and SetValues try first; false here.
   virtual bool DoGetValue(WideStringView Name, WideString& Value);
   virtual bool DoSetValue(const WideString& Name, const WideString& Value);
+  // A value of a name that DoGetValue answers which the item holds as it is (a reference's or a
+  // note's author), so that ValueView lends it without a copy; nullptr here.
+  virtual const WideString* HeldValue(WideStringView Name) const noexcept;
   // The list of the split parts of all fields of a multi-part type; nullptr here.
   virtual TWideStringList* GetMPList(TMPFieldType FieldType);
   // Records the changed multi-part types; notes and references rebuild their split lists.
@@ -325,7 +328,11 @@ class TCategorizedItem : public TQZItem {
   void ReloadDetails() noexcept;
 
   // Makes the detail list on first use and, for a stored item with a loader that is not
-  // loading, loads it.
+  // loading, loads it. An item and its copies share one list until one of them changes it
+  // (copy on write): the list answered here is the item's own, so that a caller may change it;
+  // the item's own readers (ValueView, GetValues and the like) never take a copy. A caller
+  // changes lines only through a list asked for after the item was last copied: an earlier
+  // answer may be the list the copy now shares.
   TItemDetailStringList& Details();
   // Replaces the detail lines by Value's lines with their objects (nullptr: no lines).
   void SetDetails(const TWideStringList* Value);
@@ -333,7 +340,7 @@ class TCategorizedItem : public TQZItem {
   bool IsDetailsDirty() const noexcept { return FIsDetailsDirty; }
   TMPFieldTypes MPFieldTypesChanged() const noexcept { return FMPFieldTypesChanged; }
   // The multi-part fields changed since the dirty flags were cleared, each with its definition.
-  const TWideStringList& MPFieldNamesChanged() const noexcept { return FMPFieldNamesChanged; }
+  const TWideStringList& MPFieldNamesChanged() const noexcept;
 
   TDateTime DateAccessed();
   void SetDateAccessed(TDateTime Value);
@@ -374,8 +381,11 @@ class TCategorizedItem : public TQZItem {
  protected:
   ~TCategorizedItem() override;
 
-  // The detail list when it exists, without making or loading it.
+  // The detail list when it exists, without making or loading it; for reading only (it may be
+  // shared with copies of this item).
   TItemDetailStringList* DetailsIfLoaded() const noexcept { return FDetails.get(); }
+  // The detail list made and loaded as Details does, shared or not: for reading.
+  TItemDetailStringList& ReadDetails();
   // The item's handler of the detail list's notification.
   void DetailChanged(int32_t Index, bool Deleted);
   // Adds every line of a multi-part type, with its definition, to MPFieldNamesChanged.
@@ -391,12 +401,24 @@ class TCategorizedItem : public TQZItem {
 
  private:
   TItemDetailStringList& MakeDetails();
+  // Makes the detail list this item's alone, a copy of the same lines when it is shared; no
+  // change is reported (the item's values stay what they were).
+  void OwnDetails();
+  // Takes the detail list of another item of the same type as its copy would (SetDetails).
+  void ShareDetails(const TCategorizedItem& Source);
+  // ValueView of a name that only the detail lines answer.
+  WideStringView DetailView(WideStringView Name, WideString& Buffer);
   TDateTime GetDateDetail(WideStringView Name);
   void SetDateDetail(WideStringView Name, TDateTime Value);
 
-  std::unique_ptr<TItemDetailStringList> FDetails;
+  // Shared with the copies of this item (and the item it was copied from) until one of them
+  // changes it; the list reports its changes to the item that made it.
+  std::shared_ptr<TItemDetailStringList> FDetails;
+  // FDetails was made by another item (its notification goes there): a change takes a copy.
+  bool FDetailsBorrowed = false;
   bool FIsDetailsDirty = false;
-  TWideStringList FMPFieldNamesChanged;
+  // Sorted, without duplicates; made on the first change recorded (nullptr: none).
+  std::unique_ptr<TWideStringList> FMPFieldNamesChanged;
   TMPFieldTypes FMPFieldTypesChanged;
   TMetaTemplate* FMetaTemplate;
   WideString FMetaTemplateName;
@@ -427,6 +449,7 @@ class TNote : public TCategorizedItem {
   void LoadAll() override;
   bool DoGetValue(WideStringView Name, WideString& Value) override;
   bool DoSetValue(const WideString& Name, const WideString& Value) override;
+  const WideString* HeldValue(WideStringView Name) const noexcept override;
   TWideStringList* GetMPList(TMPFieldType FieldType) override;
   void MPFieldsChanged(TMPFieldTypes FieldTypes, int32_t Index, bool Deleted) override;
 
@@ -466,6 +489,7 @@ class TReference : public TCategorizedItem {
   TItemPtr<TQZItem> Create() const override;
   bool DoGetValue(WideStringView Name, WideString& Value) override;
   bool DoSetValue(const WideString& Name, const WideString& Value) override;
+  const WideString* HeldValue(WideStringView Name) const noexcept override;
   TWideStringList* GetMPList(TMPFieldType FieldType) override;
   void MPFieldsChanged(TMPFieldTypes FieldTypes, int32_t Index, bool Deleted) override;
 
@@ -488,10 +512,10 @@ class TReference : public TCategorizedItem {
   int32_t Year() const noexcept { return FYear; }
   void SetYear(int32_t Value) noexcept;
   // Plain values of the web add-in host, neither read nor written nor copied here.
-  const WideString& SeqNo() const noexcept { return FSeqNo; }
-  void SetSeqNo(const WideString& Value) { FSeqNo = Value; }
-  const WideString& UserSubjectId() const noexcept { return FUserSubjectId; }
-  void SetUserSubjectId(const WideString& Value) { FUserSubjectId = Value; }
+  const WideString& SeqNo() const noexcept;
+  void SetSeqNo(const WideString& Value);
+  const WideString& UserSubjectId() const noexcept;
+  void SetUserSubjectId(const WideString& Value);
 
  protected:
   ~TReference() override;
@@ -500,15 +524,25 @@ class TReference : public TCategorizedItem {
   // Splits the author text and the detail fields of the type into the type's list.
   void RebuildMPList(TMPFieldType FieldType);
 
+  // The split lists, made when first asked for: most references never are.
+  struct TMPLists {
+    TWideStringList Cates;
+    TWideStringList MultiParts;
+    TWideStringList Names;
+  };
+  TWideStringList& MPListOf(TMPFieldType FieldType);
+
   WideString FAuthor;
   int32_t FYear = 0;
-  TWideStringList FMPCates;
-  TWideStringList FMPMultiParts;
-  TWideStringList FMPNames;
+  std::unique_ptr<TMPLists> FMPLists;
   // The types whose fields changed since their lists were split.
   TMPFieldTypes FMPListsStale;
-  WideString FSeqNo;
-  WideString FUserSubjectId;
+  // The web add-in host's values, made when one is set: no other host has them.
+  struct TWebValues {
+    WideString SeqNo;
+    WideString UserSubjectId;
+  };
+  std::unique_ptr<TWebValues> FWebValues;
 };
 
 // Whether a text may stand as an XML element name (the Name production of XML 1.0).

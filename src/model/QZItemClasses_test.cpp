@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -10,6 +12,7 @@
 #include "model/ModelTestEnv_test.h"
 #include "testsupport/ExpectRaises.h"
 #include "testsupport/FuzzCorpus.h"
+#include "testsupport/TextHelpers.h"
 #include "foundation/xml/QZXXml.h"
 
 namespace qz {
@@ -309,6 +312,33 @@ TEST_F(ItemsTest, DateFieldsStoreMinutesAndShowIsoDates) {
   EXPECT_EQ(ref->Details().Values(u"_created"), DateTimeToMinutesStr(EncodeDate(2000, 1, 2)));
   ref->SetKeywords(u"k1; k2");
   EXPECT_EQ(ref->GetValues(u"_keywords"), u"k1; k2");
+  // A number in a field of another type is no date.
+  ref->SetValues(u"_volume", u"30000000");
+  EXPECT_EQ(ref->GetValues(u"_volume"), u"30000000");
+}
+
+// The author is lent as the item holds it, like a detail; the names of properties and of
+// details read alike through the view and the copy.
+TEST_F(ItemsTest, ValueViewLendsWhatTheItemHolds) {
+  auto ref = MakeItem<TReference>();
+  ref->SetAuthor(u"Smith, John; Doe, Jane");
+  ref->SetYear(2001);
+  ref->SetValues(u"_journal", u"Nature");
+  ref->SetStar(3);
+  WideString buffer = u"untouched";
+  const WideStringView author = ref->ValueView(u"author", buffer);
+  EXPECT_EQ(author.data(), ref->Author().data());
+  EXPECT_EQ(buffer, u"untouched");
+  EXPECT_EQ(ref->ValueView(u"_journal", buffer), u"Nature");
+  for (const char16_t* name : {u"author", u"year", u"_journal", u"star", u"_none", u"none"}) {
+    SCOPED_TRACE(test::U8(name));
+    EXPECT_EQ(ref->ValueView(name, buffer), ref->GetValues(name));
+  }
+  EXPECT_EQ(ref->GetValues(u"year"), u"2001");
+  EXPECT_EQ(ref->GetValues(u"star"), u"3");
+  auto note = MakeItem<TNote>();
+  note->SetAuthor(u"Me");
+  EXPECT_EQ(note->ValueView(u"author", buffer).data(), note->Author().data());
 }
 
 TEST_F(ItemsTest, LoadingStateKeepsTheItemCleanButNotesDetailChanges) {
@@ -439,6 +469,68 @@ TEST_F(ItemsTest, AssignMakesAnIndependentCleanCopy) {
   // Assigning an item to itself keeps everything.
   src->Assign(*src);
   EXPECT_EQ(src->GetValues(u"_journal"), u"J");
+}
+
+// A copy reads the detail lines of its source until either changes them: each change, made
+// any way a line changes, stays with the item that made it and is reported to that item alone,
+// also when the other item is gone by then.
+TEST_F(ItemsTest, CopiesShareDetailLinesUntilEitherChanges) {
+  struct Case {
+    const char* What;
+    void (*Change)(TReference&);
+    const char16_t* Journal;  // afterwards, on the changed item
+  };
+  const Case cases[] = {
+      {"SetValues", [](TReference& R) { R.SetValues(u"_journal", u"K"); }, u"K"},
+      {"a date", [](TReference& R) { R.SetDateAccessed(40000.0); }, u"J"},
+      {"Details", [](TReference& R) { R.Details().Clear(); }, u""},
+      {"SetDetails",
+       [](TReference& R) {
+         TWideStringList lines;
+         lines.Add(u"_journal=K");
+         R.SetDetails(&lines);
+       },
+       u"K"},
+      {"SetDetails with its own lines",
+       [](TReference& R) {
+         R.SetDetails(R.IsDetailsLoaded() ? &R.Details() : nullptr);
+         R.SetValues(u"_journal", u"K");
+       },
+       u"K"},
+  };
+  const std::vector<WideString> editors{u"Roe, R.", u"Poe, P."};
+  for (const bool changeCopy : {false, true}) {
+    for (const bool dropOther : {false, true}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.What) + (changeCopy ? " on the copy" : " on the source") +
+                     (dropOther ? ", the other gone" : ""));
+        auto src = MakeItem<TReference>();
+        src->SetValues(u"_journal", u"J");
+        src->SetValues(u"_secondary_author", u"Roe, R.; Poe, P.");
+        src->ClearDirtyFlags();
+        auto copy = DynamicItemCast<TReference>(src->Create());
+        copy->Assign(*src);
+        EXPECT_EQ(copy->GetValues(u"_journal"), u"J");
+        EXPECT_EQ(Lines(*copy->GetMPList(ftName)), editors);
+        EXPECT_FALSE(copy->IsDetailsDirty());
+
+        TItemPtr<TReference> changed = changeCopy ? copy : src;
+        TItemPtr<TReference> other = changeCopy ? src : copy;
+        src.reset();
+        copy.reset();
+        if (dropOther) other.reset();
+        c.Change(*changed);
+        EXPECT_TRUE(changed->IsDetailsDirty());
+        EXPECT_EQ(changed->GetValues(u"_journal"), c.Journal);
+        if (other) {
+          EXPECT_FALSE(other->IsDetailsDirty());
+          EXPECT_EQ(other->GetValues(u"_journal"), u"J");
+          EXPECT_EQ(Lines(*other->GetMPList(ftName)), editors);
+          EXPECT_EQ(other->DateAccessed(), MakeItem<TReference>()->DateAccessed());
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ItemsTest, ListOperations) {

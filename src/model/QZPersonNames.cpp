@@ -28,6 +28,20 @@ uint32_t ElfHashFrom(uint32_t H, WideStringView S) noexcept {
   return H;
 }
 
+// ElfHashFrom over the upper case of S: a text in ASCII is folded as it is hashed, without the
+// copy that the upper case of any other text needs.
+uint32_t ElfHashUpperFrom(uint32_t H, WideStringView S) {
+  if (!std::all_of(S.begin(), S.end(), [](WideChar c) { return c < 0x80; })) {
+    return ElfHashFrom(H, WideUpperCase(S));
+  }
+  for (WideChar c : S) {
+    if (c >= u'a' && c <= u'z') c = static_cast<WideChar>(c - 32);
+    H = ElfHashByte(H, static_cast<uint8_t>(c & 0xFF));
+    H = ElfHashByte(H, static_cast<uint8_t>(c >> 8));
+  }
+  return H;
+}
+
 WideString JoinBlank(const WideString& Front, const WideString& Back) {
   if (Front.empty()) return Back;
   if (Back.empty()) return Front;
@@ -220,15 +234,40 @@ TPersonName::TPersonName(TPersonName&& Other) noexcept { *this = std::move(Other
 
 TPersonName& TPersonName::operator=(TPersonName&& Other) noexcept {
   FGivenNameCount = Other.FGivenNameCount;
-  FGivenNames = std::move(Other.FGivenNames);
   FHashSurname = Other.FHashSurname;
   FHashGivenNames = Other.FHashGivenNames;
   FIsCJK = Other.FIsCJK;
   FIsReserved = Other.FIsReserved;
-  FParticle = std::move(Other.FParticle);
   FSurname = std::move(Other.FSurname);
-  FTitle = std::move(Other.FTitle);
+  FGiven0 = std::move(Other.FGiven0);
+  FRare = std::move(Other.FRare);
   return *this;
+}
+
+const WideString& TPersonName::NoText() noexcept {
+  static const WideString kNone;
+  return kNone;
+}
+
+TPersonName::TRareParts& TPersonName::Rare() {
+  if (!FRare) FRare = std::make_unique<TRareParts>();
+  return *FRare;
+}
+
+void TPersonName::SetGiven(size_t K, const WideString& Value) {
+  if (K == 0) {
+    FGiven0 = Value;
+  } else if (FRare || !Value.empty()) {
+    Rare().MoreGiven[K - 1] = Value;
+  }
+}
+
+void TPersonName::SetParticle(const WideString& Value) {
+  if (FRare || !Value.empty()) Rare().Particle = Value;
+}
+
+void TPersonName::SetTitle(const WideString& Value) {
+  if (FRare || !Value.empty()) Rare().Title = Value;
 }
 
 void TPersonName::Assign(const TPersistent& Source) {
@@ -237,77 +276,82 @@ void TPersonName::Assign(const TPersistent& Source) {
     TPersistent::Assign(Source);
     return;
   }
+  Assign(*source);
+}
+
+void TPersonName::Assign(const TPersonName& Source) {
+  const TPersonName* source = &Source;
   if (source == this) return;
   FGivenNameCount = source->FGivenNameCount;
-  FGivenNames = source->FGivenNames;
   FHashSurname = source->FHashSurname;
   FHashGivenNames = source->FHashGivenNames;
   FIsCJK = source->FIsCJK;
   FIsReserved = source->FIsReserved;
-  FParticle = source->FParticle;
   FSurname = source->FSurname;
-  FTitle = source->FTitle;
+  FGiven0 = source->FGiven0;
+  if (source->FRare) {
+    Rare() = *source->FRare;
+  } else {
+    FRare.reset();
+  }
 }
 
 bool TPersonName::Parse(const WideString& AName, bool ForceSurnameFirst) {
   TNameParser& parser = GetNameParser();
   const bool result = parser.Execute(AName, ForceSurnameFirst);
   FSurname = parser.Surname();
-  FParticle = parser.Particle();
-  FTitle = parser.NameTitle();
+  SetParticle(parser.Particle());
+  SetTitle(parser.NameTitle());
   FIsReserved = parser.IsReserved();
   FIsCJK = parser.IsCJK();
   const std::vector<WideString>& given = parser.GivenNames();
-  FGivenNameCount = static_cast<int32_t>(std::min(given.size(), FGivenNames.size()));
-  for (size_t i = 0; i < FGivenNames.size(); ++i) {
-    FGivenNames[i] = i < given.size() ? given[i] : WideString();
-  }
-  FHashSurname = ElfHashFrom(0, WideUpperCase(FSurname));
+  FGivenNameCount = static_cast<int32_t>(std::min(given.size(), kGivenSlots));
+  for (size_t i = 0; i < kGivenSlots; ++i) SetGiven(i, i < given.size() ? given[i] : WideString());
+  FHashSurname = ElfHashUpperFrom(0, FSurname);
   FHashGivenNames = 0;
   for (int32_t i = 0; i < FGivenNameCount; ++i) {
-    FHashGivenNames =
-        ElfHashFrom(FHashGivenNames, WideUpperCase(FGivenNames[static_cast<size_t>(i)]));
+    FHashGivenNames = ElfHashUpperFrom(FHashGivenNames, Given(static_cast<size_t>(i)));
   }
   return result;
 }
 
 bool TPersonName::GivenNameAdd(const WideString& AGivenName) {
-  if (FGivenNameCount >= static_cast<int32_t>(FGivenNames.size())) return false;
-  FGivenNames[static_cast<size_t>(FGivenNameCount++)] = AGivenName;
+  if (FGivenNameCount >= static_cast<int32_t>(kGivenSlots)) return false;
+  SetGiven(static_cast<size_t>(FGivenNameCount++), AGivenName);
   return true;
 }
 
 WideString TPersonName::GivenNames(int32_t Index) const {
-  if (Index < 0 || Index >= static_cast<int32_t>(FGivenNames.size())) return {};
-  return FGivenNames[static_cast<size_t>(Index)];
+  if (Index < 0 || Index >= static_cast<int32_t>(kGivenSlots)) return {};
+  return Given(static_cast<size_t>(Index));
 }
 
 void TPersonName::SetGivenNames(int32_t Index, const WideString& Value) {
-  if (Index < 0 || Index >= static_cast<int32_t>(FGivenNames.size())) return;
-  FGivenNames[static_cast<size_t>(Index)] = Value;
+  if (Index < 0 || Index >= static_cast<int32_t>(kGivenSlots)) return;
+  SetGiven(static_cast<size_t>(Index), Value);
 }
 
 WideString TPersonName::SurnameWithParts(const WideString& S) const {
   if (S.empty()) return S;
   WideString result = S;
-  if (!FParticle.empty()) result = FParticle + u' ' + result;
-  if (!FTitle.empty()) result = FTitle + u' ' + result;
+  if (!Particle().empty()) result = Particle() + u' ' + result;
+  if (!Title().empty()) result = Title() + u' ' + result;
   return result;
 }
 
 WideString TPersonName::ComposeSurname(bool NeedTitle) const {
   if (FSurname.empty()) return {};
   WideString result = FSurname;
-  if (!FParticle.empty()) result = FParticle + u' ' + result;
-  if (NeedTitle && !FTitle.empty()) result = FTitle + u' ' + result;
+  if (!Particle().empty()) result = Particle() + u' ' + result;
+  if (NeedTitle && !Title().empty()) result = Title() + u' ' + result;
   return result;
 }
 
 WideString TPersonName::ComposeGivenNames(bool NeedAbbrevDot) const {
-  if (FIsCJK) return FGivenNameCount > 0 ? FGivenNames[0] : WideString();
+  if (FIsCJK) return FGivenNameCount > 0 ? Given(0) : WideString();
   WideString result;
   for (int32_t i = 0; i < FGivenNameCount; ++i) {
-    const WideString& name = FGivenNames[static_cast<size_t>(i)];
+    const WideString& name = Given(static_cast<size_t>(i));
     if (i > 0) result += u' ';
     result += name;
     if (NeedAbbrevDot && IsGivenNameInitial(name)) result += u'.';
@@ -316,21 +360,21 @@ WideString TPersonName::ComposeGivenNames(bool NeedAbbrevDot) const {
 }
 
 WideString TPersonName::ComposeGivenNames(const WideString& Sep) const {
-  if (FIsCJK) return FGivenNameCount > 0 ? FGivenNames[0] : WideString();
+  if (FIsCJK) return FGivenNameCount > 0 ? Given(0) : WideString();
   WideString result;
   for (int32_t i = 0; i < FGivenNameCount; ++i) {
     if (i > 0) result += Sep;
-    result += FGivenNames[static_cast<size_t>(i)];
+    result += Given(static_cast<size_t>(i));
   }
   return result;
 }
 
 WideString TPersonName::ComposeGivenNamesAbbrev(const WideString& Sep) const {
   if (FGivenNameCount == 0) return {};
-  if (FIsCJK) return FGivenNames[0];
+  if (FIsCJK) return Given(0);
   WideString result;
   for (int32_t i = 0; i < FGivenNameCount; ++i) {
-    const WideString& name = FGivenNames[static_cast<size_t>(i)];
+    const WideString& name = Given(static_cast<size_t>(i));
     if (name.empty()) throw ERangeError(Translate(u"Range check error"));
     result += FoldAZ(name[0]);
     result += Sep;
@@ -343,7 +387,7 @@ WideString TPersonName::ComposeGivenNamesAbbrev(const WideString& Sep) const {
 
 WideString TPersonName::ComposeGivenNamePinyin() const {
   WideString joined;
-  for (int32_t i = 0; i < FGivenNameCount; ++i) joined += FGivenNames[static_cast<size_t>(i)];
+  for (int32_t i = 0; i < FGivenNameCount; ++i) joined += Given(static_cast<size_t>(i));
   joined = WideLowerCase(joined);
   if (joined.empty()) return joined;
   return WideUpperCase(WideStringView(joined).substr(0, 1)) + joined.substr(1);
@@ -352,11 +396,11 @@ WideString TPersonName::ComposeGivenNamePinyin() const {
 WideString TPersonName::ComposeAll() const {
   WideString result = SurnameWithParts(FSurname);
   if (FIsCJK) {
-    for (int32_t i = 0; i < FGivenNameCount; ++i) result += FGivenNames[static_cast<size_t>(i)];
+    for (int32_t i = 0; i < FGivenNameCount; ++i) result += Given(static_cast<size_t>(i));
     return result;
   }
   for (int32_t i = 0; i < FGivenNameCount; ++i) {
-    const WideString& name = FGivenNames[static_cast<size_t>(i)];
+    const WideString& name = Given(static_cast<size_t>(i));
     result += i == 0 ? u", " : u" ";
     result += name;
     if (IsGivenNameInitial(name)) result += u'.';
@@ -382,8 +426,11 @@ WideString TPersonName::FormatInternal() {
     s = SurnameWithParts(s);
   }
   for (int32_t i = 0; i < FGivenNameCount; ++i) {
-    WideString& name = FGivenNames[static_cast<size_t>(i)];
-    if (!name.empty() && IsLowerChar(name[0])) name[0] = WideUpCaseChar(name[0]);
+    const auto k = static_cast<size_t>(i);
+    if (!Given(k).empty() && IsLowerChar(Given(k)[0])) {
+      WideString& name = EditGiven(k);
+      name[0] = WideUpCaseChar(name[0]);
+    }
   }
   const WideString g = ComposeGivenNames(false);
   WideString result = g.empty() ? s : s + u", " + g;
@@ -396,12 +443,12 @@ bool TPersonName::SameTo(const TPersonName& AName) const {
       FGivenNameCount != AName.FGivenNameCount) {
     return false;
   }
-  if (!WideSameText(FSurname, AName.FSurname) || !WideSameText(FParticle, AName.FParticle)) {
+  if (!WideSameText(FSurname, AName.FSurname) || !WideSameText(Particle(), AName.Particle())) {
     return false;
   }
   for (int32_t i = 0; i < FGivenNameCount; ++i) {
     const auto k = static_cast<size_t>(i);
-    if (!WideSameText(FGivenNames[k], AName.FGivenNames[k])) return false;
+    if (!WideSameText(Given(k), AName.Given(k))) return false;
   }
   return true;
 }
@@ -452,7 +499,7 @@ bool TPersonName::Match(const TPersonName& A, const TPersonName& B, int32_t Init
   if (A.FIsReserved) return ReservedMatch(A, B, InitialLen);
   if (B.FIsReserved) return ReservedMatch(B, A, InitialLen);
   if (A.FHashSurname != B.FHashSurname || !WideSameText(A.FSurname, B.FSurname) ||
-      !WideSameText(A.FParticle, B.FParticle)) {
+      !WideSameText(A.Particle(), B.Particle())) {
     return false;
   }
   switch (InitialLen) {
@@ -460,12 +507,12 @@ bool TPersonName::Match(const TPersonName& A, const TPersonName& B, int32_t Init
       if (!A.FIsCJK) return true;
       return A.FGivenNameCount == B.FGivenNameCount &&
              (A.FGivenNameCount == 0 ||
-              (A.FHashGivenNames == B.FHashGivenNames && A.FGivenNames[0] == B.FGivenNames[0]));
+              (A.FHashGivenNames == B.FHashGivenNames && A.Given(0) == B.Given(0)));
     case 1:
       if (A.FGivenNameCount != B.FGivenNameCount) return false;
       for (int32_t i = 0; i < A.FGivenNameCount; ++i) {
-        const WideString& a = A.FGivenNames[static_cast<size_t>(i)];
-        const WideString& b = B.FGivenNames[static_cast<size_t>(i)];
+        const WideString& a = A.Given(static_cast<size_t>(i));
+        const WideString& b = B.Given(static_cast<size_t>(i));
         if (a.empty() || b.empty()) {
           if (a.empty() != b.empty()) return false;
           continue;
@@ -479,7 +526,7 @@ bool TPersonName::Match(const TPersonName& A, const TPersonName& B, int32_t Init
       }
       for (int32_t i = 0; i < A.FGivenNameCount; ++i) {
         const auto k = static_cast<size_t>(i);
-        if (!WideSameText(A.FGivenNames[k], B.FGivenNames[k])) return false;
+        if (!WideSameText(A.Given(k), B.Given(k))) return false;
       }
       return true;
     default:
@@ -491,25 +538,45 @@ bool TPersonName::Match(const TPersonName& A, const TPersonName& B, int32_t Init
 // TPersonNames
 // ---------------------------------------------------------------------------------------------
 
-TPersonName* TPersonNames::Add() { return &FNames.emplace_back(); }
+TPersonNames::TNameVector& TPersonNames::Own() {
+  if (!FNames) {
+    FNames = std::make_shared<TNameVector>();
+  } else if (FNames.use_count() > 1) {
+    auto own = std::make_shared<TNameVector>();
+    own->reserve(FNames->size());
+    for (const TPersonName& name : *FNames) own->emplace_back().Assign(name);
+    FNames = std::move(own);
+  }
+  return *FNames;
+}
 
-void TPersonNames::Clear() { FNames.clear(); }
+TPersonName* TPersonNames::Add() { return &Own().emplace_back(); }
+
+void TPersonNames::Clear() {
+  // A shared list is let go rather than copied to be emptied.
+  if (FNames && FNames.use_count() > 1) {
+    FNames.reset();
+  } else if (FNames) {
+    FNames->clear();
+  }
+}
 
 void TPersonNames::CheckIndex(int32_t Index) const { CheckListIndex(Index, Count()); }
 
 void TPersonNames::Delete(int32_t Index) {
   CheckIndex(Index);
-  FNames.erase(FNames.begin() + Index);
+  TNameVector& names = Own();
+  names.erase(names.begin() + Index);
 }
 
 TPersonName& TPersonNames::Names(int32_t Index) {
   CheckIndex(Index);
-  return FNames[static_cast<size_t>(Index)];
+  return Own()[static_cast<size_t>(Index)];
 }
 
 const TPersonName& TPersonNames::Names(int32_t Index) const {
   CheckIndex(Index);
-  return FNames[static_cast<size_t>(Index)];
+  return (*FNames)[static_cast<size_t>(Index)];
 }
 
 void TPersonNames::Assign(const TPersistent& Source) {
@@ -518,31 +585,46 @@ void TPersonNames::Assign(const TPersistent& Source) {
     TPersistent::Assign(Source);
     return;
   }
+  Assign(*source);
+}
+
+void TPersonNames::Assign(const TPersonNames& Source) {
+  const TPersonNames* source = &Source;
   if (source == this) return;
-  Clear();
-  FNames.reserve(source->FNames.size());
-  for (const TPersonName& name : source->FNames) FNames.emplace_back().Assign(name);
+  FNames = source->FNames;
 }
 
 int32_t TPersonNames::Parse(WideStringView ANames) {
   Clear();
-  ForEachWideTextItemQuoted(ANames, [this](const WideString& item) { Add()->Parse(item, false); });
+  if (ANames.empty()) return 0;
+  // Room for every item at once: each item ends at one of these characters or at the end.
+  size_t items = 1;
+  for (const WideChar c : ANames) {
+    if (c == u';' || c == 0xFF1B || c == u'\n' || c == u'\r') ++items;
+  }
+  TNameVector& names = Own();
+  names.reserve(items);
+  ForEachWideTextItemQuoted(
+      ANames, [&names](const WideString& item) { names.emplace_back().Parse(item, false); });
   return Count();
 }
 
 WideString TPersonNames::FormatInternal() {
   WideString result;
-  for (size_t i = 0; i < FNames.size(); ++i) {
+  if (Count() == 0) return result;
+  TNameVector& names = Own();
+  for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0) result += u"; ";
-    result += FNames[i].FormatInternal();
+    result += names[i].FormatInternal();
   }
   return result;
 }
 
 bool TPersonNames::SameTo(const TPersonNames& ANames) const {
   if (Count() != ANames.Count()) return false;
-  for (size_t i = 0; i < FNames.size(); ++i) {
-    if (!FNames[i].SameTo(ANames.FNames[i])) return false;
+  if (Count() == 0 || FNames == ANames.FNames) return true;
+  for (size_t i = 0; i < FNames->size(); ++i) {
+    if (!(*FNames)[i].SameTo((*ANames.FNames)[i])) return false;
   }
   return true;
 }
@@ -556,7 +638,7 @@ bool TPersonNames::Like(const TPersonNames& ANames, int32_t NameCnt, int32_t Ini
   }
   for (int32_t i = 0; i < n; ++i) {
     const auto k = static_cast<size_t>(i);
-    if (!TPersonName::Match(FNames[k], ANames.FNames[k], InitialLen)) return false;
+    if (!TPersonName::Match((*FNames)[k], (*ANames.FNames)[k], InitialLen)) return false;
   }
   return true;
 }

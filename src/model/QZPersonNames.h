@@ -73,8 +73,6 @@ class TNameParser {
 // The parser that every TPersonName::Parse uses, created on first use.
 TNameParser& GetNameParser();
 
-using TGivenNames = std::array<WideString, 4>;
-
 class TPersonName : public TPersistent {
   QZ_PUBLISHED(TPersonName, TPersistent);
 
@@ -87,6 +85,8 @@ class TPersonName : public TPersistent {
   // Copies every part, the hashes and both flags of another TPersonName; any other source
   // raises EConvertError.
   void Assign(const TPersistent& Source) override;
+  // The same from a name known to be one, without the class check.
+  void Assign(const TPersonName& Source);
 
   // Parses AName with the process-wide parser; keeps at most four given names and sets both
   // hashes. Answers what the parser answers.
@@ -133,14 +133,33 @@ class TPersonName : public TPersistent {
   bool IsCJK() const { return FIsCJK; }
   bool IsReserved() const { return FIsReserved; }
   void SetIsReserved(bool Value) { FIsReserved = Value; }
-  const WideString& Particle() const { return FParticle; }
-  void SetParticle(const WideString& Value) { FParticle = Value; }
+  const WideString& Particle() const noexcept { return FRare ? FRare->Particle : NoText(); }
+  void SetParticle(const WideString& Value);
   const WideString& Surname() const { return FSurname; }
   void SetSurname(const WideString& Value) { FSurname = Value; }
-  const WideString& Title() const { return FTitle; }
-  void SetTitle(const WideString& Value) { FTitle = Value; }
+  const WideString& Title() const noexcept { return FRare ? FRare->Title : NoText(); }
+  void SetTitle(const WideString& Value);
 
  private:
+  // What most names lack: given names two to four, the particle and the title. A name holds
+  // them in a block made when the first of them is set, which keeps a name in a parsed list
+  // small (every reference holds one per author).
+  struct TRareParts {
+    std::array<WideString, 3> MoreGiven;
+    WideString Particle;
+    WideString Title;
+  };
+  static constexpr size_t kGivenSlots = 4;
+  static const WideString& NoText() noexcept;
+  TRareParts& Rare();
+  // Given name slot K (0 to 3).
+  const WideString& Given(size_t K) const noexcept {
+    if (K == 0) return FGiven0;
+    return FRare ? FRare->MoreGiven[K - 1] : NoText();
+  }
+  WideString& EditGiven(size_t K) { return K == 0 ? FGiven0 : Rare().MoreGiven[K - 1]; }
+  void SetGiven(size_t K, const WideString& Value);
+
   static bool ReservedMatch(const TPersonName& R, const TPersonName& O, int32_t InitialLen);
   // The surname with the particle and then the title in front, each only when the surname is
   // not empty.
@@ -148,16 +167,21 @@ class TPersonName : public TPersistent {
 
   // Assign and the moves take every member below.
   int32_t FGivenNameCount = 0;
-  TGivenNames FGivenNames;
   uint32_t FHashSurname = 0;
   uint32_t FHashGivenNames = 0;
   bool FIsCJK = false;
   bool FIsReserved = false;
-  WideString FParticle;
   WideString FSurname;
-  WideString FTitle;
+  WideString FGiven0;
+  std::unique_ptr<TRareParts> FRare;
 };
 
+// A list shares its names with the lists it was assigned from or to until one of them changes
+// (copy on write): a formatting pass copies every reference it works on, and most copies never
+// change their names. Reading never copies; every change (Add, Clear, Delete, Parse, the
+// writable Names, FormatInternal) first takes a list of its own, so a change is never seen by
+// another list. A writable name or the address Add answers is valid until the list changes or
+// is assigned again.
 class TPersonNames : public TPersistent {
   QZ_PUBLISHED(TPersonNames, TPersistent);
 
@@ -169,8 +193,11 @@ class TPersonNames : public TPersistent {
   void Clear();
   // An index outside the list raises EListError.
   void Delete(int32_t Index);
-  // Copies of the names of another TPersonNames; any other source raises EConvertError.
+  // The names of another TPersonNames (shared until either list changes); any other source
+  // raises EConvertError.
   void Assign(const TPersistent& Source) override;
+  // The same from a list known to be one, without the class check.
+  void Assign(const TPersonNames& Source);
 
   // Splits ANames at ";", the full-width semicolon and line ends (curly quotation marks read as
   // straight ones) and parses each item into a new name; an item without letters still adds an
@@ -184,16 +211,21 @@ class TPersonNames : public TPersistent {
   // part with all its names, so two such lists match only with equal counts.
   bool Like(const TPersonNames& ANames, int32_t NameCnt, int32_t InitialLen) const;
 
-  int32_t Count() const { return static_cast<int32_t>(FNames.size()); }
-  // An index outside the list raises EListError.
+  int32_t Count() const noexcept { return FNames ? static_cast<int32_t>(FNames->size()) : 0; }
+  // An index outside the list raises EListError. The writable form takes a list of its own.
   TPersonName& Names(int32_t Index);
   const TPersonName& Names(int32_t Index) const;
 
  private:
-  void CheckIndex(int32_t Index) const;
+  using TNameVector = std::vector<TPersonName>;
 
-  // By value: a list of several names is one allocation, and copying it one more.
-  std::vector<TPersonName> FNames;
+  void CheckIndex(int32_t Index) const;
+  // The names, made or copied when shared, for a change.
+  TNameVector& Own();
+
+  // By value: a list of several names is one allocation besides the shared block; nullptr for
+  // a list that never had names.
+  std::shared_ptr<TNameVector> FNames;
 };
 
 }  // namespace qz

@@ -303,6 +303,87 @@ TEST(PersonNameParts, PropertiesAndCopiesStayInsideTheirBounds) {
   EXPECT_RAISES_MESSAGE(names.Delete(0), EListError, u"List index out of bounds (0)");
 }
 
+TEST_F(PersonNameTest, CopiesAndReparsesLeaveNoPartBehind) {
+  // A name with every part (four given names, particle, title) and a plain one.
+  TPersonName rich;
+  rich.Parse(u"Dr. van der Berg, Jan Piet Klaas Wim");
+  ASSERT_EQ(GivenOf(rich), (std::vector<WideString>{u"Jan", u"Piet", u"Klaas", u"Wim"}));
+  ASSERT_EQ(rich.Particle(), u"van der");
+  ASSERT_EQ(rich.Title(), u"Dr.");
+  TPersonName plain;
+  plain.Parse(u"Smith, Ann");
+
+  TPersonName target;
+  target.Assign(rich);
+  EXPECT_TRUE(target.SameTo(rich));
+  EXPECT_EQ(target.ComposeAll(), rich.ComposeAll());
+  target.Assign(plain);
+  EXPECT_EQ(target.ComposeAll(), u"Smith, Ann");
+  EXPECT_EQ(target.Particle(), u"");
+  EXPECT_EQ(target.Title(), u"");
+  for (int32_t i = 1; i < 4; ++i) EXPECT_EQ(target.GivenNames(i), u"");
+
+  // Parsing again clears what the earlier name had; a copy keeps its own parts.
+  TPersonName reparsed;
+  reparsed.Assign(rich);
+  reparsed.Parse(u"Ann Smith");
+  EXPECT_EQ(reparsed.ComposeAll(), u"Smith, Ann");
+  EXPECT_EQ(reparsed.GivenNames(3), u"");
+  EXPECT_EQ(rich.ComposeAll(), u"Dr. van der Berg, Jan Piet Klaas Wim");
+
+  // Moving takes every part.
+  TPersonName moved(std::move(reparsed));
+  moved = std::move(target);
+  EXPECT_EQ(moved.ComposeAll(), u"Smith, Ann");
+  TPersonName movedRich(std::move(rich));
+  EXPECT_EQ(movedRich.ComposeAll(), u"Dr. van der Berg, Jan Piet Klaas Wim");
+
+  // A slot set beyond the count is held; setting an empty one on a plain name holds nothing.
+  TPersonName slots;
+  slots.SetGivenNames(3, u"D");
+  slots.SetParticle(u"");
+  EXPECT_EQ(slots.GivenNames(3), u"D");
+  EXPECT_EQ(slots.GivenNameCount(), 0);
+  EXPECT_EQ(slots.Particle(), u"");
+}
+
+// Each change to a list or to its copy, made through every way a list changes.
+TEST_F(PersonNameTest, AListAndItsCopyChangeApart) {
+  struct Case {
+    const char* What;
+    void (*Change)(TPersonNames&);
+  };
+  const Case cases[] = {
+      {"Add", [](TPersonNames& N) { N.Add()->Parse(u"New, Name"); }},
+      {"Clear", [](TPersonNames& N) { N.Clear(); }},
+      {"Delete", [](TPersonNames& N) { N.Delete(0); }},
+      {"Parse", [](TPersonNames& N) { N.Parse(u"Other, One"); }},
+      {"writable name", [](TPersonNames& N) { N.Names(1).SetSurname(u"Changed"); }},
+      {"FormatInternal", [](TPersonNames& N) { N.FormatInternal(); }},
+  };
+  const auto all = [](const TPersonNames& N) {
+    WideString text;
+    for (int32_t i = 0; i < N.Count(); ++i) text += N.Names(i).ComposeAll() + u"|";
+    return text;
+  };
+  const WideString original = u"berg, jan|Li, Hong|";
+  for (const bool changeCopy : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.What) + (changeCopy ? " on the copy" : " on the source"));
+      TPersonNames source;
+      source.Parse(u"berg, jan; Li, Hong");
+      TPersonNames copy;
+      copy.Assign(source);
+      EXPECT_TRUE(copy.SameTo(source));
+      TPersonNames& changed = changeCopy ? copy : source;
+      const TPersonNames& kept = changeCopy ? source : copy;
+      c.Change(changed);
+      EXPECT_EQ(all(kept), original);
+      EXPECT_NE(all(changed), original);
+    }
+  }
+}
+
 TEST_F(PersonNameTest, HashesIgnoreLetterCaseAndSameToIgnoresTitles) {
   TPersonName a;
   TPersonName b;

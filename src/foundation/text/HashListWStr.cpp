@@ -148,8 +148,29 @@ int32_t THashedWideStringList::IndexOfName(WideStringView Name) {
     return FindKey(*FNameHash, Name);
   }
   const TLookup lookup(Name, CaseSensitive());
+  const TKeyText& key = lookup.Key();
+  const bool fold = !CaseSensitive();
   for (int32_t i = Count() - 1; i >= 0; --i) {
-    const WideStringView line = Strings(i);
+    const WideStringView line = LineAt(i);
+    // The line's name is compared with the key while its separator is sought, one unit after
+    // the other, as KeyMatches compares the ASCII start of a name: most lines differ within a
+    // unit or two. A name that goes on beyond ASCII is compared by KeyMatches whole.
+    size_t k = 0;
+    bool differs = false;
+    for (; k < line.size(); ++k) {
+      const WideChar c = line[k];
+      if (c == u'=') break;
+      if (c >= 0x80 && fold) break;
+      if (k >= key.Text.size() || FoldAscii(c, fold) != FoldAscii(key.Text[k], key.Fold)) {
+        differs = true;
+        break;
+      }
+    }
+    if (differs || k == line.size()) continue;
+    if (line[k] == u'=') {
+      if (k == key.Text.size()) return i;
+      continue;
+    }
     const size_t sep = line.find(u'=');
     if (sep != WideStringView::npos && KeyMatches(line.substr(0, sep), lookup)) return i;
   }

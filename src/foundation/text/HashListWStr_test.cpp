@@ -81,19 +81,25 @@ TEST(HashedWideStringListTest, ShortAndLongListsAnswerAlike) {
   for (const int32_t fillers : {0, 40}) {
     SCOPED_TRACE(fillers);
     THashedWideStringList list(7);
-    list.SetText(u"Author=1\r\nb\r\nAuthor=2\r\n\u00E9t\u00E9=3\r\n\u017F=4\r\nx");
+    list.SetText(
+        u"Author=1\r\nb\r\nAuthor=2\r\n\u00E9t\u00E9=3\r\n\u017F=4\r\nx\r\nab\u00E9=6\r\na=b=7");
     for (int32_t i = 0; i < fillers; ++i) list.Add(u"filler" + IntToStr(i) + u"=f");
     struct Case {
       const char16_t* Name;
       int32_t Index;
     };
-    const Case names[] = {{u"AUTHOR", 2}, {u"author", 2}, {u"b", -1}, {u"\u00C9T\u00C9", 3},
-                          {u"s", 4},      {u"x", -1},     {u"", -1},  {u"autho", -1}};
+    // Names that share a start, names that go on beyond ASCII after one, and a name asked
+    // for with the separator in it.
+    const Case names[] = {{u"AUTHOR", 2},   {u"author", 2},   {u"b", -1},   {u"\u00C9T\u00C9", 3},
+                          {u"s", 4},        {u"x", -1},       {u"", -1},    {u"autho", -1},
+                          {u"authors", -1}, {u"AB\u00C9", 6}, {u"ab", -1},  {u"ab\u00E9x", -1},
+                          {u"A", 7},        {u"a=b", -1}};
     for (const Case& c : names) {
       SCOPED_TRACE(test::U8(c.Name));
       EXPECT_EQ(list.IndexOfName(c.Name), c.Index);
     }
-    const Case lines[] = {{u"X", 5}, {u"B", 1}, {u"author=2", 2}, {u"S=4", 4}, {u"S=5", -1}};
+    const Case lines[] = {{u"X", 5},   {u"B", 1},          {u"author=2", 2},
+                          {u"S=4", 4}, {u"S=5", -1},       {u"A=B=7", 7}};
     for (const Case& c : lines) {
       SCOPED_TRACE(test::U8(c.Name));
       EXPECT_EQ(list.IndexOf(c.Name), c.Index);
@@ -101,6 +107,9 @@ TEST(HashedWideStringListTest, ShortAndLongListsAnswerAlike) {
     list.SetCaseSensitive(true);
     EXPECT_EQ(list.IndexOfName(u"Author"), 2);
     EXPECT_EQ(list.IndexOfName(u"author"), -1);
+    EXPECT_EQ(list.IndexOfName(u"ab\u00E9"), 6);
+    EXPECT_EQ(list.IndexOfName(u"AB\u00C9"), -1);
+    EXPECT_EQ(list.IndexOfName(u"a"), 7);
     EXPECT_EQ(list.IndexOf(u"B"), -1);
     EXPECT_EQ(list.IndexOf(u"b"), 1);
   }

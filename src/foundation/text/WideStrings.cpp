@@ -175,10 +175,13 @@ int32_t TWideStringList::IndexOf(const WideString& S) {
 
 int32_t TWideStringList::IndexOfName(WideStringView Name) {
   const WideString name(Name);
+  WideString key;  // one buffer for every line's name
   for (int32_t i = 0; i < Count(); ++i) {
     const WideString& line = FList[static_cast<size_t>(i)].FString;
     const size_t sep = line.find(kNameValueSeparator);
-    if (sep != WideString::npos && CompareStrings(line.substr(0, sep), name) == 0) return i;
+    if (sep == WideString::npos) continue;
+    key.assign(line, 0, sep);
+    if (CompareStrings(key, name) == 0) return i;
   }
   return -1;
 }

@@ -131,6 +131,10 @@ class TWideStringList {
   virtual void Changing();
   virtual void Changed();
   void CheckIndex(int32_t Index) const;
+  // A line by a position the caller knows to be inside the list (a search's own loop).
+  const WideString& LineAt(int32_t Index) const noexcept {
+    return FList[static_cast<size_t>(Index)].FString;
+  }
 
  private:
   struct TStringItem {

@@ -1,5 +1,9 @@
 #include "tools/fmtroad/QZRtfDocumentBuilder.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "base/QZScopeGuard.h"
@@ -78,13 +82,32 @@ TToken NextToken(WideStringView S, size_t Pos) {
   return t;
 }
 
-// Appends text of the document; the producer's documents are 7-bit text.
+// Appends text of the document; the producer's documents are 7-bit text. Four units are
+// checked and narrowed at a time, through a buffer that Out takes in one piece.
 void AppendAscii(std::string& Out, WideStringView Text) {
-  const size_t at = Out.size();
-  Out.resize(at + Text.size());
-  for (size_t i = 0; i < Text.size(); ++i) {
-    if (Text[i] >= 0x80) Refuse("a character above 127");
-    Out[at + i] = static_cast<char>(Text[i]);
+  constexpr uint64_t kAbove127 = 0xFF80FF80FF80FF80ULL;
+  char buffer[512];
+  const WideChar* src = Text.data();
+  size_t left = Text.size();
+  while (left > 0) {
+    const size_t n = std::min(left, sizeof buffer);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      uint64_t units = 0;
+      std::memcpy(&units, src + i, sizeof units);
+      if ((units & kAbove127) != 0) Refuse("a character above 127");
+      buffer[i] = static_cast<char>(src[i]);
+      buffer[i + 1] = static_cast<char>(src[i + 1]);
+      buffer[i + 2] = static_cast<char>(src[i + 2]);
+      buffer[i + 3] = static_cast<char>(src[i + 3]);
+    }
+    for (; i < n; ++i) {
+      if (src[i] >= 0x80) Refuse("a character above 127");
+      buffer[i] = static_cast<char>(src[i]);
+    }
+    Out.append(buffer, n);
+    src += n;
+    left -= n;
   }
 }
 
@@ -281,34 +304,80 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
   size_t copied = doc.Body;  // the body from here on is not in Out yet
   for (size_t pos = doc.Body;;) {
     if (pos >= Rtf.size()) Refuse("a group left open");
-    const TToken t = NextToken(Rtf, pos);
-    if (t.Kind == TToken::Open) ++depth;
-    if (t.Kind == TToken::Close && depth-- == 0) {
-      AppendAscii(Out, Rtf.substr(copied, t.Start - copied));
-      end = t.End;
-      break;
+    // Braces and text are read here; only a backslash starts a token worth taking apart.
+    const WideChar c = Rtf[pos];
+    if (c == u'{') {
+      ++depth;
+      ++pos;
+      continue;
     }
-    if (t.Kind == TToken::Word && t.Param) {
-      const int64_t n = *t.Param;
-      std::optional<int32_t> renumbered;
-      if (IsWord(Rtf, t, "f")) {
-        if (n < 0 || n >= static_cast<int64_t>(fontMap.size()) || fontMap[n] < 0) {
-          Refuse("a font that the font table does not hold");
-        }
-        renumbered = fontMap[n];
-      } else if (IsWord(Rtf, t, "cf") && n != 0) {
-        if (n < 0 || n > static_cast<int64_t>(colorMap.size())) {
-          Refuse("a colour that the colour table does not hold");
-        }
-        renumbered = colorMap[n - 1];
+    if (c == u'}') {
+      if (depth-- == 0) {
+        AppendAscii(Out, Rtf.substr(copied, pos - copied));
+        end = pos + 1;
+        break;
       }
-      if (renumbered) {
-        AppendAscii(Out, Rtf.substr(copied, t.ParamStart - copied));
-        Out += std::to_string(*renumbered);
-        copied = t.ParamEnd;
-      }
+      ++pos;
+      continue;
     }
-    pos = t.End;
+    if (c != u'\\') {
+      ++pos;
+      while (pos < Rtf.size() && Rtf[pos] != u'\\' && Rtf[pos] != u'{' && Rtf[pos] != u'}') ++pos;
+      continue;
+    }
+    // A control word is read here as NextToken reads it; only "\\f" and "\\cf" with a number
+    // are rewritten.
+    if (pos + 1 >= Rtf.size()) Refuse("a backslash at the end");
+    if (!IsLetter(Rtf[pos + 1])) {
+      if (Rtf[pos + 1] != u'\'') {
+        pos += 2;
+        continue;
+      }
+      if (pos + 3 >= Rtf.size()) Refuse("a hexadecimal escape cut short");
+      pos += 4;
+      continue;
+    }
+    const size_t nameStart = pos + 1;
+    size_t i = nameStart;
+    while (i < Rtf.size() && IsLetter(Rtf[i])) ++i;
+    const size_t nameEnd = i;
+    if (i < Rtf.size() && (Rtf[i] == u'-' || IsDigit(Rtf[i]))) {
+      const size_t paramStart = i;
+      const bool negative = Rtf[i] == u'-';
+      size_t j = negative ? i + 1 : i;
+      const size_t digits = j;
+      while (j < Rtf.size() && IsDigit(Rtf[j])) ++j;
+      if (j == digits || j - digits > 10) Refuse("a control word with a bad parameter");
+      const WideStringView name = Rtf.substr(nameStart, nameEnd - nameStart);
+      const bool font = name == u"f";
+      if (font || name == u"cf") {
+        int64_t n = 0;
+        for (size_t k = digits; k < j; ++k) n = n * 10 + (Rtf[k] - u'0');
+        if (negative) n = -n;
+        std::optional<int32_t> renumbered;
+        if (font) {
+          if (n < 0 || n >= static_cast<int64_t>(fontMap.size()) || fontMap[n] < 0) {
+            Refuse("a font that the font table does not hold");
+          }
+          renumbered = fontMap[n];
+        } else if (n != 0) {
+          if (n < 0 || n > static_cast<int64_t>(colorMap.size())) {
+            Refuse("a colour that the colour table does not hold");
+          }
+          renumbered = colorMap[n - 1];
+        }
+        if (renumbered) {
+          AppendAscii(Out, Rtf.substr(copied, paramStart - copied));
+          char number[16];
+          const auto written = std::to_chars(number, number + sizeof number, *renumbered);
+          Out.append(number, written.ptr);
+          copied = j;
+        }
+      }
+      i = j;
+    }
+    if (i < Rtf.size() && Rtf[i] == u' ') ++i;
+    pos = i;
   }
   for (size_t i = end; i < Rtf.size(); ++i) {
     if (Rtf[i] != u'\r' && Rtf[i] != u'\n') Refuse("text after the document");

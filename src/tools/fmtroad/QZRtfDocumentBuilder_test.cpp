@@ -104,6 +104,30 @@ TEST(RtfDocumentBuilderTest, FontNamesStandAsOtherReadersReadThem) {
   EXPECT_EQ(again.Result(), rtf);
 }
 
+// In a body only the font and colour numbers change: words that merely start alike, the
+// automatic colour, escapes and long text stay as they were.
+TEST(RtfDocumentBuilderTest, OnlyFontAndColourNumbersOfTheBodyChange) {
+  TQZRtfProducer p;
+  const auto times = Font(u"Times New Roman", 0x00FF00);
+  p.WriteText(u"first", times.get());
+  TRtfDocumentBuilder doc;
+  doc.AppendDocument(p.GetResult());
+  const std::string text(1500, 'x');
+  const std::string body = "{\\f0\\fs20\\cf0\\cf1\\fi-360 \\'e9\\{\\}\\\\ " + text + "\\par}";
+  doc.AppendDocument(
+      Ascii("{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil Arial;}}{\\colortbl;\\red0\\green0\\blue255;}" +
+            body + "}"));
+  const std::string rtf = doc.Result();
+  EXPECT_NE(rtf.find("{\\f1\\fs20\\cf0\\cf2\\fi-360 \\'e9\\{\\}\\\\ " + text + "\\par}"),
+            std::string::npos)
+      << rtf;
+  // A character above 127 past the first stretches of text is still refused.
+  WideString late = Ascii("{\\rtf1{\\fonttbl{\\f0\\fnil Arial;}}" + body + "}");
+  late[late.size() - 300] = u'\u00E9';
+  EXPECT_THROW(doc.AppendDocument(late), EConvertError);
+  EXPECT_EQ(doc.Result(), rtf);
+}
+
 // The builder's own result read back gives the same document.
 TEST(RtfDocumentBuilderTest, ItsOwnResultReadsBackUnchanged) {
   TQZRtfProducer p;
@@ -148,6 +172,10 @@ TEST(RtfDocumentBuilderTest, ForeignDocumentsAreRefusedWithoutChange) {
       "{\\rtf1 x\\}",
       "{\\rtf1 x\\'4}",
       "{\\rtf1 \\f99999999999 x}",
+      "{\\rtf1 \\b- x}",
+      "{\\rtf1{\\fonttbl{\\f0\\fnil Arial;}}\\f-1 x}",
+      "{\\rtf1{\\colortbl;\\red0\\green0\\blue0;}\\cf-1 x}",
+      "{\\rtf1 x\\",
       // Refused after part of the body was read.
       "{\\rtf1{\\fonttbl{\\f0\\fnil Arial;}}{\\f0 written}\\f3 x}",
       "{\\rtf1{\\fonttbl{\\f0\\fnil Arial;}}{\\f0 written} x",
