@@ -650,24 +650,11 @@ std::vector<std::shared_ptr<TWordFieldRec>> TWordDocModel::FieldsIn(const TWordS
   return fields;
 }
 
-TWordFieldExtent TWordDocModel::Extent(const TWordFieldRec& field) const {
-  TWordFieldExtent extent;
-  extent.Begin = field.Begin->Position();
-  extent.End = extent.Begin;
-  field.Story->Text.Scan(extent.Begin + 1, [&](int32_t position, const TWordCell& cell) {
-    if (cell.Obj != field.Id) return true;
-    if (cell.Ch == kWordFieldSeparator) {
-      extent.Separator = position;
-    } else if (cell.Ch == kWordFieldEnd) {
-      extent.End = position;
-      return false;
-    }
-    return true;
-  });
-  return extent;
-}
+namespace {
 
-TWordFieldExtent TWordDocModel::CodeExtent(const TWordFieldRec& field) const {
+// A field's markers from its begin on; with untilCode the walk ends at the separator (or at the
+// end of a field without a result), so the result is not read.
+TWordFieldExtent ScanExtent(const TWordFieldRec& field, bool untilCode) {
   TWordFieldExtent extent;
   extent.Begin = field.Begin->Position();
   extent.End = extent.Begin;
@@ -675,7 +662,7 @@ TWordFieldExtent TWordDocModel::CodeExtent(const TWordFieldRec& field) const {
     if (cell.Obj != field.Id) return true;
     if (cell.Ch == kWordFieldSeparator) {
       extent.Separator = position;
-      return false;
+      return !untilCode;
     }
     if (cell.Ch == kWordFieldEnd) {
       extent.End = position;
@@ -684,6 +671,16 @@ TWordFieldExtent TWordDocModel::CodeExtent(const TWordFieldRec& field) const {
     return true;
   });
   return extent;
+}
+
+}  // namespace
+
+TWordFieldExtent TWordDocModel::Extent(const TWordFieldRec& field) const {
+  return ScanExtent(field, false);
+}
+
+TWordFieldExtent TWordDocModel::CodeExtent(const TWordFieldRec& field) const {
+  return ScanExtent(field, true);
 }
 
 int32_t TWordDocModel::FieldIndex(const TWordFieldRec& field) const {
