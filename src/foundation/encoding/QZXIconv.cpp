@@ -167,8 +167,32 @@ WideString CodePageToWide(const void* bytes, int32_t count, int32_t codePage) {
   return out;
 }
 
+namespace {
+
+// Code pages whose converter writes printable ASCII, tab, CR and LF as the same single bytes:
+// the Windows ANSI code pages and UTF-8. RTF is mostly such text, so a paste need not go through
+// the converter unit by unit.
+bool KeepsAsciiBytes(int32_t codePage) noexcept {
+  return (codePage >= 1250 && codePage <= 1258) || codePage == 874 || codePage == 936 ||
+         codePage == 949 || codePage == 950 || codePage == 65001;
+}
+
+bool IsPlainAscii(WideStringView text) noexcept {
+  return std::all_of(text.begin(), text.end(), [](WideChar c) {
+    return (c >= 0x20 && c < 0x7F) || c == u'\t' || c == u'\r' || c == u'\n';
+  });
+}
+
+}  // namespace
+
 RawByteString WideToCodePage(WideStringView text, int32_t codePage) {
   if (text.empty()) return {};
+  if (KeepsAsciiBytes(codePage) && IsPlainAscii(text)) {
+    RawByteString out(text.size(), '\0');
+    std::transform(text.begin(), text.end(), out.begin(),
+                   [](WideChar c) { return static_cast<char>(c); });
+    return out;
+  }
   if (codePage == 1200 || codePage == 1201) {
     RawByteString out(text.size() * 2, '\0');
     for (size_t i = 0; i < text.size(); ++i) {

@@ -162,6 +162,23 @@ TEST(WideToCodePageTest, CodePagesAndUnmappableCharacters) {
   EXPECT_EQ(WideToCodePage(u"x", 99999), "");
 }
 
+// Plain ASCII text is written without the converter for the ANSI code pages and UTF-8: the
+// bytes must be what the converter makes of it, which reading them back through it shows, and a
+// text with one more character must still go through the converter whole.
+TEST(WideToCodePageTest, PlainAsciiKeepsItsBytes) {
+  const WideString ascii = u"{\\rtf1\\ansi ~Tab\there|\r\nx_y`z}";
+  const RawByteString bytes = "{\\rtf1\\ansi ~Tab\there|\r\nx_y`z}";
+  for (const int32_t codePage : {874, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256,
+                                 1257, 1258, 65001}) {
+    EXPECT_EQ(WideToCodePage(ascii, codePage), bytes) << codePage;
+    EXPECT_EQ(CodePageToWide(bytes.data(), static_cast<int32_t>(bytes.size()), codePage), ascii)
+        << codePage;
+    const RawByteString withMore = WideToCodePage(ascii + u"\x4E02", codePage);
+    EXPECT_GT(withMore.size(), bytes.size()) << codePage;
+    EXPECT_EQ(withMore.substr(0, bytes.size()), bytes) << codePage;
+  }
+}
+
 TEST(TryWideToCodePageTest, TellsWhetherTheTextCameThroughWhole) {
   struct Case {
     int32_t CodePage;
