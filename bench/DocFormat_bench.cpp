@@ -10,6 +10,8 @@
 // the enumeration with every citation's data read and the model rebuilt; the rest is the
 // writing of the results. addin_x is the add-in's own work (all but the pass) over the
 // formatter's, measured on the same iterations. Compare the time at 4N with that at N.
+// QZ_BENCH_SAVE=<folder> keeps each formatted document there as "ole-<N>-<style>.rtf", to
+// compare the outputs of two builds byte for byte.
 // BM_InsertCitation: one insertion into the formatted 5,000-reference author-year document with
 // instant formatting on, as at every insert.
 #include <benchmark/benchmark.h>
@@ -105,6 +107,12 @@ void BM_OleFormat(benchmark::State& state) {
   // The add-in's own work against the formatter's: at most 1 is asked.
   state.counters["addin_x"] = formatter > 0 ? (total - formatter) / formatter : 0;
   state.counters["citations"] = static_cast<double>(doc.RefMgr().CitationMgr().Count());
+  if (const char* folder = std::getenv("QZ_BENCH_SAVE"); folder != nullptr && *folder != 0) {
+    const std::filesystem::path file = std::filesystem::path(folder) /
+                                       ("ole-" + std::to_string(state.range(0)) + "-" +
+                                        std::to_string(state.range(1)) + ".rtf");
+    word->SaveAs(qz::SysPathToWide(file.string()));
+  }
   env.Manager().Clear();
   word->Close(wdDoNotSaveChanges);
 }
