@@ -30,6 +30,18 @@ std::string TFmtRoad::DocumentRtf() const {
   body.SetSize(Settings().FontSize);
   body.SetBold(false);
 
+  // The document is about as long as its parts (their heads go, a paragraph each is added):
+  // reserved once, it is written where it stays.
+  size_t size = BibliographyRtf().size() + ReportRtf().size() + 1024;
+  for (int32_t i = 0; i < CitationCount(); ++i) {
+    const TFmtPassCitationResult& result = CitationResult(i);
+    size += result.Rtf.size() + 64;
+    for (int k = 0; k < result.Footnotes.Count(); ++k) {
+      size += result.Footnotes.Items(k).Output().size() + 64;
+    }
+  }
+  doc.Reserve(size);
+
   paragraph(u"Formatted with the style " + Style().Title(), title, true);
   paragraph(u"Citations", heading, false);
   for (int32_t i = 0; i < CitationCount(); ++i) {

@@ -1,6 +1,7 @@
 #include "tools/fmtroad/QZRtfDocumentBuilder.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -82,34 +83,33 @@ TToken NextToken(WideStringView S, size_t Pos) {
   return t;
 }
 
-// Appends text of the document; the producer's documents are 7-bit text. Four units are
-// checked and narrowed at a time, through a buffer that Out takes in one piece.
+// Appends text of the document; the producer's documents are 7-bit text. The units are
+// narrowed through a buffer that Out takes in one piece, and checked once per buffer: the loop
+// has no branch, so the compiler does it many units at a time.
 void AppendAscii(std::string& Out, WideStringView Text) {
-  constexpr uint64_t kAbove127 = 0xFF80FF80FF80FF80ULL;
-  char buffer[512];
+  char buffer[1024];
   const WideChar* src = Text.data();
   size_t left = Text.size();
   while (left > 0) {
     const size_t n = std::min(left, sizeof buffer);
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-      uint64_t units = 0;
-      std::memcpy(&units, src + i, sizeof units);
-      if ((units & kAbove127) != 0) Refuse("a character above 127");
-      buffer[i] = static_cast<char>(src[i]);
-      buffer[i + 1] = static_cast<char>(src[i + 1]);
-      buffer[i + 2] = static_cast<char>(src[i + 2]);
-      buffer[i + 3] = static_cast<char>(src[i + 3]);
-    }
-    for (; i < n; ++i) {
-      if (src[i] >= 0x80) Refuse("a character above 127");
+    WideChar high = 0;
+    for (size_t i = 0; i < n; ++i) {
+      high |= src[i];
       buffer[i] = static_cast<char>(src[i]);
     }
+    if (high >= 0x80) Refuse("a character above 127");
     Out.append(buffer, n);
     src += n;
     left -= n;
   }
 }
+
+// The 7-bit units that a body's text runs over: all but the backslash and the braces.
+constexpr std::array<bool, 128> kTextUnits = [] {
+  std::array<bool, 128> table{};
+  for (size_t c = 0; c < table.size(); ++c) table[c] = c != '\\' && c != '{' && c != '}';
+  return table;
+}();
 
 // The position just past the "}" that closes the group opened at Open.
 size_t GroupEnd(WideStringView S, size_t Open) {
@@ -295,17 +295,26 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
   }
 
   // One walk over the body: the numbers rewritten, the groups counted, and the "}" that closes
-  // the document found. The text between two rewritten numbers goes to Out in one piece. Out
-  // takes nothing of a document that is refused.
+  // the document found. The text between two rewritten numbers goes to Out in one piece; a
+  // number that stays as it was spelled is not a break, so a document whose numbers all stay
+  // goes in one piece. Out takes nothing of a document that is refused.
   const size_t kept = Out.size();
   auto undo = OnScopeExit([&Out, kept] { Out.resize(kept); });
+  const WideChar* const s = Rtf.data();
+  const size_t size = Rtf.size();
   int depth = 0;
   size_t end = 0;
   size_t copied = doc.Body;  // the body from here on is not in Out yet
   for (size_t pos = doc.Body;;) {
-    if (pos >= Rtf.size()) Refuse("a group left open");
-    // Braces and text are read here; only a backslash starts a token worth taking apart.
-    const WideChar c = Rtf[pos];
+    // Text, the most of a body, is passed over unit by unit with one look-up each.
+    while (pos < size) {
+      const WideChar c = s[pos];
+      if (c >= 0x80) Refuse("a character above 127");
+      if (!kTextUnits[c]) break;
+      ++pos;
+    }
+    if (pos >= size) Refuse("a group left open");
+    const WideChar c = s[pos];
     if (c == u'{') {
       ++depth;
       ++pos;
@@ -320,39 +329,33 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
       ++pos;
       continue;
     }
-    if (c != u'\\') {
-      ++pos;
-      while (pos < Rtf.size() && Rtf[pos] != u'\\' && Rtf[pos] != u'{' && Rtf[pos] != u'}') ++pos;
-      continue;
-    }
     // A control word is read here as NextToken reads it; only "\\f" and "\\cf" with a number
     // are rewritten.
-    if (pos + 1 >= Rtf.size()) Refuse("a backslash at the end");
-    if (!IsLetter(Rtf[pos + 1])) {
-      if (Rtf[pos + 1] != u'\'') {
+    if (pos + 1 >= size) Refuse("a backslash at the end");
+    if (!IsLetter(s[pos + 1])) {
+      if (s[pos + 1] != u'\'') {
         pos += 2;
         continue;
       }
-      if (pos + 3 >= Rtf.size()) Refuse("a hexadecimal escape cut short");
+      if (pos + 3 >= size) Refuse("a hexadecimal escape cut short");
       pos += 4;
       continue;
     }
     const size_t nameStart = pos + 1;
     size_t i = nameStart;
-    while (i < Rtf.size() && IsLetter(Rtf[i])) ++i;
-    const size_t nameEnd = i;
-    if (i < Rtf.size() && (Rtf[i] == u'-' || IsDigit(Rtf[i]))) {
+    while (i < size && IsLetter(s[i])) ++i;
+    const size_t nameLength = i - nameStart;
+    if (i < size && (s[i] == u'-' || IsDigit(s[i]))) {
       const size_t paramStart = i;
-      const bool negative = Rtf[i] == u'-';
+      const bool negative = s[i] == u'-';
       size_t j = negative ? i + 1 : i;
       const size_t digits = j;
-      while (j < Rtf.size() && IsDigit(Rtf[j])) ++j;
+      while (j < size && IsDigit(s[j])) ++j;
       if (j == digits || j - digits > 10) Refuse("a control word with a bad parameter");
-      const WideStringView name = Rtf.substr(nameStart, nameEnd - nameStart);
-      const bool font = name == u"f";
-      if (font || name == u"cf") {
+      const bool font = nameLength == 1 && s[nameStart] == u'f';
+      if (font || (nameLength == 2 && s[nameStart] == u'c' && s[nameStart + 1] == u'f')) {
         int64_t n = 0;
-        for (size_t k = digits; k < j; ++k) n = n * 10 + (Rtf[k] - u'0');
+        for (size_t k = digits; k < j; ++k) n = n * 10 + (s[k] - u'0');
         if (negative) n = -n;
         std::optional<int32_t> renumbered;
         if (font) {
@@ -366,7 +369,9 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
           }
           renumbered = colorMap[n - 1];
         }
-        if (renumbered) {
+        // A number written as the rewriting would write it, and unchanged, stays in place.
+        const bool asWritten = !negative && (j - digits == 1 || s[digits] != u'0');
+        if (renumbered && (*renumbered != n || !asWritten)) {
           AppendAscii(Out, Rtf.substr(copied, paramStart - copied));
           char number[16];
           const auto written = std::to_chars(number, number + sizeof number, *renumbered);
@@ -376,7 +381,7 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
       }
       i = j;
     }
-    if (i < Rtf.size() && Rtf[i] == u' ') ++i;
+    if (i < size && s[i] == u' ') ++i;
     pos = i;
   }
   for (size_t i = end; i < Rtf.size(); ++i) {

@@ -36,6 +36,9 @@ class TRtfDocumentBuilder {
   void AppendDocument(WideStringView Rtf, std::string_view Destination);
   // Appends control words and text written by the caller, such as "\par\pard\plain ".
   void AppendRaw(std::string_view Rtf) { FBody += Rtf; }
+  // Room for a body of about Bytes (its documents' sizes less their heads), and for the head
+  // the result puts before it: a long document then grows in place instead of by doubling.
+  void Reserve(size_t Bytes) { FBody.reserve(Bytes + kHeadRoom); }
 
   // The document so far.
   std::string Result() const;
@@ -51,6 +54,9 @@ class TRtfDocumentBuilder {
   void TakeBody(WideStringView Rtf, std::string& Out);
   // The document's start, up to its body: code page, font and colour tables.
   std::string Head() const;
+
+  // What a head usually takes (code page and tables), kept free for it by Reserve.
+  static constexpr size_t kHeadRoom = 4096;
 
   int32_t FCodePage = -1;
   // Font entries after their number ("\fnil\fcharset0\fprq2 Times New Roman;") and colour
