@@ -207,7 +207,13 @@ void TQZCustomFormater::OutputText(const WideString& AText, const TQZStyleFont* 
   }
   FBufferedText.assign(AText, dropped);
   FBufferedHasFont = AFont != nullptr;
-  if (AFont != nullptr) FBufferedFont->Assign(*AFont);
+  if (AFont != nullptr) {
+    // What Assign copies (name, the style flags, colour), without its check of the source's
+    // class on every piece of text.
+    FBufferedFont->SetName(AFont->Name());
+    FBufferedFont->SetStyleFlags(AFont->StyleFlags());
+    FBufferedFont->SetColor(AFont->Color());
+  }
 }
 
 void TQZCustomFormater::OutputTextRuns(const WideString& AText, const TQZStyleFont* AFont,

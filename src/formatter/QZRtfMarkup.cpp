@@ -206,8 +206,26 @@ std::string_view RtfCharEntry(uint8_t Code) { return CharTable()[Code]; }
 
 void AppendRtfChars(RawByteString& Out, WideStringView Text) {
   const auto& table = CharTable();
+  // Characters that stand for themselves (32 to 127 but the backslash and braces), the most of
+  // any text, go on in stretches, narrowed through a buffer.
+  const auto plain = [](WideChar c) {
+    return c >= 32 && c <= 127 && c != u'\\' && c != u'{' && c != u'}';
+  };
+  const WideChar* const text = Text.data();
+  const size_t size = Text.size();
   WideChar previous = 0;
-  for (const WideChar c : Text) {
+  for (size_t i = 0; i < size;) {
+    if (plain(text[i])) {
+      char buffer[256];
+      size_t n = 0;
+      do {
+        buffer[n++] = static_cast<char>(text[i++]);
+      } while (i < size && n < sizeof buffer && plain(text[i]));
+      Out.append(buffer, n);
+      previous = text[i - 1];
+      continue;
+    }
+    const WideChar c = text[i++];
     if (c > 255) {
       char digits[8];
       const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<uint32_t>(c)).ptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -209,8 +210,21 @@ void TQZRtfProducer::WriteText(const WideString& AText, const TQZStyleFont* AFon
 }
 
 void TQZRtfProducer::WriteRun(WideStringView AText, const TQZStyleFont* AFont, bool Local) {
-  RawByteString& run = FRun;
-  run.assign(1, '{');
+  // The run's font words are put together in a buffer of their own (at most some 70 bytes:
+  // three numbers of 32 bits and the effects) and handed on in one piece.
+  char head[128];
+  char* at = head;
+  const auto word = [&at](std::string_view Word) {
+    std::memcpy(at, Word.data(), Word.size());
+    at += Word.size();
+  };
+  const auto number = [&at, &head](std::string_view Word, int64_t Value) {
+    std::memcpy(at, Word.data(), Word.size());
+    at += Word.size();
+    at = std::to_chars(at, head + sizeof head, std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX))
+             .ptr;
+  };
+  *at++ = '{';
   if (AFont != nullptr) {
     int32_t font = -1;
     if (!AFont->PlainName()) {
@@ -218,25 +232,27 @@ void TQZRtfProducer::WriteRun(WideStringView AText, const TQZStyleFont* AFont, b
     } else if (FUseDefaultFont) {
       font = FontIndex(Local ? FDefaultFontNameLocal : FDefaultFontName);
     }
-    if (font >= 0) AppendWord(run, "\\f", font);
+    if (font >= 0) number("\\f", font);
     if (!AFont->PlainSize()) {
-      AppendWord(run, "\\fs", AFont->Size());
+      number("\\fs", AFont->Size());
     } else if (FUseDefaultFont) {
-      AppendWord(run, "\\fs", FDefaultFontSizeRTF);
+      number("\\fs", FDefaultFontSizeRTF);
     }
-    if (AFont->Bold()) run += "\\b";
-    if (AFont->Italic()) run += "\\i";
-    if (AFont->Underlined()) run += "\\ul";
-    if (AFont->SmallCaps()) run += "\\scaps";
-    if (AFont->Subscript()) run += "\\sub";
-    if (AFont->Superscript()) run += "\\super";
+    if (AFont->Bold()) word("\\b");
+    if (AFont->Italic()) word("\\i");
+    if (AFont->Underlined()) word("\\ul");
+    if (AFont->SmallCaps()) word("\\scaps");
+    if (AFont->Subscript()) word("\\sub");
+    if (AFont->Superscript()) word("\\super");
     if (FUseColor) {
       int32_t color = FColors.IndexOf(AFont->Color());
       if (color < 0) color = FColors.Add(AFont->Color());
-      AppendWord(run, "\\cf", color + 1);
+      number("\\cf", int64_t{color} + 1);
     }
-    if (run.size() > 1) run += ' ';
+    if (at - head > 1) *at++ = ' ';
   }
+  RawByteString& run = FRun;
+  run.assign(head, static_cast<size_t>(at - head));
   AppendRtfText(run, AText, true);
   run += '}';
   FBuffer.WriteAnsiString(run);
@@ -244,7 +260,11 @@ void TQZRtfProducer::WriteRun(WideStringView AText, const TQZStyleFont* AFont, b
 
 int32_t TQZRtfProducer::FontIndex(const WideString& AName) {
   if (AName.empty()) return -1;
-  if (FLastFontIndex >= 0 && AName == FLastFontName) return FLastFontIndex;
+  // Runs mostly repeat their font: the name is compared as bytes first.
+  if (FLastFontIndex >= 0 && AName.size() == FLastFontName.size() &&
+      std::memcmp(AName.data(), FLastFontName.data(), AName.size() * sizeof(WideChar)) == 0) {
+    return FLastFontIndex;
+  }
   int32_t index = -1;
   const auto known = FFontIndexes.find(AName);
   if (known != FFontIndexes.end()) {
