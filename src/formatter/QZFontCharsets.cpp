@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/QZProcessObject.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/text/QZWideStrUtils.h"
-#include "base/QZProcessObject.h"
 
 namespace qz {
 

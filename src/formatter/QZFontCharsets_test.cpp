@@ -64,7 +64,6 @@ TEST_F(FontCharsetsTest, InstalledMapIsTheOneInForce) {
   EXPECT_EQ(GetFontCharsetMap().CharsetOf(u"Arial"), 0);  // the default table again
 }
 
-
 // The search compares printable ASCII names by folding "a" to "z": the collation must take two
 // such characters for one exactly when folding does.
 TEST_F(FontCharsetsTest, CollationOfPrintableAsciiIsLetterFolding) {
@@ -85,19 +84,18 @@ TEST_F(FontCharsetsTest, CollationOfPrintableAsciiIsLetterFolding) {
 // width letters, a soft hyphen, case), asked by each name, its cased forms and other spellings.
 TEST_F(FontCharsetsTest, SearchAnswersAsTheCollationDoes) {
   auto tricky = std::make_unique<TFontCharsetTable>();
-  for (const char16_t* line :
-       {u"\uFF21rial=5", u"ari\u00ADal=7", u"Arial=0", u"宋体=134", u"新宋体=1", u"TIMES=4",
-        u"Times=3", u"no separator", u"=9", u"Cour ier=2", u"Courier=x", u"ＳｉｍＳｕｎ=8",
-        u"Tahoma=161"}) {
+  for (const char16_t* line : {u"\uFF21rial=5", u"ari\u00ADal=7", u"Arial=0", u"宋体=134",
+                               u"新宋体=1", u"TIMES=4", u"Times=3", u"no separator", u"=9",
+                               u"Cour ier=2", u"Courier=x", u"ＳｉｍＳｕｎ=8", u"Tahoma=161"}) {
     tricky->Lines().Add(line);
   }
   const std::unique_ptr<TFontCharsetTable> tables[] = {TFontCharsetTable::CreateDefault(),
                                                        std::move(tricky)};
   for (const auto& table : tables) {
-    std::vector<WideString> faces = {u"",        u"System",   u"Arial ",     u" Arial",
-                                     u"Ar ial",  u"Aria",     u"Courier",    u"ＡＲＩＡＬ",
-                                     u"arıal",   u"ARİAL",    u"Times\u0301", u"宋",
-                                     u"宋体 ",   u"Tahoma\t", u"SIMSUN",     u"simsun"};
+    std::vector<WideString> faces = {u"",       u"System",   u"Arial ",      u" Arial",
+                                     u"Ar ial", u"Aria",     u"Courier",     u"ＡＲＩＡＬ",
+                                     u"arıal",  u"ARİAL",    u"Times\u0301", u"宋",
+                                     u"宋体 ",  u"Tahoma\t", u"SIMSUN",      u"simsun"};
     for (int32_t i = 0; i < table->Lines().Count(); ++i) {
       const WideString name = table->Lines().Names(i);
       faces.push_back(name);

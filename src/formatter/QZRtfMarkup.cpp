@@ -82,6 +82,7 @@ struct THit {
 
 // The next "[" or "<" from Pos on, or the text's size.
 size_t NextTagStart(std::string_view Text, size_t Pos) {
+  if (Pos >= Text.size()) return Text.size();
   // Documents run to megabytes with hardly a tag in them: memchr outruns a loop by far.
   const char* begin = Text.data() + Pos;
   const size_t count = Text.size() - Pos;
@@ -268,13 +269,18 @@ void RepairRtfMarkupInPlace(RawByteString& Text) {
   if (!hits.empty()) Text = Rewrite(std::string_view(Text), hits, false);
 }
 
-bool HasRtfMarkup(WideStringView Text) {
+template <class CharT>
+bool HasTags(std::basic_string_view<CharT> Text) {
   for (size_t p = NextTagStart(Text, 0); p + 3 <= Text.size(); p = NextTagStart(Text, p + 1)) {
     size_t len = 0;
     if (TagAt(Text, p, len) >= 0) return true;
   }
   return false;
 }
+
+bool HasRtfMarkup(std::string_view Text) { return HasTags(Text); }
+
+bool HasRtfMarkup(WideStringView Text) { return HasTags(Text); }
 
 WideString RepairRtfMarkup(WideStringView Text) {
   const std::vector<THit> hits = FindTags(Text);

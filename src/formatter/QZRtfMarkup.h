@@ -53,6 +53,7 @@ WideString RepairRtfMarkup(WideStringView Text);
 void RepairRtfMarkupInPlace(RawByteString& Text);
 // Whether any markup tag stands in the text.
 bool HasRtfMarkup(WideStringView Text);
+bool HasRtfMarkup(std::string_view Text);
 
 // Follows the markup of repaired text: OpenTags holds the indexes of the tags open before the
 // text (outermost first) and afterwards those open after it.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -179,7 +180,7 @@ void TQZRtfProducer::WriteParagraph(const TQZStyleLayoutParagraph& AParagraph) {
       words += "\\qd";
       break;
   }
-  FBuffer.WriteAnsiString(words);
+  WriteBytes(words);
 }
 
 void TQZRtfProducer::WriteText(const WideString& AText, const TQZStyleFont* AFont) {
@@ -221,8 +222,8 @@ void TQZRtfProducer::WriteRun(WideStringView AText, const TQZStyleFont* AFont, b
   const auto number = [&at, &head](std::string_view Word, int64_t Value) {
     std::memcpy(at, Word.data(), Word.size());
     at += Word.size();
-    at = std::to_chars(at, head + sizeof head, std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX))
-             .ptr;
+    at =
+        std::to_chars(at, head + sizeof head, std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX)).ptr;
   };
   *at++ = '{';
   if (AFont != nullptr) {
@@ -255,7 +256,18 @@ void TQZRtfProducer::WriteRun(WideStringView AText, const TQZStyleFont* AFont, b
   run.assign(head, static_cast<size_t>(at - head));
   AppendRtfText(run, AText, true);
   run += '}';
-  FBuffer.WriteAnsiString(run);
+  WriteBytes(run);
+}
+
+void TQZRtfProducer::WriteBytes(std::string_view Bytes) {
+  constexpr int64_t kMaxCapacity = std::numeric_limits<int32_t>::max();
+  const int64_t capacity = FBuffer.Capacity();
+  const int64_t needed = int64_t{FBuffer.Position()} + static_cast<int64_t>(Bytes.size());
+  if (needed > capacity && needed <= kMaxCapacity) {
+    FBuffer.SetCapacity(static_cast<int32_t>(
+        std::min(std::max({needed, capacity + capacity / 2, int64_t{256}}), kMaxCapacity)));
+  }
+  FBuffer.WriteAnsiString(Bytes);
 }
 
 int32_t TQZRtfProducer::FontIndex(const WideString& AName) {
@@ -310,26 +322,47 @@ void TQZRtfProducer::AppendColorTable(RawByteString& Out, const std::vector<TCol
 }
 
 WideString TQZRtfProducer::GetResult() {
-  RawByteString doc;
-  doc.reserve(static_cast<size_t>(FBuffer.Size()) + 512);
-  AppendWord(doc, "{\\rtf1\\ansi\\ansicpg", GetSystemAnsiCodePage());
-  doc += "\\pard\\plain";
-  AppendFontTable(doc);
+  RawByteString head;
+  head.reserve(512);
+  AppendWord(head, "{\\rtf1\\ansi\\ansicpg", GetSystemAnsiCodePage());
+  head += "\\pard\\plain";
+  AppendFontTable(head);
   // The default colour is added to the table written, never to the producer's own, so that a
   // producer read once per footnote keeps one table.
   std::vector<TColor> colors;
   for (int32_t i = 0; i < FColors.Count(); ++i) colors.push_back(FColors.Items(i));
   if (FUseDefaultColor) colors.push_back(FDefaultFontColor);
-  AppendColorTable(doc, colors);
-  if (FUseDefaultColor) AppendWord(doc, "{\\cf", static_cast<int64_t>(colors.size()));
-  if (FBuffer.Size() > 0) {
-    doc.append(reinterpret_cast<const char*>(FBuffer.Memory()),
-               static_cast<size_t>(FBuffer.Size()));
+  AppendColorTable(head, colors);
+  if (FUseDefaultColor) AppendWord(head, "{\\cf", static_cast<int64_t>(colors.size()));
+  const std::string_view body =
+      FBuffer.Size() > 0 ? std::string_view(reinterpret_cast<const char*>(FBuffer.Memory()),
+                                            static_cast<size_t>(FBuffer.Size()))
+                         : std::string_view();
+  const std::string_view tail = FUseDefaultColor ? "}}" : "}";
+  // The document is head, body and tail. Its markup is repaired as one text; a document without
+  // any tag (no tag can start in the head and end in the body: the head ends in words and
+  // braces of its own) and of 7-bit bytes is made into text without a copy of its bytes.
+  const size_t seam = std::min<size_t>(head.size(), 8);
+  const RawByteString around = head.substr(head.size() - seam) + RawByteString(body.substr(0, 8));
+  unsigned char high = 0;
+  for (const char c : head) high |= static_cast<unsigned char>(c);
+  for (const char c : body) high |= static_cast<unsigned char>(c);
+  if (high >= 0x80 || HasRtfMarkup(std::string_view(head)) || HasRtfMarkup(body) ||
+      HasRtfMarkup(std::string_view(around))) {
+    RawByteString doc;
+    doc.reserve(head.size() + body.size() + tail.size());
+    doc += head;
+    doc += body;
+    doc += tail;
+    RepairRtfMarkupInPlace(doc);
+    return DocumentText(doc);
   }
-  doc += '}';
-  if (FUseDefaultColor) doc += '}';
-  RepairRtfMarkupInPlace(doc);
-  return DocumentText(doc);
+  WideString text(head.size() + body.size() + tail.size(), u'\0');
+  WideChar* out = text.data();
+  for (const std::string_view part : {std::string_view(head), body, tail}) {
+    out = std::copy(part.begin(), part.end(), out);
+  }
+  return text;
 }
 
 // ----- TQZRtfProducerEx ------------------------------------------------------------------------
@@ -341,13 +374,13 @@ std::unique_ptr<TQZCustomProducer> TQZRtfProducerEx::Create() {
 void TQZRtfProducerEx::BookmarkBegin(const RawByteString& ABookmarkName) {
   QZ_CHECK_MSG(FBookmarkName.empty(), u"bookmark is not completed");
   QZ_CHECK(!ABookmarkName.empty());
-  Buffer().WriteAnsiString("{\\bkmkstart " + ABookmarkName + "}");
+  WriteBytes("{\\bkmkstart " + ABookmarkName + "}");
   FBookmarkName = ABookmarkName;
 }
 
 void TQZRtfProducerEx::BookmarkEnd() {
   if (FBookmarkName.empty()) return;
-  Buffer().WriteAnsiString("{\\bkmkend " + FBookmarkName + "}");
+  WriteBytes("{\\bkmkend " + FBookmarkName + "}");
   FBookmarkName.clear();
 }
 

@@ -104,6 +104,9 @@ class TQZRtfProducer : public TQZCustomProducer {
  protected:
   // One run in one font; Local picks the local default font for a plain-name font.
   void WriteRun(WideStringView AText, const TQZStyleFont* AFont, bool Local);
+  // Writes the bytes at the buffer's position. The buffer grows by half its size at a time (the
+  // stream on its own adds a fixed step), so a long document is not moved again and again.
+  void WriteBytes(std::string_view Bytes);
 
   RawByteString FBookmarkName;
 

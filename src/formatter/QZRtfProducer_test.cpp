@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "formatter/QZFontCharsets.h"
+#include "formatter/QZRtfMarkup.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "testsupport/RtfTokenizer.h"
 #include "testsupport/TextHelpers.h"
@@ -420,6 +421,27 @@ TEST_F(RtfProducerTest, FontNamesAreAlwaysEscaped) {
     SetNamed(font, u"[b]Bold}", 20);
     marked.WriteText(u"x", &font);
     EXPECT_NE(Document(marked).find("\\fprq2 [b]Bold\\}</B>;}}"), std::string::npos);
+  }
+}
+
+// The document is repaired as one text: tags in its body pair with tags anywhere in it, and
+// bytes above 127 (bookmark names) are read as UTF-8, as in a document made in one piece.
+TEST_F(RtfProducerTest, TheResultIsTheWholeDocumentRepaired) {
+  for (const char16_t* face : {u"Arial", u"[b]Bold"}) {
+    for (const char* added :
+         {"", "plain", "[/b]x", "{[i]open}", "<", "[", "\xC3\xA9", "[/i]\xC3\xA9"}) {
+      SCOPED_TRACE(added);
+      TQZRtfProducer producer;
+      TQZStyleFont font;
+      SetNamed(font, face, 20);
+      producer.WriteText(u"x", &font);
+      producer.SetUseDefaultColor(true);
+      const std::string before = U8(producer.GetResult());
+      // The document's end is "}}": the body's end and the default colour's group.
+      const std::string whole = before.substr(0, before.size() - 2) + added + "}}";
+      producer.Buffer().WriteAnsiString(added);
+      EXPECT_EQ(U8(producer.GetResult()), RepairRtfMarkup(std::string_view(whole)));
+    }
   }
 }
 
