@@ -1,6 +1,8 @@
 #include "formatter/QZFmtPass.h"
 
 #include <chrono>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/QZScopeGuard.h"
@@ -11,6 +13,7 @@
 #include "formatter/QZReportFormater.h"
 #include "formatter/QZRtfProducer.h"
 #include "foundation/text/QZXUtils.h"
+#include "platform/TextMeasurer.h"
 
 namespace qz {
 
@@ -299,6 +302,27 @@ void TFmtPass::FormatBibliography() {
   FBibFormater->SetGroups(&FDocument.Groups().View());
   FBibFormater->SetProducer(FBibProducer.get());
   if (!FBibFormater->CanExecute()) return;
+  // A list that measures its number column asks the process's measurer, whose making starts
+  // the font library (its configuration and font caches read): that is made on a thread of its
+  // own while the list is prepared, and the measuring waits for it only if it is not done.
+  std::thread measurerStart;
+  auto joinMeasurerStart = OnScopeExit([&measurerStart] {
+    if (measurerStart.joinable()) measurerStart.join();
+  });
+  if (FSettings.Context.TextMeasurer == nullptr && Format().GenBib() &&
+      FStyle.DefaultLayer().Current().Layout().EnableHangingIndent()) {
+    // A thread that does not start leaves the making to the measuring; a measurer that cannot
+    // be made fails again, and is reported, where it is asked for.
+    try {
+      measurerStart = std::thread([] {
+        try {
+          platform::TextMeasurer();
+        } catch (...) {
+        }
+      });
+    } catch (const std::system_error&) {
+    }
+  }
   TClock::time_point start = TClock::now();
   FBibFormater->DoPrepare();
   FTimes.ListPreparation = MillisecondsSince(start);
