@@ -104,10 +104,13 @@ void AppendAscii(std::string& Out, WideStringView Text) {
   }
 }
 
-// The 7-bit units that a body's text runs over: all but the backslash and the braces.
-constexpr std::array<bool, 128> kTextUnits = [] {
-  std::array<bool, 128> table{};
-  for (size_t c = 0; c < table.size(); ++c) table[c] = c != '\\' && c != '{' && c != '}';
+// The bytes that a body's text runs over: all but the backslash, the braces and the NUL (which
+// ends the narrowed bytes, and stands for itself elsewhere).
+constexpr std::array<bool, 256> kTextBytes = [] {
+  std::array<bool, 256> table{};
+  for (size_t c = 0; c < table.size(); ++c) {
+    table[c] = c != '\\' && c != '{' && c != '}' && c != 0;
+  }
   return table;
 }();
 
@@ -294,36 +297,41 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
     colorMap[i] = number;
   }
 
-  // One walk over the body: the numbers rewritten, the groups counted, and the "}" that closes
-  // the document found. The text between two rewritten numbers goes to Out in one piece; a
-  // number that stays as it was spelled is not a break, so a document whose numbers all stay
-  // goes in one piece. Out takes nothing of a document that is refused.
+  // The body (and what follows it) is narrowed into Out in one piece first; one walk over those
+  // bytes then counts the groups, finds the "}" that closes the document and notes the numbers
+  // to rewrite. A number that stays as it was spelled is left where it stands, so a document
+  // whose numbers all stay is not copied again. Out takes nothing of a document that is refused.
   const size_t kept = Out.size();
   auto undo = OnScopeExit([&Out, kept] { Out.resize(kept); });
-  const WideChar* const s = Rtf.data();
-  const size_t size = Rtf.size();
+  AppendAscii(Out, Rtf.substr(doc.Body));
+  struct TRewrite {
+    size_t Start;  // the parameter's place in the narrowed bytes
+    size_t End;
+    int32_t Number;
+  };
+  std::vector<TRewrite> rewrites;
+  // Out's bytes end in a NUL: the text loop stops there without a bound of its own.
+  const char* const s = Out.data() + kept;
+  const size_t size = Out.size() - kept;
   int depth = 0;
-  size_t end = 0;
-  size_t copied = doc.Body;  // the body from here on is not in Out yet
-  for (size_t pos = doc.Body;;) {
-    // Text, the most of a body, is passed over unit by unit with one look-up each.
-    while (pos < size) {
-      const WideChar c = s[pos];
-      if (c >= 0x80) Refuse("a character above 127");
-      if (!kTextUnits[c]) break;
-      ++pos;
-    }
+  size_t close = 0;  // where the "}" that closes the document stands
+  for (size_t pos = 0;;) {
+    // Text, the most of a body, is passed over byte by byte with one look-up each.
+    while (kTextBytes[static_cast<unsigned char>(s[pos])]) ++pos;
     if (pos >= size) Refuse("a group left open");
-    const WideChar c = s[pos];
-    if (c == u'{') {
+    const char c = s[pos];
+    if (c == '\0') {
+      ++pos;  // a NUL of the document is text
+      continue;
+    }
+    if (c == '{') {
       ++depth;
       ++pos;
       continue;
     }
-    if (c == u'}') {
+    if (c == '}') {
       if (depth-- == 0) {
-        AppendAscii(Out, Rtf.substr(copied, pos - copied));
-        end = pos + 1;
+        close = pos;
         break;
       }
       ++pos;
@@ -332,8 +340,8 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
     // A control word is read here as NextToken reads it; only "\\f" and "\\cf" with a number
     // are rewritten.
     if (pos + 1 >= size) Refuse("a backslash at the end");
-    if (!IsLetter(s[pos + 1])) {
-      if (s[pos + 1] != u'\'') {
+    if (!IsLetter(static_cast<unsigned char>(s[pos + 1]))) {
+      if (s[pos + 1] != '\'') {
         pos += 2;
         continue;
       }
@@ -343,19 +351,19 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
     }
     const size_t nameStart = pos + 1;
     size_t i = nameStart;
-    while (i < size && IsLetter(s[i])) ++i;
+    while (IsLetter(static_cast<unsigned char>(s[i]))) ++i;  // the NUL ends the letters
     const size_t nameLength = i - nameStart;
-    if (i < size && (s[i] == u'-' || IsDigit(s[i]))) {
+    if (s[i] == '-' || IsDigit(static_cast<unsigned char>(s[i]))) {
       const size_t paramStart = i;
-      const bool negative = s[i] == u'-';
+      const bool negative = s[i] == '-';
       size_t j = negative ? i + 1 : i;
       const size_t digits = j;
-      while (j < size && IsDigit(s[j])) ++j;
+      while (IsDigit(static_cast<unsigned char>(s[j]))) ++j;
       if (j == digits || j - digits > 10) Refuse("a control word with a bad parameter");
-      const bool font = nameLength == 1 && s[nameStart] == u'f';
-      if (font || (nameLength == 2 && s[nameStart] == u'c' && s[nameStart + 1] == u'f')) {
+      const bool font = nameLength == 1 && s[nameStart] == 'f';
+      if (font || (nameLength == 2 && s[nameStart] == 'c' && s[nameStart + 1] == 'f')) {
         int64_t n = 0;
-        for (size_t k = digits; k < j; ++k) n = n * 10 + (s[k] - u'0');
+        for (size_t k = digits; k < j; ++k) n = n * 10 + (s[k] - '0');
         if (negative) n = -n;
         std::optional<int32_t> renumbered;
         if (font) {
@@ -370,22 +378,33 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
           renumbered = colorMap[n - 1];
         }
         // A number written as the rewriting would write it, and unchanged, stays in place.
-        const bool asWritten = !negative && (j - digits == 1 || s[digits] != u'0');
+        const bool asWritten = !negative && (j - digits == 1 || s[digits] != '0');
         if (renumbered && (*renumbered != n || !asWritten)) {
-          AppendAscii(Out, Rtf.substr(copied, paramStart - copied));
-          char number[16];
-          const auto written = std::to_chars(number, number + sizeof number, *renumbered);
-          Out.append(number, written.ptr);
-          copied = j;
+          rewrites.push_back({paramStart, j, *renumbered});
         }
       }
       i = j;
     }
-    if (i < size && s[i] == u' ') ++i;
+    if (s[i] == ' ') ++i;
     pos = i;
   }
-  for (size_t i = end; i < Rtf.size(); ++i) {
-    if (Rtf[i] != u'\r' && Rtf[i] != u'\n') Refuse("text after the document");
+  for (size_t i = close + 1; i < size; ++i) {
+    if (s[i] != '\r' && s[i] != '\n') Refuse("text after the document");
+  }
+  if (rewrites.empty()) {
+    Out.resize(kept + close);
+  } else {
+    const std::string body = Out.substr(kept, close);
+    Out.resize(kept);
+    size_t copied = 0;
+    for (const TRewrite& r : rewrites) {
+      Out.append(body, copied, r.Start - copied);
+      char number[16];
+      const auto written = std::to_chars(number, number + sizeof number, r.Number);
+      Out.append(number, written.ptr);
+      copied = r.End;
+    }
+    Out.append(body, copied, std::string::npos);
   }
   undo.Release();
 
