@@ -288,6 +288,18 @@ bool TFmtPass::RestoreCitationPreparation() {
   return true;
 }
 
+bool TFmtPass::MeasuresNumberColumn() const {
+  // As the list measures it: with a hanging indent, the texts and numbers before the entries.
+  const TQZStyleFormat& list = FStyle.DefaultLayer().Current();
+  if (!list.Layout().EnableHangingIndent()) return false;
+  const TQZStyleTemplateFields& prefix = list.Bibliography().PrefixFields();
+  for (int32_t k = 0; k < prefix.Count(); ++k) {
+    const TSCFieldType type = prefix.Items(k).FieldType();
+    if (type == scftText || type == scftRecNum || type == scftBibNum) return true;
+  }
+  return false;
+}
+
 void TFmtPass::FormatBibliography() {
   FBibliographyWritten = false;
   FPrepared.clear();
@@ -309,8 +321,7 @@ void TFmtPass::FormatBibliography() {
   auto joinMeasurerStart = OnScopeExit([&measurerStart] {
     if (measurerStart.joinable()) measurerStart.join();
   });
-  if (FSettings.Context.TextMeasurer == nullptr && Format().GenBib() &&
-      FStyle.DefaultLayer().Current().Layout().EnableHangingIndent()) {
+  if (FSettings.Context.TextMeasurer == nullptr && Format().GenBib() && MeasuresNumberColumn()) {
     // A thread that does not start leaves the making to the measuring; a measurer that cannot
     // be made fails again, and is reported, where it is asked for.
     try {

@@ -150,6 +150,8 @@ class TFmtPass {
   // Puts back what the preparation for the list's marks wrote, when it still holds; false
   // when the citation formatter is to be prepared anew.
   bool RestoreCitationPreparation();
+  // Whether the list measures its number column by the text measurer.
+  bool MeasuresNumberColumn() const;
   void FormatBibliography();
   void ApplyAmbiguityToBibliography();
   void FormatCitations();

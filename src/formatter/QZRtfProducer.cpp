@@ -188,6 +188,12 @@ void TQZRtfProducer::WriteText(const WideString& AText, const TQZStyleFont* AFon
     // Each run is a group of its own, so a tag open where a run ends is closed there; the next
     // run opens it again.
     const bool marked = HasRtfMarkup(AText);
+    if (!marked && !AText.empty() && std::none_of(AText.begin(), AText.end(), IsLocalChar)) {
+      // One run in the default font, as the walk below writes it.
+      WriteRun(AText, AFont, false);
+      FPureText += AText;
+      return;
+    }
     const WideString repaired = marked ? RepairRtfMarkup(WideStringView(AText)) : WideString();
     const WideStringView text = marked ? WideStringView(repaired) : WideStringView(AText);
     std::vector<int> open;
@@ -342,13 +348,17 @@ WideString TQZRtfProducer::GetResult() {
   // The document is head, body and tail. Its markup is repaired as one text; a document without
   // any tag (no tag can start in the head and end in the body: the head ends in words and
   // braces of its own) and of 7-bit bytes is made into text without a copy of its bytes.
-  const size_t seam = std::min<size_t>(head.size(), 8);
-  const RawByteString around = head.substr(head.size() - seam) + RawByteString(body.substr(0, 8));
+  char seam[16];
+  const size_t headPart = std::min<size_t>(head.size(), 8);
+  const size_t bodyPart = std::min<size_t>(body.size(), 8);
+  std::memcpy(seam, head.data() + head.size() - headPart, headPart);
+  if (bodyPart > 0) std::memcpy(seam + headPart, body.data(), bodyPart);
+  const std::string_view around(seam, headPart + bodyPart);
   unsigned char high = 0;
   for (const char c : head) high |= static_cast<unsigned char>(c);
   for (const char c : body) high |= static_cast<unsigned char>(c);
   if (high >= 0x80 || HasRtfMarkup(std::string_view(head)) || HasRtfMarkup(body) ||
-      HasRtfMarkup(std::string_view(around))) {
+      HasRtfMarkup(around)) {
     RawByteString doc;
     doc.reserve(head.size() + body.size() + tail.size());
     doc += head;
@@ -374,13 +384,17 @@ std::unique_ptr<TQZCustomProducer> TQZRtfProducerEx::Create() {
 void TQZRtfProducerEx::BookmarkBegin(const RawByteString& ABookmarkName) {
   QZ_CHECK_MSG(FBookmarkName.empty(), u"bookmark is not completed");
   QZ_CHECK(!ABookmarkName.empty());
-  WriteBytes("{\\bkmkstart " + ABookmarkName + "}");
+  WriteBytes("{\\bkmkstart ");
+  WriteBytes(ABookmarkName);
+  WriteBytes("}");
   FBookmarkName = ABookmarkName;
 }
 
 void TQZRtfProducerEx::BookmarkEnd() {
   if (FBookmarkName.empty()) return;
-  WriteBytes("{\\bkmkend " + FBookmarkName + "}");
+  WriteBytes("{\\bkmkend ");
+  WriteBytes(FBookmarkName);
+  WriteBytes("}");
   FBookmarkName.clear();
 }
 
