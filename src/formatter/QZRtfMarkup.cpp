@@ -209,9 +209,12 @@ void AppendRtfChars(RawByteString& Out, WideStringView Text) {
   const auto& table = CharTable();
   // Characters that stand for themselves (32 to 127 but the backslash and braces), the most of
   // any text, go on in stretches, narrowed through a buffer.
-  const auto plain = [](WideChar c) {
-    return c >= 32 && c <= 127 && c != u'\\' && c != u'{' && c != u'}';
-  };
+  static constexpr std::array<bool, 128> kPlain = [] {
+    std::array<bool, 128> table{};
+    for (size_t c = 32; c < table.size(); ++c) table[c] = c != '\\' && c != '{' && c != '}';
+    return table;
+  }();
+  const auto plain = [](WideChar c) { return c < kPlain.size() && kPlain[c]; };
   const WideChar* const text = Text.data();
   const size_t size = Text.size();
   WideChar previous = 0;
