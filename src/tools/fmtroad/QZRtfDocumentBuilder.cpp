@@ -240,6 +240,21 @@ TParsedHead ParseHead(WideStringView S) {
   return doc;
 }
 
+// Whether ParseHead goes on past the token at Pos (a word or table of the head), as it decides
+// in its loop.
+bool StartsHeadToken(WideStringView S, size_t Pos) {
+  const TToken t = NextToken(S, Pos);
+  if (IsWord(S, t, "rtf") || IsWord(S, t, "ansi") || IsWord(S, t, "pard") ||
+      IsWord(S, t, "plain") || IsWord(S, t, "deff") || IsWord(S, t, "ansicpg")) {
+    return true;
+  }
+  if (t.Kind == TToken::Open && Pos + 1 < S.size()) {
+    const TToken first = NextToken(S, Pos + 1);
+    return IsWord(S, first, "fonttbl") || IsWord(S, first, "colortbl");
+  }
+  return false;
+}
+
 }  // namespace
 
 void TRtfDocumentBuilder::AppendDocument(WideStringView Rtf) { TakeBody(Rtf, FBody); }
@@ -256,46 +271,62 @@ void TRtfDocumentBuilder::AppendDocument(WideStringView Rtf, std::string_view De
 }
 
 void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
-  const TParsedHead doc = ParseHead(Rtf);
-  // The numbers this document's entries get; new entries are kept only once the body is done.
-  std::vector<int32_t> fontMap(doc.Fonts.size(), -1);
+  // The producers' documents mostly repeat the head of the one before (the same fonts and
+  // colours): a head that is the last one accepted, and that ends where it ended, has the
+  // numbers it had then, and is not read again.
+  const bool sameHead = !FLastHead.empty() && Rtf.size() > FLastHead.size() &&
+                        Rtf.substr(0, FLastHead.size()) == FLastHead &&
+                        !StartsHeadToken(Rtf, FLastHead.size());
+  TParsedHead doc;
+  std::vector<int32_t> fontMap;
+  std::vector<int32_t> colorMap;
   std::vector<std::string> newFonts;
-  for (size_t i = 0; i < doc.Fonts.size(); ++i) {
-    if (doc.Fonts[i].empty()) continue;
-    const auto known = FFontNumbers.find(doc.Fonts[i]);
-    if (known != FFontNumbers.end()) {
-      fontMap[i] = known->second;
-      continue;
-    }
-    // The same entry twice in one table takes one number.
-    int32_t number = -1;
-    for (size_t k = 0; k < newFonts.size(); ++k) {
-      if (newFonts[k] == doc.Fonts[i]) number = FontCount() + static_cast<int32_t>(k);
-    }
-    if (number < 0) {
-      number = FontCount() + static_cast<int32_t>(newFonts.size());
-      newFonts.push_back(doc.Fonts[i]);
-    }
-    fontMap[i] = number;
-  }
-  std::vector<int32_t> colorMap(doc.Colors.size(), -1);
   std::vector<std::string> newColors;
-  for (size_t i = 0; i < doc.Colors.size(); ++i) {
-    const auto known = FColorNumbers.find(doc.Colors[i]);
-    if (known != FColorNumbers.end()) {
-      colorMap[i] = known->second;
-      continue;
+  if (sameHead) {
+    doc.CodePage = FLastCodePage;
+    doc.Body = FLastHead.size();
+  } else {
+    doc = ParseHead(Rtf);
+    // The numbers this document's entries get; new entries are kept only once the body is done.
+    fontMap.assign(doc.Fonts.size(), -1);
+    for (size_t i = 0; i < doc.Fonts.size(); ++i) {
+      if (doc.Fonts[i].empty()) continue;
+      const auto known = FFontNumbers.find(doc.Fonts[i]);
+      if (known != FFontNumbers.end()) {
+        fontMap[i] = known->second;
+        continue;
+      }
+      // The same entry twice in one table takes one number.
+      int32_t number = -1;
+      for (size_t k = 0; k < newFonts.size(); ++k) {
+        if (newFonts[k] == doc.Fonts[i]) number = FontCount() + static_cast<int32_t>(k);
+      }
+      if (number < 0) {
+        number = FontCount() + static_cast<int32_t>(newFonts.size());
+        newFonts.push_back(doc.Fonts[i]);
+      }
+      fontMap[i] = number;
     }
-    int32_t number = -1;
-    for (size_t k = 0; k < newColors.size(); ++k) {
-      if (newColors[k] == doc.Colors[i]) number = ColorCount() + 1 + static_cast<int32_t>(k);
+    colorMap.assign(doc.Colors.size(), -1);
+    for (size_t i = 0; i < doc.Colors.size(); ++i) {
+      const auto known = FColorNumbers.find(doc.Colors[i]);
+      if (known != FColorNumbers.end()) {
+        colorMap[i] = known->second;
+        continue;
+      }
+      int32_t number = -1;
+      for (size_t k = 0; k < newColors.size(); ++k) {
+        if (newColors[k] == doc.Colors[i]) number = ColorCount() + 1 + static_cast<int32_t>(k);
+      }
+      if (number < 0) {
+        number = ColorCount() + 1 + static_cast<int32_t>(newColors.size());
+        newColors.push_back(doc.Colors[i]);
+      }
+      colorMap[i] = number;
     }
-    if (number < 0) {
-      number = ColorCount() + 1 + static_cast<int32_t>(newColors.size());
-      newColors.push_back(doc.Colors[i]);
-    }
-    colorMap[i] = number;
   }
+  const std::vector<int32_t>& fontNumbers = sameHead ? FLastFontMap : fontMap;
+  const std::vector<int32_t>& colorNumbers = sameHead ? FLastColorMap : colorMap;
 
   // The body (and what follows it) is narrowed into Out in one piece first; one walk over those
   // bytes then counts the groups, finds the "}" that closes the document and notes the numbers
@@ -367,15 +398,15 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
         if (negative) n = -n;
         std::optional<int32_t> renumbered;
         if (font) {
-          if (n < 0 || n >= static_cast<int64_t>(fontMap.size()) || fontMap[n] < 0) {
+          if (n < 0 || n >= static_cast<int64_t>(fontNumbers.size()) || fontNumbers[n] < 0) {
             Refuse("a font that the font table does not hold");
           }
-          renumbered = fontMap[n];
+          renumbered = fontNumbers[n];
         } else if (n != 0) {
-          if (n < 0 || n > static_cast<int64_t>(colorMap.size())) {
+          if (n < 0 || n > static_cast<int64_t>(colorNumbers.size())) {
             Refuse("a colour that the colour table does not hold");
           }
-          renumbered = colorMap[n - 1];
+          renumbered = colorNumbers[n - 1];
         }
         // A number written as the rewriting would write it, and unchanged, stays in place.
         const bool asWritten = !negative && (j - digits == 1 || s[digits] != '0');
@@ -417,6 +448,17 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
     FColors.push_back(std::move(color));
   }
   if (FCodePage < 0) FCodePage = doc.CodePage;
+  // Only a head that ends with a group is kept: where a word ends depends on what follows it.
+  if (!sameHead) {
+    if (doc.Body > 0 && Rtf[doc.Body - 1] == u'}') {
+      FLastHead.assign(Rtf.substr(0, doc.Body));
+      FLastCodePage = doc.CodePage;
+      FLastFontMap = std::move(fontMap);
+      FLastColorMap = std::move(colorMap);
+    } else {
+      FLastHead.clear();
+    }
+  }
 }
 
 std::string TRtfDocumentBuilder::Head() const {

@@ -66,6 +66,12 @@ class TRtfDocumentBuilder {
   std::unordered_map<std::string, int32_t> FFontNumbers;
   std::unordered_map<std::string, int32_t> FColorNumbers;
   std::string FBody;
+  // The head of the last document taken (up to its body), and what it gave: its code page and
+  // the numbers its fonts and colours took in this document.
+  WideString FLastHead;
+  int32_t FLastCodePage = -1;
+  std::vector<int32_t> FLastFontMap;
+  std::vector<int32_t> FLastColorMap;
 };
 
 }  // namespace qz::tools::fmtroad

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formatter/QZRtfProducer.h"
@@ -155,6 +156,53 @@ TEST(RtfDocumentBuilderTest, TakingTheResultGivesTheSameDocumentAndLeavesTheBuil
   EXPECT_EQ(doc.FontCount(), 0);
   EXPECT_EQ(doc.ColorCount(), 0);
   EXPECT_EQ(doc.Result(), TRtfDocumentBuilder().Result());
+}
+
+// Documents that repeat the head of the one before keep its numbers; one whose body starts
+// with what a head holds, or whose head differs after the same start, is read as its own. The
+// same documents with heads made all different (a word more each, which changes nothing) give
+// the same document.
+TEST(RtfDocumentBuilderTest, RepeatedHeadsGiveTheirNumbersAgain) {
+  const std::string arial =
+      "\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fnil Arial;}}{\\colortbl;\\red0\\green0\\blue0;}";
+  const std::string times =
+      "\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fnil Times;}}{\\colortbl;\\red255\\green0\\blue0;}";
+  const std::string bare = "\\ansi\\ansicpg1252\\plain";
+  const std::vector<std::string> documents = {
+      arial + "{\\f0\\cf1 a}}",
+      times + "{\\f0\\cf1 b}}",
+      times + "{\\f0\\cf1 c}}",
+      times + "\\plain{\\f0\\cf1 d}}",
+      times + "{\\colortbl;\\red0\\green0\\blue255;}{\\cf2 e}}",
+      arial + "{\\f0\\cf1 f}}",
+      arial + "{\\f0\\cf1 g}}",
+      arial + "{\\f1 refused}}",
+      arial + "{\\f0\\cf1 h}}",
+      bare + "{i}}",
+      bare + "x{j}}",
+      bare + " {k}}",
+      bare + "{l}}"};
+  TRtfDocumentBuilder repeated;
+  TRtfDocumentBuilder distinct;
+  std::string padding;
+  for (const std::string& rest : documents) {
+    SCOPED_TRACE(rest);
+    padding += "\\ansi";
+    const bool refused = rest.find("refused") != std::string::npos;
+    for (auto [doc, rtf] : {std::pair{&repeated, "{\\rtf1" + rest},
+                            std::pair{&distinct, "{\\rtf1" + padding + rest}}) {
+      if (refused) {
+        EXPECT_THROW(doc->AppendDocument(Ascii(rtf)), EConvertError);
+      } else {
+        doc->AppendDocument(Ascii(rtf));
+      }
+    }
+  }
+  const std::string rtf = repeated.Result();
+  EXPECT_EQ(rtf, distinct.Result());
+  EXPECT_NE(rtf.find("{\\f0\\cf1 a}{\\f1\\cf2 b}{\\f1\\cf2 c}{\\f1\\cf2 d}"), std::string::npos)
+      << rtf;
+  EXPECT_NE(rtf.find("{\\f0\\cf1 g}{\\f0\\cf1 h}{i}\\plainx{j}{k}{l}}"), std::string::npos) << rtf;
 }
 
 // What is not a producer's document is refused, and the document is left as it was.
