@@ -553,7 +553,7 @@ class TFieldEvaluator {
       : FRef(Ref),
         FFields(Fields),
         FIsCitation(IsCitation),
-        FBusy(static_cast<std::size_t>(Fields.Count()), false) {}
+        FState(static_cast<std::size_t>(Fields.Count()), 0) {}
 
   void Run() {
     for (int32_t k = 0; k < FFields.Count(); ++k) FFields.Items(k).SetStatus(scfsUnknown);
@@ -563,13 +563,13 @@ class TFieldEvaluator {
  private:
   void Evaluate(int32_t Index) {
     TQZStyleTemplateField& field = FFields.Items(Index);
-    FBusy[static_cast<std::size_t>(Index)] = true;
-    field.SetStatus(IsVisible(field) ? scfsNormal : scfsSkip);
-    FBusy[static_cast<std::size_t>(Index)] = false;
+    FState[static_cast<std::size_t>(Index)] |= kBusy;
+    field.SetStatus(IsVisible(Index, field) ? scfsNormal : scfsSkip);
+    FState[static_cast<std::size_t>(Index)] &= static_cast<uint8_t>(~kBusy);
   }
 
-  bool IsVisible(TQZStyleTemplateField& Field) {
-    if (IsDataField(Field) && IsEmptyValue(Field.Text())) return false;
+  bool IsVisible(int32_t Index, TQZStyleTemplateField& Field) {
+    if (IsDataField(Field) && IsEmptyField(Index, Field)) return false;
     TQZStyleDependences& dependences = Field.Dependences();
     bool visible = true;
     for (int32_t k = 0; k < dependences.Count(); ++k) {
@@ -616,10 +616,10 @@ class TFieldEvaluator {
         return target == nullptr || IsSkipped(index);
       case scdcNotEmpty:
         if (target == nullptr) return false;
-        return !IsDataField(*target) || !IsEmptyValue(target->Text());
+        return !IsDataField(*target) || !IsEmptyField(index, *target);
       case scdcEmpty:
         if (target == nullptr) return true;
-        return IsDataField(*target) && IsEmptyValue(target->Text());
+        return IsDataField(*target) && IsEmptyField(index, *target);
       case scdcSingle:
         if (target == nullptr) return false;
         return !IsDataField(*target) || FRef.GetPluralCount(target->Text()) <= 1;
@@ -634,10 +634,20 @@ class TFieldEvaluator {
   // evaluation is under way (fields that depend on each other in a circle) is not skipped.
   bool IsSkipped(int32_t Index) {
     TQZStyleTemplateField& field = FFields.Items(Index);
-    if (field.Status() == scfsUnknown && !FBusy[static_cast<std::size_t>(Index)]) {
+    if (field.Status() == scfsUnknown && (FState[static_cast<std::size_t>(Index)] & kBusy) == 0) {
       Evaluate(Index);
     }
     return field.Status() == scfsSkip;
+  }
+
+  // Whether the value of the field at Index is empty, asked of the reference once per run:
+  // a field's own visibility and the conditions that name it ask the same.
+  bool IsEmptyField(int32_t Index, const TQZStyleTemplateField& Field) {
+    uint8_t& state = FState[static_cast<std::size_t>(Index)];
+    if ((state & kEmptyKnown) == 0) {
+      state |= IsEmptyValue(Field.Text()) ? kEmptyKnown | kEmpty : kEmptyKnown;
+    }
+    return (state & kEmpty) != 0;
   }
 
   bool IsEmptyValue(const WideString& Name) {
@@ -654,7 +664,11 @@ class TFieldEvaluator {
   TFmtReference& FRef;
   TQZStyleTemplateFields& FFields;
   bool FIsCitation;
-  std::vector<bool> FBusy;
+  // Per field: its evaluation under way, and its value's emptiness once asked.
+  static constexpr uint8_t kBusy = 1;
+  static constexpr uint8_t kEmptyKnown = 2;
+  static constexpr uint8_t kEmpty = 4;
+  std::vector<uint8_t> FState;
 };
 
 }  // namespace
