@@ -89,6 +89,28 @@ TEST(RtfMarkupTest, TagsStayWholeAroundEscapedText) {
   EXPECT_EQ(EncodeRtfText(u"[b]a\r\nb[/b]", true), "{\\b a\r\n\\par\\pard b}");
 }
 
+// A text without tags has none in its encoding either: no character's entry starts or ends a
+// tag, so the producer writes such a text by its characters alone. Checked on texts made of
+// the pieces of tags and of the characters the table writes as words.
+TEST(RtfMarkupTest, TextWithoutTagsEncodesAsItsCharacters) {
+  const std::u16string alphabet = u"[]<>/biuksupBx\\{}\t\r\n \u00E9\u4E2D\u0001";
+  std::mt19937 random(20261217);
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<size_t> length(0, 12);
+  int checked = 0;
+  for (int n = 0; n < 20000; ++n) {
+    WideString text;
+    for (size_t k = length(random); k > 0; --k) text += alphabet[pick(random)];
+    if (HasRtfMarkup(WideStringView(text))) continue;
+    ++checked;
+    RawByteString chars;
+    AppendRtfChars(chars, text);
+    ASSERT_EQ(chars, EncodeRtfText(text, true)) << U8(text);
+    ASSERT_EQ(chars, EncodeRtfText(text, false)) << U8(text);
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 TEST(RtfMarkupTest, TracksTheTagsOpenAcrossPieces) {
   std::vector<int> open;
   TrackRtfMarkup(u"[b]x[i]y", open);

@@ -190,7 +190,7 @@ void TQZRtfProducer::WriteText(const WideString& AText, const TQZStyleFont* AFon
     const bool marked = HasRtfMarkup(AText);
     if (!marked && !AText.empty() && std::none_of(AText.begin(), AText.end(), IsLocalChar)) {
       // One run in the default font, as the walk below writes it.
-      WriteRun(AText, AFont, false);
+      WriteRun(AText, AFont, false, true);
       FPureText += AText;
       return;
     }
@@ -216,7 +216,8 @@ void TQZRtfProducer::WriteText(const WideString& AText, const TQZStyleFont* AFon
   FPureText += AText;
 }
 
-void TQZRtfProducer::WriteRun(WideStringView AText, const TQZStyleFont* AFont, bool Local) {
+void TQZRtfProducer::WriteRun(WideStringView AText, const TQZStyleFont* AFont, bool Local,
+                              bool MarkupFree) {
   // The run's font words are put together in a buffer of their own (at most some 70 bytes:
   // three numbers of 32 bits and the effects) and handed on in one piece.
   char head[128];
@@ -260,7 +261,11 @@ void TQZRtfProducer::WriteRun(WideStringView AText, const TQZStyleFont* AFont, b
   }
   RawByteString& run = FRun;
   run.assign(head, static_cast<size_t>(at - head));
-  AppendRtfText(run, AText, true);
+  if (MarkupFree) {
+    AppendRtfChars(run, AText);
+  } else {
+    AppendRtfText(run, AText, true);
+  }
   run += '}';
   WriteBytes(run);
 }

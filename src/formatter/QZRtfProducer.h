@@ -102,8 +102,10 @@ class TQZRtfProducer : public TQZCustomProducer {
   void SetUseDefaultFont(bool Value) { FUseDefaultFont = Value; }
 
  protected:
-  // One run in one font; Local picks the local default font for a plain-name font.
-  void WriteRun(WideStringView AText, const TQZStyleFont* AFont, bool Local);
+  // One run in one font; Local picks the local default font for a plain-name font. A text
+  // known to hold no markup tag (HasRtfMarkup) is MarkupFree: its encoding holds none either.
+  void WriteRun(WideStringView AText, const TQZStyleFont* AFont, bool Local,
+                bool MarkupFree = false);
   // Writes the bytes at the buffer's position. The buffer grows by half its size at a time (the
   // stream on its own adds a fixed step), so a long document is not moved again and again.
   void WriteBytes(std::string_view Bytes);
