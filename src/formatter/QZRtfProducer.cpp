@@ -111,10 +111,12 @@ void TQZRtfProducer::SetDefaultFontColor(TColor Value) {
 
 void TQZRtfProducer::SetDefaultFontName(const WideString& Value) {
   FDefaultFontName = Value == Translate(u"Plain Name") ? WideString(u"Times New Roman") : Value;
+  FDefaultFontIndex = -1;
 }
 
 void TQZRtfProducer::SetDefaultFontNameLocal(const WideString& Value) {
   FDefaultFontNameLocal = Value == Translate(u"Plain Name") ? WideString(u"宋体") : Value;
+  FDefaultFontIndexLocal = -1;
 }
 
 void TQZRtfProducer::SetDefaultFontSizeRTF(int32_t Value) {
@@ -238,7 +240,9 @@ void TQZRtfProducer::WriteRun(WideStringView AText, const TQZStyleFont* AFont, b
     if (!AFont->PlainName()) {
       font = FontIndex(AFont->Name());
     } else if (FUseDefaultFont) {
-      font = FontIndex(Local ? FDefaultFontNameLocal : FDefaultFontName);
+      int32_t& known = Local ? FDefaultFontIndexLocal : FDefaultFontIndex;
+      if (known < 0) known = FontIndex(Local ? FDefaultFontNameLocal : FDefaultFontName);
+      font = known;
     }
     if (font >= 0) number("\\f", font);
     if (!AFont->PlainSize()) {

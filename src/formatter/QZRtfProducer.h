@@ -137,6 +137,10 @@ class TQZRtfProducer : public TQZCustomProducer {
   // The last name asked for and its number: runs mostly repeat their font.
   WideString FLastFontName;
   int32_t FLastFontIndex = -1;
+  // The numbers of the default fonts once asked for (a font keeps its number for the
+  // producer's life); -1 until then, and again when the default changes.
+  int32_t FDefaultFontIndex = -1;
+  int32_t FDefaultFontIndexLocal = -1;
   // The run being written; kept to reuse its storage.
   RawByteString FRun;
 };

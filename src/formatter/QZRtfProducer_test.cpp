@@ -492,6 +492,26 @@ TEST_F(RtfProducerTest, InsertTextPutsTheRunAtThePosition) {
   EXPECT_EQ(producer.PureText(), u"acb");
 }
 
+// Plain-name runs take the default fonts in force when they are written: a default that
+// changes between runs gives the next run the new font's number.
+TEST_F(RtfProducerTest, PlainNameRunsFollowTheDefaultFonts) {
+  TQZRtfProducer producer;
+  producer.SetUseColor(false);
+  producer.SetUseDefaultFont(true);
+  producer.SetDefaultFontName(u"Times New Roman");
+  producer.SetDefaultFontNameLocal(u"宋体");
+  const TQZStyleFont plain;
+  producer.WriteText(u"a\u4E2D", &plain);
+  producer.SetDefaultFontName(u"Arial");
+  producer.WriteText(u"b\u4E2D", &plain);
+  producer.SetDefaultFontNameLocal(u"Symbol");
+  producer.SetDefaultFontName(u"Times New Roman");
+  producer.WriteText(u"c\u4E2D", &plain);
+  EXPECT_EQ(Body(producer),
+            "{\\f0\\fs20 a}{\\f1\\fs20 {\\u20013 ?}}{\\f2\\fs20 b}{\\f1\\fs20 {\\u20013 ?}}"
+            "{\\f0\\fs20 c}{\\f3\\fs20 {\\u20013 ?}}");
+}
+
 TEST_F(RtfProducerTest, DefaultFontSettersReadThePlainName) {
   TQZRtfProducer producer;
   EXPECT_EQ(producer.DefaultFontSizeRTF(), 20);
