@@ -15,9 +15,8 @@ namespace qz {
 
 namespace {
 
-WideString TwinValue(const TFmtRunContext& AContext, TFmtReference& ARef,
-                     WideStringView AFieldName) {
-  const WideStringView twin = AContext.TranslatedField(AFieldName);
+WideString TwinValue(TQZCustomFormater& AFormater, TFmtReference& ARef, WideStringView AFieldName) {
+  const WideStringView twin = AFormater.TranslatedField(AFieldName);
   return twin.empty() ? WideString() : ARef.GetValues(twin);
 }
 
@@ -261,7 +260,7 @@ WideString TBibFormater::FormatTitleText(TFmtReference& ARef, const WideString& 
 
 void TBibFormater::OutputTitle(TFmtReference& ARef, TQZStyleTemplateField& AField) {
   const WideString title = FormatTitleText(ARef, ARef.GetValues(u"title"));
-  const WideString twin = FormatTitleText(ARef, TwinValue(Context(), ARef, u"title"));
+  const WideString twin = FormatTitleText(ARef, TwinValue(*this, ARef, u"title"));
   if (title.empty()) return;
   const WideString text = ComposeFieldValue(GetFieldText(ARef, u"title", title), twin);
   OutputTextRuns(text, &AField.Font(), false);
@@ -270,7 +269,7 @@ void TBibFormater::OutputTitle(TFmtReference& ARef, TQZStyleTemplateField& AFiel
 void TBibFormater::OutputOtherTitle(TFmtReference& ARef, TQZStyleTemplateField& AField) {
   const WideString& name = AField.Text();
   const WideString text = ComposeFieldValue(GetFieldText(ARef, name, ARef.GetValues(name)),
-                                            TwinValue(Context(), ARef, name));
+                                            TwinValue(*this, ARef, name));
   OutputTextRuns(text, &AField.Font(), false);
 }
 
@@ -470,7 +469,7 @@ void TBibFormater::PrepareJournal(TFmtReference& ARef) {
   bool valueFont = false;
   bool twinFont = false;
   const WideString value = JournalName(ARef, ARef.GetValues(u"_journal"), valueFont);
-  const WideString twin = JournalName(ARef, TwinValue(Context(), ARef, u"_journal"), twinFont);
+  const WideString twin = JournalName(ARef, TwinValue(*this, ARef, u"_journal"), twinFont);
   ARef.SetJournal(ComposeFieldValue(value, twin));
   // The font goes with the name written; a text of both names is one run, in the abbreviation
   // font only when both are abbreviations.

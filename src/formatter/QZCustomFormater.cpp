@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -69,6 +70,18 @@ class TQZCustomFormater::TRun {
 
   bool Empty() const noexcept { return FSaved.empty(); }
 
+  // The twin of a field, looked up in the context once per run (the maps of twins do not
+  // change while a run is open).
+  WideStringView Twin(const TFmtRunContext& AContext, WideStringView AFieldName) {
+    for (const auto& [name, twin] : FTwins) {
+      if (name == AFieldName) return twin;
+    }
+    return FTwins
+        .emplace_back(WideString(AFieldName), WideString(AContext.TranslatedField(AFieldName)))
+        .second;
+  }
+  void ForgetTwins() noexcept { FTwins.clear(); }
+
   // Puts every remembered reference back, the last remembered first.
   void Restore() {
     for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it) {
@@ -96,6 +109,8 @@ class TQZCustomFormater::TRun {
 
   std::vector<std::unique_ptr<TSaved>> FSaved;
   std::unordered_set<const TFmtReference*> FSeen;
+  // A deque: the views handed out stay valid as more are added.
+  std::deque<std::pair<WideString, WideString>> FTwins;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -148,6 +163,15 @@ void TQZCustomFormater::EndRun() noexcept {
 }
 
 bool TQZCustomFormater::RunChangedReferences() const noexcept { return FRun && !FRun->Empty(); }
+
+void TQZCustomFormater::SetContext(const TFmtRunContext& Value) noexcept {
+  FContext = Value;
+  if (FRun) FRun->ForgetTwins();
+}
+
+WideStringView TQZCustomFormater::TranslatedField(WideStringView AFieldName) {
+  return FRun ? FRun->Twin(FContext, AFieldName) : FContext.TranslatedField(AFieldName);
+}
 
 void TQZCustomFormater::PrepareRun() {
   if (FProducer == nullptr) return;
@@ -348,7 +372,7 @@ WideString TQZCustomFormater::GetFieldText(TFmtReference& ARef, const WideString
   if (!AGivenText.empty()) {
     result = AGivenText;
   } else {
-    const WideStringView twin = Context().TranslatedField(AFieldName);
+    const WideStringView twin = TranslatedField(AFieldName);
     if (!twin.empty()) translated = ARef.ValueView(twin, translatedBuffer);
     WideString valueBuffer;
     result = ComposeFieldValue(ARef.ValueView(AFieldName, valueBuffer), translated);
@@ -504,7 +528,7 @@ void TQZCustomFormater::PreparePublisher(TFmtReference& ARef) {
     return;
   }
   ARef.SetPublisherText(WideString(publisher));
-  const WideStringView twin = Context().TranslatedField(u"_publisher");
+  const WideStringView twin = TranslatedField(u"_publisher");
   ARef.SetTranslatedPublisherText(twin.empty() ? WideString()
                                                : WideString(ARef.ValueView(twin, buffer)));
 }

@@ -83,7 +83,10 @@ class TQZCustomFormater {
   // The build profile, text measurer, translated-field map and progress display the run reads;
   // TFmtRunContext::OfProcess() as it was when the formatter was made, until set.
   const TFmtRunContext& Context() const noexcept { return FContext; }
-  void SetContext(const TFmtRunContext& Value) noexcept { FContext = Value; }
+  void SetContext(const TFmtRunContext& Value) noexcept;
+  // The twin of a field by the context (TFmtRunContext::TranslatedField); while a run is open,
+  // each field's is looked up once in the run. The view is valid until the run ends.
+  WideStringView TranslatedField(WideStringView AFieldName);
 
   // Every citation group of the document, for the numbering per page; not owned.
   const TFmtRefGroups* AllRefGroups() const noexcept { return FAllRefGroups; }
