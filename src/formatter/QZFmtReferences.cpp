@@ -37,6 +37,13 @@ void ClearNames(TFmtPersonNames& List) {
   if (std::as_const(List).Names().Count() > 0) List.Names().Clear();
 }
 
+// Whether a role's lists are as translating a role without names leaves them: no parsed or
+// translated names and no untranslated source.
+bool IsBlankRole(const TFmtPersonNames& Names, const TFmtPersonNames& Translated) noexcept {
+  return Names.Names().Count() == 0 && Translated.Names().Count() == 0 &&
+         Names.UntranslatedSource().empty();
+}
+
 void AddExtra(TWideStringList& List, WideStringView Name, const WideString& Value) {
   WideString line(Name);
   line += u'=';
@@ -121,6 +128,13 @@ void TFmtReference::Assign(const TPersistent& Source) {
   FRun.AnonymousOutputed = src->FRun.AnonymousOutputed;
   FRun.PublisherText = src->FRun.PublisherText;
   FRun.IsAnonymous = Trim(Author()).empty();
+  // Every role's lists came with the values they were made from: in step here when they were
+  // in step there.
+  if (src->FNamesTranslatedAt && *src->FNamesTranslatedAt == src->ValuesStamp()) {
+    FNamesTranslatedAt = ValuesStamp();
+  } else {
+    FNamesTranslatedAt.reset();
+  }
 }
 
 TItemPtr<TQZItem> TFmtReference::Create() const { return MakeItem<TFmtReference>(); }
@@ -144,6 +158,9 @@ void TFmtReference::ClearHugeItems() {
 }
 
 void TFmtReference::DoTranslateNames() {
+  if (FNamesTranslatedAt && *FNamesTranslatedAt == ValuesStamp()) return;
+  // Not known to be in step until every role is done (a missing readings table stops midway).
+  FNamesTranslatedAt.reset();
   struct Role {
     const char16_t* Field;
     TFmtPersonNames& Names;
@@ -159,10 +176,14 @@ void TFmtReference::DoTranslateNames() {
       {u"_tertiary_author", FRun.OtherNames, u"_translated_tertiary_author",
        FRun.TranslatedOtherNames},
   };
+  WideString namesBuffer;
   WideString buffer;
   for (const Role& role : roles) {
+    const WideStringView names = ValueView(role.Field, namesBuffer);
+    // A role without names whose lists hold nothing stays as it is whatever its translated
+    // value: most roles of most references, found without the translated value's lookup.
+    if (names.empty() && IsBlankRole(role.Names, role.Translated)) continue;
     if (!ValueView(role.TranslatedField, buffer).empty()) continue;
-    const WideStringView names = ValueView(role.Field, buffer);
     if (names.empty()) {
       // Nothing to parse and nothing to translate; a list without values stays without.
       ClearNames(role.Names);
@@ -185,6 +206,7 @@ void TFmtReference::DoTranslateNames() {
     role.Translated.Names().Parse(translated);
     SetValues(role.TranslatedField, translated);
   }
+  FNamesTranslatedAt = ValuesStamp();
 }
 
 int32_t TFmtReference::GetPluralCount(const WideString& AField) {

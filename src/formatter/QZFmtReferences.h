@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -98,7 +99,9 @@ class TFmtReference : public TReference {
   // with a translated value is not touched; an empty role empties both lists; a role whose text
   // was found without CJK names before (its UntranslatedSource) keeps what it has, so the work
   // is done once per reference and role, copies included. CJK names without the readings table
-  // raise EPinyinMapError.
+  // raise EPinyinMapError. A reference whose values did not change since the last call
+  // (ValuesStamp), nor its run values through RunValues, is not looked at again: a pass that
+  // translates every reference it loaded finds them done at the cost of a comparison.
   void DoTranslateNames();
   // The number of values of a field, for singular and plural texts: the parsed authors or
   // editors, PageCount for "_pages", VolumeCount for "_volume", the names of another name field,
@@ -211,8 +214,12 @@ class TFmtReference : public TReference {
   }
   void SetTranslatedPublisherText(const WideString& Value) { FRun.TranslatedPublisherText = Value; }
 
-  // Everything above that a formatting pass works out (TFmtRunValues).
-  TFmtRunValues& RunValues() noexcept { return FRun; }
+  // Everything above that a formatting pass works out (TFmtRunValues). The writable form may
+  // bring back other name lists: the next DoTranslateNames looks at every role again.
+  TFmtRunValues& RunValues() noexcept {
+    FNamesTranslatedAt.reset();
+    return FRun;
+  }
   const TFmtRunValues& RunValues() const noexcept { return FRun; }
 
  protected:
@@ -236,6 +243,9 @@ class TFmtReference : public TReference {
   TFmtRefGroupList FGroups;
   int32_t FIndex = 0;
   TFmtRunValues FRun;
+  // The values at which DoTranslateNames last left every role's lists in step with them;
+  // nothing when not known.
+  std::optional<TValuesStamp> FNamesTranslatedAt;
 };
 
 // A list of formatted references: reading the items XML into it makes TFmtReference objects.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
@@ -473,6 +475,135 @@ TEST_F(FmtReferencesTest, TranslatingAgainFollowsTheValuesAndCopiesKeepTheTransl
   EXPECT_TRUE(copy->TranslatedNames().SameTo(cjk->TranslatedNames()));
   EXPECT_EQ(copy->TranslatedNames().Names().Count(), 2);
   EXPECT_TRUE(copy->EditorNames().SameTo(cjk->EditorNames()));
+}
+
+// What translating leaves on a reference, as text: every role's parsed and translated names,
+// its untranslated source and its translated value.
+WideString TranslationState(TFmtReference& Ref) {
+  struct Role {
+    const char16_t* Translated;
+    const TFmtPersonNames& Names;
+    const TFmtPersonNames& TranslatedNames;
+  };
+  const TFmtReference& ref = Ref;
+  const Role roles[] = {
+      {u"_translated_author", ref.AuthorNames(), ref.TranslatedNames()},
+      {u"_translated_secondary_author", ref.EditorNames(), ref.TranslatedEditorNames()},
+      {u"_translated_subsidiary_author", ref.SubsidiaryNames(), ref.TranslatedSubsidiaryNames()},
+      {u"_translated_tertiary_author", ref.OtherNames(), ref.TranslatedOtherNames()},
+  };
+  auto names = [](const TFmtPersonNames& List) {
+    TPersonNames copy;  // composing capitalises: a copy of its own
+    copy.Assign(List.Names());
+    return IntToStr(copy.Count()) + u":" + copy.FormatInternal();
+  };
+  WideString state;
+  for (const Role& role : roles) {
+    state += names(role.Names) + u" | " + role.Names.UntranslatedSource() + u" | " +
+             names(role.TranslatedNames) + u" | " + Ref.GetValues(role.Translated) + u"\n";
+  }
+  return state;
+}
+
+// A reference read from the items XML has its names translated once; translating it again
+// after any change of its values (or of its run values) answers as translating a reference in
+// the same state from scratch, and an edited name is parsed and translated again.
+TEST_F(FmtReferencesTest, TranslatingAgainAfterAnEditAnswersAsTheFullTranslation) {
+  const WideString xml = u"<References>" +
+                         ItemXml(kUid1, u"Smith, John; Doe, Jane",
+                                 u"<_secondary_author>Lee, Ann</_secondary_author>"
+                                 u"<_tertiary_author>\u738B\u5C0F\u660E</_tertiary_author>",
+                                 u"") +
+                         u"</References>";
+  struct Case {
+    const char* Edit;
+    std::function<void(TFmtReference&)> Apply;
+    // A surname the authors or editors must have afterwards ("" for none to check).
+    const char16_t* AuthorSurname;
+    const char16_t* EditorSurname;
+  };
+  const Case cases[] = {
+      {"none", [](TFmtReference&) {}, u"Smith", u"Lee"},
+      {"author set", [](TFmtReference& R) { R.SetAuthor(u"\u674E\u7EA2"); }, u"\u674E", u"Lee"},
+      {"author by name", [](TFmtReference& R) { R.SetValues(u"author", u"Berg, Jan"); }, u"Berg",
+       u"Lee"},
+      {"detail value", [](TFmtReference& R) { R.SetValues(u"_secondary_author", u"\u5F20\u4E09"); },
+       u"Smith", u"\u5F20"},
+      {"detail line replaced",
+       [](TFmtReference& R) {
+         TItemDetailStringList& lines = R.Details();
+         lines.Put(lines.IndexOfName(u"_secondary_author"), u"_secondary_author=Berg, Jan");
+       },
+       u"Smith", u"Berg"},
+      {"detail line deleted",
+       [](TFmtReference& R) { R.Details().Delete(R.Details().IndexOfName(u"_secondary_author")); },
+       u"Smith", u""},
+      {"name case of a line",
+       [](TFmtReference& R) {
+         TItemDetailStringList& lines = R.Details();
+         lines.Put(lines.IndexOfName(u"_secondary_author"), u"_SECONDARY_AUTHOR=Wu, Li");
+       },
+       u"Smith", u"Wu"},
+      {"details set",
+       [](TFmtReference& R) {
+         TWideStringList lines;
+         lines.Add(u"_secondary_author=\u738B\u5C0F\u660E; Doe, J");
+         R.SetDetails(&lines);
+       },
+       u"Smith", u"\u738B"},
+      {"details let go", [](TFmtReference& R) { R.ReloadDetails(); }, u"Smith", u""},
+      {"translated value emptied",
+       [](TFmtReference& R) { R.SetValues(u"_translated_tertiary_author", u""); }, u"Smith",
+       u"Lee"},
+      {"run values cleared", [](TFmtReference& R) { R.RunValues() = TFmtRunValues(); }, u"Smith",
+       u"Lee"},
+      {"assigned from another",
+       [](TFmtReference& R) {
+         auto other = MakeItem<TFmtReference>();
+         other->SetAuthor(u"\u5F20\u4E09");
+         other->SetValues(u"_secondary_author", u"Ng, Al");
+         R.Assign(*other);
+       },
+       u"\u5F20", u"Ng"},
+      {"a copy edited",
+       [](TFmtReference& R) {
+         auto copy = MakeItem<TFmtReference>();
+         copy->Assign(R);
+         copy->SetAuthor(u"Other, One");
+         copy->SetValues(u"_secondary_author", u"Other, Two");
+         copy->DoTranslateNames();
+       },
+       u"Smith", u"Lee"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Edit);
+    TFmtReferences list(true, false);
+    list.LoadFromXML(xml, false);
+    TFmtReference& ref = *list.Items(0);
+    ASSERT_EQ(ref.GetValues(u"_translated_tertiary_author"), u"Wang, Xiaoming");
+    c.Apply(ref);
+    // The same state, translated without knowing it was translated before.
+    auto full = MakeItem<TFmtReference>();
+    full->Assign(ref);
+    full->RunValues() = std::as_const(ref).RunValues();
+    full->DoTranslateNames();
+    ref.DoTranslateNames();
+    EXPECT_EQ(TranslationState(ref), TranslationState(*full));
+    const TPersonNames& authors = std::as_const(ref).AuthorNames().Names();
+    ASSERT_GT(authors.Count(), 0);
+    EXPECT_EQ(authors.Names(0).Surname(), c.AuthorSurname);
+    const TPersonNames& editors = std::as_const(ref).EditorNames().Names();
+    if (*c.EditorSurname == 0) {
+      EXPECT_EQ(editors.Count(), 0);
+    } else {
+      ASSERT_GT(editors.Count(), 0);
+      EXPECT_EQ(editors.Names(0).Surname(), c.EditorSurname);
+    }
+    // Once more without a change: nothing moves.
+    const WideString state = TranslationState(ref);
+    ref.DoTranslateNames();
+    EXPECT_EQ(TranslationState(ref), state);
+  }
 }
 
 TEST_F(FmtReferencesTest, ReadingTranslatesNamesAndAMissingTableIsAnError) {

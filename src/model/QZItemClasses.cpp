@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "base/QZBuildProfile.h"
 #include "base/QZScopeGuard.h"
+#include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/QZExceptionLog.h"
 #include "foundation/text/QZXDateTimeUtils.h"
 #include "foundation/xml/QZXXml.h"
@@ -33,6 +35,19 @@ TMetaFieldDef* FieldDefOf(TObject* Object) { return dynamic_cast<TMetaFieldDef*>
 int32_t IntOrDefault(WideStringView Text, int32_t Default) {
   int32_t value = 0;
   return TryStrToInt(Text, value) ? value : Default;
+}
+
+// Appends the UTF-16 form of UTF-8 bytes as UTF8ToWide makes it: bytes in ASCII unit by unit
+// (each stands for itself), any other text through the decoder.
+void AppendUTF8(WideString& Text, std::string_view Bytes) {
+  if (std::all_of(Bytes.begin(), Bytes.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    const size_t at = Text.size();
+    Text.resize(at + Bytes.size());
+    std::copy(Bytes.begin(), Bytes.end(), Text.begin() + static_cast<std::ptrdiff_t>(at));
+  } else {
+    Text += UTF8ToWide(Bytes);
+  }
 }
 
 void LogSkippedName(WideStringView What, WideStringView Name) {
@@ -318,6 +333,7 @@ void TCategorizedItem::Assign(const TPersistent& Source) {
   }
   FMetaTemplate = src->FMetaTemplate;
   FMetaTemplateName = src->FMetaTemplateName;
+  TouchValues();
   FRelationFlags = src->FRelationFlags;
   FStar = src->FStar;
   FTag = src->FTag;
@@ -386,6 +402,7 @@ std::shared_ptr<TItemDetailStringList> NewDetailList(TQZItemType ItemType) {
 TItemDetailStringList& TCategorizedItem::MakeDetails() {
   FDetails = NewDetailList(ItemType());
   FDetailsBorrowed = false;
+  TouchValues();
   FDetails->SetNotify([this](int32_t Index, bool Deleted) { DetailChanged(Index, Deleted); });
   return *FDetails;
 }
@@ -419,6 +436,7 @@ void TCategorizedItem::OwnDetails() {
   own->SetNotify([this](int32_t Index, bool Deleted) { DetailChanged(Index, Deleted); });
   FDetails = std::move(own);
   FDetailsBorrowed = false;
+  TouchValues();
 }
 
 void TCategorizedItem::ShareDetails(const TCategorizedItem& Source) {
@@ -430,6 +448,7 @@ void TCategorizedItem::ShareDetails(const TCategorizedItem& Source) {
   if (FDetails) CollectMPFieldNames();
   FDetails = Source.FDetails;
   FDetailsBorrowed = true;
+  TouchValues();
   // What copying the lines reports: every line changed, every split list to be made again.
   FIsDetailsDirty = true;
   CollectMPFieldNames();
@@ -610,6 +629,7 @@ void TCategorizedItem::ResetRelationFlags() {
 void TCategorizedItem::ReloadDetails() noexcept {
   FDetails.reset();
   FDetailsBorrowed = false;
+  TouchValues();
 }
 
 TDateTime TCategorizedItem::GetDateDetail(WideStringView Name) {
@@ -642,6 +662,7 @@ void TCategorizedItem::SetMetaTemplate(TMetaTemplate* Value) {
   if (Value->Name() == FMetaTemplateName) return;
   FMetaTemplate = Value;
   FMetaTemplateName = Value->Name();
+  TouchValues();
   MarkDirty();
 }
 
@@ -654,6 +675,7 @@ void TCategorizedItem::SetMetaTemplateName(const WideString& Value) {
 void TCategorizedItem::StoreMetaTemplateName(const WideString& Value) {
   FMetaTemplateName = Value;
   FMetaTemplate = GetItemMetaDataManager()->GetTemplates(ItemType())->GetTemplates(Value);
+  TouchValues();
 }
 
 void TCategorizedItem::SetNumCategoryNormal(uint16_t Value) noexcept {
@@ -707,6 +729,7 @@ void TNote::Assign(const TPersistent& Source) {
   const auto* src = dynamic_cast<const TNote*>(&Source);
   if (src == nullptr || src == this) return;
   FAuthor = src->FAuthor;
+  TouchValues();
   if (src->FContent) {
     auto content = std::make_unique<TFastStringStream>();
     if (src->FContent->Size() > 0) content->Write(src->FContent->Memory(), src->FContent->Size());
@@ -774,6 +797,7 @@ void TNote::MPFieldsChanged(TMPFieldTypes FieldTypes, int32_t Index, bool Delete
 void TNote::SetAuthor(const WideString& Value) {
   if (Value == FAuthor) return;
   FAuthor = Value;
+  TouchValues();
   MarkDirty();
 }
 
@@ -805,6 +829,7 @@ void TReference::Assign(const TPersistent& Source) {
   if (src == nullptr || src == this) return;
   SetAuthor(src->FAuthor);
   FYear = src->FYear;
+  TouchValues();
   ClearDirtyFlags();
 }
 
@@ -927,6 +952,7 @@ void TReference::RebuildMPList(TMPFieldType FieldType) {
 void TReference::SetAuthor(const WideString& Value) {
   if (Value == FAuthor) return;
   FAuthor = Value;
+  TouchValues();
   if (State() != isLoading) {
     MPFieldsChanged(TMPFieldTypes{ftName}, -1, false);
     AddMPFieldNameChanged(u"author",
@@ -938,6 +964,7 @@ void TReference::SetAuthor(const WideString& Value) {
 void TReference::SetYear(int32_t Value) noexcept {
   if (Value == FYear) return;
   FYear = Value;
+  TouchValues();
   MarkDirty();
 }
 
@@ -948,22 +975,36 @@ void TReference::LoadFromNode(TXmlNode Node) {
     child[static_cast<size_t>(count++)] = c;
   }
   QZ_CHECK(count == kItemChildCount);
-  SetID(IntOrDefault(XmlNodeGetValue(child[0]), -1));
-  StoreUID(WideStringToGUID(XmlNodeGetValue(child[1])));
+  // Texts read only on the way (numbers, the UID, the template's name) share one buffer.
+  WideString text;
+  auto textOf = [&text](TXmlNode Child) -> const WideString& {
+    text.clear();
+    AppendUTF8(text, Child.ValueAsString());
+    return text;
+  };
+  SetID(IntOrDefault(textOf(child[0]), -1));
+  StoreUID(WideStringToGUID(textOf(child[1])));
   StoreTitle(XmlNodeGetValue(child[2]));
-  StoreMetaTemplateName(XmlNodeGetValue(child[3]));
-  StoreStar(IntOrDefault(XmlNodeGetValue(child[4]), 0));
-  StoreTag(IntOrDefault(XmlNodeGetValue(child[5]), 0));
+  StoreMetaTemplateName(textOf(child[3]));
+  StoreStar(IntOrDefault(textOf(child[4]), 0));
+  StoreTag(IntOrDefault(textOf(child[5]), 0));
   SetAuthor(XmlNodeGetValue(child[6]));
-  FYear = IntOrDefault(XmlNodeGetValue(child[7]), 0);
+  FYear = IntOrDefault(textOf(child[7]), 0);
+  TouchValues();
   TItemDetailStringList& details = Details();
   int32_t lines = 0;
   for (TXmlNode d = child[8].FirstElement(); d; d = d.NextElement()) ++lines;
   details.SetCapacity(details.Count() + lines);
+  // Each line is made in one buffer, straight from the element's bytes, and copied once into
+  // the list. Bytes that are not empty never decode to an empty text.
   for (TXmlNode d = child[8].FirstElement(); d; d = d.NextElement()) {
-    WideString value = XmlNodeGetValue(d);
+    const std::string_view value = d.ValueAsString();
     if (value.empty()) continue;
-    details.Add(XmlNodeGetName(d) + u"=" + value);
+    text.clear();
+    AppendUTF8(text, d.Name());
+    text += u'=';
+    AppendUTF8(text, value);
+    details.Add(text);
   }
   for (TXmlNode e = child[9].FirstElement(); e; e = e.NextElement()) {
     SetExtraValue(XmlNodeGetName(e), XmlNodeGetValue(e));

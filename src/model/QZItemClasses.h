@@ -337,6 +337,21 @@ class TCategorizedItem : public TQZItem {
   // Replaces the detail lines by Value's lines with their objects (nullptr: no lines).
   void SetDetails(const TWideStringList* Value);
   bool IsDetailsLoaded() const noexcept { return FDetails != nullptr; }
+
+  // Tells whether the values read by name may have changed, without reading them: every change
+  // of a detail line, of the detail list itself (made, copied, shared with a copy, let go), of
+  // the template (by which a date line reads) and of a value a derived item holds itself (a
+  // reference's author and year, a note's author) gives the item another stamp. Equal stamps of
+  // one item mean those values are the same; the item's own properties (title, ID, rating and
+  // the like) are not covered, and stamps of two items say nothing.
+  struct TValuesStamp {
+    uint64_t Item = 0;
+    uint64_t Details = 0;
+    friend bool operator==(const TValuesStamp&, const TValuesStamp&) = default;
+  };
+  TValuesStamp ValuesStamp() const noexcept {
+    return {FValuesVersion, FDetails ? FDetails->Changes() : 0};
+  }
   bool IsDetailsDirty() const noexcept { return FIsDetailsDirty; }
   TMPFieldTypes MPFieldTypesChanged() const noexcept { return FMPFieldTypesChanged; }
   // The multi-part fields changed since the dirty flags were cleared, each with its definition.
@@ -392,6 +407,8 @@ class TCategorizedItem : public TQZItem {
   void CollectMPFieldNames();
   // The template's type of a field (ftString when the template has no such field).
   TFieldType TemplateFieldType(WideStringView Name) const;
+  // A value that ValuesStamp covers changed (derived items' own values).
+  void TouchValues() noexcept { ++FValuesVersion; }
   // Stores directly, without dirty marking (readers of stored forms).
   void StoreStar(int32_t Value) noexcept { FStar = Value; }
   void StoreTag(int32_t Value) noexcept { FTag = Value; }
@@ -417,6 +434,8 @@ class TCategorizedItem : public TQZItem {
   // FDetails was made by another item (its notification goes there): a change takes a copy.
   bool FDetailsBorrowed = false;
   bool FIsDetailsDirty = false;
+  // Counts the changes ValuesStamp covers besides those of the detail lines.
+  uint64_t FValuesVersion = 0;
   // Sorted, without duplicates; made on the first change recorded (nullptr: none).
   std::unique_ptr<TWideStringList> FMPFieldNamesChanged;
   TMPFieldTypes FMPFieldTypesChanged;

@@ -533,6 +533,81 @@ TEST_F(ItemsTest, CopiesShareDetailLinesUntilEitherChanges) {
   }
 }
 
+// The values stamp moves with every change of a value read by name and stays while the item
+// is only read; a copy changed on its own leaves the original's stamp alone.
+TEST_F(ItemsTest, ValuesStampMovesWithEveryChangeOfTheValues) {
+  struct Case {
+    const char* What;
+    void (*Change)(TReference&);
+  };
+  const Case cases[] = {
+      {"SetValues", [](TReference& R) { R.SetValues(u"_journal", u"K"); }},
+      {"a line removed", [](TReference& R) { R.SetValues(u"_journal", u""); }},
+      {"Put", [](TReference& R) { R.Details().Put(0, u"_journal=K"); }},
+      {"Exchange", [](TReference& R) { R.Details().Exchange(0, 1); }},
+      {"Clear", [](TReference& R) { R.Details().Clear(); }},
+      {"case rule", [](TReference& R) { R.Details().SetCaseSensitive(true); }},
+      {"SetDetails",
+       [](TReference& R) {
+         TWideStringList lines;
+         lines.Add(u"_journal=J");
+         R.SetDetails(&lines);
+       }},
+      {"ReloadDetails", [](TReference& R) { R.ReloadDetails(); }},
+      {"author", [](TReference& R) { R.SetAuthor(u"Poe, P."); }},
+      {"author by name", [](TReference& R) { R.SetValues(u"author", u"Poe, P."); }},
+      {"year", [](TReference& R) { R.SetYear(1999); }},
+      {"template", [](TReference& R) { R.SetMetaTemplateName(u"Book"); }},
+      {"assigned", [](TReference& R) { R.Assign(*MakeItem<TReference>()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto ref = MakeItem<TReference>();
+    ref->SetAuthor(u"Roe, R.");
+    ref->SetValues(u"_journal", u"J");
+    ref->SetValues(u"_secondary_author", u"Doe, D.");
+    const TCategorizedItem::TValuesStamp before = ref->ValuesStamp();
+    // Reading, copying and changing a copy keep it.
+    WideString buffer;
+    EXPECT_EQ(ref->ValueView(u"_journal", buffer), u"J");
+    EXPECT_EQ(ref->GetValues(u"author"), u"Roe, R.");
+    auto copy = MakeItem<TReference>();
+    copy->Assign(*ref);
+    c.Change(*copy);
+    EXPECT_EQ(ref->ValuesStamp(), before);
+    c.Change(*ref);
+    EXPECT_NE(ref->ValuesStamp(), before);
+  }
+}
+
+// Detail lines are read from the element's bytes: names and values in ASCII and beyond it
+// read as the element helpers read them.
+TEST_F(ItemsTest, DetailLinesReadAsTheElementHelpersReadThem) {
+  const WideString values[] = {
+      u"Plain, A.", u"\u738B\u5C0F\u660E; Smith", u"Caf\u00E9 \U0001F600", u"x", u"a &amp; b",
+      u"  spaced  "};
+  for (const WideString& value : values) {
+    SCOPED_TRACE(WideToUTF8(value));
+    const WideString item =
+        u"<Item><ID>1</ID><UID>{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}</UID><Title>T</Title>"
+        u"<Template>Generic</Template><Star>0</Star><Tag>0</Tag><Author>A</Author>"
+        u"<Year>2000</Year><Details><_journal>" +
+        value + u"</_journal><_n\u00E4me>" + value + u"</_n\u00E4me></Details><Extra/></Item>";
+    TNativeXml doc;
+    XmlLoadFromWideString(doc, u"<References>" + item + u"</References>");
+    TXmlNode details = doc.Root().FirstElement().FirstElement();
+    while (details && XmlNodeGetName(details) != u"Details") details = details.NextElement();
+    std::vector<WideString> expected;
+    for (TXmlNode d = details.FirstElement(); d; d = d.NextElement()) {
+      expected.push_back(XmlNodeGetName(d) + u"=" + XmlNodeGetValue(d));
+    }
+    TReferences list(true, false);
+    list.LoadFromXML(doc.Root());
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(Lines(list.GetItems(0)->Details()), expected);
+  }
+}
+
 TEST_F(ItemsTest, ListOperations) {
   TReferences owning(true, true);
   for (int id : {1, 2, 3}) {

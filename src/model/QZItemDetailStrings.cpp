@@ -26,6 +26,11 @@ void TItemDetailStringList::InsertItem(int32_t Index, const WideString& S, TObje
   DoNotify(Index, false);
 }
 
+void TItemDetailStringList::Changed() {
+  ++FChanges;
+  THashedWideStringList::Changed();
+}
+
 void TItemDetailStringList::DoNotify(int32_t Index, bool Deleted) {
   if (!FNotify) return;
   if (Index >= 0 && Objects(Index) == nullptr && !Strings(Index).empty()) {

@@ -30,6 +30,10 @@ class TItemDetailStringList : public THashedWideStringList {
   // Replaces the text, drops the line's definition, then reports (Index, false).
   void Put(int32_t Index, const WideString& S) override;
 
+  // The number of changes of the lines so far (every change the list reports to itself, the
+  // comparison rule's included): while it stays the same, so do the lines.
+  uint64_t Changes() const noexcept { return FChanges; }
+
   const TMetaFieldDefs* FieldDefs() const noexcept { return FFieldDefs; }
   const TItemDetailStringListNotify& Notify() const noexcept { return FNotify; }
   void SetNotify(TItemDetailStringListNotify Value) { FNotify = std::move(Value); }
@@ -37,12 +41,15 @@ class TItemDetailStringList : public THashedWideStringList {
  protected:
   // Every insertion: inserts, then reports (Index, false).
   void InsertItem(int32_t Index, const WideString& S, TObject* AObject) override;
+  // Every change of the lines ends here: counted.
+  void Changed() override;
 
  private:
   void DoNotify(int32_t Index, bool Deleted);
 
   const TMetaFieldDefs* FFieldDefs;
   TItemDetailStringListNotify FNotify;
+  uint64_t FChanges = 0;
 };
 
 }  // namespace qz

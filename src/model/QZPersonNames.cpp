@@ -51,8 +51,8 @@ WideString JoinBlank(const WideString& Front, const WideString& Back) {
 WideStringView TrimNameBlanks(WideStringView S) {
   size_t b = 0;
   size_t e = S.size();
-  while (b < e && IsWhiteSpaceOrControl(S[b])) ++b;
-  while (e > b && IsWhiteSpaceOrControl(S[e - 1])) --e;
+  while (b < e && IsNameBlank(S[b])) ++b;
+  while (e > b && IsNameBlank(S[e - 1])) --e;
   return S.substr(b, e - b);
 }
 
@@ -140,7 +140,7 @@ int32_t TNameParser::TakeParticles(bool Skipping) {
   return 0;
 }
 
-bool TNameParser::Execute(const WideString& Value, bool ForceSurnameFirst) {
+bool TNameParser::Execute(WideStringView Value, bool ForceSurnameFirst) {
   Clear();
   const WideStringView text = TrimNameBlanks(Value);
   if (text.empty()) return false;
@@ -155,17 +155,19 @@ bool TNameParser::Execute(const WideString& Value, bool ForceSurnameFirst) {
   // Words begin at a letter and run over word characters, taking one full stop after them.
   // The comma index is the position of the last word before the first comma.
   const size_t comma = text.find(u',');
-  std::vector<WideString> words;
+  // The parser's own vector, emptied: its room serves every name after the first.
+  std::vector<WideString>& words = FWords;
+  words.clear();
   words.reserve(8);  // names rarely have more words: one allocation instead of a growing few
   int64_t commaIndex = -1;
   size_t i = 0;
   while (i < text.size()) {
-    if (!IsLetterChar(text[i])) {
+    if (!IsNameLetter(text[i])) {
       ++i;
       continue;
     }
     size_t j = i + 1;
-    while (j < text.size() && IsWordChar(text[j])) ++j;
+    while (j < text.size() && IsNameWordChar(text[j])) ++j;
     if (j < text.size() && text[j] == u'.') ++j;
     if (comma != WideStringView::npos && i > comma && commaIndex < 0) {
       commaIndex = static_cast<int64_t>(words.size()) - 1;
@@ -178,8 +180,9 @@ bool TNameParser::Execute(const WideString& Value, bool ForceSurnameFirst) {
   if (comma != WideStringView::npos && commaIndex < 0) commaIndex = count;
   const auto all = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
 
+  // The words are taken over, not copied: the vectors trade their room.
   if (comma == WideStringView::npos) {
-    FGivenNames = std::move(words);
+    FGivenNames.swap(words);
     LeadingTitles();
     TrailingTitles();
     if (!ForceSurnameFirst) {
@@ -192,16 +195,18 @@ bool TNameParser::Execute(const WideString& Value, bool ForceSurnameFirst) {
     }
   } else if (commaIndex < count) {
     const auto c = static_cast<size_t>(commaIndex);
-    FSurname = words[c];
-    FGivenNames.assign(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(c));
+    const auto at = [&words](size_t k) {
+      return std::make_move_iterator(words.begin() + static_cast<std::ptrdiff_t>(k));
+    };
+    FSurname = std::move(words[c]);
+    FGivenNames.assign(at(0), at(c));
     LeadingTitles();
     TakeParticles(false);
     SurnameFrom(-1, all);
-    FGivenNames.insert(FGivenNames.end(), words.begin() + static_cast<std::ptrdiff_t>(c) + 1,
-                       words.end());
+    FGivenNames.insert(FGivenNames.end(), at(c + 1), std::make_move_iterator(words.end()));
     TrailingTitles();
   } else {
-    FGivenNames = std::move(words);
+    FGivenNames.swap(words);
     LeadingTitles();
     TakeParticles(false);
     SurnameFrom(-1, all);
@@ -296,17 +301,19 @@ void TPersonName::Assign(const TPersonName& Source) {
   }
 }
 
-bool TPersonName::Parse(const WideString& AName, bool ForceSurnameFirst) {
+bool TPersonName::Parse(WideStringView AName, bool ForceSurnameFirst) {
   TNameParser& parser = GetNameParser();
   const bool result = parser.Execute(AName, ForceSurnameFirst);
-  FSurname = parser.Surname();
+  // The parts are moved out of the parser, which makes them new for every name.
+  FSurname = std::move(parser.TakeSurname());
   SetParticle(parser.Particle());
   SetTitle(parser.NameTitle());
   FIsReserved = parser.IsReserved();
   FIsCJK = parser.IsCJK();
-  const std::vector<WideString>& given = parser.GivenNames();
+  std::vector<WideString>& given = parser.TakeGivenNames();
   FGivenNameCount = static_cast<int32_t>(std::min(given.size(), kGivenSlots));
-  for (size_t i = 0; i < kGivenSlots; ++i) SetGiven(i, i < given.size() ? given[i] : WideString());
+  FGiven0 = given.empty() ? WideString() : std::move(given[0]);
+  for (size_t i = 1; i < kGivenSlots; ++i) SetGiven(i, i < given.size() ? given[i] : NoText());
   FHashSurname = ElfHashUpperFrom(0, FSurname);
   FHashGivenNames = 0;
   for (int32_t i = 0; i < FGivenNameCount; ++i) {
@@ -604,8 +611,8 @@ int32_t TPersonNames::Parse(WideStringView ANames) {
   }
   TNameVector& names = Own();
   names.reserve(items);
-  ForEachWideTextItemQuoted(
-      ANames, [&names](const WideString& item) { names.emplace_back().Parse(item, false); });
+  ForEachWideTextItemQuotedView(
+      ANames, [&names](WideStringView item) { names.emplace_back().Parse(item, false); });
   return Count();
 }
 

@@ -13,12 +13,30 @@
 #include <vector>
 
 #include "base/QZXBase.h"
+#include "foundation/text/QZXUnicode.h"
 #include "foundation/xml/QZXPublished.h"
 
 namespace qz {
 
 class TCfgTermList;
 class TNameParticles;
+
+// The character classes a name is split by: a word begins at a letter (IsLetterChar) and runs
+// over word characters (IsWordChar); blanks and controls (IsWhiteSpaceOrControl) around a name
+// are dropped. They answer as those do; a unit in ASCII, as most of a name is, is told without
+// the character table.
+inline bool IsNameLetter(WideChar C) noexcept {
+  if (C < 0x80) return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z');
+  return IsLetterChar(C);
+}
+inline bool IsNameWordChar(WideChar C) noexcept {
+  if (C < 0x80) return IsNameLetter(C) || C == u'\'' || C == u'-';
+  return IsWordChar(C);
+}
+inline bool IsNameBlank(WideChar C) noexcept {
+  if (C < 0x80) return C <= 0x20 || C == 0x7F;
+  return IsWhiteSpaceOrControl(C);
+}
 
 // True when a given name counts as an initial (and so takes a full stop in the composed forms):
 // one character of U+F8F5 or below, or, under the x86 add-in's rules, below U+0100.
@@ -36,7 +54,7 @@ class TNameParser {
 
   // True when Value holds a name (a reserved name or at least one word); false otherwise, with
   // every part empty and both flags false.
-  bool Execute(const WideString& Value, bool ForceSurnameFirst);
+  bool Execute(WideStringView Value, bool ForceSurnameFirst);
 
   const WideString& Surname() const { return FSurname; }
   // The words left as given names, all of them (a name keeps at most four).
@@ -45,6 +63,10 @@ class TNameParser {
   const WideString& NameTitle() const { return FNameTitle; }
   bool IsCJK() const { return FIsCJK; }
   bool IsReserved() const { return FIsReserved; }
+  // The same parts for a caller that takes them over (moves them out) before the next Execute,
+  // which starts from nothing again.
+  WideString& TakeSurname() { return FSurname; }
+  std::vector<WideString>& TakeGivenNames() { return FGivenNames; }
 
  private:
   void Clear();
@@ -62,6 +84,8 @@ class TNameParser {
 
   WideString FSurname;
   std::vector<WideString> FGivenNames;
+  // The words of the name, kept between names for its room.
+  std::vector<WideString> FWords;
   WideString FParticle;
   WideString FNameTitle;
   bool FIsCJK = false;
@@ -90,7 +114,7 @@ class TPersonName : public TPersistent {
 
   // Parses AName with the process-wide parser; keeps at most four given names and sets both
   // hashes. Answers what the parser answers.
-  bool Parse(const WideString& AName, bool ForceSurnameFirst = false);
+  bool Parse(WideStringView AName, bool ForceSurnameFirst = false);
   // Appends a given name while fewer than four are held; the hashes are left as they are.
   bool GivenNameAdd(const WideString& AGivenName);
 

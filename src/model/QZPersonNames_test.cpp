@@ -60,6 +60,19 @@ void CheckParse(const ParseCase& c) {
   EXPECT_EQ(name.IsReserved(), c.Reserved);
 }
 
+// The name parser's classes answer as the character table does, for every unit of the plane.
+TEST(NameCharacterClassesTest, AnswerAsTheCharacterTable) {
+  int differences = 0;
+  for (uint32_t u = 0; u <= 0xFFFF; ++u) {
+    const auto c = static_cast<WideChar>(u);
+    if (IsNameLetter(c) != IsLetterChar(c) || IsNameWordChar(c) != IsWordChar(c) ||
+        IsNameBlank(c) != IsWhiteSpaceOrControl(c)) {
+      ADD_FAILURE() << "unit " << u;
+      if (++differences > 10) break;
+    }
+  }
+}
+
 TEST_F(PersonNameTest, ParsesEveryFormOfName) {
   const ParseCase cases[] = {
       {u"van der Berg, Jan P.",

@@ -61,12 +61,36 @@ TQZPinyinTranslator::TQZPinyinTranslator() {
 }
 
 void TQZPinyinTranslator::LoadFromText(WideStringView Text) {
+  if (FSpans.empty()) FSpans.resize(0x10000);
+  // Room for every reading at once: a line's reading is shorter than its line.
+  FTexts.reserve(FTexts.size() + Text.size());
   auto addLine = [this](WideStringView line) {
-    WideString key(line.substr(0, 4));
-    for (WideChar& c : key) c = UpperHexDigit(c);
+    const WideStringView code = line.substr(0, 4);
     const WideStringView data =
         line.size() > 7 ? line.substr(6, line.size() - 7) : WideStringView();
-    FMap.Add(key, WideString(data));
+    uint32_t unit = 0;
+    bool hex = code.size() == 4;
+    for (const WideChar c : code) {
+      const int digit = c >= u'0' && c <= u'9'   ? c - u'0'
+                        : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                        : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                                                 : -1;
+      if (digit < 0) hex = false;
+      unit = unit * 16 + static_cast<uint32_t>(digit < 0 ? 0 : digit);
+    }
+    if (!hex) {
+      WideString key(code);
+      for (WideChar& c : key) c = UpperHexDigit(c);
+      if (std::find(FOtherCodes.begin(), FOtherCodes.end(), key) == FOtherCodes.end()) {
+        FOtherCodes.push_back(std::move(key));
+      }
+      return;
+    }
+    TSpan& span = FSpans[unit];
+    if (span.Length == kAbsent) ++FCodeCount;
+    span.Start = static_cast<uint32_t>(FTexts.size());
+    span.Length = static_cast<uint32_t>(data.size());
+    FTexts += data;
   };
   size_t start = 0;
   size_t i = 0;
@@ -81,30 +105,16 @@ void TQZPinyinTranslator::LoadFromText(WideStringView Text) {
     }
   }
   if (start < Text.size()) addLine(Text.substr(start));
-  IndexReadings();
-}
-
-void TQZPinyinTranslator::IndexReadings() {
-  FReadings.assign(0x10000, nullptr);
-  FMap.Iterate([this](const WideString& Key, WideString& Data, void*) {
-    if (Key.size() != 4) return true;
-    uint32_t code = 0;
-    for (const WideChar c : Key) {
-      const int digit = c >= u'0' && c <= u'9'   ? c - u'0'
-                        : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                                                 : -1;
-      if (digit < 0) return true;
-      code = code * 16 + static_cast<uint32_t>(digit);
-    }
-    FReadings[code] = &Data;
-    return true;
-  });
+  // Kept for the process's life: no more room than the readings take.
+  FTexts.shrink_to_fit();
 }
 
 WideString TQZPinyinTranslator::GetCharPinyin(WideChar AChar, bool FirstUpper) const {
   if (!IsCJKChar(AChar)) return WideString(1, AChar);
-  const WideString* data = FReadings.empty() ? nullptr : FReadings[AChar];
-  WideStringView first = data != nullptr ? WideStringView(*data) : WideStringView();
+  WideStringView first;
+  if (!FSpans.empty() && FSpans[AChar].Length != kAbsent) {
+    first = WideStringView(FTexts).substr(FSpans[AChar].Start, FSpans[AChar].Length);
+  }
   first = first.substr(0, first.find(u','));
   if (!first.empty()) first.remove_suffix(1);  // the tone
   if (first.empty()) return u" ";
@@ -158,24 +168,25 @@ WideString TranslateNamesToPinyin(const TPersonNames& Parsed, WideStringView Nam
   const TPersonNames& names = Parsed;
   if (!AnyCJKName(names)) return {};
 
-  TPersonNames translated;
+  // Each name is written as its translated twin would be composed: a name without CJK as it
+  // is, a CJK name parsed again from its syllables.
+  WideString result;
   for (int32_t i = 0; i < names.Count(); ++i) {
     const TPersonName& name = names.Names(i);
-    TPersonName* target = translated.Add();
+    if (i > 0) result += u';';
     if (!name.IsCJK()) {
-      target->Assign(name);
+      result += name.ComposeAll();
       continue;
     }
     WideString s = name.ComposeSurname(true);
     const WideString g = name.ComposeGivenNames(true);
     const bool spaced = s.size() >= 3 && s.find(u'-') == WideString::npos;
     s = StringToPinyin(s, true, spaced);
-    target->Parse(Format(u"%s, %s", {s, StringToPinyin(g, true, false)}), false);
-  }
-  WideString result;
-  for (int32_t i = 0; i < translated.Count(); ++i) {
-    if (i > 0) result += u';';
-    result += translated.Names(i).ComposeAll();
+    s += u", ";
+    s += StringToPinyin(g, true, false);
+    TPersonName target;
+    target.Parse(s, false);
+    result += target.ComposeAll();
   }
   if (IsDoubleQuoted(Names)) result = u'"' + result + u'"';
   return result;

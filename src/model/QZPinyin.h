@@ -3,12 +3,10 @@
 // in Latin letters.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
-#include <memory>
-
 #include "base/QZXBase.h"
-#include "foundation/text/HashMapWStrWStr.h"
 
 namespace qz {
 
@@ -32,17 +30,27 @@ class TQZPinyinTranslator {
   WideString GetStringPinyin(const WideString& AString, bool FirstUpper, bool SplitBySpace) const;
 
   // Adds the lines of a table text ("4E2D (zhong1,zhong4)"); a later line for the same code
-  // replaces an earlier one.
+  // replaces an earlier one. A line whose code is no four hexadecimal digits is counted but is
+  // never a character's reading.
   void LoadFromText(WideStringView Text);
-  int32_t Count() const { return FMap.Count(); }
+  // The number of distinct codes read.
+  int32_t Count() const { return FCodeCount + static_cast<int32_t>(FOtherCodes.size()); }
 
  private:
-  // Points each code unit whose key ("4E2D") the table holds at its text in FMap, whose entries
-  // stay where they are: a character's reading is found without making and hashing its key.
-  void IndexReadings();
+  // Where a code unit's reading stands in FTexts; Length kAbsent: the table has no line for it.
+  struct TSpan {
+    uint32_t Start = 0;
+    uint32_t Length = kAbsent;
+  };
+  static constexpr uint32_t kAbsent = UINT32_MAX;
 
-  HashMapWStrWStr::TCustomHashMap FMap{21504};
-  std::vector<const WideString*> FReadings;
+  // The table is read once per process and looked up per character: every reading stands in one
+  // text, found by its code unit, so that loading makes no object per line.
+  WideString FTexts;
+  std::vector<TSpan> FSpans;
+  int32_t FCodeCount = 0;
+  // Codes that are no four hexadecimal digits (a broken line): counted, never looked up.
+  std::vector<WideString> FOtherCodes;
 };
 
 // The process-wide translator, created (and its table loaded) on first use. When the table

@@ -157,6 +157,23 @@ TEST_F(PinyinTest, TranslatesTheCJKNamesOfAList) {
   }
 }
 
+// The table is read once per process: every later use, of any name list, answers from the
+// translator made first, even when the file is gone meanwhile.
+TEST_F(PinyinTest, TheTableIsReadOncePerProcess) {
+  const WideString first = TranslateNamesToPinyin(u"王小明; Smith, John");
+  TQZPinyinTranslator* made = &GetPinyinTranslator();
+  std::filesystem::remove(FEnv.ConfigFile("UnicodeMap.dat"));
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(&GetPinyinTranslator(), made);
+    EXPECT_EQ(TranslateNamesToPinyin(u"王小明; Smith, John"), first);
+    EXPECT_EQ(StringToPinyin(u"西安", true, false), u"Xi'an");
+  }
+  EXPECT_EQ(first, u"Wang, Xiaoming;Smith, John");
+  // A new process (here: the objects freed) reads the file again.
+  ResetProcessObjects();
+  EXPECT_THROW(TranslateNamesToPinyin(u"王小明"), EPinyinMapError);
+}
+
 TEST_F(PinyinTest, AMissingTableRaisesAndIsTriedAgain) {
   std::filesystem::remove(FEnv.ConfigFile("UnicodeMap.dat"));
   ResetProcessObjects();

@@ -32,11 +32,8 @@ int32_t ScanInteger(const WideChar* P) noexcept {
 
 namespace {
 
-inline bool IsItemEnd(WideChar c) noexcept {
-  return c == 0 || c == u'\n' || c == u'\r' || c == u';' || c == 0xFF1B;
-}
-
-inline bool IsTrimmedAtEnd(WideChar c) noexcept { return c <= 0x20 || c == u';' || c == 0xFF1B; }
+inline bool IsItemEnd(WideChar c) noexcept { return detail::IsWideTextItemEnd(c); }
+inline bool IsTrimmedAtEnd(WideChar c) noexcept { return detail::IsWideTextTrimmedAtEnd(c); }
 
 }  // namespace
 
@@ -71,28 +68,11 @@ int32_t SplitWideTextQuoted(const WideString& S, TWideStringList* Strings, TObje
 
 int32_t ForEachWideTextItemQuoted(WideStringView S,
                                   const std::function<void(const WideString& Item)>& Item) {
-  const auto at = [S](size_t i) noexcept -> WideChar { return i < S.size() ? S[i] : 0; };
   WideString item;
-  int32_t count = 0;
-  size_t i = 0;
-  while (true) {
-    while (at(i) >= 0x0001 && at(i) <= 0x0020) ++i;
-    const size_t start = i;
-    while (!IsItemEnd(at(i))) ++i;
-    size_t end = i;
-    while (end > start && IsTrimmedAtEnd(S[end - 1])) --end;
-    if (end > start) {
-      item.assign(S.substr(start, end - start));
-      for (WideChar& c : item) {
-        if (c == 0x201C || c == 0x201D) c = u'"';
-      }
-      Item(item);
-      ++count;
-    }
-    if (at(i) == 0) break;
-    ++i;
-  }
-  return count;
+  return ForEachWideTextItemQuotedView(S, [&](WideStringView View) {
+    item.assign(View);
+    Item(item);
+  });
 }
 
 bool IsEmptyGUID(const TGUID& G) noexcept { return G == TGUID{}; }

@@ -44,6 +44,49 @@ int32_t SplitWideTextQuoted(const WideString& S, TWideStringList* Strings, TObje
 int32_t ForEachWideTextItemQuoted(WideStringView S,
                                   const std::function<void(const WideString& Item)>& Item);
 
+namespace detail {
+inline bool IsWideTextItemEnd(WideChar c) noexcept {
+  return c == 0 || c == u'\n' || c == u'\r' || c == u';' || c == 0xFF1B;
+}
+inline bool IsWideTextTrimmedAtEnd(WideChar c) noexcept {
+  return c <= 0x20 || c == u';' || c == 0xFF1B;
+}
+}  // namespace detail
+
+// The same items, each handed to Item (called as Item(WideStringView)) as a view that is valid
+// during the call only: a part of S itself, or, for an item with curly double quotation marks,
+// of a buffer in which they became straight ones. A text without such marks is split without
+// any allocation: for readers that take every item apart at once (name lists).
+template <class F>
+int32_t ForEachWideTextItemQuotedView(WideStringView S, F&& Item) {
+  WideString straight;
+  int32_t count = 0;
+  const size_t n = S.size();
+  size_t i = 0;
+  while (true) {
+    while (i < n && S[i] >= 0x0001 && S[i] <= 0x0020) ++i;
+    const size_t start = i;
+    while (i < n && !detail::IsWideTextItemEnd(S[i])) ++i;
+    size_t end = i;
+    while (end > start && detail::IsWideTextTrimmedAtEnd(S[end - 1])) --end;
+    if (end > start) {
+      WideStringView item = S.substr(start, end - start);
+      if (item.find_first_of(u"\u201C\u201D") != WideStringView::npos) {
+        straight.assign(item);
+        for (WideChar& c : straight) {
+          if (c == 0x201C || c == 0x201D) c = u'"';
+        }
+        item = straight;
+      }
+      Item(item);
+      ++count;
+    }
+    if (i >= n || S[i] == 0) break;
+    ++i;
+  }
+  return count;
+}
+
 bool IsEmptyGUID(const TGUID& G) noexcept;
 bool SameGUID(const TGUID& A, const TGUID& B) noexcept;
 // Fills G with a new random (version 4) GUID and answers it.
