@@ -5,7 +5,7 @@
 namespace qz::wordstore {
 
 void ReadStoredReferences(TXmlNode refsNode, const TPooledTest& pooled, TFmtReferences& read) {
-  if (!refsNode || !XmlNodeIsElement(refsNode, u"References")) return;
+  if (!refsNode || refsNode.ElementType() != xeNormal || refsNode.Name() != "References") return;
   constexpr int kItemParts = 10;  // ID, UID, ..., details, extra values
   for (TXmlNode child = refsNode.FirstElement(); child; child = child.NextElement()) {
     TItemPtr<TReference> item = read.CreateItem();

@@ -41,10 +41,11 @@ void TCitation::LoadData() {
   if (FGroups.Count() > 0) groups.DeleteCitation(*this);
   FGroups.Clear();
   ExtraInfosClear();
-  const WideString data = FField->Data();
+  const WideString& data = FField->Data();
   if (data.empty()) return;
   try {
     TNativeXml doc;
+    // The field's text is only read here: converted once, and parsed in place.
     XmlLoadFromWideString(doc, data);
     const TXmlNode root = doc.Root();
     if (root && UTF8ToWide(root.Name()) == RootName()) LoadFromNode(root);
