@@ -123,8 +123,8 @@ void RebuildFieldDataMap(IWordDocument& doc, IFieldDataCache& cache) {
       auto variable = variables->Item(i);
       const WideString name = variable->Name();
       if (!IsFieldDataVariableName(name)) continue;
-      const WideString value = variable->Value();
-      if (!value.empty()) cache.Store(name.substr(6), value);
+      WideString value = variable->Value();
+      if (!value.empty()) cache.Store(name.substr(6), std::move(value));
     } catch (const Exception& e) {
       TraceVariableError(e);
     }
