@@ -1,7 +1,6 @@
 #include "addin/QZAddinClasses.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 
 #include "base/QZXClasses.h"
@@ -33,19 +32,12 @@ void TManagedFormatableElement::DoOutputEx() {
 
 // ----- TAddinReferences -------------------------------------------------------------------------
 
-TAddinReferences::TAddinReferences() { FHashes.reserve(kHashSize); }
-
-std::size_t TAddinReferences::TGUIDHash::operator()(const TGUID& uid) const noexcept {
-  uint64_t halves[2];
-  static_assert(sizeof(TGUID) == sizeof(halves));
-  std::memcpy(halves, &uid, sizeof(halves));
-  return std::hash<uint64_t>()(halves[0] ^ (halves[1] * 0x9E3779B97F4A7C15ULL));
-}
+TAddinReferences::TAddinReferences() = default;
 
 TAddinReferences::~TAddinReferences() {
   // The index first, then the list of the last addition; the pool's own holds go last, so a
   // reference that a group still holds stays with the group.
-  FHashes.clear();
+  FHashes.Clear();
   FNewlyAddedRefs.Clear();
   FUseCounts.clear();
   FReferences.Clear();
@@ -61,10 +53,7 @@ int32_t TAddinReferences::UseCount(int32_t index) const {
   return FUseCounts[static_cast<size_t>(index)];
 }
 
-TFmtReference* TAddinReferences::Find(const TGUID& uid) const {
-  const auto found = FHashes.find(uid);
-  return found == FHashes.end() ? nullptr : found->second;
-}
+TFmtReference* TAddinReferences::Find(const TGUID& uid) const { return FHashes.Find(uid); }
 
 const TFmtReferences& TAddinReferences::Adopt(const TFmtReferences& references) {
   FNewlyAddedRefs.Clear();
@@ -78,7 +67,7 @@ const TFmtReferences& TAddinReferences::Adopt(const TFmtReferences& references) 
       given->SetIsAnonymous(Trim(given->Author()).empty());
       FReferences.AddItemPtr(given);
       FUseCounts.push_back(0);
-      FHashes.emplace(given->UID(), given);
+      FHashes.Insert(given->UID(), given);
       pooled = given;
     }
     FNewlyAddedRefs.AddItemPtr(pooled);
@@ -101,7 +90,7 @@ const TFmtReferences& TAddinReferences::Add(const TReferences& references) {
       made->SetIsAnonymous(Trim(given->Author()).empty());
       FReferences.AddItem(made);
       FUseCounts.push_back(0);
-      FHashes.emplace(given->UID(), made.get());
+      FHashes.Insert(given->UID(), made.get());
       pooled = made.get();
     }
     FNewlyAddedRefs.AddItemPtr(pooled);
@@ -122,7 +111,7 @@ void TAddinReferences::Delete(const TReferences& references) {
       --uses;
       continue;
     }
-    FHashes.erase(given->UID());
+    FHashes.Erase(given->UID());
     FUseCounts.erase(FUseCounts.begin() + position);
     FReferences.Delete(position);
     for (int32_t later = position; later < Count(); ++later) {
@@ -147,7 +136,7 @@ void TAddinReferences::RemoveGroup(const TFmtRefGroup* group) {
 }
 
 void TAddinReferences::Clear() {
-  FHashes.clear();
+  FHashes.Clear();
   FNewlyAddedRefs.Clear();
   FUseCounts.clear();
   FReferences.Clear();

@@ -11,9 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
+#include "addin/QZGUIDIndex.h"
 #include "addin/QZOleAddinClasses.h"
 #include "formatter/QZFmtFormatable.h"
 #include "formatter/QZFmtRefGroups.h"
@@ -124,12 +124,8 @@ class TAddinReferences {
   TFmtReferences FReferences{true, false};
   std::vector<int32_t> FUseCounts;  // by position
   TFmtReferences FNewlyAddedRefs{true, false};
-  struct TGUIDHash {
-    std::size_t operator()(const TGUID& uid) const noexcept;
-  };
-  // Starts at kHashSize buckets and grows with the pool, so that a lookup in a large document
-  // does not walk long bucket chains.
-  std::unordered_map<TGUID, TFmtReference*, TGUIDHash> FHashes;
+  // Starts with room for kHashSize references and grows with the pool.
+  TGUIDIndex<TFmtReference> FHashes{kHashSize};
 };
 
 // The values of one citation of a reference.

@@ -61,7 +61,7 @@ void TQZOleField::WriteResult(const WideString& text, bool isRTF) {
   FCacheIsRTF = isRTF;
 }
 
-WideString TQZOleField::Data() {
+const WideString& TQZOleField::Data() {
   if (FData.empty()) ReadData(FData);
   return FData;
 }

@@ -101,8 +101,9 @@ class TQZOleField {
   void InvalidateIndex() noexcept { FDocIndex = -1; }
 
   WideString Code() { return GetCode(); }
-  // The cached data; when it is empty, ReadData, kept. SetData writes, then keeps.
-  WideString Data();
+  // The cached data; when it is empty, ReadData, kept. SetData writes, then keeps. The text is
+  // the field's own, good until the next SetData or read.
+  const WideString& Data();
   void SetData(const WideString& data);
   TOleFieldType FieldType() const noexcept { return FFieldType; }
   void SetFieldType(TOleFieldType kind) noexcept { FFieldType = kind; }

@@ -75,16 +75,12 @@ const TFmtRefGroupList& TFmtRefGroup::GroupsOfRefs() {
 namespace {
 
 // Reads the groups of the groups XML, prefix and suffix, and hands each over with its element.
-void ReadGroups(TXmlNode ANode,
-                const std::function<void(std::unique_ptr<TFmtRefGroup>, TXmlNode)>& OnGroup) {
+template <class TOnGroup>
+void ReadGroups(TXmlNode ANode, const TOnGroup& OnGroup) {
   for (TXmlNode child = ANode.FirstElement(); child; child = child.NextElement()) {
     std::unique_ptr<TFmtRefGroup> group = TFmtRefGroup::New();
-    if (TXmlNode prefix = XmlNodeFindChild(child, u"Prefix")) {
-      group->SetPrefix(XmlNodeGetValue(prefix));
-    }
-    if (TXmlNode suffix = XmlNodeFindChild(child, u"Suffix")) {
-      group->SetSuffix(XmlNodeGetValue(suffix));
-    }
+    if (TXmlNode prefix = child.NodeByName("Prefix")) group->SetPrefix(XmlNodeGetValue(prefix));
+    if (TXmlNode suffix = child.NodeByName("Suffix")) group->SetSuffix(XmlNodeGetValue(suffix));
     OnGroup(std::move(group), child);
   }
 }

@@ -123,8 +123,8 @@ void RebuildFieldDataMap(IWordDocument& doc, IFieldDataCache& cache) {
       auto variable = variables->Item(i);
       const WideString name = variable->Name();
       if (!IsFieldDataVariableName(name)) continue;
-      const WideString value = variable->Value();
-      if (!value.empty()) cache.Store(name.substr(6), value);
+      WideString value = variable->Value();
+      if (!value.empty()) cache.Store(name.substr(6), std::move(value));
     } catch (const Exception& e) {
       TraceVariableError(e);
     }
@@ -156,9 +156,13 @@ TFieldDataText ReadFieldData(IWordField& field, IWordDocument& doc, TOleFieldTyp
     }
   }
   TFieldDataText result;
-  WideString parsedID, rest, normCode, kindWord;
-  if (ParseFieldCode(text, parsedID, rest, normCode, kindWord)) {
-    result.Data = std::move(rest);
+  WideString parsedID, normCode, kindWord;
+  size_t restStart = 0;
+  // The data are most of the text: the code is dropped from its front rather than the data
+  // copied out of it.
+  if (ParseFieldCode(text, parsedID, restStart, normCode, kindWord)) {
+    text.erase(0, restStart);
+    result.Data = std::move(text);
     result.ID = std::move(parsedID);
     result.Code = std::move(normCode);
   }

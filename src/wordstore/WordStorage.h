@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "foundation/addin/QZAddinConsts.h"
 #include "hosts/word/WordObjectModel.h"
@@ -85,8 +86,9 @@ class IFieldDataCache {
  public:
   virtual ~IFieldDataCache() = default;
   virtual void Clear() = 0;
-  // Stores a value under an ID; an ID already there gets the new value. IDs compare exactly.
-  virtual void Store(const WideString& id, const WideString& value) = 0;
+  // Stores a value under an ID; an ID already there gets the new value. IDs compare exactly. The
+  // value is taken over: a stored text is most of a citation's data.
+  virtual void Store(const WideString& id, WideString value) = 0;
   // The value under an ID; empty when absent.
   virtual WideString Find(const WideString& id) const = 0;
 };
@@ -94,7 +96,7 @@ class IFieldDataCache {
 class TFieldDataMap final : public IFieldDataCache {
  public:
   void Clear() override { FMap.clear(); }
-  void Store(const WideString& id, const WideString& value) override { FMap[id] = value; }
+  void Store(const WideString& id, WideString value) override { FMap[id] = std::move(value); }
   WideString Find(const WideString& id) const override;
   size_t Count() const noexcept { return FMap.size(); }
 

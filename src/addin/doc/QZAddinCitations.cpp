@@ -41,10 +41,11 @@ void TCitation::LoadData() {
   if (FGroups.Count() > 0) groups.DeleteCitation(*this);
   FGroups.Clear();
   ExtraInfosClear();
-  const WideString data = FField->Data();
+  const WideString& data = FField->Data();
   if (data.empty()) return;
   try {
     TNativeXml doc;
+    // The field's text is only read here: converted once, and parsed in place.
     XmlLoadFromWideString(doc, data);
     const TXmlNode root = doc.Root();
     if (root && UTF8ToWide(root.Name()) == RootName()) LoadFromNode(root);
@@ -179,14 +180,24 @@ void TRefCitation::ExtraInfosBackup() {
 void TRefCitation::ExtraInfosClear() { FExtraInfos.Clear(); }
 
 void TRefCitation::ExtraInfosRestore() {
+  // The citation's references in group order, taken once: each value set goes to the first of
+  // them with its UID, as a search of the groups would find it. This runs before every format of
+  // the citation.
+  std::vector<TFmtReference*> references;
   for (TFmtRefGroup* group : Groups()) {
-    for (int32_t i = 0; i < group->References().Count(); ++i) {
-      group->References().GetItems(i)->ClearExtraInfo();
+    const TFmtReferences& list = group->References();
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      TFmtReference* ref = list.GetItems(i);
+      ref->ClearExtraInfo();
+      references.push_back(ref);
     }
   }
   for (int32_t k = 0; k < FExtraInfos.Count(); ++k) {
     const TCitationExtraInfo& info = FExtraInfos.GetItem(k);
-    if (TFmtReference* ref = Groups().FindReference(info.UID())) info.SaveToItem(*ref);
+    const auto found =
+        std::find_if(references.begin(), references.end(),
+                     [&info](const TFmtReference* ref) { return ref->UID() == info.UID(); });
+    if (found != references.end()) info.SaveToItem(**found);
   }
 }
 

@@ -311,6 +311,50 @@ TEST_F(CitationsTest, ARepeatedReferenceKeepsEachCitationsValuesWhenReadAgain) {
   }
 }
 
+// Restoring a citation's values clears every one of its references and gives each value set to
+// the first reference of its UID in group order; a set for a UID the citation does not hold is
+// passed over, and of two sets for one UID the later wins.
+TEST_F(CitationsTest, RestoringValuesGivesEachSetToItsReference) {
+  TQZDoc& doc = Open(Mark(u"Start AAA end.¶"));
+  doc.Style()->GroupOptions().SetEnabled(false);
+  CursorBefore(u"AAA");
+  doc.OleInsertCitation(Refs({0, 1, 2}), u"DB1");
+  auto& citation = static_cast<TRefCitation&>(*Refs_(doc).Items(0));
+  ASSERT_EQ(GroupsOf(citation), "0|1|2");
+  auto referenceOf = [&](int p) { return citation.Groups().FindReference(UID(p)); };
+  struct TSet {
+    int Position;  // library position of the UID
+    const char16_t* Pages;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TSet> Sets;
+    std::vector<const char16_t*> Expected;  // pages of references 0, 1, 2 after restoring
+  };
+  const TCase cases[] = {
+      {"one set each, in order", {{0, u"1"}, {1, u"2"}, {2, u"3"}}, {u"1", u"2", u"3"}},
+      {"sets in another order", {{2, u"9"}, {0, u"7"}}, {u"7", u"", u"9"}},
+      {"a UID the citation does not hold", {{4, u"5"}, {1, u"6"}}, {u"", u"6", u""}},
+      {"the later of two sets wins", {{1, u"a"}, {1, u"b"}}, {u"", u"b", u""}},
+      {"no sets clears every value", {}, {u"", u"", u""}},
+  };
+  TItemPtr<TFmtReference> stranger = MakeItem<TFmtReference>();
+  stranger->SetUID(UID(4));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Values left on the references from before.
+    for (int p = 0; p < 3; ++p) referenceOf(p)->SetCitPages(u"old");
+    citation.ExtraInfos().Clear();
+    for (const TSet& set : c.Sets) {
+      TCitationExtraInfo& info = citation.ExtraInfos().Add();
+      info.LoadFromItem(set.Position == 4 ? *stranger : *referenceOf(set.Position));
+      info.SetPages(set.Pages);
+    }
+    citation.ExtraInfosRestore();
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(U8(referenceOf(p)->CitPages()), U8(c.Expected[p])) << p;
+  }
+}
+
 // The text search for a reference in stored data matches what the writer writes.
 TEST_F(CitationsTest, FieldDataCitesReferenceFindsWhatTheWriterWrites) {
   TQZDoc& doc = Open(Mark(u"Start AAA end.¶"));

@@ -363,7 +363,7 @@ void TQZDoc::OleLocateCitation() {
 }
 
 bool TQZDoc::FieldDataCitesReference(TQZOleField& field, const TGUID& uid) {
-  const WideString data = field.Data();
+  const WideString& data = field.Data();
   const WideString needle = u"</ID><UID>" + GUIDToWideString(uid) + u"</UID><Title";
   for (size_t at = data.find(needle); at != WideString::npos; at = data.find(needle, at + 1)) {
     const size_t next = at + needle.size();

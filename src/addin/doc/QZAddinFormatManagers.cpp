@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "addin/doc/QZAddinDocs.h"
@@ -88,7 +86,7 @@ class TFormatManager::TPassDocument final : public IFmtPassDocument {
   // The citations' positions as they stand now.
   void Setup() {
     FViews.clear();
-    FFirst.clear();
+    FFirst.Clear();
     TCitationManager& citations = FOwner.CitationMgr();
     FViews.reserve(static_cast<size_t>(citations.Count()));
     for (int32_t i = 0; i < citations.Count(); ++i) {
@@ -99,7 +97,7 @@ class TFormatManager::TPassDocument final : public IFmtPassDocument {
         group->SetCitation(&citation);
         group->SetCitationIndex(i);
         for (int32_t k = 0; k < group->References().Count(); ++k) {
-          FFirst.try_emplace(group->References().GetItems(k)->UID(), FViews.back().get());
+          FFirst.Insert(group->References().GetItems(k)->UID(), FViews.back().get());
         }
       }
     }
@@ -111,23 +109,13 @@ class TFormatManager::TPassDocument final : public IFmtPassDocument {
   IFmtPassCitation& Citations(int32_t index) const override {
     return *FViews.at(static_cast<size_t>(index));
   }
-  IFmtPassCitation* FindCitation(const TGUID& uid) const override {
-    const auto found = FFirst.find(uid);
-    return found == FFirst.end() ? nullptr : found->second;
-  }
+  IFmtPassCitation* FindCitation(const TGUID& uid) const override { return FFirst.Find(uid); }
 
  private:
-  struct THashGUID {
-    size_t operator()(const TGUID& g) const noexcept {
-      uint64_t p[2];
-      static_assert(sizeof(TGUID) == sizeof(p));
-      std::memcpy(p, &g, sizeof(p));
-      return std::hash<uint64_t>()(p[0] ^ (p[1] * 0x9E3779B97F4A7C15ULL));
-    }
-  };
   TFormatManager& FOwner;
   std::vector<std::unique_ptr<TCitationView>> FViews;
-  std::unordered_map<TGUID, TCitationView*, THashGUID> FFirst;
+  // The first citation of each reference UID.
+  TGUIDIndex<TCitationView> FFirst;
 };
 
 // ----- TGroupManager ----------------------------------------------------------------------------

@@ -75,14 +75,14 @@ void TQZWordField::ReadData(WideString& data) {
   const TQZOleRequireCrossDocFieldData& handler = doc.OnRequireCrossDocFieldData();
   wordstore::TCrossDocumentData crossDocument;
   if (handler) crossDocument = [&](const WideString& id) { return handler(doc, id); };
-  const wordstore::TFieldDataText read =
+  wordstore::TFieldDataText read =
       wordstore::ReadFieldData(*WordFieldWorker(), *doc.WordDocument(), FieldType(), ID(),
                                doc.FieldData(), doc.Policy(), crossDocument);
   if (!read.ID.empty()) {
     SetCachedID(read.ID);
     SetCachedCode(read.Code);
   }
-  data = read.Data;
+  data = std::move(read.Data);
 }
 
 int32_t TQZWordField::ReadIndex() { return Validate() ? WordFieldWorker()->Index() : 0; }

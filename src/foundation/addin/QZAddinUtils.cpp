@@ -36,14 +36,17 @@ WideString ReplaceChar(WideStringView s, WideChar from, WideChar to) {
 }  // namespace
 
 WideString BuildFieldCode(WideStringView kind, WideStringView id, WideStringView rest) {
-  if (HasNoIdentifier(kind)) {
-    QZ_CHECK(id.empty() && rest.empty());
-    return Format(u"%s %s", {kAddin, kind});
-  }
-  return Format(u"%s %s.%s%s", {kAddin, kind, id, rest});
+  const bool bare = HasNoIdentifier(kind);
+  if (bare) QZ_CHECK(id.empty() && rest.empty());
+  // "<kAddin> <kind>" or "<kAddin> <kind>.<id><rest>", put together in one allocation.
+  WideString code;
+  code.reserve(kAddin.size() + 2 + kind.size() + id.size() + rest.size());
+  code.append(kAddin).append(1, u' ').append(kind);
+  if (!bare) code.append(1, u'.').append(id).append(rest);
+  return code;
 }
 
-bool ParseFieldCode(WideStringView code, WideString& id, WideString& rest, WideString& normCode,
+bool ParseFieldCode(WideStringView code, WideString& id, size_t& restStart, WideString& normCode,
                     WideString& kind) {
   if (code.size() < 7) return false;
   if (!StartsStr(kAddin, code) && !StartsStr(kComments, code)) return false;
@@ -58,19 +61,27 @@ bool ParseFieldCode(WideStringView code, WideString& id, WideString& rest, WideS
 
   if (p == WideStringView::npos) {
     id.clear();
-    rest.clear();
+    restStart = code.size();
     normCode = WideString(code);
   } else if (HasNoIdentifier(kind)) {
     // Neither add-in writes an identifier on these kinds; such a code still names its kind, and
     // the stray part is dropped from the normal form.
     id.clear();
-    rest.clear();
+    restStart = code.size();
     normCode = BuildFieldCode(kind, u"", u"");
   } else {
     id = WideString(Copy(code, p + 1, kGUIDTextLength));
-    rest = WideString(Copy(code, p + 1 + kGUIDTextLength));
+    restStart = std::min(p + 1 + kGUIDTextLength, code.size());
     normCode = BuildFieldCode(kind, id, u"");
   }
+  return true;
+}
+
+bool ParseFieldCode(WideStringView code, WideString& id, WideString& rest, WideString& normCode,
+                    WideString& kind) {
+  size_t restStart = 0;
+  if (!ParseFieldCode(code, id, restStart, normCode, kind)) return false;
+  rest = WideString(code.substr(restStart));
   return true;
 }
 
@@ -79,9 +90,15 @@ bool IsFieldKind(WideStringView s) noexcept {
 }
 
 TOleFieldType GetFieldTypeOfCode(WideStringView code) {
-  WideString id, rest, normCode, kind;
-  if (!ParseFieldCode(code, id, rest, normCode, kind)) return oftField;
+  // As ParseFieldCode decides, without making the parts it would answer.
+  if (code.size() < 7) return oftField;
+  if (!StartsStr(kAddin, code) && !StartsStr(kComments, code)) return oftField;
+  const size_t p = code.find(u".{");
+  const WideStringView kind = p == WideStringView::npos ? Copy(code, kKindStart)
+                              : p > kKindStart          ? code.substr(kKindStart, p - kKindStart)
+                                                        : WideStringView();
   const auto it = std::find(FieldKinds.begin(), FieldKinds.end(), kind);
+  if (it == FieldKinds.end()) return oftField;
   return static_cast<TOleFieldType>(oftCitation + (it - FieldKinds.begin()));
 }
 

@@ -19,6 +19,10 @@ WideString BuildFieldCode(WideStringView kind, WideStringView id, WideStringView
 // that was tried once the code's prefix matched.
 bool ParseFieldCode(WideStringView code, WideString& id, WideString& rest, WideString& normCode,
                     WideString& kind);
+// The same, with rest given as the position in code where it starts (code.size() when there is
+// none), for a caller that keeps the text and only drops the code from its front.
+bool ParseFieldCode(WideStringView code, WideString& id, size_t& restStart, WideString& normCode,
+                    WideString& kind);
 
 bool IsFieldKind(WideStringView s) noexcept;
 // oftCitation to oftCheckReport for an add-in field code, oftField for any other code.

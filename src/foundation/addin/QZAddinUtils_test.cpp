@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -118,6 +119,42 @@ TEST(FieldCode, OddButAcceptedShapes) {
   EXPECT_EQ(r.rest, u"");
   EXPECT_EQ(r.normCode, u" ADDIN QZ.Bib");
   EXPECT_EQ(GetFieldTypeOfCode(u" ADDIN QZ.Cml.{x}"), oftCommentList);
+}
+
+// The field type and the position of the rest are read without the parts the full parse makes;
+// they must answer as it does for every shape of code.
+TEST(FieldCode, TypeAndRestStartAnswerAsTheFullParse) {
+  const WideString guid(kGUID);
+  const std::vector<WideString> codes = {
+      u"", u" ADDIN", u" ADDIN ", u" addin QZ.Bib", u" PAGE ", u" ADDIN QZ.Xyz",
+      u" ADDIN QZ.ref.{x}", u" ADDIN QZ.Bib ", u" ADDIN .{0A1B2C3D}", u" ADDIN.{0A1B2C3D}",
+      u" COMMENTS QZ.Cmt", u" ADDINxQZ.Rep", u" ADDIN QZ.Cmt.{0A1B", u" ADDIN QZ.Cml.{x}",
+      u" ADDIN QZ.Bib." + guid + u" tail", u" ADDIN QZ.Ref." + guid,
+      u" ADDIN QZ.Ref." + guid + u"<Citation/>", u" ADDIN QZ.Ref." + guid + u" \\* MERGEFORMAT",
+      u" ADDIN QZ.Ref.{x}.{y}", u" ADDIN QZ.Rep", u" ADDIN QZ.Cml", u" ADDIN QZ.Bib",
+      u" ADDIN QZ.Ref", u" ADDIN QZ.Cmt." + guid + u"<a>.{</a>"};
+  for (const WideString& code : codes) {
+    SCOPED_TRACE(testing::Message() << std::string(code.begin(), code.end()));
+    ParseResult r = Parse(code);
+    TOleFieldType expected = oftField;
+    if (r.ok) {
+      const auto it = std::find(FieldKinds.begin(), FieldKinds.end(), r.kind);
+      expected = static_cast<TOleFieldType>(oftCitation + (it - FieldKinds.begin()));
+    }
+    EXPECT_EQ(GetFieldTypeOfCode(code), expected);
+    WideString id = u"<id>", normCode = u"<norm>", kind = u"<kind>";
+    size_t restStart = 12345;
+    EXPECT_EQ(ParseFieldCode(code, id, restStart, normCode, kind), r.ok);
+    EXPECT_EQ(id, r.id);
+    EXPECT_EQ(normCode, r.normCode);
+    EXPECT_EQ(kind, r.kind);
+    if (r.ok) {
+      ASSERT_LE(restStart, code.size());
+      EXPECT_EQ(code.substr(restStart), r.rest);
+    } else {
+      EXPECT_EQ(restStart, 12345u);
+    }
+  }
 }
 
 TEST(BookmarkNames, GUIDTextRoundTrip) {

@@ -2,6 +2,10 @@
 
 #include <unicode/ucnv.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -16,26 +20,43 @@ namespace qz {
 
 // ----- UTF-8 ----------------------------------------------------------------------------------
 
-RawByteString WideToUTF8(WideStringView text) {
-  RawByteString out(text.size() * 3, '\0');
-  size_t n = 0;
-  for (WideChar u : text) {
-    if (u < 0x80) {
-      out[n++] = static_cast<char>(u);
-    } else if (u < 0x800) {
-      out[n++] = static_cast<char>(0xC0 | (u >> 6));
-      out[n++] = static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out[n++] = static_cast<char>(0xE0 | (u >> 12));
-      out[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out[n++] = static_cast<char>(0x80 | (u & 0x3F));
-    }
+namespace {
+
+// Copies the units from the start that are below 0x80 as bytes and answers how many there were.
+// Stored data and field codes are mostly ASCII: sixteen units are tested and narrowed at a time.
+size_t NarrowAscii(const WideChar* units, size_t size, char* out) noexcept {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+    const __m128i over = _mm_and_si128(_mm_or_si128(a, b), high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, zero)) != 0xFFFF) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
   }
-  out.resize(n);
-  return out;
+#endif
+  for (; i < size && units[i] < 0x80; ++i) out[i] = static_cast<char>(units[i]);
+  return i;
 }
 
-namespace {
+// Copies the bytes from the start that are below 0x80 as units and answers how many there were,
+// sixteen at a time.
+size_t WidenAscii(const uint8_t* bytes, size_t size, WideChar* out) noexcept {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    if (_mm_movemask_epi8(v) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; i < size && bytes[i] < 0x80; ++i) out[i] = bytes[i];
+  return i;
+}
 
 // Length of a sequence by its lead byte. 0x80..0xBF count as one byte of their own value.
 constexpr size_t SequenceLength(uint8_t lead) noexcept {
@@ -53,13 +74,52 @@ constexpr uint32_t kSequenceOffset[7] = {0, 0, 0x3080, 0xE2080, 0x3C82080, 0xFA0
 
 }  // namespace
 
+RawByteString WideToUTF8(WideStringView text) {
+  const WideChar* units = text.data();
+  const size_t size = text.size();
+  // One byte a unit while the text is ASCII; room for three a unit from the first that is not.
+  RawByteString out(size, '\0');
+  bool roomForAll = false;
+  size_t n = 0;
+  size_t i = 0;
+  while (i < size) {
+    const size_t run = NarrowAscii(units + i, size - i, out.data() + n);
+    n += run;
+    i += run;
+    if (i == size) break;
+    if (!roomForAll) {
+      out.resize(n + (size - i) * 3);
+      roomForAll = true;
+    }
+    char* bytes = out.data();
+    const WideChar u = units[i++];
+    if (u < 0x800) {
+      bytes[n++] = static_cast<char>(0xC0 | (u >> 6));
+      bytes[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      bytes[n++] = static_cast<char>(0xE0 | (u >> 12));
+      bytes[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      bytes[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  out.resize(n);
+  return out;
+}
+
 WideString UTF8ToWide(std::string_view bytes) {
   WideString out(bytes.size(), u'\0');
+  WideChar* units = out.data();
   size_t n = 0;
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t size = bytes.size();
   size_t i = 0;
   while (i < size) {
+    if (p[i] < 0x80) {
+      const size_t run = WidenAscii(p + i, size - i, units + n);
+      n += run;
+      i += run;
+      continue;
+    }
     const size_t len = SequenceLength(p[i]);
     if (len > size - i) {
       // The input ends inside the sequence: nothing past the end is read.

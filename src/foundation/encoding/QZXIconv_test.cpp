@@ -69,6 +69,56 @@ TEST(UTF8ToWideTest, SequenceCutShortAtTheEndNeverReadsPastIt) {
   }
 }
 
+// The conversions step over runs of ASCII several units at a time; they must answer exactly as
+// converting unit by unit (and byte by byte) does, wherever a run starts, stops or is cut.
+RawByteString UnitByUnitUTF8(WideStringView text) {
+  RawByteString out;
+  for (WideChar u : text) {
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+TEST(WideToUTF8Test, AsciiRunsAnswerAsUnitByUnit) {
+  const WideChar others[] = {0x80, 0x7FF, 0x4F60, 0xD83D, 0xFFFF};
+  for (size_t length = 0; length <= 20; ++length) {
+    for (size_t at = 0; at <= length; ++at) {
+      for (WideChar other : others) {
+        WideString text(length, u'a');
+        for (size_t i = 0; i < length; ++i) text[i] = static_cast<WideChar>(u'!' + i);
+        if (at < length) text[at] = other;
+        // A second one further on, after another run.
+        if (at + 9 < length) text[at + 9] = u'\x00E9';
+        SCOPED_TRACE(testing::Message() << length << " " << at << " " << int{other});
+        // Copied into a buffer of exactly its size, so a read past the end is caught.
+        std::vector<WideChar> exact(text.begin(), text.end());
+        const RawByteString utf8 = WideToUTF8(WideStringView(exact.data(), exact.size()));
+        EXPECT_EQ(utf8, UnitByUnitUTF8(text));
+        std::vector<char> bytes(utf8.begin(), utf8.end());
+        EXPECT_EQ(UTF8ToWide(std::string_view(bytes.data(), bytes.size())), text);
+        // Cut inside the last sequence: the cut sequence alone becomes U+FFFD.
+        if (!utf8.empty() && static_cast<unsigned char>(utf8.back()) >= 0x80) {
+          const size_t cut = utf8.size() - 1;
+          std::vector<char> shorter(utf8.begin(), utf8.begin() + static_cast<ptrdiff_t>(cut));
+          const WideString read = UTF8ToWide(std::string_view(shorter.data(), shorter.size()));
+          ASSERT_FALSE(read.empty());
+          EXPECT_EQ(read.back(), u'\xFFFD');
+          EXPECT_EQ(read.substr(0, read.size() - 1), text.substr(0, text.size() - 1));
+        }
+      }
+    }
+  }
+}
+
 TEST(SwapWideByteOrderTest, SwapsTheWholeTextIncludingZeroUnits) {
   WideString text(u"\x4100\0\x4200\x1234", 4);
   SwapWideByteOrder(text);

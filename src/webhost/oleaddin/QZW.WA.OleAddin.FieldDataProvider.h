@@ -28,7 +28,7 @@ class TQZOleFieldDataProvider final : public ::qz::wordstore::IFieldDataCache {
   size_t Count() const noexcept { return FFieldData.size(); }
 
   // The storage's view of the same cache.
-  void Store(const WideString& id, const WideString& value) override { SaveCachedData(id, value); }
+  void Store(const WideString& id, WideString value) override { FFieldData[id] = std::move(value); }
   WideString Find(const WideString& id) const override;
 
  private:
