@@ -484,9 +484,30 @@ class TReader {
   size_t FFontTableDepth = 0;   // the depth of the font table's group
   size_t FStyleSheetDepth = 0;  // the depth of the style sheet's group
 
-  TCharState FCachedState;
-  uint32_t FCachedFormat = 0;
-  bool FCacheValid = false;
+  // The formats of the character states met last: a bibliography's runs take turns among a
+  // few. A format's index depends on the font and colour tables too: a change to either (or to
+  // the default font) forgets them.
+  struct TFormatMemo {
+    TCharState State;
+    uint32_t Format = 0;
+  };
+  static constexpr size_t kFormatMemos = 8;
+  std::array<TFormatMemo, kFormatMemos> FFormatMemos{};
+  size_t FFormatMemoCount = 0;
+  size_t FFormatMemoNext = 0;
+  void ForgetFormats() noexcept { FFormatMemoCount = 0; }
+  // The formatting words that open run groups, as their text, with the state they found and the
+  // one they left: the same words on the same state leave the same state, whatever follows a
+  // word's closing space.
+  struct TWordsMemo {
+    std::string_view Words;
+    TCharState From;
+    TCharState To;
+  };
+  static constexpr size_t kWordsMemos = 4;
+  std::array<TWordsMemo, kWordsMemos> FWordsMemos{};
+  size_t FWordsMemoCount = 0;
+  size_t FWordsMemoNext = 0;
   bool FFinalSet = false;
 };
 
@@ -794,6 +815,7 @@ void TReader::EndGroup(TGroup& group) {
     WideString name = qz::Trim(FFontName);
     if (!name.empty()) FFonts[FFontNumber] = name;
     FFontName.clear();
+    ForgetFormats();
   }
   if (group.Dest == TDest::StyleSheet && FStyleOpen && closedDepth == FStyleSheetDepth + 1) {
     // A style entry without its ";".
@@ -1026,7 +1048,10 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
       FCodePage = 1252;
       break;
     case TKey::Deff:
-      if (hasParam) FDefaultFont = param;
+      if (hasParam) {
+        FDefaultFont = param;
+        ForgetFormats();
+      }
       break;
     case TKey::DefTab:
       if (hasParam && param > 0) FContent.DefaultTabStop = param;
@@ -1041,6 +1066,7 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
           WideString fontName = qz::Trim(FFontName);
           if (!fontName.empty()) FFonts[FFontNumber] = fontName;
           FFontName.clear();
+          ForgetFormats();
         }
         FFontNumber = param;
       } else {
@@ -1201,6 +1227,7 @@ void TReader::Destination(std::string_view name) {
     g.Dest = TDest::ColorTable;
     g.Target = nullptr;
     FColors.assign(1, -1);
+    ForgetFormats();
     FColorTableStarted = false;
     FColorSet = false;
   } else if (name == "stylesheet") {
@@ -1352,6 +1379,15 @@ bool TReader::RunGroup() {
   }
   TCharState ch = parent.Char;
   size_t pos = FPos + 1;
+  for (size_t k = 0; k < FWordsMemoCount; ++k) {
+    const TWordsMemo& memo = FWordsMemos[k];
+    if (memo.From == ch && FIn.substr(pos, memo.Words.size()) == memo.Words) {
+      ch = memo.To;
+      pos += memo.Words.size();
+      break;
+    }
+  }
+  const size_t wordsStart = pos;
   while (pos < FIn.size() && FIn[pos] == '\\') {
     if (pos + 1 >= FIn.size() || !IsLetter(FIn[pos + 1])) return false;
     ++pos;
@@ -1405,6 +1441,12 @@ bool TReader::RunGroup() {
       default:
         return false;  // anything else is read word by word
     }
+  }
+  if (pos > wordsStart && FIn[pos - 1] == ' ' && wordsStart == FPos + 1) {
+    // Words that end with a word's closing space: nothing after them can lengthen their last.
+    FWordsMemos[FWordsMemoNext] = {FIn.substr(wordsStart, pos - wordsStart), parent.Char, ch};
+    FWordsMemoNext = (FWordsMemoNext + 1) % kWordsMemos;
+    FWordsMemoCount = std::min(FWordsMemoCount + 1, kWordsMemos);
   }
   auto plain = [](char c) { return c >= 0x20 && c < 0x7F && c != '{' && c != '}' && c != '\\'; };
   const size_t text = pos;
@@ -1524,6 +1566,7 @@ void TReader::Text(WideChar c) {
         WideString name = qz::Trim(FFontName);
         if (!name.empty()) FFonts[FFontNumber] = name;
         FFontName.clear();
+        ForgetFormats();
       } else {
         FFontName += c;
       }
@@ -1538,6 +1581,7 @@ void TReader::Text(WideChar c) {
           FColors[0] = color;
         }
         FColorTableStarted = true;
+        ForgetFormats();
         FRed = FGreen = FBlue = 0;
         FColorSet = false;
       }
@@ -1576,16 +1620,19 @@ void TReader::Paragraph() {
 }
 
 uint32_t TReader::FormatOf(const TCharState& s) {
-  if (FCacheValid && s == FCachedState) return FCachedFormat;
+  for (size_t k = 0; k < FFormatMemoCount; ++k) {
+    if (FFormatMemos[k].State == s) return FFormatMemos[k].Format;
+  }
   TWordCharFormat format;
   format.FontName = FontName(s.Font);
   format.Size = s.Size;
   format.Color = ColorValue(s.Color);
   format.Flags = s.Flags;
-  FCachedState = s;
-  FCachedFormat = FFormats.Char(format);
-  FCacheValid = true;
-  return FCachedFormat;
+  const uint32_t index = FFormats.Char(format);
+  FFormatMemos[FFormatMemoNext] = {s, index};
+  FFormatMemoNext = (FFormatMemoNext + 1) % kFormatMemos;
+  FFormatMemoCount = std::min(FFormatMemoCount + 1, kFormatMemos);
+  return index;
 }
 
 WideString TReader::FontName(int32_t font) const {

@@ -257,6 +257,16 @@ TEST(WordRtf, NoCodeHoldsANote) {
             U8(u"a{F|cxyode|res}b¶"));
 }
 
+// Text read before a font or colour table takes the table's fonts and colours once they are
+// known: a state met before the table is not given its old format after it.
+TEST(WordRtf, ALateTableNamesTheFormatsAfterIt) {
+  EXPECT_EQ(U8(Pasted(u"¶", 0, 0,
+                      "{\\rtf1{\\f0 x}{\\fonttbl{\\f0 Arial;}}{\\f0 y}{\\cf1 a}"
+                      "{\\colortbl;\\red255\\green0\\blue0;}{\\cf1 b}\\deff1{\\fonttbl{\\f1 Courier;}}"
+                      "{\\f7 c}}")),
+            U8(u"x{A:f=Arial|ya}{A:f=Arial,cf=FF0000|b}{A:f=Courier|c}¶"));
+}
+
 // The RTF with a line break before every group's end: the reader skips line breaks, so the
 // text reads the same, but no group is then read at once as a run of formatted text.
 std::string GroupByGroup(std::string_view rtf) {
