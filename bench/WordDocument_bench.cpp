@@ -4,7 +4,9 @@
 // - enumerate all fields, reading each one's code (what every command's enumeration does);
 // - replace every field's result text (what formatting a document does);
 // - insert 1,000 fields at random places;
-// - save the document as RTF and open it again.
+// - save the document as RTF and open it again;
+// - paste a formatted bibliography of N entries (RTF as the formatter writes it, a bookmark
+//   around each entry) over the one pasted before, as every Format command does.
 // Each step should grow with N and no faster: compare t(4N) with t(N).
 #include <benchmark/benchmark.h>
 
@@ -105,9 +107,49 @@ void BM_SaveAndOpen(benchmark::State& state) {
   }
 }
 
+// A bibliography of N entries in the formatter's RTF: a run group per piece, a bookmark around
+// each entry, one entry in five in Chinese characters.
+std::string BibliographyRtf(int entries) {
+  std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0\\fprq2 Times New "
+      "Roman;}{\\f1\\fnil\\fcharset134\\fprq2 \\u23435?\\u20307?;}}{\\colortbl;\\red0\\green0\\blue0;}";
+  const std::string run = "{\\f0\\fs20\\cf1 ";
+  for (int n = 1; n <= entries; ++n) {
+    const std::string mark = "_qzb" + std::to_string(10000000 + n) + "_4F89_11D3_9A0C_0305E82C3301";
+    rtf += "\\pard\\plain \\fi-840\\li840\\qj" + run + "[}" + run + std::to_string(n) + "}" + run +
+           "]\\tab }{\\bkmkstart " + mark + "}";
+    if (n % 5 == 0) {
+      rtf += "{\\f1\\fs20\\cf1 {\\u35832 ?}{\\u33883 ?}{\\u24314 ?}}" + run + ", & }";
+    }
+    rtf += run + "Klein, R.}" + run + ", }" + run + "Gonzalez, H.}" + run + " & }" + run +
+           "Jung, K. C.}" + run + " }" + run + "Thermal method regional optimization soil}" + run +
+           ". }{\\f0\\fs20\\i\\cf1 Physical Review E}" + run + ", }" + run + "2008}" + run +
+           ", }{\\f0\\fs20\\b\\cf1 5}" + run + "(}" + run + "4}" + run + ")}" + run + ":}" + run +
+           " }" + run + "1401-24}" + run + ".}{\\bkmkend " + mark + "}\\par";
+  }
+  return rtf + "}";
+}
+
+void BM_PasteBibliography(benchmark::State& state) {
+  WordBench bench(1);
+  const std::string rtf = BibliographyRtf(static_cast<int>(state.range(0)));
+  const uint32_t format = bench.Clipboard.RegisterFormat(u"Rich Text Format");
+  bench.Clipboard.Open();
+  bench.Clipboard.Empty();
+  bench.Clipboard.SetData(format, TClipboardData(rtf.begin(), rtf.end()));
+  bench.Clipboard.Close();
+  const int32_t start = bench.Doc->Content()->End() - 1;
+  auto range = bench.Doc->Range(start, start);
+  for (auto _ : state) {
+    range->Paste();
+  }
+  state.counters["rtf_mb"] = static_cast<double>(rtf.size()) / 1e6;
+}
+
 BENCHMARK(BM_EnumerateFields)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceEveryResult)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertFieldsAtRandom)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAndOpen)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteBibliography)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

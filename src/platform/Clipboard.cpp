@@ -35,7 +35,7 @@ bool TProcessClipboard::Empty() {
 bool TProcessClipboard::SetData(uint32_t format, TClipboardData data) {
   std::lock_guard<std::mutex> guard(FLock);
   if (!OpenedByCaller() || format == 0) return false;
-  FData[format] = std::move(data);
+  FData[format] = std::make_shared<const TClipboardData>(std::move(data));
   return true;
 }
 
@@ -50,7 +50,13 @@ std::optional<TClipboardData> TProcessClipboard::GetData(uint32_t format) {
   std::lock_guard<std::mutex> guard(FLock);
   auto it = FData.find(format);
   if (it == FData.end()) return std::nullopt;
-  return it->second;
+  return *it->second;
+}
+
+std::shared_ptr<const TClipboardData> TProcessClipboard::ShareData(uint32_t format) {
+  std::lock_guard<std::mutex> guard(FLock);
+  auto it = FData.find(format);
+  return it == FData.end() ? nullptr : it->second;
 }
 
 std::vector<uint32_t> TProcessClipboard::EnumFormats() {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +34,12 @@ class IClipboard {
   virtual bool Close() = 0;
   // The data in a format, when the clipboard holds it.
   virtual std::optional<TClipboardData> GetData(uint32_t format) = 0;
+  // The same data shared rather than copied (nullptr when the clipboard holds none): it stays as
+  // it is, whatever is put on the clipboard afterwards. A paste of a long text reads it in place.
+  virtual std::shared_ptr<const TClipboardData> ShareData(uint32_t format) {
+    auto data = GetData(format);
+    return data ? std::make_shared<const TClipboardData>(std::move(*data)) : nullptr;
+  }
   // The formats the clipboard holds, in ascending order (registered ones from 0xC000).
   virtual std::vector<uint32_t> EnumFormats() = 0;
 };
@@ -47,6 +54,7 @@ class TProcessClipboard : public IClipboard {
   bool SetData(uint32_t format, TClipboardData data) override;
   bool Close() override;
   std::optional<TClipboardData> GetData(uint32_t format) override;
+  std::shared_ptr<const TClipboardData> ShareData(uint32_t format) override;
   std::vector<uint32_t> EnumFormats() override;
 
  protected:
@@ -54,7 +62,8 @@ class TProcessClipboard : public IClipboard {
 
   std::mutex FLock;
   std::map<std::u16string, uint32_t> FFormats;  // by upper-case name
-  std::map<uint32_t, TClipboardData> FData;
+  // Data once set never changes: a reader may hold it while new data replaces it.
+  std::map<uint32_t, std::shared_ptr<const TClipboardData>> FData;
   std::thread::id FOpener;
   bool FOpen = false;
 };

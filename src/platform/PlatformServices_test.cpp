@@ -74,6 +74,28 @@ TEST(ProcessClipboardTest, OneOpenerAtATimeAndFormatsByName) {
   EXPECT_TRUE(otherOpened);
 }
 
+// Shared data is what GetData copies, and a reader holding it keeps it through new data and
+// an emptied clipboard.
+TEST(ProcessClipboardTest, SharedDataStaysAsItWasRead) {
+  TProcessClipboard clipboard;
+  const uint32_t rtf = clipboard.RegisterFormat(u"Rich Text Format");
+  EXPECT_EQ(clipboard.ShareData(rtf), nullptr);
+  ASSERT_TRUE(clipboard.Open());
+  EXPECT_TRUE(clipboard.SetData(rtf, {1, 2, 3}));
+  EXPECT_TRUE(clipboard.Close());
+  const auto shared = clipboard.ShareData(rtf);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(*shared, clipboard.GetData(rtf));
+  ASSERT_TRUE(clipboard.Open());
+  EXPECT_TRUE(clipboard.SetData(rtf, {4}));
+  EXPECT_EQ(*shared, TClipboardData({1, 2, 3}));
+  EXPECT_TRUE(clipboard.Empty());
+  EXPECT_TRUE(clipboard.Close());
+  EXPECT_EQ(*shared, TClipboardData({1, 2, 3}));
+  EXPECT_EQ(clipboard.ShareData(rtf), nullptr);
+  EXPECT_EQ(clipboard.ShareData(CF_TEXT), nullptr);
+}
+
 TEST(ModuleResourcesTest, TheDefaultCatalogueIsBuiltIn) {
   TEmbeddedResources resources;
   auto data = resources.FindResource(u"mofile", u"Default");

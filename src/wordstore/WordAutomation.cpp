@@ -237,17 +237,16 @@ void PasteBeforeRange(IWordRange& range, const TWordStorePolicy& policy) {
   range.SetText(u"");
 }
 
-void PasteRTFIntoRange(IWordRange& range, WideStringView rtf, const TWordStorePolicy& policy) {
-  PasteRTFIntoRange(range, WideToCodePage(rtf, GetSystemAnsiCodePage()), policy);
-}
+namespace {
 
-void PasteRTFIntoRange(IWordRange& range, const RawByteString& rtf,
-                       const TWordStorePolicy& policy) {
+// The RTF on the clipboard by copy(), then pasted over the range.
+template <typename TCopy>
+void PasteCopiedRTFIntoRange(IWordRange& range, const TWordStorePolicy& policy, TCopy copy) {
   if (policy.ClipboardGuard) EnterClipboardGuard();
   auto leave = OnScopeExit([&] {
     if (policy.ClipboardGuard) LeaveClipboardGuard();
   });
-  if (!CopyRTFToClipboard(rtf)) return;
+  if (!copy()) return;
   try {
     if (IsNewWord(*range.Application(), policy)) {
       PasteBeforeRange(range, policy);
@@ -259,17 +258,13 @@ void PasteRTFIntoRange(IWordRange& range, const RawByteString& rtf,
   }
 }
 
-bool InsertRTFAtSelection(IWordDocument& doc, WideStringView rtf, const TWordStorePolicy& policy) {
-  return InsertRTFAtSelection(doc, WideToCodePage(rtf, GetSystemAnsiCodePage()), policy);
-}
-
-bool InsertRTFAtSelection(IWordDocument& doc, const RawByteString& rtf,
-                          const TWordStorePolicy& policy) {
+template <typename TCopy>
+bool InsertCopiedRTFAtSelection(IWordDocument& doc, const TWordStorePolicy& policy, TCopy copy) {
   if (policy.ClipboardGuard) EnterClipboardGuard();
   auto leave = OnScopeExit([&] {
     if (policy.ClipboardGuard) LeaveClipboardGuard();
   });
-  if (!CopyRTFToClipboard(rtf)) return false;
+  if (!copy()) return false;
   try {
     doc.Activate();
     auto selection = doc.Content()->Application()->Selection();
@@ -279,6 +274,30 @@ bool InsertRTFAtSelection(IWordDocument& doc, const RawByteString& rtf,
   } catch (const Exception&) {
     return false;
   }
+}
+
+}  // namespace
+
+// The wide RTF goes into the clipboard's buffer in the code page as it is converted: a long
+// bibliography is not copied once more on its way.
+void PasteRTFIntoRange(IWordRange& range, WideStringView rtf, const TWordStorePolicy& policy) {
+  PasteCopiedRTFIntoRange(range, policy,
+                          [&] { return CopyWideRTFToClipboard(rtf, GetSystemAnsiCodePage()); });
+}
+
+void PasteRTFIntoRange(IWordRange& range, const RawByteString& rtf,
+                       const TWordStorePolicy& policy) {
+  PasteCopiedRTFIntoRange(range, policy, [&] { return CopyRTFToClipboard(rtf); });
+}
+
+bool InsertRTFAtSelection(IWordDocument& doc, WideStringView rtf, const TWordStorePolicy& policy) {
+  return InsertCopiedRTFAtSelection(
+      doc, policy, [&] { return CopyWideRTFToClipboard(rtf, GetSystemAnsiCodePage()); });
+}
+
+bool InsertRTFAtSelection(IWordDocument& doc, const RawByteString& rtf,
+                          const TWordStorePolicy& policy) {
+  return InsertCopiedRTFAtSelection(doc, policy, [&] { return CopyRTFToClipboard(rtf); });
 }
 
 // ----- fonts, footnotes, update bracket -------------------------------------------------------

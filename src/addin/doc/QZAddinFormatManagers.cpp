@@ -300,14 +300,15 @@ void TBibManager::ApplyAmbiguityToBibliography() {
 void TBibManager::DoOutput() {
   TQZOleFormatFields& kind = FFormatMgr.CitationMgr().GetFormatFields();
   if (FormatSuccess()) {
-    WideString rtf;
     if (FFormatMgr.UsesPass()) {
-      rtf = FFormatMgr.Pass().BibliographyRtf();
+      // The pass keeps the bibliography's RTF, megabytes long, until the next computation.
+      WriteIntoFirstField(kind.BibFields(), &TQZOleFormatFields::NewBibField, kind,
+                          FFormatMgr.Pass().BibliographyRtf());
     } else {
       FFormater->SetProducer(FProducer.get());
-      rtf = FFormater->GetResult();
+      WriteIntoFirstField(kind.BibFields(), &TQZOleFormatFields::NewBibField, kind,
+                          FFormater->GetResult());
     }
-    WriteIntoFirstField(kind.BibFields(), &TQZOleFormatFields::NewBibField, kind, rtf);
     return;
   }
   const TStyleConfigFile* style = FFormatMgr.Style();

@@ -199,7 +199,10 @@ WideString TrimRightChars(WideStringView S, WideStringView Chars) {
 
 // ----- clipboard ------------------------------------------------------------------------------
 
-bool CopyRTFToClipboard(const RawByteString& RTF, WideStringView Text) {
+namespace {
+
+// RTF data already ending in its NUL, and the text beside it unless empty.
+bool PutRTFOnClipboard(TClipboardData RTF, WideStringView Text) {
   try {
     auto& s = Services();
     IClipboard& clipboard = *s.Clipboard;
@@ -214,10 +217,32 @@ bool CopyRTFToClipboard(const RawByteString& RTF, WideStringView Text) {
       opened = clipboard.Open();
     }
     if (!opened) return false;
-    bool ok = clipboard.Empty() && clipboard.SetData(rtfFormat, BytesWithNul(RTF));
+    bool ok = clipboard.Empty() && clipboard.SetData(rtfFormat, std::move(RTF));
     if (ok && !Text.empty()) ok = clipboard.SetData(CF_UNICODETEXT, UnicodeTextData(Text));
     ok = clipboard.Close() && ok;
     return ok;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool CopyRTFToClipboard(const RawByteString& RTF, WideStringView Text) {
+  try {
+    return PutRTFOnClipboard(BytesWithNul(RTF), Text);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CopyWideRTFToClipboard(WideStringView RTF, int32_t CodePage) {
+  try {
+    TClipboardData data;
+    data.reserve(RTF.size() + 1);
+    AppendWideToCodePage(RTF, CodePage, data);
+    data.push_back(0);
+    return PutRTFOnClipboard(std::move(data), {});
   } catch (...) {
     return false;
   }

@@ -79,6 +79,9 @@ WideString TrimRightChars(WideStringView S, WideStringView Chars);
 // as UTF-16 text. Waits up to about a second for a clipboard someone else holds. Raises nothing:
 // answers whether the clipboard now holds the data, so no caller pastes what was there before.
 bool CopyRTFToClipboard(const RawByteString& RTF, WideStringView Text = {});
+// The same for RTF held as UTF-16: written in the code page straight into the clipboard's
+// buffer, as CopyRTFToClipboard(WideToCodePage(RTF, CodePage)) would put it.
+bool CopyWideRTFToClipboard(WideStringView RTF, int32_t CodePage);
 // Puts Text in the system's ANSI code page and as UTF-16 text; answers whether it did.
 bool CopyTextToClipboard(WideStringView Text);
 // Called around pasting through the clipboard; they do nothing.

@@ -243,15 +243,37 @@ bool IsPlainAscii(WideStringView text) noexcept {
   });
 }
 
+// Writes the text's units as bytes to out (text.size() of them) in one pass, looking at each
+// chunk as it goes: false, with out partly written, when a unit is not plain ASCII. The chunk's
+// test needs no branch per unit, so the compiler does it many units at a time; only a chunk with
+// a unit outside the printable range (a tab, CR or LF, or text to convert) is looked at again.
+bool NarrowPlainAscii(WideStringView text, char* out) noexcept {
+  constexpr size_t kChunk = 64;
+  const size_t size = text.size();
+  const WideChar* in = text.data();
+  size_t i = 0;
+  for (; i + kChunk <= size; i += kChunk) {
+    bool outside = false;
+    for (size_t k = 0; k < kChunk; ++k) {
+      const WideChar c = in[i + k];
+      out[i + k] = static_cast<char>(c);
+      outside |= static_cast<uint16_t>(c - 0x20) >= 0x5F;
+    }
+    if (outside && !IsPlainAscii(text.substr(i, kChunk))) return false;
+  }
+  const WideStringView rest = text.substr(i);
+  if (!IsPlainAscii(rest)) return false;
+  for (const WideChar c : rest) out[i++] = static_cast<char>(c);
+  return true;
+}
+
 }  // namespace
 
 RawByteString WideToCodePage(WideStringView text, int32_t codePage) {
   if (text.empty()) return {};
-  if (KeepsAsciiBytes(codePage) && IsPlainAscii(text)) {
+  if (KeepsAsciiBytes(codePage)) {
     RawByteString out(text.size(), '\0');
-    std::transform(text.begin(), text.end(), out.begin(),
-                   [](WideChar c) { return static_cast<char>(c); });
-    return out;
+    if (NarrowPlainAscii(text, out.data())) return out;
   }
   if (codePage == 1200 || codePage == 1201) {
     RawByteString out(text.size() * 2, '\0');
@@ -277,6 +299,17 @@ RawByteString WideToCodePage(WideStringView text, int32_t codePage) {
   if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING) return {};
   out.resize(static_cast<size_t>(std::max(len, 0)));
   return out;
+}
+
+void AppendWideToCodePage(WideStringView text, int32_t codePage, std::vector<uint8_t>& out) {
+  const size_t at = out.size();
+  if (KeepsAsciiBytes(codePage)) {
+    out.resize(at + text.size());
+    if (NarrowPlainAscii(text, reinterpret_cast<char*>(out.data() + at))) return;
+    out.resize(at);
+  }
+  const RawByteString bytes = WideToCodePage(text, codePage);
+  out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
 bool TryWideToCodePage(WideStringView text, int32_t codePage, RawByteString& bytes) {

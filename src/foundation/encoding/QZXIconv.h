@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/QZXBase.h"
 #include "base/QZXSysPath.h"
@@ -40,6 +41,9 @@ RawByteString WideToCodePage(WideStringView text, int32_t codePage);
 // no mapping (it became "?"), a best-fit mapping changed it, or the code page is unknown. Bytes
 // holds what WideToCodePage gives either way.
 bool TryWideToCodePage(WideStringView text, int32_t codePage, RawByteString& bytes);
+// WideToCodePage's bytes appended to out: a long text (an RTF bound for the clipboard) goes into
+// the buffer that keeps it without a copy in between.
+void AppendWideToCodePage(WideStringView text, int32_t codePage, std::vector<uint8_t>& out);
 
 // The "system ANSI code page", in which text files without a recognisable encoding are read.
 // Unless set, it follows the user's locale (LC_ALL, LC_CTYPE, LANG): 936 for mainland Chinese,

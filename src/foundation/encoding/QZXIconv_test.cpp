@@ -229,6 +229,42 @@ TEST(WideToCodePageTest, PlainAsciiKeepsItsBytes) {
   }
 }
 
+// Long ASCII text is read a chunk at a time: whatever the length and wherever a unit the fast
+// way cannot take stands (at a chunk's start or end, in the tail), the bytes are those of the
+// converter, and appending to a buffer gives the same bytes after what it held.
+TEST(WideToCodePageTest, LongTextAnswersAsTheConverterWherever) {
+  struct Odd {
+    WideChar Unit;
+    int32_t CodePage;
+  };
+  const Odd odds[] = {{u'\t', 1252}, {u'\r', 65001}, {u'\n', 936}, {0x00E9, 1252},
+                      {0x00E9, 65001}, {0x4E02, 936}, {0x001F, 1252}, {0x007F, 1252},
+                      {0x0000, 1252}, {0x20AC, 1251}};
+  for (const size_t length : {1u, 63u, 64u, 65u, 127u, 128u, 200u}) {
+    WideString base;
+    for (size_t k = 0; k < length; ++k) base += static_cast<WideChar>(u'!' + k % 90);
+    for (const Odd& odd : odds) {
+      for (const size_t at : {size_t{0}, length / 2, length - 1, size_t{63}, size_t{64}}) {
+        if (at >= length) continue;
+        WideString text = base;
+        text[at] = odd.Unit;
+        const RawByteString unit = WideToCodePage(WideString(1, odd.Unit), odd.CodePage);
+        RawByteString expected(base.begin(), base.begin() + static_cast<ptrdiff_t>(at));
+        expected += odd.Unit == 0 ? RawByteString(1, '\0') : unit;
+        expected.append(base.begin() + static_cast<ptrdiff_t>(at) + 1, base.end());
+        EXPECT_EQ(WideToCodePage(text, odd.CodePage), expected) << length << " " << at;
+        std::vector<uint8_t> buffer{'x', 'y'};
+        AppendWideToCodePage(text, odd.CodePage, buffer);
+        EXPECT_EQ(RawByteString(buffer.begin(), buffer.end()), "xy" + expected)
+            << length << " " << at;
+      }
+    }
+    std::vector<uint8_t> buffer;
+    AppendWideToCodePage(base, 1252, buffer);
+    EXPECT_EQ(RawByteString(buffer.begin(), buffer.end()), WideToCodePage(base, 1252));
+  }
+}
+
 TEST(TryWideToCodePageTest, TellsWhetherTheTextCameThroughWhole) {
   struct Case {
     int32_t CodePage;

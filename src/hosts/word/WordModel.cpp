@@ -76,6 +76,7 @@ bool IsMarker(qz::WideChar c) { return IsFieldMarker(c) || c == kWordNoteMark; }
 // code, its result included). Whatever built the fragment, what is not sound is dropped.
 std::vector<bool> SoundObjects(const TWordFragment& fragment) {
   const size_t count = fragment.Objects.size();
+  if (count == 0) return {};  // nothing to look for in a long paste of plain text
   std::vector<bool> sound(count, true);
   std::vector<uint8_t> state(count, 0);  // fields: 0 none, 1 begun, 2 separated, 3 ended
   std::vector<size_t> open;
@@ -409,24 +410,41 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
     ids[i] = object->Id;
     FObjects.push_back(std::move(object));
   }
+  // Markers belong to their objects: one left without its object is dropped (a note's mark
+  // stands alone only at the head of its text in the notes story).
+  const auto orphan = [&](const TWordCell& cell) {
+    return IsFieldMarker(cell.Ch) || (cell.Ch == kWordNoteMark && story.Kind != wskFootnotes);
+  };
+  // A fragment without objects whose units all stand as they are (a bibliography, megabytes of
+  // it) goes into the text as it is, without a copy on the way.
+  const bool asItIs = trailing == nullptr && fragment.Objects.empty() &&
+                      std::none_of(fragment.Cells.begin(), fragment.Cells.end(),
+                                   [&](const TWordCell& cell) {
+                                     return cell.Obj != 0 || orphan(cell);
+                                   });
   std::vector<TWordCell> cells;
-  cells.reserve(fragment.Cells.size() + 1);
   // The units dropped, in order: where a unit of the fragment went is its index less the
   // dropped ones before it (a long paste usually drops none).
   std::vector<int32_t> dropped;
-  for (size_t k = 0; k < fragment.Cells.size(); ++k) {
-    TWordCell cell = fragment.Cells[k];
-    const uint32_t source = cell.Obj;
-    cell.Obj = source >= 1 && source <= ids.size() ? ids[source - 1] : 0;
-    // Markers belong to their objects: one left without its object is dropped (a note's mark
-    // stands alone only at the head of its text in the notes story).
-    const bool marker =
-        IsFieldMarker(cell.Ch) || (cell.Ch == kWordNoteMark && story.Kind != wskFootnotes);
-    if (cell.Obj == 0 && (marker || source != 0)) {
-      dropped.push_back(static_cast<int32_t>(k));
-      continue;
+  // The objects placed, in the order their first units stand, with where that is.
+  std::vector<std::pair<int32_t, uint32_t>> placed;
+  if (!asItIs) {
+    cells.reserve(fragment.Cells.size() + 1);
+    std::vector<bool> seen(ids.size(), false);
+    for (size_t k = 0; k < fragment.Cells.size(); ++k) {
+      TWordCell cell = fragment.Cells[k];
+      const uint32_t source = cell.Obj;
+      cell.Obj = source >= 1 && source <= ids.size() ? ids[source - 1] : 0;
+      if (cell.Obj == 0 && (orphan(cell) || source != 0)) {
+        dropped.push_back(static_cast<int32_t>(k));
+        continue;
+      }
+      if (cell.Obj != 0 && cell.Obj != kWordFinalMark && !seen[source - 1]) {
+        seen[source - 1] = true;
+        placed.emplace_back(static_cast<int32_t>(cells.size()), cell.Obj);
+      }
+      cells.push_back(cell);
     }
-    cells.push_back(cell);
   }
   auto placedAt = [&](int32_t k) {
     const auto before = std::lower_bound(dropped.begin(), dropped.end(), k) - dropped.begin();
@@ -439,17 +457,17 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
     }
   }
   if (trailing) cells.push_back(*trailing);
-  if (cells.empty()) return 0;
-  story.Text.Insert(position, cells);
+  const std::span<const TWordCell> inserted =
+      asItIs ? std::span<const TWordCell>(fragment.Cells) : std::span<const TWordCell>(cells);
+  if (inserted.empty()) return 0;
+  story.Text.Insert(position, inserted);
+  const auto insertedCount = static_cast<int32_t>(inserted.size());
 
   std::vector<TWordNoteRec*> notes;
   std::vector<TWordSectionRec*> sections;
-  std::unordered_set<uint32_t> placed;
-  for (size_t j = 0; j < cells.size(); ++j) {
-    const uint32_t id = cells[j].Obj;
-    if (id == 0 || id == kWordFinalMark || !placed.insert(id).second) continue;
+  for (const auto& [j, id] : placed) {
     TWordObjectRec* object = Object(id);
-    const auto at = position + static_cast<int32_t>(j);
+    const auto at = position + j;
     if (auto* field = dynamic_cast<TWordFieldRec*>(object)) {
       if (!field->Begin) {
         field->Begin = std::make_unique<TWordAnchor>(story.Text, at, TWordAnchorKind::Char);
@@ -490,14 +508,14 @@ int32_t TWordDocModel::InsertFragment(TWordStory& story, int32_t position,
     AddBookmark(b.Name, story, position + placedAt(s), position + placedAt(e));
   }
   if (trailing == nullptr && fragment.FinalPara && fragment.HasParagraph()) {
-    const int32_t after = position + static_cast<int32_t>(cells.size());
+    const int32_t after = position + insertedCount;
     const int32_t mark =
         story.Text.FindNth(wsParagraph, story.Text.CountBefore(wsParagraph, after));
     if (mark >= 0) {
       story.Text.Modify(mark, mark + 1, [&](TWordCell& c) { c.Para = *fragment.FinalPara; });
     }
   }
-  return static_cast<int32_t>(cells.size());
+  return insertedCount;
 }
 
 void TWordDocModel::InsertNoteSegment(TWordNoteRec& note, const TWordFragment& body) {
@@ -825,14 +843,18 @@ std::shared_ptr<TWordBookmarkRec> TWordDocModel::FindBookmark(WideStringView nam
 std::shared_ptr<TWordBookmarkRec> TWordDocModel::AddBookmark(WideStringView name, TWordStory& story,
                                                              int32_t start, int32_t end) {
   if (!IsValidBookmarkName(name)) RaiseWordError(5828, u"Bad bookmark name.");
-  if (auto old = FindBookmark(name)) DeleteBookmark(*old);
+  WideString key = qz::UpperCase(name);
+  if (const auto it = FBookmarks.find(key); it != FBookmarks.end()) {
+    const std::shared_ptr<TWordBookmarkRec> old = it->second;
+    DeleteBookmark(*old);
+  }
   auto bookmark = std::make_shared<TWordBookmarkRec>();
   bookmark->Name = WideString(name);
   bookmark->Story = &story;
   bookmark->Span =
       std::make_unique<TWordSpan>(story.Text, std::min(start, end), std::max(start, end));
   bookmark->Span->Owner = bookmark.get();
-  FBookmarks.emplace(qz::UpperCase(name), bookmark);
+  FBookmarks.emplace(std::move(key), bookmark);
   FBookmarkListValid = false;
   ++FBookmarkVersion;
   return bookmark;

@@ -790,7 +790,8 @@ TWordFragment ClipboardFragment(TDocObj& doc, TWordStory& story, int32_t start, 
   TWordDocModel& model = doc.Model;
   const uint32_t rtfFormat = clipboard.RegisterFormat(u"Rich Text Format");
   TWordFragment fragment;
-  if (auto rtf = rtfFormat != 0 ? clipboard.GetData(rtfFormat) : std::nullopt) {
+  // The RTF is read where the clipboard keeps it: a bibliography's is megabytes.
+  if (const auto rtf = rtfFormat != 0 ? clipboard.ShareData(rtfFormat) : nullptr) {
     std::string_view bytes(reinterpret_cast<const char*>(rtf->data()), rtf->size());
     bytes = bytes.substr(0, bytes.find('\0'));
     fragment =

@@ -333,6 +333,39 @@ struct TGroup {
   int32_t PropertyIndex = 0;  // from 0
 };
 
+// A control word as read: its name (at most 32 letters count) and its parameter.
+struct TControlWord {
+  std::string_view Name;
+  bool HasParam = false;
+  int32_t Param = 0;
+};
+
+// Reads the control word whose first letter stands at pos; pos ends after it and the space that
+// ends it.
+TControlWord ReadControlWord(std::string_view in, size_t& pos) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  TControlWord word;
+  const size_t start = pos;
+  while (pos < in.size() && letter(in[pos])) ++pos;
+  word.Name = in.substr(start, std::min<size_t>(pos - start, 32));
+  bool negative = false;
+  int64_t value = 0;
+  if (pos < in.size() && in[pos] == '-' && pos + 1 < in.size() && digit(in[pos + 1])) {
+    negative = true;
+    ++pos;
+  }
+  while (pos < in.size() && digit(in[pos])) {
+    word.HasParam = true;
+    if (value < std::numeric_limits<int32_t>::max()) value = value * 10 + (in[pos] - '0');
+    ++pos;
+  }
+  if (pos < in.size() && in[pos] == ' ') ++pos;
+  value = std::min<int64_t>(value, std::numeric_limits<int32_t>::max());
+  word.Param = static_cast<int32_t>(negative ? -value : value);
+  return word;
+}
+
 struct TOpenField {
   TWordFragment* Target;
   uint32_t Object;  // from 1
@@ -357,12 +390,23 @@ class TReader {
   void CloseGroup();
   void EndGroup(TGroup& group);
 
+  // Reads a group of character formatting and printable ASCII text alone, "{\\f0\\fs20\\cf1
+  // text}", as the formatter writes every run of a bibliography: the same as opening the group,
+  // reading its words and its text and closing it would do, without the group's state made and
+  // dropped. False, with nothing read, for any other group.
+  bool RunGroup();
+
   // ----- text
   // Reads a run of printable ASCII text into a text destination at once, as Byte would unit by
   // unit; false (nothing read) where the next byte needs Byte's care.
   bool PlainRun();
   void Byte(uint8_t byte);
-  void FlushBytes();
+  // Decodes the bytes held; called at every group and control word, mostly with none held.
+  void FlushBytes() {
+    FNeedTrail = false;
+    if (!FBytes.empty()) DecodeBytes();
+  }
+  void DecodeBytes();
   void Text(WideChar c);
   void Emit(WideChar c, uint32_t obj = 0);
   void Paragraph();
@@ -440,14 +484,34 @@ class TReader {
   size_t FFontTableDepth = 0;   // the depth of the font table's group
   size_t FStyleSheetDepth = 0;  // the depth of the style sheet's group
 
-  TCharState FCachedState;
-  uint32_t FCachedFormat = 0;
-  bool FCacheValid = false;
+  // The formats of the character states met last: a bibliography's runs take turns among a
+  // few. A format's index depends on the font and colour tables too: a change to either (or to
+  // the default font) forgets them.
+  struct TFormatMemo {
+    TCharState State;
+    uint32_t Format = 0;
+  };
+  static constexpr size_t kFormatMemos = 8;
+  std::array<TFormatMemo, kFormatMemos> FFormatMemos{};
+  size_t FFormatMemoCount = 0;
+  size_t FFormatMemoNext = 0;
+  void ForgetFormats() noexcept { FFormatMemoCount = 0; }
+  // The formatting words that open run groups, as their text, with the state they found and the
+  // one they left: the same words on the same state leave the same state, whatever follows a
+  // word's closing space.
+  struct TWordsMemo {
+    std::string_view Words;
+    TCharState From;
+    TCharState To;
+  };
+  static constexpr size_t kWordsMemos = 4;
+  std::array<TWordsMemo, kWordsMemos> FWordsMemos{};
+  size_t FWordsMemoCount = 0;
+  size_t FWordsMemoNext = 0;
   bool FFinalSet = false;
 };
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -527,6 +591,7 @@ TWordRtfContent TReader::Read() {
   while (FPos < FIn.size() && !FDone) {
     const char c = FIn[FPos];
     if (c == '{') {
+      if (RunGroup()) continue;
       ++FPos;
       OpenGroup();
     } else if (c == '}') {
@@ -750,6 +815,7 @@ void TReader::EndGroup(TGroup& group) {
     WideString name = qz::Trim(FFontName);
     if (!name.empty()) FFonts[FFontNumber] = name;
     FFontName.clear();
+    ForgetFormats();
   }
   if (group.Dest == TDest::StyleSheet && FStyleOpen && closedDepth == FStyleSheetDepth + 1) {
     // A style entry without its ";".
@@ -820,24 +886,7 @@ int32_t TReader::StartCollector() {
 
 void TReader::ControlWord() {
   FlushBytes();
-  const size_t start = FPos;
-  while (FPos < FIn.size() && IsLetter(FIn[FPos])) ++FPos;
-  std::string_view name = FIn.substr(start, std::min<size_t>(FPos - start, 32));
-  bool hasParam = false;
-  bool negative = false;
-  int64_t value = 0;
-  if (FPos < FIn.size() && FIn[FPos] == '-' && FPos + 1 < FIn.size() && IsDigit(FIn[FPos + 1])) {
-    negative = true;
-    ++FPos;
-  }
-  while (FPos < FIn.size() && IsDigit(FIn[FPos])) {
-    hasParam = true;
-    if (value < std::numeric_limits<int32_t>::max()) value = value * 10 + (FIn[FPos] - '0');
-    ++FPos;
-  }
-  if (FPos < FIn.size() && FIn[FPos] == ' ') ++FPos;
-  value = std::min<int64_t>(value, std::numeric_limits<int32_t>::max());
-  const auto param = static_cast<int32_t>(negative ? -value : value);
+  const auto [name, hasParam, param] = ReadControlWord(FIn, FPos);
   if (name == "bin") {
     // Binary data: its bytes are skipped, whatever they are.
     const size_t count = hasParam && param > 0 ? static_cast<size_t>(param) : 0;
@@ -999,7 +1048,10 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
       FCodePage = 1252;
       break;
     case TKey::Deff:
-      if (hasParam) FDefaultFont = param;
+      if (hasParam) {
+        FDefaultFont = param;
+        ForgetFormats();
+      }
       break;
     case TKey::DefTab:
       if (hasParam && param > 0) FContent.DefaultTabStop = param;
@@ -1014,6 +1066,7 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
           WideString fontName = qz::Trim(FFontName);
           if (!fontName.empty()) FFonts[FFontNumber] = fontName;
           FFontName.clear();
+          ForgetFormats();
         }
         FFontNumber = param;
       } else {
@@ -1174,6 +1227,7 @@ void TReader::Destination(std::string_view name) {
     g.Dest = TDest::ColorTable;
     g.Target = nullptr;
     FColors.assign(1, -1);
+    ForgetFormats();
     FColorTableStarted = false;
     FColorSet = false;
   } else if (name == "stylesheet") {
@@ -1312,6 +1366,109 @@ void TReader::Destination(std::string_view name) {
   }
 }
 
+bool TReader::RunGroup() {
+  // The group would be neither the document's own nor past the depth kept, and would open with
+  // nothing waiting to be decoded, in a destination whose text is kept.
+  if (FOverflow > 0 || FStack.size() < 2 || FStack.size() >= kMaxDepth || !FBytes.empty()) {
+    return false;
+  }
+  const TGroup& parent = FStack.back();
+  if (!parent.Target || !(parent.Dest == TDest::Body || parent.Dest == TDest::FieldInst ||
+                          parent.Dest == TDest::FieldResult)) {
+    return false;
+  }
+  TCharState ch = parent.Char;
+  size_t pos = FPos + 1;
+  for (size_t k = 0; k < FWordsMemoCount; ++k) {
+    const TWordsMemo& memo = FWordsMemos[k];
+    if (memo.From == ch && FIn.substr(pos, memo.Words.size()) == memo.Words) {
+      ch = memo.To;
+      pos += memo.Words.size();
+      break;
+    }
+  }
+  const size_t wordsStart = pos;
+  while (pos < FIn.size() && FIn[pos] == '\\') {
+    if (pos + 1 >= FIn.size() || !IsLetter(FIn[pos + 1])) return false;
+    ++pos;
+    const auto [name, hasParam, param] = ReadControlWord(FIn, pos);
+    const bool on = !hasParam || param != 0;
+    auto flag = [&](uint16_t f) { ch.Flags = on ? (ch.Flags | f) : (ch.Flags & ~f); };
+    // As Word does these in a text destination.
+    switch (KeyOf(name)) {
+      case TKey::Plain:
+        ch = TCharState{};
+        break;
+      case TKey::F:
+        if (hasParam) ch.Font = param;
+        break;
+      case TKey::Fs:
+        if (hasParam) ch.Size = std::clamp(param, 1, 3276);
+        break;
+      case TKey::Cf:
+        if (hasParam) ch.Color = param;
+        break;
+      case TKey::B:
+        flag(TWordCharFormat::Bold);
+        break;
+      case TKey::I:
+        flag(TWordCharFormat::Italic);
+        break;
+      case TKey::Ul:
+        flag(TWordCharFormat::Underline);
+        break;
+      case TKey::UlNone:
+        ch.Flags &= ~TWordCharFormat::Underline;
+        break;
+      case TKey::Strike:
+        flag(TWordCharFormat::Strike);
+        break;
+      case TKey::SCaps:
+        flag(TWordCharFormat::SmallCaps);
+        break;
+      case TKey::Super:
+        ch.Flags = (ch.Flags & ~TWordCharFormat::Subscript) | TWordCharFormat::Superscript;
+        break;
+      case TKey::Sub:
+        ch.Flags = (ch.Flags & ~TWordCharFormat::Superscript) | TWordCharFormat::Subscript;
+        break;
+      case TKey::NoSuperSub:
+        ch.Flags &= ~(TWordCharFormat::Superscript | TWordCharFormat::Subscript);
+        break;
+      case TKey::V:
+        flag(TWordCharFormat::Hidden);
+        break;
+      default:
+        return false;  // anything else is read word by word
+    }
+  }
+  if (pos > wordsStart && FIn[pos - 1] == ' ' && wordsStart == FPos + 1) {
+    // Words that end with a word's closing space: nothing after them can lengthen their last.
+    FWordsMemos[FWordsMemoNext] = {FIn.substr(wordsStart, pos - wordsStart), parent.Char, ch};
+    FWordsMemoNext = (FWordsMemoNext + 1) % kWordsMemos;
+    FWordsMemoCount = std::min(FWordsMemoCount + 1, kWordsMemos);
+  }
+  auto plain = [](char c) { return c >= 0x20 && c < 0x7F && c != '{' && c != '}' && c != '\\'; };
+  const size_t text = pos;
+  while (pos < FIn.size() && plain(FIn[pos])) ++pos;
+  if (pos >= FIn.size() || FIn[pos] != '}') return false;
+  // Read: what opening and closing the group leave behind.
+  FNeedTrail = false;
+  FSkipUnits = 0;
+  if (pos > text) {
+    const uint32_t format = FormatOf(ch);
+    auto& cells = FStack.back().Target->Cells;
+    const size_t at = cells.size();
+    cells.resize(at + (pos - text));
+    TWordCell* cell = cells.data() + at;
+    for (size_t k = text; k < pos; ++k, ++cell) {
+      *cell = {static_cast<WideChar>(FIn[k]), format, 0, 0};
+    }
+  }
+  FPos = pos + 1;
+  return true;
+}
+
 // ----- text -----------------------------------------------------------------------------------
 
 bool TReader::Consume() {
@@ -1323,17 +1480,32 @@ bool TReader::Consume() {
 bool TReader::PlainRun() {
   if (FSkipUnits > 0 || !FBytes.empty()) return false;
   TGroup& g = Top();
+  auto plain = [](char c) { return c >= 0x20 && c < 0x7F && c != '{' && c != '}' && c != '\\'; };
+  if (g.Dest == TDest::Collect) {
+    // A bookmark's name and the like, as Text takes it unit by unit.
+    if (g.Collector < 0 || static_cast<size_t>(g.Collector) >= FCollectors.size()) return false;
+    size_t end = FPos;
+    while (end < FIn.size() && plain(FIn[end])) ++end;
+    if (end == FPos) return false;
+    FCollectors[g.Collector].append(FIn.begin() + static_cast<ptrdiff_t>(FPos),
+                                    FIn.begin() + static_cast<ptrdiff_t>(end));
+    FPos = end;
+    return true;
+  }
   if (!g.Target ||
       !(g.Dest == TDest::Body || g.Dest == TDest::FieldInst || g.Dest == TDest::FieldResult)) {
     return false;
   }
-  auto plain = [](char c) { return c >= 0x20 && c < 0x7F && c != '{' && c != '}' && c != '\\'; };
   size_t end = FPos;
   while (end < FIn.size() && plain(FIn[end])) ++end;
   if (end == FPos) return false;
   const uint32_t format = CharFormat();
   auto& cells = g.Target->Cells;
-  for (; FPos < end; ++FPos) cells.push_back({static_cast<WideChar>(FIn[FPos]), format, 0, 0});
+  const size_t at = cells.size();
+  cells.resize(at + (end - FPos));
+  for (TWordCell* cell = cells.data() + at; FPos < end; ++FPos, ++cell) {
+    *cell = {static_cast<WideChar>(FIn[FPos]), format, 0, 0};
+  }
   return true;
 }
 
@@ -1353,9 +1525,7 @@ void TReader::Byte(uint8_t byte) {
   if (!FNeedTrail && FBytes.size() >= 256) FlushBytes();
 }
 
-void TReader::FlushBytes() {
-  FNeedTrail = false;
-  if (FBytes.empty()) return;
+void TReader::DecodeBytes() {
   const std::string bytes = std::move(FBytes);
   FBytes.clear();
   WideString text =
@@ -1396,6 +1566,7 @@ void TReader::Text(WideChar c) {
         WideString name = qz::Trim(FFontName);
         if (!name.empty()) FFonts[FFontNumber] = name;
         FFontName.clear();
+        ForgetFormats();
       } else {
         FFontName += c;
       }
@@ -1410,6 +1581,7 @@ void TReader::Text(WideChar c) {
           FColors[0] = color;
         }
         FColorTableStarted = true;
+        ForgetFormats();
         FRed = FGreen = FBlue = 0;
         FColorSet = false;
       }
@@ -1448,16 +1620,19 @@ void TReader::Paragraph() {
 }
 
 uint32_t TReader::FormatOf(const TCharState& s) {
-  if (FCacheValid && s == FCachedState) return FCachedFormat;
+  for (size_t k = 0; k < FFormatMemoCount; ++k) {
+    if (FFormatMemos[k].State == s) return FFormatMemos[k].Format;
+  }
   TWordCharFormat format;
   format.FontName = FontName(s.Font);
   format.Size = s.Size;
   format.Color = ColorValue(s.Color);
   format.Flags = s.Flags;
-  FCachedState = s;
-  FCachedFormat = FFormats.Char(format);
-  FCacheValid = true;
-  return FCachedFormat;
+  const uint32_t index = FFormats.Char(format);
+  FFormatMemos[FFormatMemoNext] = {s, index};
+  FFormatMemoNext = (FFormatMemoNext + 1) % kFormatMemos;
+  FFormatMemoCount = std::min(FFormatMemoCount + 1, kFormatMemos);
+  return index;
 }
 
 WideString TReader::FontName(int32_t font) const {

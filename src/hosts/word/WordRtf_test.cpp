@@ -257,6 +257,135 @@ TEST(WordRtf, NoCodeHoldsANote) {
             U8(u"a{F|cxyode|res}b¶"));
 }
 
+// Text read before a font or colour table takes the table's fonts and colours once they are
+// known: a state met before the table is not given its old format after it.
+TEST(WordRtf, ALateTableNamesTheFormatsAfterIt) {
+  EXPECT_EQ(U8(Pasted(u"¶", 0, 0,
+                      "{\\rtf1{\\f0 x}{\\fonttbl{\\f0 Arial;}}{\\f0 y}{\\cf1 a}"
+                      "{\\colortbl;\\red255\\green0\\blue0;}{\\cf1 b}\\deff1{\\fonttbl{\\f1 Courier;}}"
+                      "{\\f7 c}}")),
+            U8(u"x{A:f=Arial|ya}{A:f=Arial,cf=FF0000|b}{A:f=Courier|c}¶"));
+}
+
+// The RTF with a line break before every group's end: the reader skips line breaks, so the
+// text reads the same, but no group is then read at once as a run of formatted text.
+std::string GroupByGroup(std::string_view rtf) {
+  std::string out;
+  size_t backslashes = 0;
+  for (const char c : rtf) {
+    if (c == '}' && backslashes % 2 == 0) out += '\n';
+    backslashes = c == '\\' ? backslashes + 1 : 0;
+    out += c;
+  }
+  return out;
+}
+
+// The RTF with a line break after every unit of text and every brace: no run of text is then
+// read at once either.
+std::string UnitByUnit(std::string_view rtf) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  std::string out;
+  for (size_t k = 0; k < rtf.size(); ++k) {
+    out += rtf[k];
+    if (rtf[k] != '\\') {
+      out += '\n';
+      continue;
+    }
+    if (k + 1 >= rtf.size()) break;
+    const char s = rtf[++k];
+    out += s;
+    if (s == '\'') {
+      out += rtf.substr(k + 1, 2);
+      k += std::min<size_t>(2, rtf.size() - k - 1);
+    } else if (letter(s)) {
+      while (k + 1 < rtf.size() && (letter(rtf[k + 1]) || rtf[k + 1] == '-' ||
+                                    (rtf[k + 1] >= '0' && rtf[k + 1] <= '9'))) {
+        out += rtf[++k];
+      }
+    }
+  }
+  return out;
+}
+
+// What a read gives, down to the indexes of the formats and the order they were made in.
+std::string Described(const TWordFragment& fragment) {
+  std::string out;
+  for (const TWordCell& cell : fragment.Cells) {
+    out += std::to_string(cell.Ch) + "/" + std::to_string(cell.Fmt) + "/" +
+           std::to_string(cell.Para) + "/" + std::to_string(cell.Obj) + " ";
+  }
+  for (const auto& b : fragment.Bookmarks) {
+    out += "[" + U8(b.Name) + " " + std::to_string(b.Start) + "-" + std::to_string(b.End) + "]";
+  }
+  for (const TWordFragmentObject& o : fragment.Objects) {
+    out += "<" + std::to_string(o.IsNote) + std::to_string(o.FieldType) + U8(o.Data) + U8(o.Mark);
+    if (o.Body) out += "{" + Described(*o.Body) + "}";
+    out += ">";
+  }
+  out += " final " + std::to_string(fragment.FinalPara.value_or(99999)) + "/" +
+         std::to_string(fragment.FinalFmt) + "/" + std::to_string(fragment.BodyOffset);
+  return out;
+}
+
+std::string ReadAndDescribed(std::string_view rtf, TWordRtfMode mode) {
+  TWordFormats formats;
+  const TWordRtfContent content = ReadWordRtf(rtf, formats, mode);
+  std::string out = Described(content.Main) + "\n";
+  for (uint32_t k = 0; k < formats.CharCount(); ++k) {
+    const TWordCharFormat& f = formats.CharAt(k);
+    out += U8(f.FontName) + "," + std::to_string(f.Size) + "," + std::to_string(f.Color) + "," +
+           std::to_string(f.Flags) + ";";
+  }
+  return out + " paras " + std::to_string(formats.ParaCount());
+}
+
+// A group of formatting words and plain text is read at once (the runs of a formatted
+// bibliography), and so is a run of plain text: either must read as it does group by group and
+// unit by unit, wherever it stands and whatever it holds.
+TEST(WordRtf, RunGroupsReadAsGroupByGroup) {
+  // Groups kept to the deepest, and one past it.
+  auto nested = [](size_t depth) {
+    return std::string(depth, '{') + "{\\b x}{\\i y}" + std::string(depth, '}');
+  };
+  const std::string cases[] = {
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Times New Roman;}{\\f1"
+      "\\fnil\\fcharset134 \\u23435?\\u20307?;}}{\\colortbl;\\red0\\green0\\blue0;}\\pard\\plain "
+      "\\fi-840\\li840\\qj{\\f0\\fs20\\cf1 [}{\\f0\\fs20\\cf1 1}{\\f0\\fs20\\cf1 ]\\tab }{\\bkmkstart "
+      "_qzb1}{\\f0\\fs20\\cf1 Klein, R.}{\\f1\\fs20\\cf1 {\\u35832 ?}{\\u33883 ?}}{\\f0\\fs20\\i\\cf1 "
+      "Physical Review E}{\\f0\\fs20\\b\\cf1 5}{\\bkmkend _qzb1}\\par}",
+      "{\\rtf1{\\b0 a}{\\b b}{\\b1 c}{\\ul0 d}{\\ulnone e}{\\uldb f}{\\plain\\b g}{\\fs0 h}"
+      "{\\fs99999 i}{\\fs-3 j}{\\f k}{\\cf l}{\\super\\sub m}{\\sub\\nosupersub n}{\\v o}"
+      "{\\scaps\\strike p}{\\striked1 q}{\\i-1 r}{\\f99999999999 s}{\\fs20 \\b t}}",
+      "{\\rtf1\\b\\i\\fs30 {\\plain x}{\\b0 y}{\\fs20 z} after {\\cf2 }{\\b}{}{\\b }w}",
+      "{\\rtf1\\ansi caf\\'e9{\\b x}\\'e9\\'e9{\\i y}caf\xe9{\\b z}}",
+      "{\\rtf1\\ansi\\ansicpg936 \\'d6{\\b x}\\'d6\\'d0{\\i y}}",
+      "{\\rtf1\\uc2\\u1234{\\b x}y\\u1234 ab{\\i c}d}",
+      "{\\rtf1{\\foo x}{\\*\\foo y}{\\b x\\par}{\\b a\tb}{\\b a\nb}{\\b\\*\\bkmkstart m}z{\\b\\tab}}",
+      "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1{\\b Times};}}{\\f1 x}{\\colortbl;{\\b z};}"
+      "{\\stylesheet{\\s1 {\\b Heading};}}{\\*\\bkmkstart {\\b m}}q{\\*\\bkmkend m}}",
+      "{\\rtf1{\\field{\\*\\fldinst {\\b PAGE}{\\*\\datafield {\\b 4100}}}{\\fldrslt {\\i 3}}}"
+      "{\\field{\\*\\fldinst A {\\field{\\*\\fldinst B}{\\fldrslt {\\b b}}}}{\\fldrslt r}}}",
+      "{\\rtf1 a{\\super {\\b x}{\\footnote {\\i n}}}b{\\super \\chftn{\\footnote {\\b m}}}"
+      "{\\super {\\b 12345678901}{\\footnote o}}}",
+      "{\\rtf1{\\header {\\b h}}{\\shp{\\*\\shpinst{\\shptxt {\\b t}}}}{\\info{\\title {\\b T}}}"
+      "{\\*\\docvar {n}{\\b v}}{\\upr{\\b a}{\\*\\ud{\\b u}}}x\\sect {\\b y}}",
+      "{\\f0 top}{\\rtf1 x}{\\b after}",
+      "{\\rtf1{\\b unterminated",
+      "{\\rtf1{\\b x}}{\\i after the end}",
+      nested(510),
+      nested(511),
+      nested(512),
+  };
+  for (const std::string& rtf : cases) {
+    SCOPED_TRACE(rtf.substr(0, 80));
+    for (const TWordRtfMode mode : {TWordRtfMode::Paste, TWordRtfMode::Document}) {
+      const std::string read = ReadAndDescribed(rtf, mode);
+      EXPECT_EQ(read, ReadAndDescribed(GroupByGroup(rtf), mode));
+      EXPECT_EQ(read, ReadAndDescribed(UnitByUnit(rtf), mode));
+    }
+  }
+}
+
 TEST(WordRtf, AnyInputGivesASoundDocument) {
   const std::string cases[] = {
       "",
