@@ -171,7 +171,7 @@ void TBibFormater::OutputReference(TFmtRefGroup& AGroup, int32_t AGroupIndex, in
     OutputTextRuns(options.NumberingSuffix().Text(), &options.NumberingSuffix().Font(), false);
   }
   FlushText();
-  if (Producer() != nullptr) Producer()->BookmarkBegin(WideToAscii(GUIDToBookmarkName(ref.UID())));
+  if (Producer() != nullptr) Producer()->BookmarkBegin(ReferenceBookmarkName(ref.UID()));
 
   TQZStyleTemplateFields& fields = TemplateFieldsOf(ref);
   EvaluateTemplateFields(ref, fields, false);

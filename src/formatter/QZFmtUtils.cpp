@@ -1195,4 +1195,25 @@ int32_t MergeBufferedRun(WideString& Buffer, WideStringView NewText) {
   return static_cast<int32_t>(std::min<std::size_t>(dropped, kMaxInt32));
 }
 
+RawByteString ReferenceBookmarkName(const TGUID& G) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char name[40] = {'_', 'q', 'z', 'b'};
+  size_t at = 4;
+  const auto hex = [&name, &at](uint32_t Value, int Digits) {
+    for (int shift = 4 * (Digits - 1); shift >= 0; shift -= 4)
+      name[at++] = kDigits[(Value >> shift) & 0xF];
+  };
+  hex(G.D1, 8);
+  name[at++] = '_';
+  hex(G.D2, 4);
+  name[at++] = '_';
+  hex(G.D3, 4);
+  name[at++] = '_';
+  hex(G.D4[0], 2);
+  hex(G.D4[1], 2);
+  name[at++] = '_';
+  for (int i = 2; i < 8; ++i) hex(G.D4[i], 2);
+  return RawByteString(name, at);
+}
+
 }  // namespace qz

@@ -20,9 +20,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/QZXBase.h"
 #include "formatter/QZFmtRefGroups.h"
 #include "formatter/QZFmtReferences.h"
-#include "base/QZXBase.h"
 #include "foundation/xml/QZXPublished.h"
 #include "model/QZStyleClasses.h"
 #include "model/QZStyleConsts.h"
@@ -245,5 +245,9 @@ std::unique_ptr<TStyleConfigFile> CopyStyleForRun(const TStyleConfigFile& Style)
 // a blank, comma, colon or semicolon gives way to following closing punctuation, and "("
 // followed by ")" goes altogether. U+0000 on either side ends the merging.
 int32_t MergeBufferedRun(WideString& Buffer, WideStringView NewText);
+
+// The bookmark that marks a reference's entry in a list, as GUIDToBookmarkName names it ("_qzb"
+// and the GUID's five groups of upper-case digits joined by "_"), in ASCII.
+RawByteString ReferenceBookmarkName(const TGUID& G);
 
 }  // namespace qz

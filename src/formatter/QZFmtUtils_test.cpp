@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/QZXClasses.h"
+#include "foundation/addin/QZAddinUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
 #include "testsupport/FuzzCorpus.h"
@@ -39,6 +41,27 @@ std::string Describe(const TFmtPages& Pages) {
 // ---------------------------------------------------------------------------------------------
 // Page ranges
 // ---------------------------------------------------------------------------------------------
+
+// The list's bookmark of a reference is the add-in's name of it, byte for byte.
+TEST(ReferenceBookmark, IsTheAddinsNameOfTheGuid) {
+  std::mt19937 random(27);
+  std::vector<TGUID> guids(200);
+  for (TGUID& g : guids) {
+    g.D1 = static_cast<uint32_t>(random());
+    g.D2 = static_cast<uint16_t>(random());
+    g.D3 = static_cast<uint16_t>(random());
+    for (auto& b : g.D4) b = static_cast<uint8_t>(random());
+  }
+  TGUID ones{};
+  ones.D1 = 0xFFFFFFFF;
+  ones.D2 = ones.D3 = 0xFFFF;
+  for (auto& b : ones.D4) b = 0xFF;
+  guids.push_back(TGUID{});
+  guids.push_back(ones);
+  for (const TGUID& g : guids) {
+    EXPECT_EQ(ReferenceBookmarkName(g), WideToAscii(GUIDToBookmarkName(g)));
+  }
+}
 
 TEST(PageRanges, ParseTable) {
   struct Case {
