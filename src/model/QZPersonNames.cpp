@@ -28,18 +28,18 @@ uint32_t ElfHashFrom(uint32_t H, WideStringView S) noexcept {
   return H;
 }
 
-// ElfHashFrom over the upper case of S: a text in ASCII is folded as it is hashed, without the
-// copy that the upper case of any other text needs.
+// ElfHashFrom over the upper case of S: a text in ASCII is folded as it is hashed, in one walk
+// and without the copy that the upper case of any other text needs (a unit beyond ASCII starts
+// over on such a copy).
 uint32_t ElfHashUpperFrom(uint32_t H, WideStringView S) {
-  if (!std::all_of(S.begin(), S.end(), [](WideChar c) { return c < 0x80; })) {
-    return ElfHashFrom(H, WideUpperCase(S));
-  }
+  uint32_t h = H;
   for (WideChar c : S) {
+    if (c >= 0x80) return ElfHashFrom(H, WideUpperCase(S));
     if (c >= u'a' && c <= u'z') c = static_cast<WideChar>(c - 32);
-    H = ElfHashByte(H, static_cast<uint8_t>(c & 0xFF));
-    H = ElfHashByte(H, static_cast<uint8_t>(c >> 8));
+    h = ElfHashByte(h, static_cast<uint8_t>(c));
+    h = ElfHashByte(h, 0);
   }
-  return H;
+  return h;
 }
 
 WideString JoinBlank(const WideString& Front, const WideString& Back) {

@@ -66,12 +66,17 @@ int32_t ForEachWideTextItemQuotedView(WideStringView S, F&& Item) {
   while (true) {
     while (i < n && S[i] >= 0x0001 && S[i] <= 0x0020) ++i;
     const size_t start = i;
-    while (i < n && !detail::IsWideTextItemEnd(S[i])) ++i;
+    // Whether the item holds a curly double quotation mark (U+201C or U+201D), told on the way.
+    bool curly = false;
+    while (i < n && !detail::IsWideTextItemEnd(S[i])) {
+      curly = curly || (S[i] | 1) == 0x201D;
+      ++i;
+    }
     size_t end = i;
     while (end > start && detail::IsWideTextTrimmedAtEnd(S[end - 1])) --end;
     if (end > start) {
       WideStringView item = S.substr(start, end - start);
-      if (item.find_first_of(u"\u201C\u201D") != WideStringView::npos) {
+      if (curly) {
         straight.assign(item);
         for (WideChar& c : straight) {
           if (c == 0x201C || c == 0x201D) c = u'"';
