@@ -146,15 +146,14 @@ void TFmtRefGroups::SaveXML(TXmlNode ANode, const TFmtRefGroupSaveLoadEvent& OnG
                             TObject* Data) const {
   for (TFmtRefGroup* group : FList) {
     if (group->References().Count() == 0) continue;
-    TXmlNode node = XmlNodeAddChild(ANode, u"Group");
-    if (!group->Prefix().empty())
-      XmlNodeSetValue(XmlNodeAddChild(node, u"Prefix"), group->Prefix());
-    if (!group->Suffix().empty())
-      XmlNodeSetValue(XmlNodeAddChild(node, u"Suffix"), group->Suffix());
+    // The element names are plain ASCII: they go in as they are, without conversion.
+    TXmlNode node = ANode.NodeNew("Group");
+    if (!group->Prefix().empty()) XmlNodeSetValue(node.NodeNew("Prefix"), group->Prefix());
+    if (!group->Suffix().empty()) XmlNodeSetValue(node.NodeNew("Suffix"), group->Suffix());
     if (OnGroup) {
       OnGroup(*group, node, Data);
     } else {
-      group->References().SaveToXML(XmlNodeAddChild(node, u"References"));
+      group->References().SaveToXML(node.NodeNew("References"));
     }
   }
 }

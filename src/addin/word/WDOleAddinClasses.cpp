@@ -31,7 +31,18 @@ std::shared_ptr<wordstore::TWordStorePolicy> WordAddinPolicy(IThreadSleep* sleep
 
 TQZWordField::TQZWordField(TQZOleDoc* document, TOleFieldType kind) : TQZOleField(document, kind) {}
 
-TRef<IWordField> TQZWordField::WordFieldWorker() const { return As<IWordField>(FieldWorker()); }
+TRef<IWordField> TQZWordField::WordFieldWorker() const {
+  const TOleWorker& worker = FieldWorker();
+  if (!worker) return nullptr;
+  const std::type_info& cls = typeid(*worker);
+  if (worker.get() != FCastOf || FCastClass == nullptr || cls != *FCastClass) {
+    FCast = dynamic_cast<IWordField*>(worker.get());
+    FCastOf = worker.get();
+    FCastClass = &cls;
+  }
+  if (FCast == nullptr) return nullptr;
+  return TRef<IWordField>(worker, FCast);
+}
 
 TQZWordDoc& TQZWordField::WordDoc() const {
   auto* doc = dynamic_cast<TQZWordDoc*>(Document());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <typeinfo>
 
 #include "addin/QZOleAddinClasses.h"
 #include "wordstore/WordAutomation.h"
@@ -58,6 +59,11 @@ class TQZWordField : public TQZOleField {
   std::unique_ptr<TQZOleField> Neighbour(bool next);
 
   bool FCreatedInCommand = false;
+  // The last cast of the worker to the Word field. The same object of the same class casts the
+  // same way, and a field is asked for its Word field several times in each command.
+  mutable const qz::hosts::IComObject* FCastOf = nullptr;
+  mutable const std::type_info* FCastClass = nullptr;
+  mutable qz::hosts::word::IWordField* FCast = nullptr;
 };
 
 class TQZWordDoc : public TQZOleDoc {

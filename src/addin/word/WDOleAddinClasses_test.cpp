@@ -225,5 +225,33 @@ TEST_F(WordDocTest, FieldsThatWordLostAreInvalid) {
   field->Unlink();
 }
 
+// The field keeps its last cast to the Word field: whatever the worker becomes, the Word field it
+// answers is the one a cast of the present worker gives.
+TEST_F(WordDocTest, TheWordFieldFollowsTheWorker) {
+  auto word = NewDoc(u"{F| ADDIN QZ.Ref." + WideString(kG1) + u"|(1)} {F| ADDIN QZ.Ref." +
+                     WideString(kG2) + u"|(2)}¶");
+  auto doc = Open(word);
+  doc->EnumerateAllFields();
+  auto& first = dynamic_cast<TQZWordField&>(*doc->RefFields().CitationFields().Fields(0));
+  auto& second = dynamic_cast<TQZWordField&>(*doc->RefFields().CitationFields().Fields(1));
+  const TOleWorker one = first.FieldWorker();
+  const TOleWorker two = second.FieldWorker();
+  const TOleWorker notAField = word;
+  struct TStep {
+    const char* Name;
+    TOleWorker Worker;
+  };
+  const TStep steps[] = {{"the first field", one},   {"again", one},
+                         {"the second field", two},  {"no worker", nullptr},
+                         {"a document", notAField},  {"the first field once more", one}};
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    first.SetFieldWorker(step.Worker);
+    EXPECT_EQ(first.WordFieldWorker(), std::dynamic_pointer_cast<IWordField>(step.Worker));
+    EXPECT_EQ(first.Validate(), step.Worker == one || step.Worker == two);
+  }
+  EXPECT_EQ(U8(first.Result()), "(1)");
+}
+
 }  // namespace
 }  // namespace qz::addin
