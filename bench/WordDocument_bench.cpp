@@ -112,7 +112,8 @@ void BM_SaveAndOpen(benchmark::State& state) {
 std::string BibliographyRtf(int entries) {
   std::string rtf =
       "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0\\fprq2 Times New "
-      "Roman;}{\\f1\\fnil\\fcharset134\\fprq2 \\u23435?\\u20307?;}}{\\colortbl;\\red0\\green0\\blue0;}";
+      "Roman;}{\\f1\\fnil\\fcharset134\\fprq2 \\u23435?\\u20307?;}}"
+      "{\\colortbl;\\red0\\green0\\blue0;}";
   const std::string run = "{\\f0\\fs20\\cf1 ";
   for (int n = 1; n <= entries; ++n) {
     const std::string mark = "_qzb" + std::to_string(10000000 + n) + "_4F89_11D3_9A0C_0305E82C3301";

@@ -844,9 +844,11 @@ std::shared_ptr<TWordBookmarkRec> TWordDocModel::AddBookmark(WideStringView name
                                                              int32_t start, int32_t end) {
   if (!IsValidBookmarkName(name)) RaiseWordError(5828, u"Bad bookmark name.");
   WideString key = qz::UpperCase(name);
-  if (const auto it = FBookmarks.find(key); it != FBookmarks.end()) {
-    const std::shared_ptr<TWordBookmarkRec> old = it->second;
+  auto at = FBookmarks.lower_bound(key);
+  if (at != FBookmarks.end() && at->first == key) {
+    const std::shared_ptr<TWordBookmarkRec> old = at->second;
     DeleteBookmark(*old);
+    at = FBookmarks.lower_bound(key);
   }
   auto bookmark = std::make_shared<TWordBookmarkRec>();
   bookmark->Name = WideString(name);
@@ -854,7 +856,7 @@ std::shared_ptr<TWordBookmarkRec> TWordDocModel::AddBookmark(WideStringView name
   bookmark->Span =
       std::make_unique<TWordSpan>(story.Text, std::min(start, end), std::max(start, end));
   bookmark->Span->Owner = bookmark.get();
-  FBookmarks.emplace(std::move(key), bookmark);
+  FBookmarks.emplace_hint(at, std::move(key), bookmark);
   FBookmarkListValid = false;
   ++FBookmarkVersion;
   return bookmark;

@@ -511,6 +511,17 @@ class TReader {
   bool FFinalSet = false;
 };
 
+// Printable ASCII but the braces and the backslash: text a run takes as it is. Looked up in a
+// table, as every unit of a long paste is.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x7F; ++c) {
+    table[static_cast<size_t>(c)] = c != '{' && c != '}' && c != '\\';
+  }
+  return table;
+}();
+bool IsPlainByte(char c) { return kPlainBytes[static_cast<uint8_t>(c)]; }
+
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -1448,9 +1459,8 @@ bool TReader::RunGroup() {
     FWordsMemoNext = (FWordsMemoNext + 1) % kWordsMemos;
     FWordsMemoCount = std::min(FWordsMemoCount + 1, kWordsMemos);
   }
-  auto plain = [](char c) { return c >= 0x20 && c < 0x7F && c != '{' && c != '}' && c != '\\'; };
   const size_t text = pos;
-  while (pos < FIn.size() && plain(FIn[pos])) ++pos;
+  while (pos < FIn.size() && IsPlainByte(FIn[pos])) ++pos;
   if (pos >= FIn.size() || FIn[pos] != '}') return false;
   // Read: what opening and closing the group leave behind.
   FNeedTrail = false;
@@ -1480,12 +1490,11 @@ bool TReader::Consume() {
 bool TReader::PlainRun() {
   if (FSkipUnits > 0 || !FBytes.empty()) return false;
   TGroup& g = Top();
-  auto plain = [](char c) { return c >= 0x20 && c < 0x7F && c != '{' && c != '}' && c != '\\'; };
   if (g.Dest == TDest::Collect) {
     // A bookmark's name and the like, as Text takes it unit by unit.
     if (g.Collector < 0 || static_cast<size_t>(g.Collector) >= FCollectors.size()) return false;
     size_t end = FPos;
-    while (end < FIn.size() && plain(FIn[end])) ++end;
+    while (end < FIn.size() && IsPlainByte(FIn[end])) ++end;
     if (end == FPos) return false;
     FCollectors[g.Collector].append(FIn.begin() + static_cast<ptrdiff_t>(FPos),
                                     FIn.begin() + static_cast<ptrdiff_t>(end));
@@ -1497,7 +1506,7 @@ bool TReader::PlainRun() {
     return false;
   }
   size_t end = FPos;
-  while (end < FIn.size() && plain(FIn[end])) ++end;
+  while (end < FIn.size() && IsPlainByte(FIn[end])) ++end;
   if (end == FPos) return false;
   const uint32_t format = CharFormat();
   auto& cells = g.Target->Cells;

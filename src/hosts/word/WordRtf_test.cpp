@@ -262,8 +262,8 @@ TEST(WordRtf, NoCodeHoldsANote) {
 TEST(WordRtf, ALateTableNamesTheFormatsAfterIt) {
   EXPECT_EQ(U8(Pasted(u"¶", 0, 0,
                       "{\\rtf1{\\f0 x}{\\fonttbl{\\f0 Arial;}}{\\f0 y}{\\cf1 a}"
-                      "{\\colortbl;\\red255\\green0\\blue0;}{\\cf1 b}\\deff1{\\fonttbl{\\f1 Courier;}}"
-                      "{\\f7 c}}")),
+                      "{\\colortbl;\\red255\\green0\\blue0;}{\\cf1 b}\\deff1"
+                      "{\\fonttbl{\\f1 Courier;}}{\\f7 c}}")),
             U8(u"x{A:f=Arial|ya}{A:f=Arial,cf=FF0000|b}{A:f=Courier|c}¶"));
 }
 
@@ -350,17 +350,21 @@ TEST(WordRtf, RunGroupsReadAsGroupByGroup) {
   const std::string cases[] = {
       "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Times New Roman;}{\\f1"
       "\\fnil\\fcharset134 \\u23435?\\u20307?;}}{\\colortbl;\\red0\\green0\\blue0;}\\pard\\plain "
-      "\\fi-840\\li840\\qj{\\f0\\fs20\\cf1 [}{\\f0\\fs20\\cf1 1}{\\f0\\fs20\\cf1 ]\\tab }{\\bkmkstart "
-      "_qzb1}{\\f0\\fs20\\cf1 Klein, R.}{\\f1\\fs20\\cf1 {\\u35832 ?}{\\u33883 ?}}{\\f0\\fs20\\i\\cf1 "
-      "Physical Review E}{\\f0\\fs20\\b\\cf1 5}{\\bkmkend _qzb1}\\par}",
+      "\\fi-840\\li840\\qj{\\f0\\fs20\\cf1 [}{\\f0\\fs20\\cf1 1}{\\f0\\fs20\\cf1 ]\\tab }"
+      "{\\bkmkstart _qzb1}{\\f0\\fs20\\cf1 Klein, R.}{\\f1\\fs20\\cf1 {\\u35832 ?}{\\u33883 ?}}"
+      "{\\f0\\fs20\\i\\cf1 Physical Review E}{\\f0\\fs20\\b\\cf1 5}{\\bkmkend _qzb1}\\par}",
       "{\\rtf1{\\b0 a}{\\b b}{\\b1 c}{\\ul0 d}{\\ulnone e}{\\uldb f}{\\plain\\b g}{\\fs0 h}"
       "{\\fs99999 i}{\\fs-3 j}{\\f k}{\\cf l}{\\super\\sub m}{\\sub\\nosupersub n}{\\v o}"
       "{\\scaps\\strike p}{\\striked1 q}{\\i-1 r}{\\f99999999999 s}{\\fs20 \\b t}}",
+      // The same opening words again: alone, before more words, on another state, lengthened.
+      "{\\rtf1{\\f0\\fs20 a}{\\f0\\fs20 \\b b}{\\b{\\f0\\fs20 c}{\\plain\\f0 d}}{\\f0\\fs201 e}"
+      "{\\f0\\fs20 f}{\\plain\\f0 g}{\\f0\\fs20 \\fs30 h}{\\f0\\fs20 \\tab i}}",
       "{\\rtf1\\b\\i\\fs30 {\\plain x}{\\b0 y}{\\fs20 z} after {\\cf2 }{\\b}{}{\\b }w}",
       "{\\rtf1\\ansi caf\\'e9{\\b x}\\'e9\\'e9{\\i y}caf\xe9{\\b z}}",
       "{\\rtf1\\ansi\\ansicpg936 \\'d6{\\b x}\\'d6\\'d0{\\i y}}",
       "{\\rtf1\\uc2\\u1234{\\b x}y\\u1234 ab{\\i c}d}",
-      "{\\rtf1{\\foo x}{\\*\\foo y}{\\b x\\par}{\\b a\tb}{\\b a\nb}{\\b\\*\\bkmkstart m}z{\\b\\tab}}",
+      "{\\rtf1{\\foo x}{\\*\\foo y}{\\b x\\par}{\\b a\tb}{\\b a\nb}{\\b\\*\\bkmkstart m}z"
+      "{\\b\\tab}}",
       "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1{\\b Times};}}{\\f1 x}{\\colortbl;{\\b z};}"
       "{\\stylesheet{\\s1 {\\b Heading};}}{\\*\\bkmkstart {\\b m}}q{\\*\\bkmkend m}}",
       "{\\rtf1{\\field{\\*\\fldinst {\\b PAGE}{\\*\\datafield {\\b 4100}}}{\\fldrslt {\\i 3}}}"
