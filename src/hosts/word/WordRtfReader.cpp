@@ -1,6 +1,7 @@
 #include "hosts/word/WordRtfReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
@@ -521,6 +522,24 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   return table;
 }();
 bool IsPlainByte(char c) { return kPlainBytes[static_cast<uint8_t>(c)]; }
+
+// Whether b begins with the bytes of a: the opening words of a run, a dozen bytes or so, compared
+// in place eight at a time (a call to the library's compare costs more than the compare).
+bool StartsWith(std::string_view b, std::string_view a) noexcept {
+  if (b.size() < a.size()) return false;
+  size_t k = 0;
+  for (; k + 8 <= a.size(); k += 8) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    std::memcpy(&x, a.data() + k, 8);
+    std::memcpy(&y, b.data() + k, 8);
+    if (x != y) return false;
+  }
+  for (; k < a.size(); ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 int HexValue(char c) {
@@ -1392,7 +1411,7 @@ bool TReader::RunGroup() {
   size_t pos = FPos + 1;
   for (size_t k = 0; k < FWordsMemoCount; ++k) {
     const TWordsMemo& memo = FWordsMemos[k];
-    if (memo.From == ch && FIn.substr(pos, memo.Words.size()) == memo.Words) {
+    if (memo.From == ch && StartsWith(FIn.substr(pos), memo.Words)) {
       ch = memo.To;
       pos += memo.Words.size();
       break;
