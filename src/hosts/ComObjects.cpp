@@ -57,10 +57,17 @@ void TAutoObject::AddProperty(WideString name, DISPID id, TMethod getter, TSette
   member.Setter = std::move(setter);
 }
 
+void TAutoObject::EnsureMembers() {
+  if (FMembersDeclared) return;
+  DeclareMembers();
+  FMembersDeclared = true;
+}
+
 TComResult TAutoObject::GetIDsOfNames(const std::vector<WideString>& names,
                                       std::vector<DISPID>& ids) noexcept {
   return SafeCall([&] {
     ids.assign(names.size(), DISPID_UNKNOWN);
+    EnsureMembers();
     if (names.empty()) return;
     const TMember* found = nullptr;
     for (const auto& [id, member] : FMembers) {
@@ -89,6 +96,7 @@ TComResult TAutoObject::GetIDsOfNames(const std::vector<WideString>& names,
 TComResult TAutoObject::Invoke(DISPID member, uint16_t flags, TDispParams& params,
                                TVariant* result) noexcept {
   return SafeCall([&] {
+    EnsureMembers();
     auto it = FMembers.find(member);
     if (it == FMembers.end()) throw EOleSysError(u"Member not found", DISP_E_MEMBERNOTFOUND);
     InvokeMember(it->second, flags, params, result);

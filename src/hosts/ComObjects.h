@@ -112,6 +112,10 @@ class TAutoObject : public TComObject, public IDispatchObject {
                  std::vector<qz::WideString> paramNames = {});
   // A property: getter and setter may be empty for a property that cannot be read or written.
   void AddProperty(qz::WideString name, DISPID id, TMethod getter, TSetter setter = {});
+  // Publishes members with AddMethod/AddProperty when a late-bound caller first asks for one:
+  // an object that is made often and seldom called late-bound declares its members here
+  // instead of in its constructor, so that the table is built only for those callers.
+  virtual void DeclareMembers() {}
 
  private:
   struct TMember {
@@ -123,9 +127,11 @@ class TAutoObject : public TComObject, public IDispatchObject {
   };
   TMember& Member(qz::WideString name, DISPID id);
   void InvokeMember(const TMember& member, uint16_t flags, TDispParams& params, TVariant* result);
+  void EnsureMembers();
 
   qz::WideString FClassName;
   std::map<DISPID, TMember> FMembers;
+  bool FMembersDeclared = false;
 };
 
 // ----- the caller's side of late binding ------------------------------------------------------

@@ -177,6 +177,51 @@ TEST(Automation, WhatAMemberRaisesComesBackAsAFailureWithItsMessage) {
   }
 }
 
+// Members declared on the first late-bound call, with constructor-time ones beside them.
+class TLazyCounter : public TAutoObject {
+ public:
+  TLazyCounter() : TAutoObject(u"TLazyCounter") {
+    AddMethod(u"Early", 7, [](const TDispArgs&) { return TVariant(int32_t{70}); });
+  }
+  int Declared = 0;
+  int32_t FValue = 0;
+
+ protected:
+  void DeclareMembers() override {
+    ++Declared;
+    AddProperty(
+        u"Value", 1, [this](const TDispArgs&) { return TVariant(FValue); },
+        [this](const TDispArgs&, const TVariant& v) { FValue = v.AsInteger(); });
+  }
+};
+
+TEST(Automation, MembersDeclaredOnFirstUseAnswerByNameOrIdOnce) {
+  // First call by id, without a name lookup before it; then by name.
+  {
+    auto lazy = std::make_shared<TLazyCounter>();
+    EXPECT_EQ(lazy->Declared, 0);
+    TDispParams put;
+    put.Named = {{DISPID_PROPERTYPUT, TVariant(int32_t{4})}};
+    ASSERT_TRUE(lazy->Invoke(1, DISPATCH_PROPERTYPUT, put, nullptr).Succeeded());
+    EXPECT_EQ(OleGetProperty(*lazy, u"value").AsInteger(), 4);
+    EXPECT_EQ(OleInvoke(*lazy, u"Early").AsInteger(), 70);
+    EXPECT_EQ(lazy->Declared, 1);
+  }
+  // First call by name; an unknown name still fails as before.
+  {
+    auto lazy = std::make_shared<TLazyCounter>();
+    std::vector<DISPID> ids;
+    ASSERT_TRUE(lazy->GetIDsOfNames({u"VALUE"}, ids).Succeeded());
+    EXPECT_EQ(ids, (std::vector<DISPID>{1}));
+    EXPECT_EQ(lazy->GetIDsOfNames({u"Nope"}, ids).Code, DISP_E_UNKNOWNNAME);
+    TDispParams none;
+    EXPECT_EQ(lazy->Invoke(99, DISPATCH_METHOD, none, nullptr).Code, DISP_E_MEMBERNOTFOUND);
+    OleSetProperty(*lazy, u"Value", TVariant(int32_t{9}));
+    EXPECT_EQ(OleGetProperty(*lazy, u"Value").AsInteger(), 9);
+    EXPECT_EQ(lazy->Declared, 1);
+  }
+}
+
 class TSink : public TAutoObject {
  public:
   explicit TSink(std::vector<int>& calls, int id, bool fail) : TAutoObject(u"TSink") {

@@ -44,7 +44,7 @@ void TCitation::LoadData() {
   const WideString& data = FField->Data();
   if (data.empty()) return;
   try {
-    TNativeXml doc;
+    TNativeXml doc{TNativeXml::TEmpty{}};
     // The field's text is only read here: converted once, and parsed in place.
     XmlLoadFromWideString(doc, data);
     const TXmlNode root = doc.Root();

@@ -530,6 +530,8 @@ TNativeXml::TNativeXml(std::string_view rootName) : FDoc(std::make_unique<pugi::
   FDoc->append_child(ZeroTerminated(rootName).c_str());
 }
 
+TNativeXml::TNativeXml(TEmpty) : FDoc(std::make_unique<pugi::xml_document>()) {}
+
 TNativeXml::~TNativeXml() = default;
 
 TXmlNode TNativeXml::Root() const noexcept { return TXmlNode(FirstElementOf(*FDoc)); }

@@ -121,6 +121,10 @@ class TNativeXml {
  public:
   TNativeXml();
   explicit TNativeXml(std::string_view rootName);
+  // A document without even the declaration and root the other constructors make: for text
+  // that is read into it at once, which replaces them anyway.
+  struct TEmpty {};
+  explicit TNativeXml(TEmpty);
   ~TNativeXml();
   TNativeXml(const TNativeXml&) = delete;
   TNativeXml& operator=(const TNativeXml&) = delete;

@@ -156,6 +156,38 @@ TEST(XmlDocumentTest, LoadingReplacesContentAndDropsDeclarationOnSave) {
   EXPECT_EQ(XmlSaveToWideString(doc), u"<!-- note --><Root><A>1</A><?pi x?><B/></Root>");
 }
 
+TEST(XmlDocumentTest, AnEmptyDocumentReadsTextAsADefaultOneDoes) {
+  const TNativeXml empty{TNativeXml::TEmpty{}};
+  EXPECT_EQ(empty.RootNodeCount(), 0);
+  EXPECT_FALSE(empty.Root());
+  EXPECT_EQ(empty.WriteToString(), "");
+  const std::vector<WideString> texts = {
+      u"<Root><A>1</A><B x=\"2\"/></Root>",
+      u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- c --><R>&#x41;&amp;</R>", u"  ",
+      u"<a><b></a>"};
+  for (const WideString& text : texts) {
+    SCOPED_TRACE(qz::WideToUTF8(text));
+    TNativeXml fromDefault;
+    TNativeXml fromEmpty{TNativeXml::TEmpty{}};
+    bool defaultFailed = false, emptyFailed = false;
+    try {
+      XmlLoadFromWideString(fromDefault, text);
+    } catch (const EXmlParseError&) {
+      defaultFailed = true;
+    }
+    try {
+      XmlLoadFromWideString(fromEmpty, text);
+    } catch (const EXmlParseError&) {
+      emptyFailed = true;
+    }
+    EXPECT_EQ(emptyFailed, defaultFailed);
+    if (defaultFailed) continue;
+    EXPECT_EQ(fromEmpty.RootNodeCount(), fromDefault.RootNodeCount());
+    EXPECT_EQ(fromEmpty.WriteToString(), fromDefault.WriteToString());
+    EXPECT_EQ(XmlNodeGetName(fromEmpty.Root()), XmlNodeGetName(fromDefault.Root()));
+  }
+}
+
 TEST(XmlDocumentTest, EntitiesOfADocumentTypeAreNeverExpanded) {
   TNativeXml doc;
   XmlLoadFromWideString(

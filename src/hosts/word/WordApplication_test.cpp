@@ -161,6 +161,46 @@ TEST_F(WordTest, ContentPutIntoTheResultOfAFieldWithoutSeparatorBecomesItsResult
   EXPECT_EQ(U8(DescribeWordDocument(*doc)), U8(u"a{F|code|two}b¶"));
 }
 
+// A field object that was asked before an edit answers after it as a new one does.
+TEST_F(WordTest, AFieldAnswersAfterEachEditAsANewObjectDoes) {
+  const struct {
+    const char* Name;
+    std::function<void(IWordDocument&, IWordField&)> Edit;
+  } edits[] = {
+      {"text before the field", [](IWordDocument& d, IWordField&) { d.Range(0, 0)->SetText(u"xyz"); }},
+      {"text before erased", [](IWordDocument& d, IWordField&) { d.Range(0, 1)->SetText(u""); }},
+      {"a longer result", [](IWordDocument&, IWordField& f) { f.Result()->SetText(u"a longer one"); }},
+      {"a longer code", [](IWordDocument&, IWordField& f) { f.Code()->SetText(u" ADDIN QZ.X "); }},
+      {"the separator made by the result",
+       [](IWordDocument&, IWordField& f) {
+         if (f.Kind() == wdFieldKindNone) f.Result()->SetText(u"made");
+       }},
+      {"the result emptied", [](IWordDocument&, IWordField& f) { f.Result()->SetText(u""); }},
+      {"formats only", [](IWordDocument&, IWordField& f) { f.Code()->Font()->SetHidden(true); }},
+      {"text in another story",
+       [](IWordDocument& d, IWordField&) {
+         d.StoryRanges()->Item(wdTextFrameStory)->SetText(u"frame text");
+       }},
+      {"nothing", [](IWordDocument&, IWordField&) {}},
+  };
+  auto describe = [](IWordField& f) {
+    return std::to_string(f.Kind()) + " code " + std::to_string(f.Code()->Start()) + ".." +
+           std::to_string(f.Code()->End()) + " result " + std::to_string(f.Result()->Start()) +
+           ".." + std::to_string(f.Result()->End()) + " " + U8(f.Result()->Text());
+  };
+  for (const char16_t* markup : {u"ab{F|code|res}c¶{T|t¶}", u"ab{F|bare}c¶{T|t¶}"}) {
+    auto doc = NewDoc(markup);
+    auto held = doc->Fields()->Item(1);
+    for (const auto& e : edits) {
+      SCOPED_TRACE(std::string(e.Name) + " in " + U8(markup));
+      (void)describe(*held);  // read before the edit
+      e.Edit(*doc, *held);
+      EXPECT_EQ(describe(*held), describe(*doc->Fields()->Item(1)));
+    }
+    doc->Close(wdDoNotSaveChanges);
+  }
+}
+
 TEST_F(WordTest, TextInsertedAtARangesStartGoesBeforeItUnlessItIsCollapsedThere) {
   struct Case {
     const char* Name;
@@ -776,6 +816,43 @@ TEST_F(WordTest, VariablesStylesStoriesAndViews) {
   EXPECT_EQ(doc->Range(0, 0)->Information(wdNumberOfPagesInDocument), 2);
 }
 
+// A variable asked for by position follows its name through later edits, as one asked for by
+// name does.
+TEST_F(WordTest, AVariableTakenByPositionFollowsItsName) {
+  const struct {
+    const char* Edit;
+    std::function<void(IWordVariables&)> Apply;
+  } cases[] = {
+      {"none", [](IWordVariables&) {}},
+      {"one before deleted", [](IWordVariables& v) { v.Item(1)->Delete(); }},
+      {"itself deleted", [](IWordVariables& v) { v.Item(u"b")->Delete(); }},
+      {"itself deleted, the next moves up", [](IWordVariables& v) { v.Item(2)->Delete(); }},
+      {"re-added in another case",
+       [](IWordVariables& v) {
+         v.Item(u"B")->Delete();
+         v.Add(u"b0", u"x");
+         v.Add(u"B", u"again");
+       }},
+      {"value changed", [](IWordVariables& v) { v.Item(u"B")->SetValue(u"new"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Edit);
+    auto doc = NewDoc(u"x¶{V:a|1}{V:b|2}{V:c|3}");
+    auto variables = doc->Variables();
+    auto byPosition = variables->Item(2);
+    auto byName = variables->Item(u"b");
+    c.Apply(*variables);
+    auto answer = [](const TRef<IWordVariable>& v) {
+      try {
+        return U8(v->Name()) + "=" + U8(v->Value()) + "@" + std::to_string(v->Index());
+      } catch (const EOleException& e) {
+        return U8(e.Message());
+      }
+    };
+    EXPECT_EQ(answer(byPosition), answer(byName));
+  }
+}
+
 // ----- the application as other programs reach it ---------------------------------------------
 
 TEST_F(WordTest, LateBoundMembersAndTheRunningObjectTable) {
@@ -796,6 +873,37 @@ TEST_F(WordTest, LateBoundMembersAndTheRunningObjectTable) {
   EXPECT_EQ(OleGetProperty(*found, u"Version").AsString(), u"16.0");
   RevokeWordApplication(com, registration);
   EXPECT_THROW(com.GetActiveOleObject(u"Word.Application"), EOleSysError);
+}
+
+// A range's late-bound properties read and write what its typed members do, whichever is asked
+// first, and a field's code and result are such ranges too.
+TEST_F(WordTest, ARangesLateBoundPropertiesAreItsTypedMembers) {
+  auto doc = NewDoc(u"0123456789{F|code|res}¶");
+  const TVariant range = ObjectOf(doc->Range(2, 5));
+  EXPECT_EQ(OleGetProperty(range, u"text").AsString(), u"234");
+  EXPECT_EQ(OleGetProperty(range, u"Start").AsInteger(), 2);
+  EXPECT_EQ(OleGetProperty(range, u"END").AsInteger(), 5);
+  auto typed = std::dynamic_pointer_cast<IWordRange>(range.AsObject());
+  ASSERT_NE(typed, nullptr);
+  IDispatchObject& late = *range.AsObject();
+  OleSetProperty(late, u"End", TVariant(int32_t{7}));
+  EXPECT_EQ(typed->End(), 7);
+  OleSetProperty(late, u"Start", TVariant(int32_t{6}));
+  EXPECT_EQ(typed->Start(), 6);
+  OleSetProperty(late, u"Text", TVariant(u"ab"));
+  EXPECT_EQ(doc->Range(0, 10)->Text(), u"012345ab78");
+  EXPECT_EQ(U8(OleGetProperty(OleGetProperty(range, u"Style"), u"NameLocal").AsString()), "Normal");
+  EXPECT_EQ(OleGetProperty(OleGetProperty(range, u"Characters"), u"Count").AsInteger(), 2);
+  // First asked by id, without a name lookup.
+  auto field = doc->Fields()->Item(1);
+  for (const auto& [part, text] : {std::pair{ObjectOf(field->Code()), u"code"},
+                                   std::pair{ObjectOf(field->Result()), u"res"}}) {
+    TDispParams none;
+    TVariant answer;
+    ASSERT_TRUE(part.AsObject()->Invoke(3, DISPATCH_PROPERTYGET, none, &answer).Succeeded());
+    EXPECT_EQ(answer.AsString(), text);
+  }
+  EXPECT_THROW(OleGetProperty(range, u"Paste"), EOleError);  // typed only
 }
 
 TEST_F(WordTest, CommandBarsStayInTheNormalTemplateAndButtonsReportClicks) {

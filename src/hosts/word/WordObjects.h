@@ -215,6 +215,8 @@ class TRangeObj final : public TDocChild, public IWordRange {
   void OpenResult();
 
  private:
+  void DeclareMembers() override;
+
   TWordStory* FStory;
   std::unique_ptr<TWordSpan> FSpan;
   std::weak_ptr<TWordFieldRec> FResultOf;

@@ -250,12 +250,12 @@ class TFieldObj final : public TDocChild, public IWordField {
 
   TRef<IWordRange> Code() override {
     Live(wm::kFieldCode);
-    const TWordFieldExtent e = FDoc->Model.CodeExtent(*FField);
+    const TWordFieldExtent e = Known(FCode, true);
     return FDoc->NewRange(*FField->Story, e.Begin + 1, e.Separator >= 0 ? e.Separator : e.End);
   }
   TRef<IWordRange> Result() override {
     Live(wm::kFieldResult);
-    const TWordFieldExtent e = FDoc->Model.Extent(*FField);
+    const TWordFieldExtent e = Known(FWhole, false);
     TRef<IWordRange> range =
         FDoc->NewRange(*FField->Story, e.Separator >= 0 ? e.Separator + 1 : e.End, e.End);
     if (e.Separator < 0) RangeOf(*range).SetResultOf(FField);
@@ -267,7 +267,7 @@ class TFieldObj final : public TDocChild, public IWordField {
   }
   int32_t Kind() override {
     Live(wm::kFieldKind);
-    return FDoc->Model.CodeExtent(*FField).Separator >= 0 ? wdFieldKindWarm : wdFieldKindNone;
+    return Known(FCode, true).Separator >= 0 ? wdFieldKindWarm : wdFieldKindNone;
   }
   WideString Data() override {
     Live(wm::kFieldData);
@@ -320,7 +320,27 @@ class TFieldObj final : public TDocChild, public IWordField {
     if (!FField->Alive) RaiseDeleted();
   }
 
+  // The field's markers as read last, with the edit count of its text then. A command asks a
+  // field for its kind at every step and for its code and result more than once; until the
+  // text changes, what was read holds.
+  struct TKnownExtent {
+    bool Read = false;
+    uint64_t Edits = 0;
+    TWordFieldExtent Extent;
+  };
+  TWordFieldExtent Known(TKnownExtent& known, bool untilCode) {
+    const uint64_t edits = FField->Story->Text.Edits();
+    if (!known.Read || known.Edits != edits) {
+      known.Extent = untilCode ? FDoc->Model.CodeExtent(*FField) : FDoc->Model.Extent(*FField);
+      known.Edits = edits;
+      known.Read = true;
+    }
+    return known.Extent;
+  }
+
   std::shared_ptr<TWordFieldRec> FField;
+  TKnownExtent FCode;   // up to the end of the code
+  TKnownExtent FWhole;  // to the end marker
 };
 
 class TFieldsObj final : public TDocChild, public IWordFields {
@@ -490,8 +510,9 @@ class TBookmarksObj final : public TDocChild, public IWordBookmarks {
 
 class TVariableObj final : public TDocChild, public IWordVariable {
  public:
-  TVariableObj(std::shared_ptr<TDocObj> doc, WideString name)
-      : TDocChild(u"Variable", std::move(doc)), FName(std::move(name)) {
+  // at: where the variable stood when asked for by position (-1: asked for by name).
+  TVariableObj(std::shared_ptr<TDocObj> doc, WideString name, int32_t at = -1)
+      : TDocChild(u"Variable", std::move(doc)), FName(std::move(name)), FAt(at) {
     AddInterface(IID_WordVariable);
   }
   WideString Name() override {
@@ -517,11 +538,18 @@ class TVariableObj final : public TDocChild, public IWordVariable {
 
  private:
   int32_t Index0() const {
-    const int32_t index = FDoc->Model.FindVariable(FName);
+    // Names differ in more than case, so a variable still standing where it was asked for by
+    // position under the very same name is the one the name finds.
+    const TWordDocModel& model = FDoc->Model;
+    if (FAt >= 0 && FAt < model.VariableCount() && model.VariableAt(FAt).first == FName) {
+      return FAt;
+    }
+    const int32_t index = model.FindVariable(FName);
     if (index < 0) RaiseDeleted();
     return index;
   }
   WideString FName;
+  int32_t FAt;
 };
 
 class TVariablesObj final : public TDocChild, public IWordVariables {
@@ -537,7 +565,7 @@ class TVariablesObj final : public TDocChild, public IWordVariables {
   TRef<IWordVariable> Item(int32_t index) override {
     Enter(wm::kVariablesItem);
     if (index < 1 || index > FDoc->Model.VariableCount()) RaiseNoMember();
-    return std::make_shared<TVariableObj>(FDoc, FDoc->Model.VariableAt(index - 1).first);
+    return std::make_shared<TVariableObj>(FDoc, FDoc->Model.VariableAt(index - 1).first, index - 1);
   }
   TRef<IWordVariable> Item(WideStringView name) override {
     Enter(wm::kVariablesItem);
@@ -755,6 +783,11 @@ TRangeObj::TRangeObj(std::shared_ptr<TDocObj> doc, TWordStory& story, int32_t st
       FStory(&story),
       FSpan(std::make_unique<TWordSpan>(story.Text, start, end)) {
   AddInterface(IID_WordRange);
+}
+
+// A range is made for every Code, Result and Range a caller asks for, and few are called
+// late-bound: the table is built for those only.
+void TRangeObj::DeclareMembers() {
   AddProperty(
       u"Start", 1, [this](const TDispArgs&) { return TVariant(Start()); },
       [this](const TDispArgs&, const TVariant& v) { SetStart(v.AsInteger()); });

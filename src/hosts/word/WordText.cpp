@@ -213,6 +213,7 @@ void TWordText::Refresh(size_t block) {
 
 void TWordText::Insert(int32_t position, std::span<const TWordCell> cells) {
   if (cells.empty()) return;
+  ++FEdits;
   QZ_CHECK_MSG(static_cast<int64_t>(FLength) + static_cast<int64_t>(cells.size()) <
                    std::numeric_limits<int32_t>::max(),
                u"story too long");
@@ -341,6 +342,7 @@ void TWordText::Erase(int32_t start, int32_t end) {
   start = std::clamp(start, 0, FLength);
   end = std::clamp(end, 0, FLength);
   if (start >= end) return;
+  ++FEdits;
   const auto a = Locate(start);
   const auto b = Locate(end);
   if (a.Block == b.Block) {

@@ -115,6 +115,9 @@ class TWordText {
   TWordText& operator=(const TWordText&) = delete;
 
   int32_t Length() const noexcept { return FLength; }
+  // Counts the changes of the units (insertions, erasures, modifications): what was read from
+  // the text while the count stays the same still holds.
+  uint64_t Edits() const noexcept { return FEdits; }
   // The unit at a position inside the text.
   const TWordCell& CellAt(int32_t position) const;
   qz::WideString Read(int32_t start, int32_t end) const;
@@ -191,6 +194,7 @@ class TWordText {
   std::vector<std::array<int32_t, wsSpecialCount + 1>> FTree;
   std::vector<std::array<int32_t, wsSpecialCount + 1>> FSums;  // each block's row as summed
   int32_t FLength = 0;
+  uint64_t FEdits = 0;
 };
 
 // ----- templates ------------------------------------------------------------------------------
@@ -200,6 +204,7 @@ void TWordText::Modify(int32_t start, int32_t end, F&& change) {
   if (start < 0) start = 0;
   if (end > FLength) end = FLength;
   if (start >= end) return;
+  ++FEdits;
   TLocation at = Locate(start);
   int32_t left = end - start;
   while (left > 0) {
