@@ -1,6 +1,7 @@
 #include "foundation/text/HashListWStr.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/text/QZWideStrUtils.h"
 
@@ -15,6 +16,10 @@ constexpr WideChar FoldAscii(WideChar C, bool Fold) noexcept {
 bool IsAscii(WideStringView S) noexcept {
   return std::all_of(S.begin(), S.end(), [](WideChar c) { return c < 0x80; });
 }
+
+// A line's text before its first "=" (the whole line without one: no name, but no harm in
+// counting it as one here).
+WideStringView NameOf(WideStringView Line) noexcept { return Line.substr(0, Line.find(u'=')); }
 
 // Lists of up to this many lines (an item's detail lines) are searched line by line, from the
 // last line back, which answers as the map does (the last of equal keys): building a map of
@@ -141,43 +146,83 @@ int32_t THashedWideStringList::IndexOf(const WideString& S) {
   return -1;
 }
 
+// Whether a line's name matches the lookup's key: compared while its separator is sought, one
+// unit after the other, as KeyMatches compares the ASCII start of a name (most lines differ
+// within a unit or two); a name that goes on beyond ASCII is compared by KeyMatches whole.
+bool THashedWideStringList::NameMatches(WideStringView Line, const TLookup& Lookup) const {
+  const TKeyText& key = Lookup.Key();
+  const bool fold = !CaseSensitive();
+  size_t k = 0;
+  for (; k < Line.size(); ++k) {
+    const WideChar c = Line[k];
+    if (c == u'=') break;
+    if (c >= 0x80 && fold) break;
+    if (k >= key.Text.size() || FoldAscii(c, fold) != FoldAscii(key.Text[k], key.Fold)) {
+      return false;
+    }
+  }
+  if (k == Line.size()) return false;
+  if (Line[k] == u'=') return k == key.Text.size();
+  const size_t sep = Line.find(u'=');
+  return sep != WideStringView::npos && KeyMatches(Line.substr(0, sep), Lookup);
+}
+
 int32_t THashedWideStringList::IndexOfName(WideStringView Name) {
   QZ_CHECK(FHashSize > 0);
   if (Count() > kLinesSearchedInOrder) {
     UpdateNameHash();
     return FindKey(*FNameHash, Name);
   }
-  const TLookup lookup(Name, CaseSensitive());
-  const TKeyText& key = lookup.Key();
   const bool fold = !CaseSensitive();
-  for (int32_t i = Count() - 1; i >= 0; --i) {
-    const WideStringView line = LineAt(i);
-    // The line's name is compared with the key while its separator is sought, one unit after
-    // the other, as KeyMatches compares the ASCII start of a name: most lines differ within a
-    // unit or two. A name that goes on beyond ASCII is compared by KeyMatches whole.
-    size_t k = 0;
-    bool differs = false;
-    for (; k < line.size(); ++k) {
-      const WideChar c = line[k];
-      if (c == u'=') break;
-      if (c >= 0x80 && fold) break;
-      if (k >= key.Text.size() || FoldAscii(c, fold) != FoldAscii(key.Text[k], key.Fold)) {
-        differs = true;
-        break;
+  // Lengths first: a name equal to the key unit for unit (case-sensitive, or folded while every
+  // name is ASCII) ends where the key does, so the line holds the separator there. Of the few
+  // lines that do, the name is compared as it is spelled first (callers mostly spell it as it is
+  // stored), then folded, its last unit first: many names share their starts. A name never
+  // holds the separator, so a key that does (met where the line's name ends early) names no
+  // line. While every name is ASCII, a folded match also shows the key to be ASCII; a key found
+  // nowhere is only then checked: one beyond ASCII may upper-case to a name of another length.
+  if (!fold || !FNonAsciiName) {
+    const size_t n = Name.size();
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+      const WideString& line = LineAt(i);
+      if (line.size() <= n || line[n] != u'=') continue;
+      if (n == 0) return i;
+      if (std::memcmp(line.data(), Name.data(), n * sizeof(WideChar)) == 0) {
+        // Equal units: the name is the key unless the key holds the separator.
+        if (Name.find(u'=') == WideStringView::npos) return i;
+        continue;
       }
+      if (!fold) continue;
+      if (line[n - 1] == u'=' || FoldAscii(line[n - 1], true) != FoldAscii(Name[n - 1], true)) {
+        continue;
+      }
+      size_t k = 0;
+      while (k + 1 < n && line[k] != u'=' && FoldAscii(line[k], true) == FoldAscii(Name[k], true)) {
+        ++k;
+      }
+      if (k + 1 >= n) return i;
     }
-    if (differs || k == line.size()) continue;
-    if (line[k] == u'=') {
-      if (k == key.Text.size()) return i;
-      continue;
-    }
-    const size_t sep = line.find(u'=');
-    if (sep != WideStringView::npos && KeyMatches(line.substr(0, sep), lookup)) return i;
+    if (!fold || IsAscii(Name)) return -1;
+  }
+  const TLookup lookup(Name, CaseSensitive());
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    if (NameMatches(LineAt(i), lookup)) return i;
   }
   return -1;
 }
 
+void THashedWideStringList::Put(int32_t Index, const WideString& S) {
+  TWideStringList::Put(Index, S);
+  if (!FNonAsciiName && !IsAscii(NameOf(S))) FNonAsciiName = true;
+}
+
+void THashedWideStringList::InsertItem(int32_t Index, const WideString& S, TObject* AObject) {
+  TWideStringList::InsertItem(Index, S, AObject);
+  if (!FNonAsciiName && !IsAscii(NameOf(S))) FNonAsciiName = true;
+}
+
 void THashedWideStringList::Changed() {
+  if (Count() == 0) FNonAsciiName = false;
   TWideStringList::Changed();
   FValueHashValid = false;
   FNameHashValid = false;

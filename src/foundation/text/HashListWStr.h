@@ -23,6 +23,7 @@ class THashedWideStringList : public TWideStringList {
 
   int32_t IndexOf(const WideString& S) override;
   int32_t IndexOfName(WideStringView Name) override;
+  void Put(int32_t Index, const WideString& S) override;
 
   // A key as the maps take it: the text, and whether its ASCII letters count as upper case.
   struct TKeyText {
@@ -33,6 +34,7 @@ class THashedWideStringList : public TWideStringList {
   };
 
  protected:
+  void InsertItem(int32_t Index, const WideString& S, TObject* AObject) override;
   void Changed() override;
 
  private:
@@ -57,6 +59,8 @@ class THashedWideStringList : public TWideStringList {
     TKeyText FKey;
   };
   bool KeyMatches(WideStringView LineKey, const TLookup& Lookup) const;
+  // Whether the name of a line (its text before the first "=") matches the key.
+  bool NameMatches(WideStringView Line, const TLookup& Lookup) const;
 
   TIndexMap& PrepareMap(std::unique_ptr<TIndexMap>& Map);
   // Adds a line's key (the whole line or its name) at Index.
@@ -71,6 +75,10 @@ class THashedWideStringList : public TWideStringList {
   bool FNameHashValid = false;
   std::unique_ptr<TIndexMap> FValueHash;
   bool FValueHashValid = false;
+  // Whether a line whose name goes beyond ASCII may be in the list: set when one comes in,
+  // cleared when the list is empty. While it is clear, every name is ASCII, and a line names an
+  // ASCII key only when the key's length reaches its separator.
+  bool FNonAsciiName = false;
 };
 
 }  // namespace qz

@@ -1,4 +1,5 @@
 #include "foundation/text/HashListWStr.h"
+#include "foundation/text/QZWideStrUtils.h"
 #include "testsupport/TextHelpers.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,78 @@ TEST(HashedWideStringListTest, ShortAndLongListsAnswerAlike) {
     EXPECT_EQ(list.IndexOfName(u"a"), 7);
     EXPECT_EQ(list.IndexOf(u"B"), -1);
     EXPECT_EQ(list.IndexOf(u"b"), 1);
+  }
+}
+
+// Every lookup by name, by the line-by-line walk (and its first-unit shortcut) and by the maps,
+// answers as the rule itself: the last line whose name equals the key (exactly when
+// case-sensitive, else by the upper-case forms of both, whose lengths may differ from theirs).
+// Names that share starts, differ in case, go beyond ASCII (some upper-casing to ASCII or to
+// other lengths), keys holding the separator, empty names and lines without one.
+TEST(HashedWideStringListTest, LookupsByNameAnswerAsTheUpperCaseRule) {
+  // clang-format off
+  const std::vector<WideString> lines = {
+      u"Author=1", u"author2=2", u"AUTHOR=3", u"Au=4", u"=5", u"plain", u"a=b=7",
+      u"\u00E9t\u00E9=8", u"\u017F=9", u"Stra\u00DFe=10", u"\u0131d=11", u"x\u00E9=12",
+      u"\u5B8B\u4F53=13", u"\uFF21=14", u"", u"\u212A=16", u"k=17", u"=", u"au\u00DF=19",
+      u"zz\u00E9zz=20", u"Au==21", u"b==22"};
+  const std::vector<WideString> keys = {
+      u"author", u"AUTHOR", u"Author", u"Au", u"au", u"aU", u"", u"=", u"a=b", u"Au=", u"b=",
+      u"b==", u"a", u"A", u"s", u"S", u"ST", u"strasse", u"STRASSE", u"Stra\u00DFe", u"id", u"ID",
+      u"\u0131d", u"\u00C9T\u00C9", u"\u00E9t\u00E9", u"x\u00C9", u"X\u00E9", u"\u5B8B\u4F53",
+      u"\uFF41", u"\uFF21", u"k", u"K", u"\u212A", u"x", u"plain", u"nothere", u"Authors",
+      u"author2", u"AUSS", u"au\u00DF", u"Au\u00DF", u"ZZ\u00C9ZZ", u"zz", u"zz\u00E9"};
+  // clang-format on
+  const auto expected = [](const std::vector<WideString>& in, const WideString& key,
+                           bool caseSensitive) {
+    for (int32_t i = static_cast<int32_t>(in.size()) - 1; i >= 0; --i) {
+      const WideString& line = in[static_cast<size_t>(i)];
+      const size_t sep = line.find(u'=');
+      if (sep == WideString::npos) continue;
+      const WideString name = line.substr(0, sep);
+      if (caseSensitive ? name == key : WideUpperCase(name) == WideUpperCase(key)) return i;
+    }
+    return -1;
+  };
+  // The whole table (searched through its maps), its first 16 and 8 lines (line by line), its
+  // first 7 (ASCII names only), each also with fillers (the maps); and lists whose lines change
+  // between ASCII and other names: a name beyond ASCII put over an ASCII line, every line
+  // deleted and the table's ASCII lines added again, the table cleared and the same added.
+  enum class TEdit { None, PutBeyondAscii, DeleteAllAndRefill, ClearAndRefill };
+  std::vector<WideString> ascii(lines.begin(), lines.begin() + 7);
+  ascii.insert(ascii.end(), lines.end() - 2, lines.end());
+  for (const size_t count : {lines.size(), size_t{16}, size_t{8}, size_t{7}}) {
+    for (const int32_t fillers : {0, 30}) {
+      for (const TEdit edit :
+           {TEdit::None, TEdit::PutBeyondAscii, TEdit::DeleteAllAndRefill, TEdit::ClearAndRefill}) {
+        for (const bool caseSensitive : {false, true}) {
+          SCOPED_TRACE(testing::Message()
+                       << count << " lines, " << fillers << " fillers, edit "
+                       << static_cast<int>(edit) << (caseSensitive ? ", case-sensitive" : ""));
+          THashedWideStringList list(7);
+          std::vector<WideString> in(lines.begin(), lines.begin() + static_cast<ptrdiff_t>(count));
+          for (int32_t i = 0; i < fillers; ++i) in.push_back(u"filler" + IntToStr(i) + u"=f");
+          for (const WideString& line : in) list.Add(line);
+          list.SetCaseSensitive(caseSensitive);
+          if (edit == TEdit::PutBeyondAscii) {
+            in[1] = u"\u0131d=P";
+            list.Put(1, in[1]);
+          } else if (edit != TEdit::None) {
+            if (edit == TEdit::ClearAndRefill) {
+              list.Clear();
+            } else {
+              while (list.Count() > 0) list.Delete(list.Count() - 1);
+            }
+            in = ascii;
+            for (const WideString& line : in) list.Add(line);
+          }
+          for (const WideString& key : keys) {
+            SCOPED_TRACE(test::U8(key));
+            EXPECT_EQ(list.IndexOfName(key), expected(in, key, caseSensitive));
+          }
+        }
+      }
+    }
   }
 }
 

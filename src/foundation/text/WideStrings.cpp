@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <typeinfo>
 #include <utility>
 
 #include "base/QZScopeGuard.h"
@@ -16,6 +17,30 @@ namespace {
 }
 
 constexpr WideChar kNameValueSeparator = u'=';
+
+// Printable ASCII (space to tilde): in the root collation every such unit has a primary weight
+// of its own, the two cases of a letter differing only at the third level, and no two of them
+// contract. Two such texts compare equal without regard to case exactly when they are equal
+// with a..z folded. Control characters are ignorable to the collation and are left to it.
+bool IsPrintableAscii(WideStringView S) noexcept {
+  return std::all_of(S.begin(), S.end(), [](WideChar c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+constexpr WideChar FoldLower(WideChar c) noexcept {
+  return c >= u'a' && c <= u'z' ? static_cast<WideChar>(c - 32) : c;
+}
+
+bool SameFoldedAscii(WideStringView S1, WideStringView S2) noexcept {
+  return S1.size() == S2.size() &&
+         std::equal(S1.begin(), S1.end(), S2.begin(),
+                    [](WideChar a, WideChar b) { return FoldLower(a) == FoldLower(b); });
+}
+
+// A CJK unified ideograph carries a primary weight that no ASCII unit has: a text holding one
+// never compares equal to a printable ASCII text (the faces of a font table, say).
+bool HoldsIdeograph(WideStringView S) noexcept {
+  return std::any_of(S.begin(), S.end(), [](WideChar c) { return c >= 0x4E00 && c <= 0x9FFF; });
+}
 
 }  // namespace
 
@@ -174,12 +199,36 @@ int32_t TWideStringList::IndexOf(const WideString& S) {
 }
 
 int32_t TWideStringList::IndexOfName(WideStringView Name) {
-  const WideString name(Name);
+  // A plain list compares by the text rules, which answer some pairs without the collation:
+  // case-sensitively only identical texts are equal; without case, printable ASCII names by
+  // folding, and a name holding an ideograph is not a printable ASCII key. A derived list may
+  // compare otherwise and is always asked.
+  const bool plain = typeid(*this) == typeid(TWideStringList);
+  const bool identical = plain && FCaseSensitive;
+  const bool asciiName = plain && !FCaseSensitive && IsPrintableAscii(Name);
+  WideString name;  // the key as CompareStrings takes it, made at its first use
+  bool haveName = false;
   WideString key;  // one buffer for every line's name
   for (int32_t i = 0; i < Count(); ++i) {
     const WideString& line = FList[static_cast<size_t>(i)].FString;
     const size_t sep = line.find(kNameValueSeparator);
     if (sep == WideString::npos) continue;
+    const WideStringView lineName(line.data(), sep);
+    if (identical) {
+      if (lineName == Name) return i;
+      continue;
+    }
+    if (asciiName) {
+      if (IsPrintableAscii(lineName)) {
+        if (SameFoldedAscii(lineName, Name)) return i;
+        continue;
+      }
+      if (HoldsIdeograph(lineName)) continue;
+    }
+    if (!haveName) {
+      name.assign(Name);
+      haveName = true;
+    }
     key.assign(line, 0, sep);
     if (CompareStrings(key, name) == 0) return i;
   }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <cctype>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "foundation/text/QZWideStrUtils.h"
 #include "testsupport/ExpectRaises.h"
 #include "testsupport/TextHelpers.h"
 
@@ -271,6 +273,59 @@ TEST(WideStringListTest, DerivedComparisonDrivesLookupAndSort) {
   EXPECT_EQ(list.IndexOfName(u"zz"), 2);
   list.SetSorted(true);
   EXPECT_EQ(Lines(list), (std::vector<WideString>{u"a", u"ccc", u"bb=1"}));
+}
+
+// A list that compares as a plain list does, through its own CompareStrings: every lookup by
+// name goes through the collation.
+class TCollatingList : public TWideStringList {
+ public:
+  int CompareStrings(const WideString& S1, const WideString& S2) override {
+    return TWideStringList::CompareStrings(S1, S2);
+  }
+};
+
+// A plain list answers some names without the collation (identical texts, printable ASCII
+// folded, ideographs against ASCII): always as the collation does. Names sharing starts,
+// differing in case, holding characters the collation ignores or weighs like ASCII (control
+// characters, a zero-width space, full-width letters, sharp s), accents, ideographs, keys
+// holding "=", empty names.
+TEST(WideStringListTest, PlainListFindsNamesAsTheCollation) {
+  // clang-format off
+  const std::vector<WideString> lines = {
+      u"Arial=0", u"arial=1", u"Ari=2", u"=3", u"plain", u"a=b=5", u"a\x01b=6", u"\u5B8B\u4F53=7",
+      u"SimSun=8", u"\uFF21rial=9", u"ss=10", u"\u00DF=11", u"ab\u200B=12", u"\u00E9t\u00E9=13",
+      u"e\u0301t=14", u"Times New Roman=15", u"Sim\u5B8B=16", u"\x01=17", u"tab\there=18",
+      u"~!@#$%^&*()_+-=19", u"[\\]{|}=20", u"Z=21", u"z=22"};
+  const std::vector<WideString> keys = {
+      u"arial", u"ARIAL", u"Arial", u"Ari", u"ar", u"", u"=", u"a=b", u"a=", u"b==", u"a", u"ab",
+      u"AB", u"\u5B8B\u4F53", u"simsun", u"SIMSUN", u"Sim", u"\uFF41rial", u"SS", u"\u00DF", u"ss",
+      u"ab\u200B", u"\u00C9T\u00C9", u"ET", u"et", u"e\u0301t", u"times new roman",
+      u"TIMES NEW ROMAN ", u"\x01", u"TAB\tHERE", u"~!@#$%^&*()_+-", u"[\\]{|}", u"z", u"Z",
+      u"Sim\u5B8B", u"nothere"};
+  // clang-format on
+  for (const bool caseSensitive : {false, true}) {
+    TWideStringList plain;
+    TCollatingList collating;
+    for (const WideString& line : lines) {
+      plain.Add(line);
+      collating.Add(line);
+    }
+    plain.SetCaseSensitive(caseSensitive);
+    collating.SetCaseSensitive(caseSensitive);
+    for (const WideString& key : keys) {
+      SCOPED_TRACE(testing::Message() << test::U8(key) << (caseSensitive ? " case-sensitive" : ""));
+      EXPECT_EQ(plain.IndexOfName(key), collating.IndexOfName(key));
+    }
+  }
+  // Printable ASCII texts of one unit compare equal exactly when they are the same letter or
+  // unit: the rule the plain list's shortcut stands on.
+  for (WideChar a = 0x20; a <= 0x7E; ++a) {
+    for (WideChar b = 0x20; b <= 0x7E; ++b) {
+      const bool same = a == b || (std::isalpha(a) != 0 && (a | 0x20) == (b | 0x20));
+      EXPECT_EQ(WideCompareText(WideString(1, a), WideString(1, b)) == 0, same)
+          << static_cast<int>(a) << " " << static_cast<int>(b);
+    }
+  }
 }
 
 }  // namespace
