@@ -311,6 +311,52 @@ struct TCharState {
   friend bool operator==(const TCharState&, const TCharState&) = default;
 };
 
+// The words that set a character format alike wherever text is read.
+void ApplyCharWord(TKey Key, bool HasParam, int32_t Param, TCharState& Ch) {
+  const bool on = !HasParam || Param != 0;
+  auto flag = [&](uint16_t f) { Ch.Flags = on ? (Ch.Flags | f) : (Ch.Flags & ~f); };
+  switch (Key) {
+    case TKey::Fs:
+      if (HasParam) Ch.Size = std::clamp(Param, 1, 3276);
+      break;
+    case TKey::Cf:
+      if (HasParam) Ch.Color = Param;
+      break;
+    case TKey::B:
+      flag(TWordCharFormat::Bold);
+      break;
+    case TKey::I:
+      flag(TWordCharFormat::Italic);
+      break;
+    case TKey::Ul:
+      flag(TWordCharFormat::Underline);
+      break;
+    case TKey::UlNone:
+      Ch.Flags &= ~TWordCharFormat::Underline;
+      break;
+    case TKey::Strike:
+      flag(TWordCharFormat::Strike);
+      break;
+    case TKey::SCaps:
+      flag(TWordCharFormat::SmallCaps);
+      break;
+    case TKey::Super:
+      Ch.Flags = (Ch.Flags & ~TWordCharFormat::Subscript) | TWordCharFormat::Superscript;
+      break;
+    case TKey::Sub:
+      Ch.Flags = (Ch.Flags & ~TWordCharFormat::Superscript) | TWordCharFormat::Subscript;
+      break;
+    case TKey::NoSuperSub:
+      Ch.Flags &= ~(TWordCharFormat::Superscript | TWordCharFormat::Subscript);
+      break;
+    case TKey::V:
+      flag(TWordCharFormat::Hidden);
+      break;
+    default:
+      break;
+  }
+}
+
 struct TGroup {
   TDest Dest = TDest::Body;
   TCollect Collects = TCollect::None;
@@ -995,7 +1041,6 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
   if (g.Dest == TDest::Skip) return;
 
   TCharState& ch = g.Char;
-  auto flag = [&](uint16_t f) { ch.Flags = on ? (ch.Flags | f) : (ch.Flags & ~f); };
   switch (key) {
     case TKey::Sect:
       if (FMode == TWordRtfMode::Document && g.Dest == TDest::Body &&
@@ -1115,40 +1160,18 @@ void TReader::Word(std::string_view name, bool hasParam, int32_t param) {
       }
       break;
     case TKey::Fs:
-      if (hasParam) ch.Size = std::clamp(param, 1, 3276);
-      break;
     case TKey::Cf:
-      if (hasParam) ch.Color = param;
-      break;
     case TKey::B:
-      flag(TWordCharFormat::Bold);
-      break;
     case TKey::I:
-      flag(TWordCharFormat::Italic);
-      break;
     case TKey::Ul:
-      flag(TWordCharFormat::Underline);
-      break;
     case TKey::UlNone:
-      ch.Flags &= ~TWordCharFormat::Underline;
-      break;
     case TKey::Strike:
-      flag(TWordCharFormat::Strike);
-      break;
     case TKey::SCaps:
-      flag(TWordCharFormat::SmallCaps);
-      break;
     case TKey::Super:
-      ch.Flags = (ch.Flags & ~TWordCharFormat::Subscript) | TWordCharFormat::Superscript;
-      break;
     case TKey::Sub:
-      ch.Flags = (ch.Flags & ~TWordCharFormat::Superscript) | TWordCharFormat::Subscript;
-      break;
     case TKey::NoSuperSub:
-      ch.Flags &= ~(TWordCharFormat::Superscript | TWordCharFormat::Subscript);
-      break;
     case TKey::V:
-      flag(TWordCharFormat::Hidden);
+      ApplyCharWord(key, hasParam, param, ch);
       break;
     case TKey::Pard:
       EditPara(g) = TWordParaFormat{};
@@ -1422,10 +1445,9 @@ bool TReader::RunGroup() {
     if (pos + 1 >= FIn.size() || !IsLetter(FIn[pos + 1])) return false;
     ++pos;
     const auto [name, hasParam, param] = ReadControlWord(FIn, pos);
-    const bool on = !hasParam || param != 0;
-    auto flag = [&](uint16_t f) { ch.Flags = on ? (ch.Flags | f) : (ch.Flags & ~f); };
+    const TKey key = KeyOf(name);
     // As Word does these in a text destination.
-    switch (KeyOf(name)) {
+    switch (key) {
       case TKey::Plain:
         ch = TCharState{};
         break;
@@ -1433,40 +1455,18 @@ bool TReader::RunGroup() {
         if (hasParam) ch.Font = param;
         break;
       case TKey::Fs:
-        if (hasParam) ch.Size = std::clamp(param, 1, 3276);
-        break;
       case TKey::Cf:
-        if (hasParam) ch.Color = param;
-        break;
       case TKey::B:
-        flag(TWordCharFormat::Bold);
-        break;
       case TKey::I:
-        flag(TWordCharFormat::Italic);
-        break;
       case TKey::Ul:
-        flag(TWordCharFormat::Underline);
-        break;
       case TKey::UlNone:
-        ch.Flags &= ~TWordCharFormat::Underline;
-        break;
       case TKey::Strike:
-        flag(TWordCharFormat::Strike);
-        break;
       case TKey::SCaps:
-        flag(TWordCharFormat::SmallCaps);
-        break;
       case TKey::Super:
-        ch.Flags = (ch.Flags & ~TWordCharFormat::Subscript) | TWordCharFormat::Superscript;
-        break;
       case TKey::Sub:
-        ch.Flags = (ch.Flags & ~TWordCharFormat::Superscript) | TWordCharFormat::Subscript;
-        break;
       case TKey::NoSuperSub:
-        ch.Flags &= ~(TWordCharFormat::Superscript | TWordCharFormat::Subscript);
-        break;
       case TKey::V:
-        flag(TWordCharFormat::Hidden);
+        ApplyCharWord(key, hasParam, param, ch);
         break;
       default:
         return false;  // anything else is read word by word
