@@ -311,8 +311,8 @@ struct TCharState {
   friend bool operator==(const TCharState&, const TCharState&) = default;
 };
 
-// The words that set a character format alike wherever text is read.
-void ApplyCharWord(TKey Key, bool HasParam, int32_t Param, TCharState& Ch) {
+// The words that set a character format alike wherever text is read; false for any other word.
+bool ApplyCharWord(TKey Key, bool HasParam, int32_t Param, TCharState& Ch) {
   const bool on = !HasParam || Param != 0;
   auto flag = [&](uint16_t f) { Ch.Flags = on ? (Ch.Flags | f) : (Ch.Flags & ~f); };
   switch (Key) {
@@ -353,8 +353,9 @@ void ApplyCharWord(TKey Key, bool HasParam, int32_t Param, TCharState& Ch) {
       flag(TWordCharFormat::Hidden);
       break;
     default:
-      break;
+      return false;
   }
+  return true;
 }
 
 struct TGroup {
@@ -1454,22 +1455,10 @@ bool TReader::RunGroup() {
       case TKey::F:
         if (hasParam) ch.Font = param;
         break;
-      case TKey::Fs:
-      case TKey::Cf:
-      case TKey::B:
-      case TKey::I:
-      case TKey::Ul:
-      case TKey::UlNone:
-      case TKey::Strike:
-      case TKey::SCaps:
-      case TKey::Super:
-      case TKey::Sub:
-      case TKey::NoSuperSub:
-      case TKey::V:
-        ApplyCharWord(key, hasParam, param, ch);
-        break;
       default:
-        return false;  // anything else is read word by word
+        // Anything but a character format is read word by word.
+        if (!ApplyCharWord(key, hasParam, param, ch)) return false;
+        break;
     }
   }
   if (pos > wordsStart && FIn[pos - 1] == ' ' && wordsStart == FPos + 1) {
