@@ -60,72 +60,8 @@ std::unique_ptr<TFontCharsetTable> TFontCharsetTable::CreateDefault() {
   return table;
 }
 
-namespace {
-
-// Units from the space to the tilde.
-bool IsPrintableAscii(WideStringView S) noexcept {
-  return std::all_of(S.begin(), S.end(), [](WideChar c) { return c >= 0x20 && c <= 0x7E; });
-}
-
-// Whether the text holds a CJK unified ideograph (U+4E00 to U+9FFF).
-bool HasIdeograph(WideStringView S) noexcept {
-  return std::any_of(S.begin(), S.end(), [](WideChar c) { return c >= 0x4E00 && c <= 0x9FFF; });
-}
-
-bool SameAsciiText(WideStringView A, WideStringView B) noexcept {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i) {
-    WideChar a = A[i];
-    WideChar b = B[i];
-    if (a >= u'a' && a <= u'z') a = static_cast<WideChar>(a - 32);
-    if (b >= u'a' && b <= u'z') b = static_cast<WideChar>(b - 32);
-    if (a != b) return false;
-  }
-  return true;
-}
-
-// A face as the lines are searched for it: the collation that compares names, which tells
-// letter case apart only at its last level, answers for two names of printable ASCII what
-// folding "a" to "z" answers (every such character has a weight of its own at the first level),
-// and never takes a name of printable ASCII for one that holds an ideograph (whose first-level
-// weights no ASCII character has). Only the other pairs go to the collation.
-class TFaceQuery {
- public:
-  explicit TFaceQuery(WideStringView Face)
-      : FFace(Face), FAscii(IsPrintableAscii(Face)), FIdeograph(!FAscii && HasIdeograph(Face)) {}
-
-  bool Matches(WideStringView Name) const {
-    if (Name == FFace) return true;
-    const bool ascii = IsPrintableAscii(Name);
-    if (FAscii && ascii) return SameAsciiText(FFace, Name);
-    if ((FAscii && HasIdeograph(Name)) || (ascii && FIdeograph)) return false;
-    return WideSameText(FFace, Name);
-  }
-
- private:
-  WideStringView FFace;
-  bool FAscii;
-  bool FIdeograph;
-};
-
-}  // namespace
-
 std::optional<int32_t> TFontCharsetTable::CharsetOf(WideStringView Face) {
-  int32_t index = -1;
-  if (FLines.CaseSensitive()) {
-    index = FLines.IndexOfName(Face);
-  } else {
-    // The list's own search (IndexOfName) answers the same, with the collation for every line.
-    const TFaceQuery query(Face);
-    for (int32_t i = 0; i < FLines.Count(); ++i) {
-      const WideStringView line = FLines.Strings(i);
-      const size_t sep = line.find(u'=');
-      if (sep != WideStringView::npos && query.Matches(line.substr(0, sep))) {
-        index = i;
-        break;
-      }
-    }
-  }
+  const int32_t index = FLines.IndexOfName(Face);
   int32_t charset = 0;
   if (index < 0 || !TryStrToInt(FLines.ValueViewFromIndex(index), charset)) return std::nullopt;
   return charset;

@@ -51,29 +51,6 @@ TQZTranslatedFieldsMap::TQZTranslatedFieldsMap() {
   FFieldMaps.SetText(text);
 }
 
-namespace {
-
-bool IsPrintableAscii(WideStringView S) noexcept {
-  return std::all_of(S.begin(), S.end(), [](WideChar c) { return c >= 0x20 && c <= 0x7E; });
-}
-
-// Field names as the locale compares them ignoring case. Between two texts of printable ASCII
-// that comparison differs from the ASCII letter case alone in nothing, so field names (all of
-// that kind) are compared without the collator; any other text goes through it.
-bool SameFieldName(WideStringView A, WideStringView B) {
-  if (!IsPrintableAscii(A) || !IsPrintableAscii(B)) return WideSameText(A, B);
-  if (A.size() != B.size()) return false;
-  const auto upper = [](WideChar c) {
-    return c >= u'a' && c <= u'z' ? static_cast<WideChar>(c - 32) : c;
-  };
-  for (size_t i = 0; i < A.size(); ++i) {
-    if (upper(A[i]) != upper(B[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 WideString TQZTranslatedFieldsMap::GetTranslatedField(WideStringView AFieldName) const {
   return WideString(TranslatedFieldView(AFieldName));
 }
@@ -83,7 +60,7 @@ WideStringView TQZTranslatedFieldsMap::TranslatedFieldView(WideStringView AField
     const WideStringView line = FFieldMaps.Strings(i);
     const size_t eq = line.find(u'=');
     if (eq == WideStringView::npos) continue;
-    if (SameFieldName(line.substr(0, eq), AFieldName)) return line.substr(eq + 1);
+    if (WideSameText(line.substr(0, eq), AFieldName)) return line.substr(eq + 1);
   }
   return {};
 }

@@ -120,7 +120,31 @@ int WideCompareText(WideStringView S1, WideStringView S2) {
   return CaseInsensitiveCollator().Compare(S1, S2);
 }
 
-bool WideSameText(WideStringView S1, WideStringView S2) { return WideCompareText(S1, S2) == 0; }
+bool IsPrintableAscii(WideStringView S) noexcept {
+  return std::all_of(S.begin(), S.end(), [](WideChar c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+bool SameFoldedAscii(WideStringView S1, WideStringView S2) noexcept {
+  constexpr auto fold = [](WideChar c) {
+    return c >= u'a' && c <= u'z' ? static_cast<WideChar>(c - 32) : c;
+  };
+  return S1.size() == S2.size() &&
+         std::equal(S1.begin(), S1.end(), S2.begin(),
+                    [&](WideChar a, WideChar b) { return fold(a) == fold(b); });
+}
+
+bool HoldsIdeograph(WideStringView S) noexcept {
+  return std::any_of(S.begin(), S.end(), [](WideChar c) { return c >= 0x4E00 && c <= 0x9FFF; });
+}
+
+bool WideSameText(WideStringView S1, WideStringView S2) {
+  if (S1 == S2) return true;
+  const bool ascii1 = IsPrintableAscii(S1);
+  const bool ascii2 = IsPrintableAscii(S2);
+  if (ascii1 && ascii2) return SameFoldedAscii(S1, S2);
+  if ((ascii1 && HoldsIdeograph(S2)) || (ascii2 && HoldsIdeograph(S1))) return false;
+  return WideCompareText(S1, S2) == 0;
+}
 
 // Keys of the detail lists and the hash maps are mostly ASCII, and every lookup maps its key:
 // ASCII text maps by the ASCII table, where the root locale's mapping agrees with it, without

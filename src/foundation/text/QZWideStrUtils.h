@@ -30,7 +30,19 @@ int WideStrLIComp(const WideChar* S1, const WideChar* S2, size_t MaxLen) noexcep
 // but not accents.
 int WideCompareStr(WideStringView S1, WideStringView S2);
 int WideCompareText(WideStringView S1, WideStringView S2);
+// WideCompareText(S1, S2) == 0, answered without the collation for the pairs below.
 bool WideSameText(WideStringView S1, WideStringView S2);
+
+// Printable ASCII (space to tilde): in the root collation every such unit has a primary weight
+// of its own, the two cases of a letter differing only at the third level, and no two of them
+// contract. Two such texts compare equal without regard to case exactly when they are equal
+// with a..z folded (SameFoldedAscii). Control characters are ignorable to the collation and are
+// left to it.
+bool IsPrintableAscii(WideStringView S) noexcept;
+bool SameFoldedAscii(WideStringView S1, WideStringView S2) noexcept;
+// A CJK unified ideograph (U+4E00 to U+9FFF) carries a primary weight that no ASCII unit has: a
+// text holding one never compares equal to a printable ASCII text.
+bool HoldsIdeograph(WideStringView S) noexcept;
 
 // Full Unicode case conversion of the root locale (the length may change: U+00DF gives "SS").
 WideString WideUpperCase(WideStringView S);

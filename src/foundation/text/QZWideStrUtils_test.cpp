@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "foundation/encoding/QZXIconv.h"
+
 namespace qz {
 namespace {
 
@@ -45,6 +49,24 @@ TEST(WideStrUtilsTest, LocaleComparisonIgnoresCaseNotAccents) {
   const WideString a(u"a\u0001", 2);
   EXPECT_NE(WideCompareStr(a, u"a"), 0);
   EXPECT_EQ(WideCompareStr(a, u"a"), -WideCompareStr(u"a", a));
+}
+
+// WideSameText answers some pairs without the collation; every answer must be the collation's.
+TEST(WideStrUtilsTest, SameTextAnswersAsTheCollation) {
+  std::vector<WideString> texts = {
+      u"",           u"Arial",      u"ARIAL", u"arial ",      u"ari\u00ADal",  u"\uFF21rial",
+      u"ar\u0131al", u"AR\u0130AL", u"Times", u"Times\u0301", u"\u5B8B\u4F53", u"\u5B8B\u4F53 ",
+      u"a-b",        u"ab",         u"a_b",   u"Tahoma\t",    u"Tahoma",       u"_Author",
+      u"_AUTHOR",    u"author"};
+  texts.push_back(WideString(u"Ari\u0001al"));
+  // Every pair of printable ASCII units: the rule the shortcut rests on.
+  for (WideChar c = 0x20; c <= 0x7E; ++c) texts.push_back(WideString(1, c));
+  for (const WideString& a : texts) {
+    for (const WideString& b : texts) {
+      EXPECT_EQ(WideSameText(a, b), WideCompareText(a, b) == 0)
+          << WideToUTF8(a) << " / " << WideToUTF8(b);
+    }
+  }
 }
 
 TEST(WideStrUtilsTest, CaseConversionIsFullUnicode) {

@@ -18,30 +18,6 @@ namespace {
 
 constexpr WideChar kNameValueSeparator = u'=';
 
-// Printable ASCII (space to tilde): in the root collation every such unit has a primary weight
-// of its own, the two cases of a letter differing only at the third level, and no two of them
-// contract. Two such texts compare equal without regard to case exactly when they are equal
-// with a..z folded. Control characters are ignorable to the collation and are left to it.
-bool IsPrintableAscii(WideStringView S) noexcept {
-  return std::all_of(S.begin(), S.end(), [](WideChar c) { return c >= 0x20 && c <= 0x7E; });
-}
-
-constexpr WideChar FoldLower(WideChar c) noexcept {
-  return c >= u'a' && c <= u'z' ? static_cast<WideChar>(c - 32) : c;
-}
-
-bool SameFoldedAscii(WideStringView S1, WideStringView S2) noexcept {
-  return S1.size() == S2.size() &&
-         std::equal(S1.begin(), S1.end(), S2.begin(),
-                    [](WideChar a, WideChar b) { return FoldLower(a) == FoldLower(b); });
-}
-
-// A CJK unified ideograph carries a primary weight that no ASCII unit has: a text holding one
-// never compares equal to a printable ASCII text (the faces of a font table, say).
-bool HoldsIdeograph(WideStringView S) noexcept {
-  return std::any_of(S.begin(), S.end(), [](WideChar c) { return c >= 0x4E00 && c <= 0x9FFF; });
-}
-
 }  // namespace
 
 TWideStringList::~TWideStringList() {
