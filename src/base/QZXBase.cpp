@@ -12,6 +12,8 @@ namespace qz {
 namespace {
 
 std::atomic<TRaiseNotifier> gRaiseNotifier{nullptr};
+// The TUnreportedRaises alive on this thread.
+thread_local int tUnreported = 0;
 std::atomic<TTranslator> gTranslator{nullptr};
 
 // UTF-8 of each code unit on its own; only for what(), which is diagnostic text.
@@ -38,7 +40,7 @@ void NotifyRaise(const Exception& e, const char* className) {
   // stops before it can recurse without end.
   thread_local int depth = 0;
   TRaiseNotifier notifier = gRaiseNotifier.load();
-  if (notifier == nullptr || depth > 2) return;
+  if (notifier == nullptr || depth > 2 || tUnreported > 0) return;
   ++depth;
   try {
     notifier(e, className);
@@ -66,6 +68,9 @@ void Exception::SetMessage(WideString message) {
 }
 
 void SetRaiseNotifier(TRaiseNotifier notifier) noexcept { gRaiseNotifier.store(notifier); }
+
+TUnreportedRaises::TUnreportedRaises() noexcept { ++tUnreported; }
+TUnreportedRaises::~TUnreportedRaises() { --tUnreported; }
 TRaiseNotifier GetRaiseNotifier() noexcept { return gRaiseNotifier.load(); }
 
 EAbort::EAbort() : EAbort(u"Operation aborted") {}

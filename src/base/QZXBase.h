@@ -57,6 +57,17 @@ using TRaiseNotifier = void (*)(const Exception& e, const char* className);
 void SetRaiseNotifier(TRaiseNotifier notifier) noexcept;
 TRaiseNotifier GetRaiseNotifier() noexcept;
 
+// While one lives, raises on its thread do not reach the notifier: for work done ahead on the
+// chance that it is wanted, whose faults are met again, and reported once, where the work is
+// done for real.
+class TUnreportedRaises {
+ public:
+  TUnreportedRaises() noexcept;
+  ~TUnreportedRaises();
+  TUnreportedRaises(const TUnreportedRaises&) = delete;
+  TUnreportedRaises& operator=(const TUnreportedRaises&) = delete;
+};
+
 // Declares an exception class Name derived from Base, in one line.
 #define QZ_DECLARE_EXCEPTION(Name, Base)                                                   \
   class Name : public Base {                                                               \

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <limits>
 #include <string>
 #include <vector>
@@ -132,6 +134,27 @@ TEST(ExceptionTest, NotifierHearsEveryRaiseButAborts) {
   EXPECT_THROW(throw ECancelled(u"x"), EAbort);
   SetRaiseNotifier(nullptr);
   EXPECT_EQ(RaiseLog::Names, std::vector<std::string>{"EConvertError"});
+}
+
+// Raises on a thread with unreported raises are not heard; those of other threads are.
+QZ_DECLARE_EXCEPTION(EBeside, Exception);
+QZ_DECLARE_EXCEPTION(EForReal, Exception);
+
+TEST(ExceptionTest, UnreportedRaisesAreThoseOfTheirOwnThread) {
+  RaiseLog::Names.clear();
+  SetRaiseNotifier(&RaiseLog::Notify);
+  {
+    const TUnreportedRaises unreported;
+    EXPECT_THROW(throw EConvertError(u"ahead"), EConvertError);
+    std::thread([] { EXPECT_THROW(throw EBeside(u"beside"), EBeside); }).join();
+    {
+      const TUnreportedRaises nested;
+    }
+    EXPECT_THROW(throw EConvertError(u"still ahead"), EConvertError);
+  }
+  EXPECT_THROW(throw EForReal(u"for real"), EForReal);
+  SetRaiseNotifier(nullptr);
+  EXPECT_EQ(RaiseLog::Names, (std::vector<std::string>{"EBeside", "EForReal"}));
 }
 
 TEST(ExceptionTest, InternalErrorMessages) {

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "base/QZBuildProfile.h"
-#include "base/QZProcessObject.h"
 #include "foundation/text/HashMaps_Impl.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "foundation/text/QZXUnicode.h"
@@ -225,11 +224,10 @@ bool TNameParser::Execute(WideStringView Value, bool ForceSurnameFirst) {
   return true;
 }
 
-namespace {
-constinit TProcessObject<TNameParser> gNameParser;
-}  // namespace
-
-TNameParser& GetNameParser() { return gNameParser.Get(); }
+TNameParser& GetNameParser() {
+  thread_local TNameParser parser;
+  return parser;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TPersonName

@@ -94,7 +94,9 @@ class TNameParser {
   const TNameParticles* FParticles = nullptr;
 };
 
-// The parser that every TPersonName::Parse uses, created on first use.
+// The parser that every TPersonName::Parse on this thread uses, created on first use. It holds
+// only the room of the name being parsed, so each thread has its own: names are parsed on
+// several threads at once when a document's stored references are read.
 TNameParser& GetNameParser();
 
 class TPersonName : public TPersistent {

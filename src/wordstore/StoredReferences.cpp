@@ -1,6 +1,11 @@
 #include "wordstore/StoredReferences.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <thread>
+
+#include "base/QZScopeGuard.h"
 
 namespace qz::wordstore {
 
@@ -23,27 +28,204 @@ TGUID ReadUID(TXmlNode node) {
 }  // namespace
 
 void ReadStoredReferences(TXmlNode refsNode, const TPooledTest& pooled, TFmtReferences& read) {
-  if (!refsNode || refsNode.ElementType() != xeNormal || refsNode.Name() != "References") return;
-  constexpr int kItemParts = 10;  // ID, UID, ..., details, extra values
+  ReadStoredReferences(refsNode, pooled, read, nullptr);
+}
+
+namespace {
+
+constexpr int kItemParts = 10;  // ID, UID, ..., details, extra values
+
+// The first parts of an item, as many as there are up to kItemParts.
+int ItemParts(TXmlNode item, std::array<TXmlNode, kItemParts>& parts) {
+  int count = 0;
+  for (TXmlNode c = item.FirstElement(); c && count < kItemParts; c = c.NextElement()) {
+    parts[static_cast<size_t>(count++)] = c;
+  }
+  return count;
+}
+
+bool IsReferencesNode(TXmlNode node) {
+  return node && node.ElementType() == xeNormal && node.Name() == "References";
+}
+
+}  // namespace
+
+void ReadStoredReferences(TXmlNode refsNode, const TPooledTest& pooled, TFmtReferences& read,
+                          TStoredDataRead* ahead) {
+  if (!IsReferencesNode(refsNode)) return;
   for (TXmlNode child = refsNode.FirstElement(); child; child = child.NextElement()) {
-    TItemPtr<TReference> item = read.CreateItem();
+    // An item read whole ahead had all its parts and a UID that reads: the one read here.
+    TItemPtr<TReference> whole = ahead != nullptr ? ahead->Take(child) : nullptr;
     std::array<TXmlNode, kItemParts> parts;
-    int count = 0;
-    for (TXmlNode c = child.FirstElement(); c && count < kItemParts; c = c.NextElement()) {
-      parts[static_cast<size_t>(count++)] = c;
-    }
+    int count = kItemParts;
     TGUID uid{};
-    if (count == kItemParts) uid = ReadUID(parts[1]);
+    if (whole) {
+      uid = whole->UID();
+    } else {
+      count = ItemParts(child, parts);
+      if (count == kItemParts) uid = ReadUID(parts[1]);
+    }
+    TItemPtr<TReference> item;
     if (count == kItemParts && pooled(uid)) {
+      if (whole) ItemParts(child, parts);
+      item = read.CreateItem();
       item->SetUID(uid);
       for (TXmlNode e = parts[9].FirstElement(); e; e = e.NextElement()) {
         item->SetExtraValue(XmlNodeGetName(e), XmlNodeGetValue(e));
       }
+    } else if (whole) {
+      item = std::move(whole);
     } else {
+      item = read.CreateItem();
       item->LoadFromNode(child);
     }
     read.AddItem(item);
   }
+}
+
+// ----- TStoredDataRead -------------------------------------------------------------------------
+
+TStoredDataRead::TStoredDataRead() = default;
+TStoredDataRead::~TStoredDataRead() = default;
+
+TXmlNode TStoredDataRead::Root() const noexcept {
+  return FDocument ? FDocument->Root() : TXmlNode();
+}
+
+TItemPtr<TReference> TStoredDataRead::Take(TXmlNode item) {
+  for (size_t i = FNext; i < FItems.size(); ++i) {
+    if (FItems[i].Node != item) continue;
+    // What was passed over is not asked for again: the pool holds those references already.
+    for (size_t k = FNext; k < i; ++k) FItems[k].Item.reset();
+    FNext = i + 1;
+    return std::move(FItems[i].Item);
+  }
+  return nullptr;
+}
+
+void TStoredDataRead::Read(const WideString& text, std::string_view rootName,
+                           const std::function<TItemPtr<TReference>()>& make) {
+  FDocument = std::make_unique<TNativeXml>(TNativeXml::TEmpty{});
+  XmlLoadFromWideString(*FDocument, text);
+  const TXmlNode root = FDocument->Root();
+  // A text without the root of these citations holds none of their items.
+  if (!root || root.Name() != rootName) return;
+  for (TXmlNode group = root.FirstElement(); group; group = group.NextElement()) {
+    const TXmlNode refs = group.NodeByName("References");
+    if (!IsReferencesNode(refs)) continue;
+    for (TXmlNode child = refs.FirstElement(); child; child = child.NextElement()) {
+      std::array<TXmlNode, kItemParts> parts;
+      if (ItemParts(child, parts) != kItemParts) continue;
+      // An item that does not read is read again by the caller, who meets its fault there.
+      try {
+        TItemPtr<TReference> item = make();
+        item->LoadFromNode(child);
+        FItems.push_back({child, std::move(item)});
+      } catch (...) {
+      }
+    }
+  }
+}
+
+// ----- TStoredDataReadAhead --------------------------------------------------------------------
+
+int TStoredDataReadAhead::WorkersFor(size_t citations) noexcept {
+  // A citation's data take tens of microseconds to read: fewer than this many per thread would
+  // not pay for starting it.
+  constexpr size_t kCitationsPerWorker = 64;
+  constexpr unsigned kMostWorkers = 8;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(
+      std::clamp<size_t>(citations / kCitationsPerWorker, 1, std::min(cores, kMostWorkers)));
+}
+
+TStoredDataReadAhead::TStoredDataReadAhead(size_t count, std::string_view rootName,
+                                           TMakeItem make, int workers)
+    : FCount(count),
+      FRootName(rootName),
+      FMake(std::move(make)),
+      FSlots(std::make_unique<TSlot[]>(count)) {
+  for (int k = 1; k < workers; ++k) {
+    // A thread that does not start leaves its share to the others.
+    try {
+      FThreads.emplace_back([this] {
+        while (ReadNext()) {
+        }
+      });
+    } catch (...) {
+      break;
+    }
+  }
+}
+
+TStoredDataReadAhead::~TStoredDataReadAhead() {
+  FNext.store(FCount);
+  Close();
+  for (std::thread& thread : FThreads) thread.join();
+}
+
+void TStoredDataReadAhead::Add(const WideString* text) {
+  const size_t added = FAdded.load(std::memory_order_relaxed);
+  if (added >= FCount) return;
+  FSlots[added].Text = text;
+  FAdded.store(added + 1, std::memory_order_release);
+  FAdded.notify_all();
+}
+
+void TStoredDataReadAhead::Close() {
+  FAdded.store(FCount, std::memory_order_release);
+  FAdded.notify_all();
+}
+
+bool TStoredDataReadAhead::ReadNext() {
+  const size_t i = FNext.fetch_add(1, std::memory_order_relaxed);
+  if (i >= FCount) return false;
+  for (size_t added = FAdded.load(std::memory_order_acquire); added <= i;
+       added = FAdded.load(std::memory_order_acquire)) {
+    FAdded.wait(added, std::memory_order_acquire);
+  }
+  Read(i);
+  return true;
+}
+
+bool TStoredDataReadAhead::ReadNextAdded() {
+  size_t next = FNext.load(std::memory_order_relaxed);
+  while (next < FAdded.load(std::memory_order_acquire)) {
+    if (FNext.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
+      Read(next);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TStoredDataReadAhead::Read(size_t index) {
+  TSlot& slot = FSlots[index];
+  if (slot.Text != nullptr && !slot.Text->empty()) {
+    // A fault read ahead is met again, and reported, when the caller reads that text itself.
+    const TUnreportedRaises unreported;
+    try {
+      auto read = std::make_unique<TStoredDataRead>();
+      read->Read(*slot.Text, FRootName, FMake);
+      slot.Read = std::move(read);
+    } catch (...) {
+    }
+  }
+  slot.Done.store(true, std::memory_order_release);
+  slot.Done.notify_all();
+}
+
+std::unique_ptr<TStoredDataRead> TStoredDataReadAhead::Take(size_t index) {
+  if (index >= FCount) return nullptr;
+  // What was not handed over by now never will be.
+  if (index >= FAdded.load(std::memory_order_relaxed)) Close();
+  TSlot& slot = FSlots[index];
+  // Waiting, the caller reads the next texts handed over itself; once none is left, it waits
+  // for the one a worker is reading.
+  while (!slot.Done.load(std::memory_order_acquire)) {
+    if (!ReadNextAdded()) slot.Done.wait(false, std::memory_order_acquire);
+  }
+  return std::move(slot.Read);
 }
 
 }  // namespace qz::wordstore

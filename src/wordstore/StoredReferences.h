@@ -1,7 +1,13 @@
 // A citation's stored references, read the same way by both add-ins.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "formatter/QZFmtReferences.h"
 #include "foundation/xml/QZXXml.h"
@@ -17,5 +23,103 @@ using TPooledTest = std::function<bool(const TGUID&)>;
 // the rest of the item would be read and dropped. Items the short reading cannot take (too few
 // parts) go through the whole item reader, which refuses them as it always has.
 void ReadStoredReferences(TXmlNode refsNode, const TPooledTest& pooled, TFmtReferences& read);
+
+class TStoredDataRead;
+
+// The same, taking the items that ahead read whole (TStoredDataRead::Take) in place of reading
+// them again; ahead may be nullptr.
+void ReadStoredReferences(TXmlNode refsNode, const TPooledTest& pooled, TFmtReferences& read,
+                          TStoredDataRead* ahead);
+
+// One citation's stored data as read ahead: the document its text parses into, and each item
+// under a group's "References" node that a whole reading takes, read whole. Which of the items
+// are kept is decided later, in the citations' order, by the pool.
+class TStoredDataRead {
+ public:
+  TStoredDataRead();
+  ~TStoredDataRead();
+  TStoredDataRead(const TStoredDataRead&) = delete;
+  TStoredDataRead& operator=(const TStoredDataRead&) = delete;
+
+  // The document's root element; nil when the text held none.
+  TXmlNode Root() const noexcept;
+  // The item read whole from the "Item" node, which the caller takes over; nullptr when that
+  // node was not read ahead (or was taken already, or failed to read: the caller's own reading
+  // meets the fault again). The items are asked for in document order, and those passed over
+  // are let go.
+  TItemPtr<TReference> Take(TXmlNode item);
+
+ private:
+  friend class TStoredDataReadAhead;
+  struct TItemRead {
+    TXmlNode Node;
+    TItemPtr<TReference> Item;
+  };
+  // Parses text and, when its root element is rootName, reads its items whole with make. Text
+  // that does not parse raises, as the caller's own parsing would.
+  void Read(const WideString& text, std::string_view rootName,
+            const std::function<TItemPtr<TReference>()>& make);
+
+  std::unique_ptr<TNativeXml> FDocument;
+  std::vector<TItemRead> FItems;
+  size_t FNext = 0;
+};
+
+// The stored data of many citations read on worker threads while the caller reads the next
+// citations' data from the document and makes the citations in their order. Reading a reference
+// whole (its details, its names parsed and translated) is most of the work of making a
+// document's citations; the readings are independent of each other, and the caller only picks
+// what the pool keeps, so the outcome is the same as reading the texts one after the other. The
+// workers touch no word-processor object: they see only the texts handed to them, which must
+// stay unchanged until the read-ahead goes. A fault met ahead is not reported: the caller's own
+// reading meets it again.
+class TStoredDataReadAhead {
+ public:
+  using TMakeItem = std::function<TItemPtr<TReference>()>;
+
+  // How many threads would read the stored data of that many citations on this machine: 1
+  // (read on the caller's thread alone) when they are too few to be worth another thread.
+  static int WorkersFor(size_t citations) noexcept;
+
+  // Starts workers - 1 threads that read count texts in their order as they are handed over;
+  // the caller's thread reads too while it waits in Take. A text whose root element is not
+  // rootName (UTF-8) is parsed but its items are not read. make gives each item read a new
+  // reference of the class its reader would make, and is called on the workers.
+  TStoredDataReadAhead(size_t count, std::string_view rootName, TMakeItem make, int workers);
+  // Stops the workers after the texts they are reading; texts never handed over read as none.
+  ~TStoredDataReadAhead();
+  TStoredDataReadAhead(const TStoredDataReadAhead&) = delete;
+  TStoredDataReadAhead& operator=(const TStoredDataReadAhead&) = delete;
+
+  // Hands the next text over (nullptr: none); at most count of them.
+  void Add(const WideString* text);
+  // The reading of the index-th text, once it is done, which the caller takes over (and frees
+  // once its citation is made); nullptr for an empty text, one that does not parse, one taken
+  // already, or one not handed over.
+  std::unique_ptr<TStoredDataRead> Take(size_t index);
+
+ private:
+  struct TSlot {
+    const WideString* Text = nullptr;
+    std::unique_ptr<TStoredDataRead> Read;
+    std::atomic<bool> Done{false};
+  };
+  // A worker's step: reads the next text nobody reads yet, once it is handed over; false when
+  // none is left.
+  bool ReadNext();
+  // The caller's step: the same, only when that text is handed over already.
+  bool ReadNextAdded();
+  void Read(size_t index);
+  // No more texts: those not handed over count as none.
+  void Close();
+
+  const size_t FCount;
+  std::string FRootName;
+  TMakeItem FMake;
+  std::unique_ptr<TSlot[]> FSlots;
+  std::atomic<size_t> FNext{0};
+  std::atomic<size_t> FAdded{0};
+  std::vector<std::thread> FThreads;
+};
 
 }  // namespace qz::wordstore

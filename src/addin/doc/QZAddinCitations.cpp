@@ -1,6 +1,7 @@
 #include "addin/doc/QZAddinCitations.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "addin/doc/QZAddinDocs.h"
 #include "addin/doc/QZAddinFormatManagers.h"
@@ -12,10 +13,6 @@
 namespace qz::addin {
 
 namespace {
-
-TQZStyleFormat& CurrentFormat(const TStyleConfigFile& style) {
-  return style.DefaultLayer().Current();
-}
 
 bool MakesFootnotes(const TStyleConfigFile* style) {
   return style != nullptr && CurrentFormat(*style).GenFootnotes();
@@ -36,18 +33,28 @@ TCitation::TCitation(TCitationManager& manager, TQZOleField* field,
 
 TCitation::~TCitation() = default;
 
-void TCitation::LoadData() {
+void TCitation::LoadData() { LoadData({}); }
+
+void TCitation::LoadData(const TDataRead& read) {
   TGroupManager& groups = FManager.FormatMgr().GroupMgr();
   if (FGroups.Count() > 0) groups.DeleteCitation(*this);
   FGroups.Clear();
   ExtraInfosClear();
-  const WideString& data = FField->Data();
+  const WideString& data = read.Data != nullptr ? *read.Data : FField->Data();
   if (data.empty()) return;
   try {
-    TNativeXml doc{TNativeXml::TEmpty{}};
-    // The field's text is only read here: converted once, and parsed in place.
-    XmlLoadFromWideString(doc, data);
-    const TXmlNode root = doc.Root();
+    FReadAhead = read.Ahead;
+    auto forget = OnScopeExit([this] { FReadAhead = nullptr; });
+    std::unique_ptr<TNativeXml> parsed;
+    TXmlNode root;
+    if (read.Ahead != nullptr) {
+      root = read.Ahead->Root();
+    } else {
+      // The field's text is only read here: converted once, and parsed in place.
+      parsed = std::make_unique<TNativeXml>(TNativeXml::TEmpty{});
+      XmlLoadFromWideString(*parsed, data);
+      root = parsed->Root();
+    }
     if (root && UTF8ToWide(root.Name()) == RootName()) LoadFromNode(root);
   } catch (const Exception&) {
     // Document data are outside input: whatever does not read leaves a citation without
@@ -138,7 +145,7 @@ void TRefCitation::LoadGroupReferences(std::unique_ptr<TFmtRefGroup> group, TXml
   TFmtReferences read(true, false);
   const TAddinReferences& pool = formatMgr.AddinRefs();
   wordstore::ReadStoredReferences(
-      refsNode, [&pool](const TGUID& uid) { return pool.Contains(uid); }, read);
+      refsNode, [&pool](const TGUID& uid) { return pool.Contains(uid); }, read, ReadAhead());
   ExtraInfosAdd(read);
   const TFmtReferences& added = formatMgr.AddinRefs().Adopt(read);
   formatMgr.GroupMgr().AddRefsAndGroup(std::move(group), *this, added);
@@ -335,6 +342,72 @@ TCitation* TCitationManager::AddCitation(TQZOleField* field, std::unique_ptr<TQZ
   TCitation* citation = FCitations.back().get();
   citation->LoadData();
   return citation;
+}
+
+TCitation* TCitationManager::AddCitation(TQZOleField* field, const TCitation::TDataRead& read) {
+  FCitations.push_back(CreateCitation(field, nullptr));
+  TCitation* citation = FCitations.back().get();
+  citation->LoadData(read);
+  return citation;
+}
+
+namespace {
+
+// The stored data of a document's citation fields as read before their citations are made.
+struct TFieldDataReading {
+  // The reader makes the items its list's class makes (TRefCitation::LoadGroupReferences).
+  const TFmtReferences Factory{true, false};
+  std::unique_ptr<wordstore::TStoredDataReadAhead> Ahead;
+  std::vector<const WideString*> Texts;
+  std::exception_ptr Failure;
+};
+
+// Reads the data in the fields' order, as the citations would read them one by one, and reads
+// them ahead as they come when there are enough; the first read that fails ends the reading.
+void ReadCitationData(const TQZOleFields& fields, std::string_view root,
+                      TFieldDataReading& reading) {
+  const auto count = static_cast<size_t>(fields.Count());
+  if (const int workers = wordstore::TStoredDataReadAhead::WorkersFor(count); workers > 1) {
+    reading.Ahead = std::make_unique<wordstore::TStoredDataReadAhead>(
+        count, root, [factory = &reading.Factory] { return factory->CreateItem(); }, workers);
+  }
+  reading.Texts.reserve(count);
+  for (const auto& field : fields) {
+    try {
+      reading.Texts.push_back(&field->Data());
+    } catch (...) {
+      reading.Failure = std::current_exception();
+      break;
+    }
+    if (reading.Ahead) reading.Ahead->Add(reading.Texts.back());
+  }
+}
+
+}  // namespace
+
+void TCitationManager::AddCitations(const TQZOleFields& fields,
+                                    const std::function<void(TCitation&)>& added) {
+  const std::string_view root = StoredDataRoot();
+  if (root.empty() || fields.Count() < 2) {
+    for (const auto& field : fields) {
+      TCitation* citation = AddCitation(field.get());
+      if (added) added(*citation);
+    }
+    return;
+  }
+  TFieldDataReading reading;
+  ReadCitationData(fields, root, reading);
+  for (size_t i = 0; i < static_cast<size_t>(fields.Count()); ++i) {
+    TQZOleField* field = fields.Fields(static_cast<int32_t>(i));
+    if (i == reading.Texts.size()) {
+      FCitations.push_back(CreateCitation(field, nullptr));
+      std::rethrow_exception(reading.Failure);
+    }
+    const std::unique_ptr<wordstore::TStoredDataRead> read =
+        reading.Ahead ? reading.Ahead->Take(i) : nullptr;
+    TCitation* citation = AddCitation(field, {reading.Texts[i], read.get()});
+    if (added) added(*citation);
+  }
 }
 
 TCitation* TCitationManager::NewCitation() {

@@ -22,7 +22,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "addin/QZAddinClasses.h"
@@ -32,6 +34,10 @@
 #include "formatter/QZFmtReferences.h"
 #include "foundation/text/WideStrings.h"
 #include "model/QZStyleClasses.h"
+
+namespace qz::wordstore {
+class TStoredDataRead;
+}
 
 namespace qz::addin {
 
@@ -51,9 +57,18 @@ class TCitation : public TManagedFormatableElement, public TObject {
             std::unique_ptr<TQZOleField> owned = nullptr);
   ~TCitation() override;
 
+  // What was read of the field's data before the citation was made (TCitationManager::
+  // AddCitations): the text, and its reading when it was read ahead.
+  struct TDataRead {
+    const WideString* Data = nullptr;
+    wordstore::TStoredDataRead* Ahead = nullptr;
+  };
+
   // Clears the groups and the extra information, then reads Field's data: when not empty and
-  // its root is RootName, LoadFromNode. Data that do not parse leave no groups.
+  // its root is RootName, LoadFromNode. Data that do not parse leave no groups. With read, the
+  // field's data are not read again and what was read ahead is taken.
   void LoadData();
+  void LoadData(const TDataRead& read);
   // Only with at least one group: ExtraInfosRestore, then the XML of SaveToNode becomes the
   // field's data when the root received children. Without groups the stored data stay.
   void SaveData();
@@ -101,9 +116,12 @@ class TCitation : public TManagedFormatableElement, public TObject {
 
  protected:
   void SetOutputText(const WideString& value) { FOutputText = value; }
+  // While LoadData runs: what was read ahead of the data, if anything.
+  wordstore::TStoredDataRead* ReadAhead() const noexcept { return FReadAhead; }
 
  private:
   TCitationManager& FManager;
+  wordstore::TStoredDataRead* FReadAhead = nullptr;
   TQZOleField* FField;
   std::unique_ptr<TQZOleField> FOwnedField;
   std::unique_ptr<class TFootnote> FFootnote;
@@ -223,6 +241,11 @@ class TCitationManager : public TManagedFormatableManager {
 
   // CreateCitation, appended, LoadData.
   TCitation* AddCitation(TQZOleField* field, std::unique_ptr<TQZOleField> owned = nullptr);
+  // AddCitation for each field in order, then added on the citation. The stored data of all
+  // the fields are read from the document first, in their order, and in a large document read
+  // ahead on worker threads (StoredDataRoot) while the citations are made; the citations are the
+  // same. A read of the data that fails fails where that citation would have read.
+  void AddCitations(const TQZOleFields& fields, const std::function<void(TCitation&)>& added);
   // A new citation field at the selection and its citation; in footnote styles the field's
   // page number is read.
   TCitation* NewCitation();
@@ -265,7 +288,13 @@ class TCitationManager : public TManagedFormatableManager {
   auto begin() const noexcept { return FCitations.begin(); }
   auto end() const noexcept { return FCitations.end(); }
 
+ protected:
+  // The root element (UTF-8) of the stored data that AddCitations reads ahead; empty: none.
+  virtual std::string_view StoredDataRoot() const { return {}; }
+
  private:
+  TCitation* AddCitation(TQZOleField* field, const TCitation::TDataRead& read);
+
   TFormatManager& FFormatMgr;
   std::vector<std::unique_ptr<TCitation>> FCitations;
 };
@@ -290,6 +319,9 @@ class TRefCitationManager final : public TCitationManager {
   bool NeedFullFormat() override;
 
   TWideStringList& CitedRefUIDs() noexcept { return FCitedRefUIDs; }
+
+ protected:
+  std::string_view StoredDataRoot() const override { return "Citation"; }
 
  private:
   TWideStringList FCitedRefUIDs;

@@ -366,5 +366,97 @@ TEST_F(CitationsTest, FieldDataCitesReferenceFindsWhatTheWriterWrites) {
   EXPECT_FALSE(TQZDoc::FieldDataCitesReference(field, UID(1)));
 }
 
+// A large document's citations are made from their stored data read ahead: each citation gets
+// its own references in its groups, a reference cited again is pooled once as first read and
+// every citation keeps its own values for it, and the document formats in citation order.
+TEST_F(CitationsTest, ALargeDocumentsCitationsHoldWhatTheirDataHold) {
+  // Enough data for the reading to be spread over threads on a machine with more than one.
+  constexpr int kCitations = 240;
+  WideString markup;
+  std::vector<TGUID> uids;
+  for (int i = 0; i < kCitations; ++i) {
+    const WideString uid = u"{00000000-0000-4000-8000-" + WideString(12 - IntToStr(i).size(), u'0') +
+                           IntToStr(i) + u"}";
+    uids.push_back(WideStringToGUID(uid));
+    const int sample = i % 6;
+    WideString item = Refs({sample});
+    item.replace(item.find(kSampleUIDs[sample]), uid.size(), uid);
+    // Every tenth citation cites its reference's predecessor again, on its own page.
+    WideString again;
+    if (i % 10 == 9) {
+      again = Refs({(i - 1) % 6});
+      again.replace(again.find(kSampleUIDs[(i - 1) % 6]), uid.size(),
+                    GUIDToWideString(uids[static_cast<size_t>(i - 1)]));
+      again.replace(again.find(u"<Extra/>"), 8, u"<Extra><CitPages>p" + IntToStr(i) + u"</CitPages></Extra>");
+    }
+    const WideString id = GUIDToWideString(WideStringToGUID(uid.substr(0, 25) + u"ffff" + uid.substr(29)));
+    const auto group = [](const WideString& items) {
+      WideString text = items;
+      text.erase(0, text.find(u"<Item>"));
+      text.erase(text.rfind(u"</References>"));
+      return u"<Group><References>" + text + u"</References></Group>";
+    };
+    markup += u"Text {F| ADDIN QZ.Ref." + id + u"|(old)}. {V:QZ.Ref" + id + u"| ADDIN QZ.Ref." + id +
+              u"<Citation>" + group(item) + (again.empty() ? WideString() : group(again)) +
+              u"</Citation>}";
+  }
+  TQZDoc& doc = Open(markup + u"¶", u"Numbered");
+  doc.Enumerate(true);
+  // The next command reads them again while the model of the last goes.
+  Command(doc);
+  doc.Enumerate(true);
+  ASSERT_EQ(Refs_(doc).Count(), kCitations);
+  EXPECT_FALSE(doc.HasBrokenCitation());
+  EXPECT_EQ(doc.RefMgr().AddinRefs().Count(), kCitations);
+  for (int i = 0; i < kCitations; ++i) {
+    SCOPED_TRACE(i);
+    auto& citation = static_cast<TRefCitation&>(*Refs_(doc).Items(i));
+    ASSERT_EQ(citation.Groups().Count(), i % 10 == 9 ? 2 : 1);
+    const TFmtReference* ref = citation.Groups().Items(0)->References().GetItems(0);
+    EXPECT_EQ(ref->UID(), uids[static_cast<size_t>(i)]);
+    EXPECT_EQ(U8(ref->Title()), U8(Library.GetItems(i % 6)->Title()));
+    if (i % 10 == 9) {
+      const TFmtReference* earlier = citation.Groups().Items(1)->References().GetItems(0);
+      EXPECT_EQ(earlier, Refs_(doc).Items(i - 1)->Groups().Items(0)->References().GetItems(0));
+      ASSERT_EQ(citation.ExtraInfos().Count(), 2);
+      EXPECT_EQ(U8(citation.ExtraInfos().GetItem(1).Pages()), "p" + std::to_string(i));
+    }
+  }
+  doc.OleFormat();
+  const std::string citations = Citations(doc);
+  std::string expected;
+  for (int i = 0, number = 1; i < kCitations; ++i, ++number) {
+    expected += "[" + (i % 10 == 9 ? std::to_string(number - 1) + "," : "") +
+                std::to_string(number) + "]\n";
+  }
+  EXPECT_EQ(citations, expected);
+}
+
+// The stored data are read in the fields' order before the citations are made; a read that
+// fails ends the enumeration where that citation would have read it, with the citations before
+// it made and that one without groups, and the failing read is not tried again.
+TEST_F(CitationsTest, AFailingDataReadEndsTheEnumerationAtItsCitation) {
+  const WideString kept = u"{11111111-2222-3333-4444-555555555555}";
+  const WideString copied = u"{22222222-2222-3333-4444-555555555555}";
+  const auto stored = [this](const WideString& id, int sample) {
+    return u"{V:QZ.Ref" + id + u"| ADDIN QZ.Ref." + id + u"<Citation><Group>" +
+           Refs({sample}) + u"</Group></Citation>}";
+  };
+  // The second field's data are nowhere in this document: the other open documents are asked.
+  TQZDoc& doc = Open(u"A {F| ADDIN QZ.Ref." + kept + u"|(a)}, B {F| ADDIN QZ.Ref." + copied +
+                     u"|(b)}, C {F| ADDIN QZ.Ref.{33333333-2222-3333-4444-555555555555}|(c)}.¶" +
+                     stored(kept, 0) + stored(u"{33333333-2222-3333-4444-555555555555}", 1));
+  int asked = 0;
+  doc.OleDoc().SetOnRequireCrossDocFieldData([&asked](TQZOleDoc&, const WideString&) -> WideString {
+    ++asked;
+    throw qz::hosts::EOleException(u"The other document went away", static_cast<qz::hosts::HRESULT>(0x800706BA));
+  });
+  EXPECT_THROW(doc.Enumerate(true), qz::hosts::EOleException);
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(Refs_(doc).Count(), 2);
+  EXPECT_EQ(GroupsOf(*Refs_(doc).Items(0)), "0");
+  EXPECT_EQ(Refs_(doc).Items(1)->Groups().Count(), 0);
+}
+
 }  // namespace
 }  // namespace qz::addin::test

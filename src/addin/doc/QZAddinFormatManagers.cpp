@@ -16,10 +16,6 @@ namespace qz::addin {
 
 namespace {
 
-TQZStyleFormat& CurrentFormat(const TStyleConfigFile& style) {
-  return style.DefaultLayer().Current();
-}
-
 // Removes every field of the list from the document and empties the list.
 void DeleteFields(TQZOleFields& fields) {
   for (const auto& field : fields) field->DeleteWorker();
@@ -476,13 +472,16 @@ void TFormatManager::AfterEnumerate() {
   NewComputation();
   FCitationMgr->Clear();
   FGroupMgr->Clear();
+  // The last model goes before the reading ahead starts: freed while the workers allocate, it
+  // would hold them up.
   FAddinRefs.Clear();
   ActivateCorrespondingStyleLayerFormatType();
-  TQZOleFields& fields = FCitationMgr->GetFormatFields().CitationFields();
-  for (const auto& field : fields) {
-    TCitation* citation = FCitationMgr->AddCitation(field.get());
-    if (citation->Groups().Count() == 0) FOwner.SetHasBrokenCitation(true);
-  }
+  FCitationMgr->AddCitations(FCitationMgr->GetFormatFields().CitationFields(),
+                             [this](TCitation& citation) {
+                               if (citation.Groups().Count() == 0) {
+                                 FOwner.SetHasBrokenCitation(true);
+                               }
+                             });
 }
 
 void TFormatManager::DecideEnabled() {

@@ -39,6 +39,11 @@ namespace qz::addin {
 class TFormatManager;
 class TQZDoc;
 
+// The format of the style's default layer as it stands (the layer's current format type).
+inline TQZStyleFormat& CurrentFormat(const TStyleConfigFile& style) {
+  return style.DefaultLayer().Current();
+}
+
 // Every group of one kind in the document; a group's Index is its position here.
 class TGroupManager {
  public:
