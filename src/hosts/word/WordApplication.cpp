@@ -234,7 +234,7 @@ class TDocumentsObj final : public TAutoObject, public IWordDocuments {
   TRef<IWordDocument> Item(int32_t index) override {
     FApp->Enter(wm::kDocumentsItem);
     if (index < 1 || index > static_cast<int32_t>(FApp->Documents.size())) {
-      RaiseWordError(5941, u"The requested member of the collection does not exist.");
+      RaiseNoMember();
     }
     return FApp->Documents[index - 1];
   }
@@ -389,7 +389,7 @@ class TAppObj final : public TAutoObject,
     const auto it = std::find_if(bars.begin(), bars.end(),
                                  [&](const auto& bar) { return qz::SameText(bar->Name, name); });
     if (it == bars.end()) {
-      RaiseWordError(5941, u"The requested member of the collection does not exist.");
+      RaiseNoMember();
     }
     (*it)->Deleted = true;
     bars.erase(it);
@@ -499,7 +499,7 @@ class TPanesObj final : public TDocChild, public IWordPanes {
   TRef<IWordPane> Item(int32_t index) override {
     Enter(wm::kPanesItem);
     if (index < 1 || index > (FDoc->SplitSpecial != wdPaneNone ? 2 : 1)) {
-      RaiseWordError(5941, u"The requested member of the collection does not exist.");
+      RaiseNoMember();
     }
     return std::make_shared<TPaneObj>(FDoc, index);
   }

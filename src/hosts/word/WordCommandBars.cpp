@@ -8,10 +8,6 @@
 namespace qz::hosts::word {
 namespace {
 
-[[noreturn]] void RaiseNoMember() {
-  RaiseWordError(5941, u"The requested member of the collection does not exist.");
-}
-
 class TPictureObj final : public TAutoObject, public IPictureDisp {
  public:
   explicit TPictureObj(std::vector<uint8_t> bits)
@@ -246,7 +242,7 @@ class TButtonObj final : public TAutoObject,
 
   void Enter(WideStringView member) {
     FApp->Enter(member);
-    if (FButton->Deleted || FBar->Deleted) RaiseWordError(5825, u"Object has been deleted.");
+    if (FButton->Deleted || FBar->Deleted) RaiseDeleted();
   }
 
   std::shared_ptr<TAppState> FApp;
@@ -286,7 +282,7 @@ class TControlsObj final : public TAutoObject, public ICommandBarControls {
  private:
   void Enter(WideStringView member) {
     FApp->Enter(member);
-    if (FBar->Deleted) RaiseWordError(5825, u"Object has been deleted.");
+    if (FBar->Deleted) RaiseDeleted();
   }
   std::shared_ptr<TAppState> FApp;
   std::shared_ptr<TBarRec> FBar;
@@ -342,7 +338,7 @@ class TBarObj final : public TAutoObject, public ICommandBar {
  private:
   void Enter(WideStringView member) {
     FApp->Enter(member);
-    if (FBar->Deleted) RaiseWordError(5825, u"Object has been deleted.");
+    if (FBar->Deleted) RaiseDeleted();
   }
   std::shared_ptr<TAppState> FApp;
   std::shared_ptr<TBarRec> FBar;

@@ -13,6 +13,12 @@ void RaiseWordError(int number, WideStringView message) {
   throw EOleException(WideString(message), WordErrorCode(number));
 }
 
+void RaiseNoMember() {
+  RaiseWordError(5941, u"The requested member of the collection does not exist.");
+}
+
+void RaiseDeleted() { RaiseWordError(5825, u"Object has been deleted."); }
+
 namespace {
 
 constexpr int32_t kUnitsPerPage = 2500;
@@ -952,7 +958,7 @@ void TWordDocModel::DeleteVariable(int32_t index) {
 std::shared_ptr<TWordSectionRec> TWordDocModel::SectionRef(int32_t index) const {
   if (index >= 0 && index < static_cast<int32_t>(FSections.size())) return FSections[index];
   if (index == static_cast<int32_t>(FSections.size())) return FLastSection;
-  RaiseWordError(5941, u"The requested member of the collection does not exist.");
+  RaiseNoMember();
 }
 
 int32_t TWordDocModel::SectionIndex(const TWordSectionRec& section) const {

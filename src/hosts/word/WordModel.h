@@ -50,6 +50,10 @@ inline constexpr HRESULT WordErrorCode(int number) {
   return static_cast<HRESULT>(0x800A0000u | static_cast<uint32_t>(number));
 }
 [[noreturn]] void RaiseWordError(int number, qz::WideStringView message);
+// The two that collections and objects raise most: no member at that index or name, and an
+// object whose content is gone.
+[[noreturn]] void RaiseNoMember();
+[[noreturn]] void RaiseDeleted();
 
 // ----- formats --------------------------------------------------------------------------------
 

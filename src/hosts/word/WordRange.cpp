@@ -12,12 +12,6 @@ namespace qz::hosts::word {
 
 namespace {
 
-[[noreturn]] void RaiseNoMember() {
-  RaiseWordError(5941, u"The requested member of the collection does not exist.");
-}
-
-[[noreturn]] void RaiseDeleted() { RaiseWordError(5825, u"Object has been deleted."); }
-
 template <class T>
 const T& ItemAt(const std::vector<T>& list, int32_t index) {
   if (index < 1 || index > static_cast<int32_t>(list.size())) RaiseNoMember();

@@ -8,12 +8,6 @@ namespace qz::hosts::word {
 
 namespace {
 
-[[noreturn]] void RaiseNoMember() {
-  RaiseWordError(5941, u"The requested member of the collection does not exist.");
-}
-
-[[noreturn]] void RaiseDeleted() { RaiseWordError(5825, u"Object has been deleted."); }
-
 // ----- sections, headers and footers -------------------------------------------------------------
 
 class THeaderFooterObj final : public TDocChild, public IWordHeaderFooter {
