@@ -255,6 +255,27 @@ bool StartsHeadToken(WideStringView S, size_t Pos) {
   return false;
 }
 
+// The numbers a document's table entries take in the built document: a known entry keeps its
+// number, a new one the next after first (the same entry twice in one table takes one number),
+// an empty one -1 when empties are passed over. New entries are appended to added.
+std::vector<int32_t> NumberEntries(const std::vector<std::string>& entries,
+                                   const std::unordered_map<std::string, int32_t>& known,
+                                   int32_t first, bool passEmpty,
+                                   std::vector<std::string>& added) {
+  std::vector<int32_t> numbers(entries.size(), -1);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (passEmpty && entries[i].empty()) continue;
+    if (const auto found = known.find(entries[i]); found != known.end()) {
+      numbers[i] = found->second;
+      continue;
+    }
+    const auto again = std::find(added.begin(), added.end(), entries[i]);
+    numbers[i] = first + static_cast<int32_t>(again - added.begin());
+    if (again == added.end()) added.push_back(entries[i]);
+  }
+  return numbers;
+}
+
 }  // namespace
 
 void TRtfDocumentBuilder::AppendDocument(WideStringView Rtf) { TakeBody(Rtf, FBody); }
@@ -288,42 +309,8 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
   } else {
     doc = ParseHead(Rtf);
     // The numbers this document's entries get; new entries are kept only once the body is done.
-    fontMap.assign(doc.Fonts.size(), -1);
-    for (size_t i = 0; i < doc.Fonts.size(); ++i) {
-      if (doc.Fonts[i].empty()) continue;
-      const auto known = FFontNumbers.find(doc.Fonts[i]);
-      if (known != FFontNumbers.end()) {
-        fontMap[i] = known->second;
-        continue;
-      }
-      // The same entry twice in one table takes one number.
-      int32_t number = -1;
-      for (size_t k = 0; k < newFonts.size(); ++k) {
-        if (newFonts[k] == doc.Fonts[i]) number = FontCount() + static_cast<int32_t>(k);
-      }
-      if (number < 0) {
-        number = FontCount() + static_cast<int32_t>(newFonts.size());
-        newFonts.push_back(doc.Fonts[i]);
-      }
-      fontMap[i] = number;
-    }
-    colorMap.assign(doc.Colors.size(), -1);
-    for (size_t i = 0; i < doc.Colors.size(); ++i) {
-      const auto known = FColorNumbers.find(doc.Colors[i]);
-      if (known != FColorNumbers.end()) {
-        colorMap[i] = known->second;
-        continue;
-      }
-      int32_t number = -1;
-      for (size_t k = 0; k < newColors.size(); ++k) {
-        if (newColors[k] == doc.Colors[i]) number = ColorCount() + 1 + static_cast<int32_t>(k);
-      }
-      if (number < 0) {
-        number = ColorCount() + 1 + static_cast<int32_t>(newColors.size());
-        newColors.push_back(doc.Colors[i]);
-      }
-      colorMap[i] = number;
-    }
+    fontMap = NumberEntries(doc.Fonts, FFontNumbers, FontCount(), true, newFonts);
+    colorMap = NumberEntries(doc.Colors, FColorNumbers, ColorCount() + 1, false, newColors);
   }
   const std::vector<int32_t>& fontNumbers = sameHead ? FLastFontMap : fontMap;
   const std::vector<int32_t>& colorNumbers = sameHead ? FLastColorMap : colorMap;
