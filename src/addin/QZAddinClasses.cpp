@@ -135,6 +135,17 @@ void TAddinReferences::RemoveGroup(const TFmtRefGroup* group) {
   }
 }
 
+std::unique_ptr<TFmtReferences> TAddinReferences::TakeAll() {
+  FNewlyAddedRefs.Clear();
+  auto taken = std::make_unique<TFmtReferences>(true, false);
+  for (int32_t i = 0; i < Count(); ++i) {
+    TFmtReference* ref = FReferences.GetItems(i);
+    if (ref != nullptr && ref->RefCount() == 1) taken->AddItemPtr(ref);
+  }
+  Clear();
+  return taken;
+}
+
 void TAddinReferences::Clear() {
   FHashes.Clear();
   FNewlyAddedRefs.Clear();

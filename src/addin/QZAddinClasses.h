@@ -117,6 +117,9 @@ class TAddinReferences {
   void RemoveGroup(const TFmtRefGroup* group);
   // Empties the pool, its index and NewlyAddedRefs.
   void Clear();
+  // Clear, handing over the pooled references that nothing else holds, in a list that owns
+  // them, to be freed elsewhere; the others are let go here.
+  std::unique_ptr<TFmtReferences> TakeAll();
 
  private:
   TFmtReference* Find(const TGUID& uid) const;

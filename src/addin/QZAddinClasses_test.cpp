@@ -286,6 +286,27 @@ TEST(AddinReferencesTest, AReferenceThePoolLetsGoStaysWithTheGroupsThatHoldIt) {
   EXPECT_EQ(pool.NewlyAddedRefs().GetItems(1)->Title(), u"Title B");
 }
 
+// The pool lets go of everything; what only the pool held is handed over to be freed elsewhere
+// (another thread), what another list still holds stays alive there and is not handed over.
+TEST(AddinReferencesTest, TakeAllHandsOverOnlyWhatThePoolAloneHolds) {
+  TAddinReferences pool;
+  const auto refs = Cited({{'A', u""}, {'B', u""}, {'C', u""}});
+  pool.Adopt(*refs);
+  TFmtRefGroup group;
+  group.AddReference(pool.Items(1));
+  refs->Clear();
+
+  const std::unique_ptr<TFmtReferences> taken = pool.TakeAll();
+  EXPECT_EQ(pool.Count(), 0);
+  EXPECT_EQ(pool.NewlyAddedRefs().Count(), 0);
+  EXPECT_FALSE(pool.Contains(group.References().GetItems(0)->UID()));
+  EXPECT_EQ(Letters(*taken), "AC");
+  for (int32_t i = 0; i < taken->Count(); ++i) EXPECT_EQ(taken->GetItems(i)->RefCount(), 1);
+  ASSERT_EQ(group.References().Count(), 1);
+  EXPECT_EQ(group.References().GetItems(0)->Title(), u"Title B");
+  EXPECT_EQ(group.References().GetItems(0)->RefCount(), 1);
+}
+
 // ----- citation extra information ---------------------------------------------------------------
 
 TEST(CitationExtraInfoTest, CarriesTheFiveValuesToTheReferenceWithItsUID) {

@@ -67,7 +67,10 @@ void ReadStoredReferences(TXmlNode refsNode, const TPooledTest& pooled, TFmtRefe
     }
     TItemPtr<TReference> item;
     if (count == kItemParts && pooled(uid)) {
-      if (whole) ItemParts(child, parts);
+      if (whole) {
+        ItemParts(child, parts);
+        ahead->GiveBack(std::move(whole));
+      }
       item = read.CreateItem();
       item->SetUID(uid);
       for (TXmlNode e = parts[9].FirstElement(); e; e = e.NextElement()) {
@@ -95,12 +98,16 @@ TXmlNode TStoredDataRead::Root() const noexcept {
 TItemPtr<TReference> TStoredDataRead::Take(TXmlNode item) {
   for (size_t i = FNext; i < FItems.size(); ++i) {
     if (FItems[i].Node != item) continue;
-    // What was passed over is not asked for again: the pool holds those references already.
-    for (size_t k = FNext; k < i; ++k) FItems[k].Item.reset();
+    // What was passed over is not asked for again (the pool holds those references already):
+    // it goes with the reading.
     FNext = i + 1;
     return std::move(FItems[i].Item);
   }
   return nullptr;
+}
+
+void TStoredDataRead::GiveBack(TItemPtr<TReference> item) {
+  if (item) FGivenBack.push_back(std::move(item));
 }
 
 void TStoredDataRead::Read(const WideString& text, std::string_view rootName,
@@ -139,18 +146,21 @@ int TStoredDataReadAhead::WorkersFor(size_t citations) noexcept {
       std::clamp<size_t>(citations / kCitationsPerWorker, 1, std::min(cores, kMostWorkers)));
 }
 
-TStoredDataReadAhead::TStoredDataReadAhead(size_t count, std::string_view rootName,
-                                           TMakeItem make, int workers)
+TStoredDataReadAhead::TStoredDataReadAhead(size_t count, std::string_view rootName, TMakeItem make,
+                                           int workers, std::function<void()> alongside)
     : FCount(count),
       FRootName(rootName),
       FMake(std::move(make)),
-      FSlots(std::make_unique<TSlot[]>(count)) {
+      FSlots(std::make_unique<TSlot[]>(count)),
+      FAlongside(std::move(alongside)) {
   for (int k = 1; k < workers; ++k) {
     // A thread that does not start leaves its share to the others.
     try {
       FThreads.emplace_back([this] {
         while (ReadNext()) {
         }
+        DoAlongside();
+        FreeReturned();
       });
     } catch (...) {
       break;
@@ -161,7 +171,34 @@ TStoredDataReadAhead::TStoredDataReadAhead(size_t count, std::string_view rootNa
 TStoredDataReadAhead::~TStoredDataReadAhead() {
   FNext.store(FCount);
   Close();
+  FReturned.store(FCount, std::memory_order_release);
+  FReturned.notify_all();
   for (std::thread& thread : FThreads) thread.join();
+  DoAlongside();
+}
+
+void TStoredDataReadAhead::Return(size_t index, std::unique_ptr<TStoredDataRead> read) {
+  // Waking the worker costs a call into the system: it is woken for a batch of readings.
+  constexpr size_t kBatch = 32;
+  if (FThreads.empty() || index != FReturned.load(std::memory_order_relaxed)) return;
+  FSlots[index].Returned = std::move(read);
+  FReturned.store(index + 1, std::memory_order_release);
+  if ((index + 1) % kBatch == 0) FReturned.notify_all();
+}
+
+void TStoredDataReadAhead::FreeReturned() noexcept {
+  if (FFreeing.exchange(true, std::memory_order_relaxed)) return;
+  size_t freed = 0;
+  for (;;) {
+    const size_t returned = FReturned.load(std::memory_order_acquire);
+    for (; freed < returned; ++freed) FSlots[freed].Returned.reset();
+    if (returned >= FCount) return;
+    FReturned.wait(returned, std::memory_order_acquire);
+  }
+}
+
+void TStoredDataReadAhead::DoAlongside() noexcept {
+  if (FAlongside && !FAlongsideTaken.exchange(true, std::memory_order_acq_rel)) FAlongside();
 }
 
 void TStoredDataReadAhead::Add(const WideString* text) {

@@ -46,8 +46,10 @@ class TStoredDataRead {
   // The item read whole from the "Item" node, which the caller takes over; nullptr when that
   // node was not read ahead (or was taken already, or failed to read: the caller's own reading
   // meets the fault again). The items are asked for in document order, and those passed over
-  // are let go.
+  // go with the reading.
   TItemPtr<TReference> Take(TXmlNode item);
+  // An item taken and not kept (the pool holds its UID already): it goes with the reading.
+  void GiveBack(TItemPtr<TReference> item);
 
  private:
   friend class TStoredDataReadAhead;
@@ -63,6 +65,7 @@ class TStoredDataRead {
   std::unique_ptr<TNativeXml> FDocument;
   std::vector<TItemRead> FItems;
   size_t FNext = 0;
+  std::vector<TItemPtr<TReference>> FGivenBack;
 };
 
 // The stored data of many citations read on worker threads while the caller reads the next
@@ -84,8 +87,11 @@ class TStoredDataReadAhead {
   // Starts workers - 1 threads that read count texts in their order as they are handed over;
   // the caller's thread reads too while it waits in Take. A text whose root element is not
   // rootName (UTF-8) is parsed but its items are not read. make gives each item read a new
-  // reference of the class its reader would make, and is called on the workers.
-  TStoredDataReadAhead(size_t count, std::string_view rootName, TMakeItem make, int workers);
+  // reference of the class its reader would make, and is called on the workers. alongside, when
+  // given, is a job the first worker left without a text to read does (freeing what the caller
+  // let go, say); it must not throw. The destructor does it when no worker did.
+  TStoredDataReadAhead(size_t count, std::string_view rootName, TMakeItem make, int workers,
+                       std::function<void()> alongside = {});
   // Stops the workers after the texts they are reading; texts never handed over read as none.
   ~TStoredDataReadAhead();
   TStoredDataReadAhead(const TStoredDataReadAhead&) = delete;
@@ -97,12 +103,18 @@ class TStoredDataReadAhead {
   // once its citation is made); nullptr for an empty text, one that does not parse, one taken
   // already, or one not handed over.
   std::unique_ptr<TStoredDataRead> Take(size_t index);
+  // Hands the index-th reading back (nullptr too) once its citation is made, the readings in
+  // their order: a worker with nothing left to read frees it (freed on the caller's thread, it
+  // would go back to the allocator of the worker that made it, in contention with the workers).
+  // A reading handed back out of order, or without workers, is freed here.
+  void Return(size_t index, std::unique_ptr<TStoredDataRead> read);
 
  private:
   struct TSlot {
     const WideString* Text = nullptr;
     std::unique_ptr<TStoredDataRead> Read;
     std::atomic<bool> Done{false};
+    std::unique_ptr<TStoredDataRead> Returned;
   };
   // A worker's step: reads the next text nobody reads yet, once it is handed over; false when
   // none is left.
@@ -112,6 +124,11 @@ class TStoredDataReadAhead {
   void Read(size_t index);
   // No more texts: those not handed over count as none.
   void Close();
+  // The alongside job, unless it was done.
+  void DoAlongside() noexcept;
+  // Frees the readings handed back as they come, until every one is or the read-ahead goes; one
+  // worker does it.
+  void FreeReturned() noexcept;
 
   const size_t FCount;
   std::string FRootName;
@@ -119,6 +136,10 @@ class TStoredDataReadAhead {
   std::unique_ptr<TSlot[]> FSlots;
   std::atomic<size_t> FNext{0};
   std::atomic<size_t> FAdded{0};
+  std::function<void()> FAlongside;
+  std::atomic<bool> FAlongsideTaken{false};
+  std::atomic<size_t> FReturned{0};  // readings handed back, in order; FCount: no more
+  std::atomic<bool> FFreeing{false};
   std::vector<std::thread> FThreads;
 };
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "base/QZScopeGuard.h"
@@ -118,8 +120,12 @@ class StoredDataReadAheadTest : public testing::Test {
     std::vector<WideString> outcome;
     for (size_t i = 0; i < texts.size(); ++i) {
       WideString record;
+      std::unique_ptr<TStoredDataRead> taken = ahead != nullptr ? ahead->Take(i) : nullptr;
+      // The reading goes back once the citation is made, as the citations' maker hands it back.
+      auto handBack = OnScopeExit([&] {
+        if (ahead != nullptr) ahead->Return(i, std::move(taken));
+      });
       try {
-        const std::unique_ptr<TStoredDataRead> taken = ahead != nullptr ? ahead->Take(i) : nullptr;
         TStoredDataRead* read = taken.get();
         TNativeXml own{TNativeXml::TEmpty{}};
         TXmlNode root;
@@ -256,6 +262,66 @@ TEST_F(StoredDataReadAheadTest, TextsNotHandedOverReadAsNone) {
     EXPECT_EQ(ahead.Take(30), nullptr);
     ahead.Add(&texts[25]);
     EXPECT_EQ(ahead.Take(25), nullptr);
+  }
+}
+
+// A reference the workers read and the caller does not keep (made, given back, passed over)
+// and every reading handed back is freed by the time the read-ahead goes, by a worker when there
+// are workers, and the alongside job is done once, whoever does it.
+struct TCounted : TFmtReference {
+  TCounted() { ++Made; }
+  ~TCounted() override {
+    ++Freed;
+    if (std::this_thread::get_id() != Caller) ++FreedByWorkers;
+  }
+  static inline std::atomic<int> Made{0}, Freed{0}, FreedByWorkers{0};
+  static inline std::thread::id Caller;
+};
+
+TEST_F(StoredDataReadAheadTest, WhatTheCallerHandsBackAndTheAlongsideJobAreDoneOnce) {
+  TCounted::Caller = std::this_thread::get_id();
+  std::vector<WideString> texts;
+  for (int n = 0; n < 40; ++n) {
+    texts.push_back(Citation({{FullItem(n, u"A, B", u""), FullItem(n + 100, u"C, D", u"")}}));
+  }
+  for (int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    TCounted::Made = TCounted::Freed = TCounted::FreedByWorkers = 0;
+    std::atomic<int> alongside{0};
+    std::thread::id alongsideThread;
+    std::vector<TItemPtr<TReference>> kept;
+    {
+      TStoredDataReadAhead ahead(
+          texts.size(), "Citation", [] { return TItemPtr<TReference>(MakeItem<TCounted>()); },
+          workers,
+          [&] {
+            ++alongside;
+            alongsideThread = std::this_thread::get_id();
+          });
+      for (const WideString& text : texts) ahead.Add(&text);
+      for (size_t i = 0; i < texts.size(); ++i) {
+        std::unique_ptr<TStoredDataRead> read = ahead.Take(i);
+        ASSERT_NE(read, nullptr);
+        const TXmlNode refs = read->Root().FirstElement().NodeByName("References");
+        // The first item is kept, the second given back; in text 9 the first is passed over.
+        if (i != 9) kept.push_back(read->Take(refs.FirstElement()));
+        read->GiveBack(read->Take(refs.FirstElement().NextElement()));
+        // Text 20 goes back out of order: it is freed at once.
+        if (i != 19) ahead.Return(i == 20 ? 25 : i, std::move(read));
+      }
+      EXPECT_EQ(kept.size(), texts.size() - 1);
+    }
+    EXPECT_EQ(alongside, 1);
+    EXPECT_EQ(alongsideThread != TCounted::Caller, workers > 1);
+    EXPECT_EQ(TCounted::Made, 2 * static_cast<int>(texts.size()));
+    EXPECT_EQ(TCounted::Freed, TCounted::Made - static_cast<int>(kept.size()));
+    // Without workers everything is freed here; with them, what went back in order is freed by
+    // a worker: the items of texts 0 to 18 given back, and the one passed over in text 9 (text
+    // 19 never went back, 20 out of order, and so everything after it).
+    EXPECT_EQ(TCounted::FreedByWorkers, workers > 1 ? 20 : 0);
+    for (const auto& item : kept) EXPECT_EQ(item->Title().substr(0, 6), u"Title ");
+    kept.clear();
+    EXPECT_EQ(TCounted::Freed, TCounted::Made);
   }
 }
 

@@ -109,11 +109,18 @@ void TCitation::DoOutput() {
 // ----- TRefCitation -----------------------------------------------------------------------------
 
 bool TRefCitation::DoFormatText() {
-  ExtraInfosRestore();
   TFormatManager& formatMgr = Manager().FormatMgr();
-  if (!formatMgr.Enabled()) return false;
+  if (!formatMgr.Enabled()) {
+    ExtraInfosRestore();
+    return false;
+  }
+  // The pass gave the citation's references its values right before it wrote the citation:
+  // restoring them again here would cost a walk of every citation's references for nothing.
   TFmtPass& pass = formatMgr.PassFor(*this);
-  if (ListPosition() < 0 || ListPosition() >= pass.CitationCount()) return false;
+  if (ListPosition() < 0 || ListPosition() >= pass.CitationCount()) {
+    ExtraInfosRestore();
+    return false;
+  }
   return pass.CitationResult(ListPosition()).Formatted;
 }
 
@@ -364,12 +371,15 @@ struct TFieldDataReading {
 
 // Reads the data in the fields' order, as the citations would read them one by one, and reads
 // them ahead as they come when there are enough; the first read that fails ends the reading.
-void ReadCitationData(const TQZOleFields& fields, std::string_view root,
-                      TFieldDataReading& reading) {
+void ReadCitationData(const TQZOleFields& fields, std::string_view root, TFieldDataReading& reading,
+                      std::function<void()>& alongside) {
   const auto count = static_cast<size_t>(fields.Count());
   if (const int workers = wordstore::TStoredDataReadAhead::WorkersFor(count); workers > 1) {
     reading.Ahead = std::make_unique<wordstore::TStoredDataReadAhead>(
-        count, root, [factory = &reading.Factory] { return factory->CreateItem(); }, workers);
+        count, root, [factory = &reading.Factory] { return factory->CreateItem(); }, workers,
+        std::move(alongside));
+  } else if (alongside) {
+    alongside();
   }
   reading.Texts.reserve(count);
   for (const auto& field : fields) {
@@ -386,9 +396,11 @@ void ReadCitationData(const TQZOleFields& fields, std::string_view root,
 }  // namespace
 
 void TCitationManager::AddCitations(const TQZOleFields& fields,
-                                    const std::function<void(TCitation&)>& added) {
+                                    const std::function<void(TCitation&)>& added,
+                                    std::function<void()> alongside) {
   const std::string_view root = StoredDataRoot();
   if (root.empty() || fields.Count() < 2) {
+    if (alongside) alongside();
     for (const auto& field : fields) {
       TCitation* citation = AddCitation(field.get());
       if (added) added(*citation);
@@ -396,16 +408,17 @@ void TCitationManager::AddCitations(const TQZOleFields& fields,
     return;
   }
   TFieldDataReading reading;
-  ReadCitationData(fields, root, reading);
+  ReadCitationData(fields, root, reading, alongside);
   for (size_t i = 0; i < static_cast<size_t>(fields.Count()); ++i) {
     TQZOleField* field = fields.Fields(static_cast<int32_t>(i));
     if (i == reading.Texts.size()) {
       FCitations.push_back(CreateCitation(field, nullptr));
       std::rethrow_exception(reading.Failure);
     }
-    const std::unique_ptr<wordstore::TStoredDataRead> read =
+    std::unique_ptr<wordstore::TStoredDataRead> read =
         reading.Ahead ? reading.Ahead->Take(i) : nullptr;
     TCitation* citation = AddCitation(field, {reading.Texts[i], read.get()});
+    if (reading.Ahead) reading.Ahead->Return(i, std::move(read));
     if (added) added(*citation);
   }
 }

@@ -244,8 +244,11 @@ class TCitationManager : public TManagedFormatableManager {
   // AddCitation for each field in order, then added on the citation. The stored data of all
   // the fields are read from the document first, in their order, and in a large document read
   // ahead on worker threads (StoredDataRoot) while the citations are made; the citations are the
-  // same. A read of the data that fails fails where that citation would have read.
-  void AddCitations(const TQZOleFields& fields, const std::function<void(TCitation&)>& added);
+  // same. A read of the data that fails fails where that citation would have read. alongside,
+  // when given, is a job that must not throw (freeing the last model, say): a worker does it once
+  // the data are read ahead; without workers it is done first, here.
+  void AddCitations(const TQZOleFields& fields, const std::function<void(TCitation&)>& added,
+                    std::function<void()> alongside = {});
   // A new citation field at the selection and its citation; in footnote styles the field's
   // page number is read.
   TCitation* NewCitation();

@@ -472,16 +472,17 @@ void TFormatManager::AfterEnumerate() {
   NewComputation();
   FCitationMgr->Clear();
   FGroupMgr->Clear();
-  // The last model goes before the reading ahead starts: freed while the workers allocate, it
-  // would hold them up.
-  FAddinRefs.Clear();
+  // The last model's references are freed by a worker once the stored data are read ahead (or
+  // before the reading, without workers): freed on this thread they would cost the command
+  // their time, freed while the workers allocate they would hold them up.
+  std::shared_ptr<TFmtReferences> last = FAddinRefs.TakeAll();
   ActivateCorrespondingStyleLayerFormatType();
-  FCitationMgr->AddCitations(FCitationMgr->GetFormatFields().CitationFields(),
-                             [this](TCitation& citation) {
-                               if (citation.Groups().Count() == 0) {
-                                 FOwner.SetHasBrokenCitation(true);
-                               }
-                             });
+  FCitationMgr->AddCitations(
+      FCitationMgr->GetFormatFields().CitationFields(),
+      [this](TCitation& citation) {
+        if (citation.Groups().Count() == 0) FOwner.SetHasBrokenCitation(true);
+      },
+      [last = std::move(last)]() mutable { last.reset(); });
 }
 
 void TFormatManager::DecideEnabled() {

@@ -443,6 +443,13 @@ class TReader {
   // reading its words and its text and closing it would do, without the group's state made and
   // dropped. False, with nothing read, for any other group.
   bool RunGroup();
+  // Reads a bookmark's start or end, "{\\bkmkstart name}" or "{\\*\\bkmkend name}" with a name of
+  // printable ASCII, as the formatter writes one around every entry of a bibliography: what the
+  // group would leave behind, without its state and collector made and dropped. False, with
+  // nothing read, for any other group.
+  bool BookmarkGroup();
+  // Whether a group opening here, in a destination whose text is kept, may be read at once.
+  bool GroupReadAtOnce() const;
 
   // ----- text
   // Reads a run of printable ASCII text into a text destination at once, as Byte would unit by
@@ -668,7 +675,7 @@ TWordRtfContent TReader::Read() {
   while (FPos < FIn.size() && !FDone) {
     const char c = FIn[FPos];
     if (c == '{') {
-      if (RunGroup()) continue;
+      if (RunGroup() || BookmarkGroup()) continue;
       ++FPos;
       OpenGroup();
     } else if (c == '}') {
@@ -1420,17 +1427,56 @@ void TReader::Destination(std::string_view name) {
   }
 }
 
-bool TReader::RunGroup() {
+bool TReader::GroupReadAtOnce() const {
   // The group would be neither the document's own nor past the depth kept, and would open with
   // nothing waiting to be decoded, in a destination whose text is kept.
   if (FOverflow > 0 || FStack.size() < 2 || FStack.size() >= kMaxDepth || !FBytes.empty()) {
     return false;
   }
   const TGroup& parent = FStack.back();
-  if (!parent.Target || !(parent.Dest == TDest::Body || parent.Dest == TDest::FieldInst ||
-                          parent.Dest == TDest::FieldResult)) {
+  return parent.Target && (parent.Dest == TDest::Body || parent.Dest == TDest::FieldInst ||
+                           parent.Dest == TDest::FieldResult);
+}
+
+bool TReader::BookmarkGroup() {
+  if (!GroupReadAtOnce()) return false;
+  size_t pos = FPos + 1;
+  if (StartsWith(FIn.substr(pos), "\\*")) pos += 2;
+  bool start = false;
+  if (StartsWith(FIn.substr(pos), "\\bkmkstart ")) {
+    start = true;
+    pos += 11;
+  } else if (StartsWith(FIn.substr(pos), "\\bkmkend ")) {
+    pos += 9;
+  } else {
     return false;
   }
+  const size_t name = pos;
+  while (pos < FIn.size() && IsPlainByte(FIn[pos])) ++pos;
+  if (pos >= FIn.size() || FIn[pos] != '}') return false;
+  // Read: what the bookmark's group leaves behind when it closes.
+  FNeedTrail = false;
+  FSkipUnits = 0;
+  WideString text(FIn.begin() + static_cast<ptrdiff_t>(name),
+                  FIn.begin() + static_cast<ptrdiff_t>(pos));
+  TWordFragment* target = FStack.back().Target;
+  if (start) {
+    FBookmarks[qz::Trim(text)] = {target, static_cast<int32_t>(target->Cells.size())};
+  } else {
+    const auto it = FBookmarks.find(qz::Trim(text));
+    if (it != FBookmarks.end() && it->second.Target == target) {
+      target->Bookmarks.push_back(
+          {it->first, it->second.Start, static_cast<int32_t>(target->Cells.size())});
+      FBookmarks.erase(it);
+    }
+  }
+  FPos = pos + 1;
+  return true;
+}
+
+bool TReader::RunGroup() {
+  if (!GroupReadAtOnce()) return false;
+  const TGroup& parent = FStack.back();
   TCharState ch = parent.Char;
   size_t pos = FPos + 1;
   for (size_t k = 0; k < FWordsMemoCount; ++k) {

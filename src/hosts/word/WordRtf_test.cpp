@@ -340,12 +340,13 @@ std::string ReadAndDescribed(std::string_view rtf, TWordRtfMode mode) {
 }
 
 // A group of formatting words and plain text is read at once (the runs of a formatted
-// bibliography), and so is a run of plain text: either must read as it does group by group and
-// unit by unit, wherever it stands and whatever it holds.
+// bibliography), and so are a bookmark's start or end and a run of plain text: each must read as
+// it does group by group and unit by unit, wherever it stands and whatever it holds.
 TEST(WordRtf, RunGroupsReadAsGroupByGroup) {
   // Groups kept to the deepest, and one past it.
   auto nested = [](size_t depth) {
-    return std::string(depth, '{') + "{\\b x}{\\i y}" + std::string(depth, '}');
+    return std::string(depth, '{') + "{\\b x}{\\bkmkstart m}{\\i y}{\\bkmkend m}" +
+           std::string(depth, '}');
   };
   const std::string cases[] = {
       "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Times New Roman;}{\\f1"
@@ -365,6 +366,15 @@ TEST(WordRtf, RunGroupsReadAsGroupByGroup) {
       "{\\rtf1\\uc2\\u1234{\\b x}y\\u1234 ab{\\i c}d}",
       "{\\rtf1{\\foo x}{\\*\\foo y}{\\b x\\par}{\\b a\tb}{\\b a\nb}{\\b\\*\\bkmkstart m}z"
       "{\\b\\tab}}",
+      // Bookmarks: names trimmed, one started twice, ends without a start or in another story,
+      // in a field's code and result, a word with a parameter, empty, in skipped destinations.
+      "{\\rtf1 a{\\*\\bkmkstart  two words }b{\\bkmkend two words}{\\bkmkstart x}c{\\bkmkstart x}"
+      "d{\\*\\bkmkend x}{\\bkmkend none}e{\\bkmkstart n}{\\footnote f{\\bkmkend n}}g{\\bkmkend n}"
+      "{\\field{\\*\\fldinst P{\\bkmkstart c}Q{\\bkmkend c}}{\\fldrslt {\\bkmkstart r}R{\\bkmkend "
+      "r}}}"
+      "{\\bkmkstart5 p}{\\bkmkend5 p}{\\bkmkstart}{\\bkmkend }{\\*\\foo {\\bkmkstart s}}"
+      "{\\fonttbl{\\bkmkstart t}{\\f0 Arial;}}{\\*\\bkmkstart u}{\\*\\\\bkmkend u}{\\*\\bkmkend "
+      "u}h}",
       "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1{\\b Times};}}{\\f1 x}{\\colortbl;{\\b z};}"
       "{\\stylesheet{\\s1 {\\b Heading};}}{\\*\\bkmkstart {\\b m}}q{\\*\\bkmkend m}}",
       "{\\rtf1{\\field{\\*\\fldinst {\\b PAGE}{\\*\\datafield {\\b 4100}}}{\\fldrslt {\\i 3}}}"
