@@ -139,7 +139,7 @@ void TStoredDataRead::Read(const WideString& text, std::string_view rootName,
 int TStoredDataReadAhead::WorkersFor(size_t citations) noexcept {
   // A citation's data take tens of microseconds to read: fewer than this many per thread would
   // not pay for starting it.
-  constexpr size_t kCitationsPerWorker = 64;
+  constexpr size_t kCitationsPerWorker = 32;
   constexpr unsigned kMostWorkers = 8;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   return static_cast<int>(
@@ -181,7 +181,9 @@ void TStoredDataReadAhead::Return(size_t index, std::unique_ptr<TStoredDataRead>
   // Waking the worker costs a call into the system: it is woken for a batch of readings.
   constexpr size_t kBatch = 32;
   if (FThreads.empty() || index != FReturned.load(std::memory_order_relaxed)) return;
-  FSlots[index].Returned = std::move(read);
+  // What the caller read itself it frees itself: its own allocator takes it back at once, where
+  // a worker would contend with the caller for it.
+  if (!FSlots[index].ByCaller) FSlots[index].Returned = std::move(read);
   FReturned.store(index + 1, std::memory_order_release);
   if ((index + 1) % kBatch == 0) FReturned.notify_all();
 }
@@ -229,6 +231,7 @@ bool TStoredDataReadAhead::ReadNextAdded() {
   size_t next = FNext.load(std::memory_order_relaxed);
   while (next < FAdded.load(std::memory_order_acquire)) {
     if (FNext.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
+      FSlots[next].ByCaller = true;
       Read(next);
       return true;
     }

@@ -106,7 +106,8 @@ class TStoredDataReadAhead {
   // Hands the index-th reading back (nullptr too) once its citation is made, the readings in
   // their order: a worker with nothing left to read frees it (freed on the caller's thread, it
   // would go back to the allocator of the worker that made it, in contention with the workers).
-  // A reading handed back out of order, or without workers, is freed here.
+  // A reading the caller made itself, one handed back out of order, or any without workers, is
+  // freed here.
   void Return(size_t index, std::unique_ptr<TStoredDataRead> read);
 
  private:
@@ -114,6 +115,7 @@ class TStoredDataReadAhead {
     const WideString* Text = nullptr;
     std::unique_ptr<TStoredDataRead> Read;
     std::atomic<bool> Done{false};
+    bool ByCaller = false;  // read on the caller's thread
     std::unique_ptr<TStoredDataRead> Returned;
   };
   // A worker's step: reads the next text nobody reads yet, once it is handed over; false when

@@ -265,9 +265,9 @@ TEST_F(StoredDataReadAheadTest, TextsNotHandedOverReadAsNone) {
   }
 }
 
-// A reference the workers read and the caller does not keep (made, given back, passed over)
-// and every reading handed back is freed by the time the read-ahead goes, by a worker when there
-// are workers, and the alongside job is done once, whoever does it.
+// A reference the workers read and the caller does not keep (given back, passed over) and every
+// reading handed back is freed by the time the read-ahead goes, and only once; the alongside job
+// is done once, by a worker when there are workers.
 struct TCounted : TFmtReference {
   TCounted() { ++Made; }
   ~TCounted() override {
@@ -316,9 +316,14 @@ TEST_F(StoredDataReadAheadTest, WhatTheCallerHandsBackAndTheAlongsideJobAreDoneO
     EXPECT_EQ(TCounted::Made, 2 * static_cast<int>(texts.size()));
     EXPECT_EQ(TCounted::Freed, TCounted::Made - static_cast<int>(kept.size()));
     // Without workers everything is freed here; with them, what went back in order is freed by
-    // a worker: the items of texts 0 to 18 given back, and the one passed over in text 9 (text
-    // 19 never went back, 20 out of order, and so everything after it).
-    EXPECT_EQ(TCounted::FreedByWorkers, workers > 1 ? 20 : 0);
+    // a worker unless the caller read that text itself: at most the items of texts 0 to 18
+    // given back and the one passed over in text 9 (text 19 never went back, 20 out of order,
+    // and so everything after it).
+    if (workers > 1) {
+      EXPECT_LE(TCounted::FreedByWorkers, 20);
+    } else {
+      EXPECT_EQ(TCounted::FreedByWorkers, 0);
+    }
     for (const auto& item : kept) EXPECT_EQ(item->Title().substr(0, 6), u"Title ");
     kept.clear();
     EXPECT_EQ(TCounted::Freed, TCounted::Made);
