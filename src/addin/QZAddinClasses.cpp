@@ -64,7 +64,7 @@ const TFmtReferences& TAddinReferences::Adopt(const TFmtReferences& references) 
     if (pooled == nullptr) {
       given->SetIndex(Count());
       given->SetAnonymousOutputed(false);
-      given->SetIsAnonymous(Trim(given->Author()).empty());
+      given->SetIsAnonymous(IsBlank(given->Author()));
       FReferences.AddItemPtr(given);
       FUseCounts.push_back(0);
       FHashes.Insert(given->UID(), given);
@@ -87,7 +87,7 @@ const TFmtReferences& TAddinReferences::Add(const TReferences& references) {
       made->Assign(*given);
       made->SetIndex(Count());
       made->SetAnonymousOutputed(false);
-      made->SetIsAnonymous(Trim(given->Author()).empty());
+      made->SetIsAnonymous(IsBlank(given->Author()));
       FReferences.AddItem(made);
       FUseCounts.push_back(0);
       FHashes.Insert(given->UID(), made.get());

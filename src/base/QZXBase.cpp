@@ -313,6 +313,10 @@ WideString Trim(WideStringView s) {
   return WideString(s.substr(b, e - b));
 }
 
+bool IsBlank(WideStringView s) noexcept {
+  return std::all_of(s.begin(), s.end(), [](WideChar c) { return c <= u' '; });
+}
+
 WideString TrimLeft(WideStringView s) {
   size_t b = 0;
   while (b < s.size() && s[b] <= u' ') ++b;

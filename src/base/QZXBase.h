@@ -169,6 +169,8 @@ WideString Format(WideStringView format, std::initializer_list<FormatArg> args);
 WideString Trim(WideStringView s);
 WideString TrimLeft(WideStringView s);
 WideString TrimRight(WideStringView s);
+// Whether Trim leaves nothing, without making the trimmed text.
+bool IsBlank(WideStringView s) noexcept;
 
 // Upper and lower case of the letters a-z / A-Z only; every other unit stays.
 WideString UpperCase(WideStringView s);

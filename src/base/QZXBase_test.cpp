@@ -43,6 +43,11 @@ TEST(TextTest, TrimRemovesControlsAndBlanks) {
   EXPECT_EQ(TrimLeft(u"  x "), u"x ");
   EXPECT_EQ(TrimRight(u"  x \x01"), u"  x");
   EXPECT_EQ(Trim(u"   "), u"");
+  // Blank is what Trim leaves empty.
+  for (const WideString& s : {WideString(), WideString(u" \t\r\n\x01 "), WideString(u" a "),
+                              WideString(u"\u00A0"), WideString(u"\u3000")}) {
+    EXPECT_EQ(IsBlank(s), Trim(s).empty()) << s.size();
+  }
   EXPECT_EQ(Trim(u"\u00A0x\u00A0"), u"\u00A0x\u00A0");  // only units up to U+0020
 }
 
