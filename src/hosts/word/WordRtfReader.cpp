@@ -450,6 +450,8 @@ class TReader {
   bool BookmarkGroup();
   // Whether a group opening here, in a destination whose text is kept, may be read at once.
   bool GroupReadAtOnce() const;
+  // A bookmark of that name (trimmed) begins or ends here in the target's text.
+  void MarkBookmark(bool start, const WideString& name, TWordFragment* target);
 
   // ----- text
   // Reads a run of printable ASCII text into a text destination at once, as Byte would unit by
@@ -798,20 +800,9 @@ void TReader::EndGroup(TGroup& group) {
     FCollectors.resize(group.Collector);
     switch (group.Collects) {
       case TCollect::BookmarkStart:
-        if (group.Target) {
-          FBookmarks[qz::Trim(text)] = {group.Target,
-                                        static_cast<int32_t>(group.Target->Cells.size())};
-        }
+      case TCollect::BookmarkEnd:
+        MarkBookmark(group.Collects == TCollect::BookmarkStart, text, group.Target);
         break;
-      case TCollect::BookmarkEnd: {
-        const auto it = FBookmarks.find(qz::Trim(text));
-        if (it != FBookmarks.end() && it->second.Target == group.Target && group.Target) {
-          group.Target->Bookmarks.push_back(
-              {it->first, it->second.Start, static_cast<int32_t>(group.Target->Cells.size())});
-          FBookmarks.erase(it);
-        }
-        break;
-      }
       case TCollect::DataField:
         if (!FFields.empty()) {
           std::string bytes;
@@ -1459,19 +1450,24 @@ bool TReader::BookmarkGroup() {
   FSkipUnits = 0;
   WideString text(FIn.begin() + static_cast<ptrdiff_t>(name),
                   FIn.begin() + static_cast<ptrdiff_t>(pos));
-  TWordFragment* target = FStack.back().Target;
-  if (start) {
-    FBookmarks[qz::Trim(text)] = {target, static_cast<int32_t>(target->Cells.size())};
-  } else {
-    const auto it = FBookmarks.find(qz::Trim(text));
-    if (it != FBookmarks.end() && it->second.Target == target) {
-      target->Bookmarks.push_back(
-          {it->first, it->second.Start, static_cast<int32_t>(target->Cells.size())});
-      FBookmarks.erase(it);
-    }
-  }
+  MarkBookmark(start, text, FStack.back().Target);
   FPos = pos + 1;
   return true;
+}
+
+void TReader::MarkBookmark(bool start, const WideString& name, TWordFragment* target) {
+  if (!target) return;
+  const auto at = static_cast<int32_t>(target->Cells.size());
+  if (start) {
+    FBookmarks[qz::Trim(name)] = {target, at};
+    return;
+  }
+  // An end closes the bookmark of its name begun in the same text.
+  const auto it = FBookmarks.find(qz::Trim(name));
+  if (it != FBookmarks.end() && it->second.Target == target) {
+    target->Bookmarks.push_back({it->first, it->second.Start, at});
+    FBookmarks.erase(it);
+  }
 }
 
 bool TReader::RunGroup() {
