@@ -116,6 +116,8 @@ class TStoredDataReadAhead {
     std::unique_ptr<TStoredDataRead> Read;
     std::atomic<bool> Done{false};
     bool ByCaller = false;  // read on the caller's thread
+    // Handed back to be freed: apart from Read, which a worker may still be writing when the
+    // read-ahead goes and the freeing worker sweeps every slot.
     std::unique_ptr<TStoredDataRead> Returned;
   };
   // A worker's step: reads the next text nobody reads yet, once it is handed over; false when

@@ -110,18 +110,16 @@ void TCitation::DoOutput() {
 
 bool TRefCitation::DoFormatText() {
   TFormatManager& formatMgr = Manager().FormatMgr();
-  if (!formatMgr.Enabled()) {
-    ExtraInfosRestore();
-    return false;
+  if (formatMgr.Enabled()) {
+    // The pass gave the citation's references its values right before it wrote the citation:
+    // restoring them again here would cost a walk of every citation's references for nothing.
+    TFmtPass& pass = formatMgr.PassFor(*this);
+    if (ListPosition() >= 0 && ListPosition() < pass.CitationCount()) {
+      return pass.CitationResult(ListPosition()).Formatted;
+    }
   }
-  // The pass gave the citation's references its values right before it wrote the citation:
-  // restoring them again here would cost a walk of every citation's references for nothing.
-  TFmtPass& pass = formatMgr.PassFor(*this);
-  if (ListPosition() < 0 || ListPosition() >= pass.CitationCount()) {
-    ExtraInfosRestore();
-    return false;
-  }
-  return pass.CitationResult(ListPosition()).Formatted;
+  ExtraInfosRestore();
+  return false;
 }
 
 WideString TRefCitation::WriteOutput() {
