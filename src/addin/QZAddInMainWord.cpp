@@ -382,20 +382,20 @@ void TQZAddInMainWord::CheckOldDocument(const TRef<IWordDocument>& doc) {
         data.clear();
       }
       if (!TUpgradeWordDoc::IsQZ1FieldData(data)) continue;
-      doc->Variables()->Item(u"qz_docversion")->SetValue(u"Bibrix 1.x");
+      doc->Variables()->Item(kDocVarDocVersion)->SetValue(u"Bibrix 1.x");
       if (ShowMessageBox(Translate(u"This document is in Bibrix1 format, upgrade it to Bibrix2 "
                                    u"format?"),
                          Translate(u"Information"), platform::MB_YESNO) == platform::IDYES) {
         TUpgradeServices services;
         services.BindHost = [this] { return GetHostInternals(FMainAppLink, nullptr); };
         services.UI = &Environment().UI;
-        TUpgradeWordDoc upgrade(doc, services);
-        upgraded = upgrade.ExecuteUpGradeAuto();
+        services.Notifier = FParts.Notifier;
+        upgraded = UpgradeOpenDocument(doc, services);
       }
       notYetAsked = false;
     }
   }
-  if (upgraded) doc->Variables()->Item(u"qz_docversion")->SetValue(u"Bibrix 2.0");
+  if (upgraded) doc->Variables()->Item(kDocVarDocVersion)->SetValue(kDocVersionValue);
 }
 
 void TQZAddInMainWord::OnWindowSelectionChange(const TRef<IWordSelection>& sel) {

@@ -36,6 +36,7 @@ namespace qz::addin {
 
 class TQZAddInCommandExecuter;
 class TAddinFrmProgress;
+class TNotifier;
 class TfrmBalloon;
 
 // The key of the marker "Active" (the x86 ProgID's key in both builds; the x86 build writes the
@@ -59,12 +60,14 @@ enum TWordAddIn2DispID : qz::hosts::DISPID {
 uint16_t ShortcutWord(uint32_t VirtualKey, bool Shift, bool Ctrl, bool Alt) noexcept;
 
 // What an add-in object is made with besides its environment: the maker of its document
-// sessions (none: commands that need a document meet an internal error), and how the add-in
+// sessions (none: commands that need a document meet an internal error), how the add-in
 // pastes into documents, which the paper-template wizard follows too (none: the classic
-// policy).
+// policy), and the add-in's notification hub, which its dialogs' lists and the upgrade of old
+// documents talk through (none: nobody hears them).
 struct TQZAddinParts {
   std::function<std::unique_ptr<IQZDocSessions>(qz::hosts::TAddinEnvironment&)> MakeSessions;
   std::shared_ptr<const wordstore::TWordStorePolicy> StorePolicy{};
+  TNotifier* Notifier = nullptr;
 };
 
 class TQZAddInMainWord : public TMSOfficeAddIn {

@@ -11,6 +11,7 @@
 #include "addin/QZAddinDmImg.h"
 #include "addin/QZAddinMainWordMSXP.h"
 #include "base/QZXSysPath.h"
+#include "foundation/addin/QZAddinUtils.h"
 #include "foundation/config/QZCfgFileInfo.h"
 #include "hosts/word/WordKeyboard.h"
 
@@ -378,6 +379,90 @@ TEST_F(AddinTest, AnOldDocumentIsAskedAboutOnce) {
   EXPECT_EQ(Services.MessageBoxes.Calls[0].Text,
             u"This document is in Bibrix1 format, upgrade it to Bibrix2 format?");
   EXPECT_EQ(doc->Variables()->Item(u"qz_docversion")->Value(), u"Bibrix 1.x");
+}
+
+// ----- the upgrade of an old document when it is opened -----------------------------------------
+
+// The add-in on the word processor's own documents, the main application running on the sample
+// library, and a document of the first generation on disk: one citation of a work the library
+// holds and one of a work it lacks.
+class UpgradeOnOpenTest : public testing::Test, public AddinFixture {
+ protected:
+  void SetUp() override {
+    MainApp->LoadDatabase(u"db1", AsciiToWide(QZ_SOURCE_DIR) + u"/samples/references.xml");
+    MainApp->Library().Open(u"db1");
+    MainApp->Start();
+    AddinUserConfig().SetUpgradeWhenOpen(true);
+    AddinUserConfig().SaveToFile(Model.ConfigFileW("WordAddinConfig.dat"));
+    Module.SetParts({});
+    Connect();
+    const WideString data =
+        u"<?xml version=\"1.0\"?><QZCitation>"
+        u"<Item><DBid>old</DBid><ID>1</ID><author>Smith, John A.; van der Berg, Anna</author>"
+        u"<title>Citation practice in long documents</title><year>2019</year></Item>"
+        u"<Item><DBid>old</DBid><ID>2</ID><author>Gone, G.</author><title>Lost work</title>"
+        u"<year>1999</year></Item></QZCitation>";
+    WideString escaped;
+    for (const WideChar ch : data) {
+      if (ch == u'|' || ch == u'{' || ch == u'}' || ch == u'\\') escaped += u'\\';
+      escaped += ch;
+    }
+    auto doc = NewDoc(u"See {F| ADDIN QZ.Cite |(Smith; Gone)|" + escaped + u"}.¶");
+    doc->SaveAs(Old);
+    doc->Close(wdDoNotSaveChanges);
+  }
+
+  qz::test::TempDir Temp;
+  const WideString Old = AsciiToWide(Temp.Dir()) + u"old.doc";
+  const WideString Target = AsciiToWide(Temp.Dir()) + u"new.doc";
+};
+
+TEST_F(UpgradeOnOpenTest, YesWithATargetSavesTheConvertedDocumentThere) {
+  struct TShown {
+    int Count = 0;
+    void OnShown(TNotifyParam, TNotifyParam, bool&) { ++Count; }
+  } shown;
+  Module.Notifier().RegisterNotifier(niMainFormVisible,
+                                     TNotifyEvent::Of<TShown, &TShown::OnShown>(&shown), true);
+  // Upgrade: yes; the target; export what the library lacks: yes, into a new folder.
+  Services.MessageBoxes.Answers = {platform::IDYES, platform::IDYES};
+  Host.UI.SaveFileAnswers = {Target};
+  MainApp->FolderAnswers.push_back(u"Imported");
+  App->Documents()->Open(Old);
+  EXPECT_TRUE(Host.UI.SaveFileAnswers.empty());
+  ASSERT_EQ(Services.MessageBoxes.Calls.size(), 3u);
+  EXPECT_EQ(Services.MessageBoxes.Calls[2].Text, u"Document Update successful!");
+  EXPECT_EQ(MainApp->Library().Current()->Folders().count(u"Imported"), 1u);
+  EXPECT_EQ(shown.Count, 1);
+  Module.Notifier().UnregisterNotifier(niMainFormVisible,
+                                       TNotifyEvent::Of<TShown, &TShown::OnShown>(&shown), true);
+
+  // The new file, opened afresh: a citation of the current storage and the current mark.
+  while (App->Documents()->Count() > 0) App->Documents()->Item(1)->Close(wdDoNotSaveChanges);
+  auto upgraded = App->Documents()->Open(Target);
+  EXPECT_EQ(Services.MessageBoxes.Calls.size(), 3u);  // nothing old left to ask about
+  ASSERT_EQ(upgraded->Fields()->Count(), 1);
+  auto field = upgraded->Fields()->Item(1);
+  WideString id, rest, normalised, kind;
+  ASSERT_TRUE(ParseFieldCode(field->Data(), id, rest, normalised, kind));
+  EXPECT_EQ(field->Code()->Text(), u" ADDIN QZ.Ref." + id);
+  EXPECT_NE(rest.find(u"{6F1C2A40-3B5D-4E7A-9C21-0A1B2C3D4E5F}"), WideString::npos)
+      << WideToAscii(rest);  // the library's record
+  EXPECT_NE(rest.find(u"Lost work"), WideString::npos);
+  EXPECT_EQ(upgraded->Variables()->Item(u"qz_docversion")->Value(), u"Bibrix 2.0");
+}
+
+TEST_F(UpgradeOnOpenTest, CancelInTheFileDialogLeavesTheDocumentAsItWas) {
+  Services.MessageBoxes.Answers = {platform::IDYES};
+  Host.UI.SaveFileAnswers = {std::nullopt};
+  auto doc = App->Documents()->Open(Old);
+  EXPECT_TRUE(Host.UI.SaveFileAnswers.empty());
+  ASSERT_EQ(Services.MessageBoxes.Calls.size(), 1u);  // no error, no success
+  ASSERT_EQ(doc->Fields()->Count(), 1);
+  EXPECT_EQ(doc->Fields()->Item(1)->Code()->Text(), u" ADDIN QZ.Cite ");
+  EXPECT_EQ(doc->FullName(), Old);
+  EXPECT_EQ(doc->Variables()->Item(u"qz_docversion")->Value(), u"Bibrix 1.x");
+  EXPECT_FALSE(WideFileExists(Target));
 }
 
 // ----- the command-bar variant ----------------------------------------------------------------

@@ -120,9 +120,12 @@ TComResult TQZAddinModule::UnregisterServer() noexcept {
 void TQZAddinModule::FillAddinClasses(qz::hosts::TAddinEnvironment& environment) {
   // Without parts of its own the objects manage the word processor's documents.
   auto parts = [this] {
-    if (FParts.MakeSessions) return FParts;
-    TQZAddinParts made = WordDocSessionParts(FWordEditorInfo);
-    made.StorePolicy = FWordStorePolicy;
+    TQZAddinParts made = FParts;
+    if (!made.MakeSessions) {
+      made = WordDocSessionParts(FWordEditorInfo);
+      made.StorePolicy = FWordStorePolicy;
+    }
+    if (!made.Notifier) made.Notifier = &Notifier();
     return made;
   };
   if (!FClasses.Ribbon.Create) {

@@ -1,5 +1,6 @@
 #include "addin/word/WDUpgeadeWordDoc.h"
 
+#include "addin/QZOleAddinClasses.h"
 #include "addin/word/QZDocConvertUtils.h"
 #include "foundation/addin/QZAddinUtils.h"
 #include "foundation/app/Common.h"
@@ -141,7 +142,12 @@ bool TUpgradeWordDoc::ExecuteUpGradeAuto() {
     }
   }
   if (FIsExportToLib) ExportReferences();
-  if (FModified && !SaveUpgradedDocument()) return false;
+  if (FModified) {
+    // The file saved is of the current generation; the mark of the old one, which the open
+    // check may have set, must not go into it.
+    FWordDocument->Variables()->Item(kDocVarDocVersion)->SetValue(kDocVersionValue);
+    if (!SaveUpgradedDocument()) return false;
+  }
   FWordDocument->Activate();
   return true;
 }
