@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "addin/QZAddInMainWord.h"
+#include "addin/lists/QZAddinUIUtils.h"
 #include "addin/ui/QZAddinDialogs.h"
 #include "addin/wizard/QZDialogs.h"
 #include "base/QZScopeGuard.h"
@@ -108,6 +109,9 @@ TAddinDialogContext TQZAddInCommandExecuter::DialogContext(IQZDocSession* doc) {
   TAddinDialogContext context{FOwner.Environment().UI, AddinUserConfig(),
                               [this, doc] { return Bind(doc) ? FQZHost : nullptr; }};
   context.Balloon = &FOwner.Balloon();
+  // The add-in's own lists, and the hub that tells them of theme and header changes.
+  context.ListHeaders = &GetAddinListHeaderManager();
+  context.Notifier = FOwner.Parts().Notifier;
   return context;
 }
 

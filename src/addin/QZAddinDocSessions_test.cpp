@@ -7,8 +7,14 @@
 
 #include "addin/AddinTestEnv_test.h"
 #include "addin/doc/QZAddinCitations.h"
+#include "addin/lists/QZAddinUIUtils.h"
+#include "addin/lists/QZDmImg.h"
+#include "addin/lists/QZMetaDataGraphics.h"
 #include "addin/ui/QZAddinFrmEditField.h"
+#include "addin/ui/QZAddinFrmFormat.h"
 #include "addin/ui/QZAddinPopupFrmBase.h"
+#include "addin/ui/QZDialogLists.h"
+#include "foundation/encoding/QZXIconv.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz::addin {
@@ -54,6 +60,22 @@ class DocSessionTest : public testing::Test, public AddinFixture {
     auto field = Doc->Fields()->Item(1);
     const int32_t at = field->Result()->Start() + 1;
     App->Selection()->SetRange(at, at);
+  }
+
+  // The add-in's list headers on disk: the built-in reference list, sorted by year, newest
+  // first.
+  void WriteAddinListHeaders() {
+    TQZListHeaderManager headers;
+    AddSampleRefListMain(headers);
+    ASSERT_TRUE(headers.SaveToFile(Model.ConfigFileW("WDListHeaders.dat")));
+  }
+  // The cells of one column of a dialog's list, row by row.
+  static std::vector<WideString> Column(const IDialogList& list, int column) {
+    std::vector<WideString> cells;
+    for (int row = 0; row < list.RowCount(); ++row) {
+      cells.push_back(const_cast<IDialogList&>(list).CellText(row, column));
+    }
+    return cells;
   }
 
   TRef<IWordDocument> Doc;
@@ -118,6 +140,40 @@ TEST_F(DocSessionTest, EditingACitationAwayDeletesItAndTheBibliography) {
   Ribbon.Click(u"QZ2EditCitation");
   EXPECT_EQ(Doc->Fields()->Count(), 0);
   EXPECT_EQ(Visible(), u"Text \r");
+}
+
+// The dialogs' lists stand on the add-in's own list headers and hear of header changes through
+// the add-in's hub; the reference type icons are ready when the lists are made.
+TEST_F(DocSessionTest, EditCitationListsUseTheAddinsHeadersAndHub) {
+  WriteAddinListHeaders();
+  GetItemMetaDataManager()->GetFieldDefs(itRef)->Add(u"template")->SetFieldType(ftImage);
+  SetAddinDataFolder(u"" QZ_DATA_DIR);
+  Insert({101});
+  IntoFirstCitation();
+  std::vector<WideString> columns;
+  std::vector<WideString> changed;
+  const TFieldImageList* icons = nullptr;
+  Host.UI.DialogScript.push_back(
+      {u"TAddinFrmEditField",
+       [&](IDialogViewModel& m) {
+         auto& edit = static_cast<TAddinFrmEditField&>(m);
+         TTreeDialogList rows(edit.lstReferences());
+         for (int c = 0; c < rows.ColumnCount(); ++c) columns.push_back(rows.ColumnText(c));
+         icons =
+             FieldImages(*GetItemMetaDataManager()->GetFieldDefs(itRef)->GetFields(u"template"));
+         // Another part of the add-in renames a column and tells the hub.
+         GetAddinListHeaderManager().GetHeaders(RefListMainHeaderID)->GetColumns(2)->SetTitle(
+             u"Writers");
+         Module.Notifier().Notify(niListHeadersChanged, 0, 0);
+         changed.push_back(rows.ColumnText(2));
+       },
+       mrCancel});
+  Ribbon.Click(u"QZ2EditCitation");
+  EXPECT_TRUE(Host.UI.DialogScript.empty());
+  EXPECT_EQ(columns, (std::vector<WideString>{u"", u"Year", u"Author", u"Title"}));
+  EXPECT_EQ(changed, std::vector<WideString>{u"Writers"});
+  ASSERT_NE(icons, nullptr);
+  EXPECT_GT(icons->Count(), 0);
 }
 
 }  // namespace

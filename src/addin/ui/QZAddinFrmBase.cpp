@@ -1,10 +1,15 @@
 #include "addin/ui/QZAddinFrmBase.h"
 
+#include "addin/lists/QZAddinUIUtils.h"
 #include "foundation/app/QZUtils.h"
 
 namespace qz::addin {
 
 using qz::hosts::dckButton;
+
+TQZListHeaderManager* DialogListHeaders(const TAddinDialogContext& AContext) {
+  return AContext.ListHeaders != nullptr ? AContext.ListHeaders : &GetAddinListHeaderManager();
+}
 
 TAddinFrmBase::TAddinFrmBase(TAddinDialogContext& AContext, WideString AKind, WideString ACaption)
     : TDialogForm(u"btnOK", u"btnCancel"),

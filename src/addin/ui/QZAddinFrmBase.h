@@ -57,12 +57,16 @@ struct TAddinDialogContext {
   std::function<std::shared_ptr<qz::hosts::mainapp::IQZInternals>()> BindHost{};
   // The name of the help file; by default the system settings' HelpFile.
   std::function<WideString()> HelpFile{};
-  // The list views' header manager and the notification hub; none: the process's.
+  // The list views' header manager (none: the add-in's own, "WDListHeaders.dat") and the
+  // notification hub that tells them of theme and header changes (none: they hear nothing).
   TQZListHeaderManager* ListHeaders = nullptr;
   TNotifier* Notifier = nullptr;
   // The balloon of the notices; none: the user-interface service's, at the mouse pointer.
   TfrmBalloon* Balloon = nullptr;
 };
+
+// The header manager of the dialogs' reference lists, by the rule above.
+TQZListHeaderManager* DialogListHeaders(const TAddinDialogContext& AContext);
 
 class TAddinFrmBase : public qz::hosts::TDialogForm {
  public:

@@ -1,5 +1,6 @@
 #include "addin/ui/QZAddinFrmEditField.h"
 
+#include "addin/lists/QZAddinUIUtils.h"
 #include "addin/ui/QZBalloon.h"
 #include "foundation/app/Common.h"
 #include "foundation/text/QZXUtils.h"
@@ -48,9 +49,10 @@ TAddinFrmEditField::TAddinFrmEditField(TAddinDialogContext& AContext, IEditCitat
       FEnableSecondTemplates(AEnableSecondTemplates),
       FReferences(std::make_unique<TFmtReferences>(false, false)),
       FLstReferences(
-          std::make_unique<TQZReferenceListView>(AContext.Notifier, AContext.ListHeaders)),
+          std::make_unique<TQZReferenceListView>(AContext.Notifier, DialogListHeaders(AContext))),
       FLstGroups(std::make_unique<TQZFmtGroupsListView>(AContext.Notifier)),
-      FLstComments(std::make_unique<TQZReferenceListView>(AContext.Notifier, AContext.ListHeaders)),
+      FLstComments(
+          std::make_unique<TQZReferenceListView>(AContext.Notifier, DialogListHeaders(AContext))),
       FRowsReferences(*FLstReferences),
       FRowsGroups(*FLstGroups),
       FRowsComments(*FLstComments) {
@@ -60,6 +62,7 @@ TAddinFrmEditField::TAddinFrmEditField(TAddinDialogContext& AContext, IEditCitat
     const TFmtReferences& refs = group->References();
     for (int32_t i = 0; i < refs.Count(); ++i) FReferences->AddItemPtr(refs.GetItems(i));
   }
+  EnsureTemplateIcons();
   for (TQZReferenceListView* list : {FLstReferences.get(), FLstComments.get()}) {
     list->Loaded();
     list->SetItems(FReferences.get());

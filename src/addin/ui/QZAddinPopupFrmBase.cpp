@@ -1,5 +1,7 @@
 #include "addin/ui/QZAddinPopupFrmBase.h"
 
+#include "addin/lists/QZAddinUIUtils.h"
+
 namespace qz::addin {
 
 using namespace qz::hosts;
@@ -7,8 +9,9 @@ using namespace qz::hosts;
 TAddinPopupFrmBase::TAddinPopupFrmBase(TAddinDialogContext& AContext, const TFmtRefGroups& AGroups)
     : FContext(AContext),
       FRefs(std::make_unique<TFmtReferences>(false, false)),
-      FList(std::make_unique<TQZReferenceListView>(AContext.Notifier, AContext.ListHeaders)),
+      FList(std::make_unique<TQZReferenceListView>(AContext.Notifier, DialogListHeaders(AContext))),
       FRows(*FList) {
+  EnsureTemplateIcons();
   for (const TFmtRefGroup* group : AGroups) {
     const TFmtReferences& refs = group->References();
     for (int32_t i = 0; i < refs.Count(); ++i) FRefs->AddItemPtr(refs.GetItems(i));
