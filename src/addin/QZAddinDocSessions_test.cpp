@@ -176,5 +176,46 @@ TEST_F(DocSessionTest, EditCitationListsUseTheAddinsHeadersAndHub) {
   EXPECT_GT(icons->Count(), 0);
 }
 
+// A header that sorts by year, newest first, changes neither what the dialogs show nor what
+// Edit Citation stores: the citation's own order, then the order the user arranged.
+TEST_F(DocSessionTest, EditCitationAndThePickerKeepTheCitationsOrder) {
+  namespace fs = std::filesystem;
+  fs::copy_file(fs::path(QZ_DATA_DIR) / "UnicodeMap.dat", Model.ConfigFile("UnicodeMap.dat"),
+                fs::copy_options::overwrite_existing);
+  WriteAddinListHeaders();
+  Insert({102, 101, 103});
+  const WideString before = u"(Dupont, 2021; Smith & van der Berg, 2019; 张三 & 李四, 2020)";
+  ASSERT_NE(Visible().find(before), WideString::npos) << WideToUTF8(Visible());
+  const std::vector<WideString> citationOrder{u"2021", u"2019", u"2020"};
+
+  IntoFirstCitation();
+  std::vector<WideString> picked;
+  Host.UI.DialogScript.push_back({u"TAddinPopupFrmBase",
+                                  [&](IDialogViewModel& m) {
+                                    auto& pick = static_cast<TAddinPopupFrmBase&>(m);
+                                    picked = Column(TTreeDialogList(pick.lstRef()), 1);
+                                    m.KeyPress(u"Escape");
+                                  },
+                                  mrNone});
+  Ribbon.Click(u"QZ2LocateBib");
+  EXPECT_EQ(picked, citationOrder);
+
+  IntoFirstCitation();
+  std::vector<WideString> shown;
+  Host.UI.DialogScript.push_back({u"TAddinFrmEditField",
+                                  [&](IDialogViewModel& m) {
+                                    auto& edit = static_cast<TAddinFrmEditField&>(m);
+                                    shown = Column(TTreeDialogList(edit.lstReferences()), 1);
+                                    // The first row one down.
+                                    EXPECT_TRUE(m.SelectRow(u"lstReferences", 0, false));
+                                    EXPECT_TRUE(m.Press(u"btnCitMoveDown"));
+                                  },
+                                  mrOk});
+  Ribbon.Click(u"QZ2EditCitation");
+  EXPECT_EQ(shown, citationOrder);
+  const WideString after = u"(Smith & van der Berg, 2019; Dupont, 2021; 张三 & 李四, 2020)";
+  EXPECT_NE(Visible().find(after), WideString::npos) << WideToUTF8(Visible());
+}
+
 }  // namespace
 }  // namespace qz::addin

@@ -170,7 +170,7 @@ void TQZCustomItemListView::RefreshItem() {
 void TQZCustomItemListView::Rebuild() {
   TQZItemSortParams& sort = FListHeader->SortParams();
   SetSortColumn(-1, sdAscending);
-  if (!sort.Fld[1].empty()) {
+  if (!KeepItemsOrder && !sort.Fld[1].empty()) {
     const int32_t column = sort.Typ[1] == ftUnknown
                                ? FListHeader->IndexOfMultiFieldTitle(sort.Fld[1])
                                : FListHeader->IndexOfField(sort.Fld[1]);
@@ -197,7 +197,16 @@ void TQZCustomItemListView::Rebuild() {
       sort.Fld[0] = field;
       sort.Typ[0] = type;
       sort.Dsc[0] = false;
-      FSorter.Sort(sort, *FItems, true);
+      if (KeepItemsOrder) {
+        // The grouping key alone; the merge sort is stable, so each group keeps the items'
+        // order.
+        TQZItemSortParams byGroup;
+        byGroup.Fld[0] = field;
+        byGroup.Typ[0] = type;
+        FSorter.Sort(byGroup, *FItems, true);
+      } else {
+        FSorter.Sort(sort, *FItems, true);
+      }
       results = &FGrouper.GroupBy(group, FSorter.Values(), FSorter.Params().Typ[0]);
     }
     Clear();
@@ -224,7 +233,7 @@ void TQZCustomItemListView::Rebuild() {
   sort.Fld[0].clear();
   FGrouped = false;
   FGroupHeaderItems.Clear();
-  if (FItems != nullptr) FSorter.Sort(sort, *FItems, false);
+  if (FItems != nullptr && !KeepItemsOrder) FSorter.Sort(sort, *FItems, false);
   Clear();
   if (FItems != nullptr) {
     for (TCategorizedItem* item : *FItems) AddChild(nullptr, item);

@@ -130,6 +130,10 @@ class TQZCustomItemListView : public TQZVirtualTree {
 
   WideString DefaultGroupTitle;
   TQZLVGroupHeaderMode GroupHeaderMode = ghmTitleValueCount;
+  // The items keep their own order (a citation's references, in the order the citation gives
+  // them): the header's sort keys neither reorder them nor mark a sort column; a grouping still
+  // gathers them, each group in the items' order.
+  bool KeepItemsOrder = false;
   std::function<void(const WideString& AField)> OnSwitchItemField;
   // The list manager whose detail manager gets the focused item; none by default.
   TQZFrameManager* DetailManager = nullptr;

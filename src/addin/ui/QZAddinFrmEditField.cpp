@@ -64,6 +64,8 @@ TAddinFrmEditField::TAddinFrmEditField(TAddinDialogContext& AContext, IEditCitat
   }
   EnsureTemplateIcons();
   for (TQZReferenceListView* list : {FLstReferences.get(), FLstComments.get()}) {
+    // The citation's order, whatever the header sorts by: it is the order OK stores.
+    list->KeepItemsOrder = true;
     list->Loaded();
     list->SetItems(FReferences.get());
     list->RefreshItem();

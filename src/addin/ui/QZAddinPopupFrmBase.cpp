@@ -12,6 +12,8 @@ TAddinPopupFrmBase::TAddinPopupFrmBase(TAddinDialogContext& AContext, const TFmt
       FList(std::make_unique<TQZReferenceListView>(AContext.Notifier, DialogListHeaders(AContext))),
       FRows(*FList) {
   EnsureTemplateIcons();
+  // The citation's order, whatever the header sorts by.
+  FList->KeepItemsOrder = true;
   for (const TFmtRefGroup* group : AGroups) {
     const TFmtReferences& refs = group->References();
     for (int32_t i = 0; i < refs.Count(); ++i) FRefs->AddItemPtr(refs.GetItems(i));
