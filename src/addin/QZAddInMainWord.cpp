@@ -48,6 +48,14 @@ WideString ControlID(const TDispArgs& args) {
 
 }  // namespace
 
+void TakeDocumentStyle(IQZDocSession& session, TQZConfigAddinUser& settings) {
+  QZ_CHECK(session.OleDoc() != nullptr);
+  const WideString& docStyle = session.OleDoc()->StyleName();
+  if (!docStyle.empty() && TCfgFileInfoMatrixStyle::Class().FileExists(docStyle)) {
+    settings.SetStyleName(docStyle);
+  }
+}
+
 uint16_t ShortcutWord(uint32_t VirtualKey, bool Shift, bool Ctrl, bool Alt) noexcept {
   uint16_t word = static_cast<uint16_t>(VirtualKey & 0xFF);
   if (Shift) word |= 0x2000;
@@ -285,10 +293,7 @@ IQZDocSession* TQZAddInMainWord::SessionOf(const TRef<IWordDocument>& doc) {
     FProgress->UpdateProgress(current, total);
   });
   TQZConfigAddinUser& settings = AddinUserConfig();
-  const WideString& docStyle = ole.StyleName();
-  if (!docStyle.empty() && TCfgFileInfoMatrixStyle::Class().FileExists(docStyle)) {
-    settings.SetStyleName(docStyle);
-  }
+  TakeDocumentStyle(*session, settings);
   try {
     session->LoadStyle(settings.StyleName(), false);
   } catch (const Exception&) {

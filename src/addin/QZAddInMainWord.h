@@ -23,6 +23,7 @@
 #include "addin/QZAddinSession.h"
 #include "addin/QZExceptionRpt.h"
 #include "addin/QZOleUtils.h"
+#include "foundation/addin/QZAddinConfigClasses.h"
 #include "foundation/addin/QZAddinConsts.h"
 #include "platform/Clock.h"
 #include "platform/Keyboard.h"
@@ -69,6 +70,10 @@ struct TQZAddinParts {
   std::shared_ptr<const wordstore::TWordStorePolicy> StorePolicy{};
   TNotifier* Notifier = nullptr;
 };
+
+// Makes the style the session's document names the user's style, in memory, when a style file
+// of that name exists; another name, or none, changes nothing.
+void TakeDocumentStyle(IQZDocSession& session, TQZConfigAddinUser& settings);
 
 class TQZAddInMainWord : public TMSOfficeAddIn {
  public:

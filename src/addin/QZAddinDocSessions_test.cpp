@@ -217,5 +217,49 @@ TEST_F(DocSessionTest, EditCitationAndThePickerKeepTheCitationsOrder) {
   EXPECT_NE(Visible().find(after), WideString::npos) << WideToUTF8(Visible());
 }
 
+// The Format dialog offers the style the document uses, whatever style the settings on disk name;
+// opening it writes nothing.
+TEST_F(DocSessionTest, TheFormatDialogOffersTheDocumentsStyle) {
+  TQZConfigAddinUser& settings = AddinUserConfig();
+  settings.SetStyleName(u"Author-Date");
+  settings.RecentStyles() = {u"Author-Date", u"Numbered"};
+  const WideString file = Model.ConfigFileW("WordAddinConfig.dat");
+  settings.SaveToFile(file);
+  Insert({101});
+  ASSERT_NE(Visible().find(u"(Smith & van der Berg, 2019)"), WideString::npos);
+  // The style menu formats the document in Numbered.
+  Ribbon.OpenMenu(u"QZ2StyleMenu");
+  Ribbon.ClickMenuItem(u"s_1");
+  ASSERT_EQ(Doc->Variables()->Item(u"qz_stylename")->Value(), u"Numbered");
+  const auto savedStyle = [&] {
+    TQZConfigAddinUser saved;
+    saved.LoadFromFile(file);
+    return saved.StyleName();
+  };
+  const WideString onDisk = savedStyle();
+  const std::string fileBefore = qz::test::ReadFileBytes(Model.ConfigFile("WordAddinConfig.dat"));
+
+  WideString offered;
+  const auto offer = [&](IDialogViewModel& m) {
+    auto& format = static_cast<TAddinFrmFormat&>(m);
+    ASSERT_GE(format.StyleIndex(), 0);
+    offered = format.Styles().Strings(format.StyleIndex());
+  };
+  Host.UI.DialogScript.push_back({u"TAddinFrmFormat", offer, mrCancel});
+  Ribbon.Click(u"QZ2FormatBibliography");
+  EXPECT_EQ(offered, u"Numbered");
+  EXPECT_EQ(qz::test::ReadFileBytes(Model.ConfigFile("WordAddinConfig.dat")), fileBefore);
+  EXPECT_EQ(savedStyle(), onDisk);
+
+  // A plain OK keeps the document in its style.
+  offered.clear();
+  Host.UI.DialogScript.push_back({u"TAddinFrmFormat", offer, mrOk});
+  Ribbon.Click(u"QZ2FormatBibliography");
+  EXPECT_EQ(offered, u"Numbered");
+  EXPECT_EQ(Doc->Variables()->Item(u"qz_stylename")->Value(), u"Numbered");
+  EXPECT_EQ(Visible().find(u"(Smith & van der Berg, 2019)"), WideString::npos)
+      << WideToUTF8(Visible());
+}
+
 }  // namespace
 }  // namespace qz::addin
