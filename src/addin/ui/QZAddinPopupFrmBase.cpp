@@ -35,7 +35,7 @@ bool TAddinPopupFrmBase::ShowForm(TAddinDialogContext& AContext, platform::HWND 
   form.AddinHandle = AAddinHandle;
   const TModalResult result = AContext.UI.ShowDialog(kKind, form, AAddinHandle);
   if (result != mrOk) return false;
-  if (const TCategorizedItem* current = form.FList->CurrItem()) UID = current->UID();
+  if (const TReference* current = form.FList->CurrRef()) UID = current->UID();
   return true;
 }
 
@@ -56,7 +56,8 @@ bool TAddinPopupFrmBase::SelectRow(WideStringView AId, int ARow, bool) {
   FList->ClearSelection();
   FList->SetFocusedNode(node);
   FList->SetSelected(node, true);
-  if (FList->CurrItem()) CloseWith(true);
+  // A group's header row is no reference.
+  if (FList->CurrRef()) CloseWith(true);
   return true;
 }
 
