@@ -168,7 +168,11 @@ void TQZCustomItemListView::RefreshItem() {
 }
 
 void TQZCustomItemListView::Rebuild() {
-  TQZItemSortParams& sort = FListHeader->SortParams();
+  // The shared empty header, which every view without a header of its own falls back on, is
+  // never written: a key set there would reach all of them.
+  TQZItemSortParams unshared;
+  if (FListHeader == EmptyListHeader()) unshared.Assign(FListHeader->SortParams());
+  TQZItemSortParams& sort = FListHeader == EmptyListHeader() ? unshared : FListHeader->SortParams();
   SetSortColumn(-1, sdAscending);
   if (!KeepItemsOrder && !sort.Fld[1].empty()) {
     const int32_t column = sort.Typ[1] == ftUnknown
@@ -396,6 +400,7 @@ void TQZCustomItemListView::SortItems(const TQZItemSortParams& AParams) {
 }
 
 void TQZCustomItemListView::GroupBy(const TQZListGroupParams* AParams) {
+  if (FListHeader == EmptyListHeader()) return;
   if (AParams == nullptr) {
     FListHeader->GroupParams().SetField(WideString());
   } else if (AParams != &FListHeader->GroupParams()) {

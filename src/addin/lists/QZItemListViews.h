@@ -88,7 +88,7 @@ class TQZCustomItemListView : public TQZVirtualTree {
 
   // ----- sorting and grouping -----
   void SortItems(const TQZItemSortParams& AParams);
-  // Without parameters the grouping ends.
+  // Without parameters the grouping ends. Nothing happens on the shared empty header.
   void GroupBy(const TQZListGroupParams* AParams);
   bool Grouped() const noexcept { return FGrouped; }
   const WideString& GroupTitle() const noexcept { return FGroupTitle; }

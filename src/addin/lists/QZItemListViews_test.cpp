@@ -176,6 +176,27 @@ TEST_F(ListViewTest, GroupsShowHeaderRowsThatAreNeverSelected) {
   EXPECT_EQ(Rows().size(), 6u);
 }
 
+// Views without a header of their own share the empty one: grouping one of them leaves it, and
+// so every other such view, as it was.
+TEST_F(ListViewTest, GroupingAViewWithoutAHeaderLeavesTheSharedEmptyOne) {
+  TQZListHeaderManager none;
+  TQZReferenceListView first{&hub, &none};
+  TQZReferenceListView second{&hub, &none};
+  for (TQZReferenceListView* v : {&first, &second}) {
+    v->SetItems(&items);
+    v->Loaded();
+  }
+  ASSERT_EQ(first.ListHeader(), EmptyListHeader());
+  TQZListGroupParams group;
+  group.LoadFromString(u"Iyear;");
+  first.GroupBy(&group);
+  EXPECT_EQ(EmptyListHeader()->GroupParams().Field(), u"");
+  EXPECT_EQ(EmptyListHeader()->SortParams().Fld[0], u"");
+  second.RefreshItem();
+  EXPECT_FALSE(second.Grouped());
+  EXPECT_FALSE(first.Grouped());
+}
+
 TEST_F(ListViewTest, SelectionsSurviveARebuild) {
   view.MouseDown(Row(2), false);
   view.MouseDown(Row(4), true);
