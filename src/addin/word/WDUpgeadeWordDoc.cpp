@@ -1,5 +1,7 @@
 #include "addin/word/WDUpgeadeWordDoc.h"
 
+#include <unordered_map>
+
 #include "addin/QZOleAddinClasses.h"
 #include "addin/word/QZDocConvertUtils.h"
 #include "foundation/addin/QZAddinUtils.h"
@@ -90,8 +92,11 @@ void FillFromOldItem(TFmtReference& reference, TXmlNode item) {
   for (WideStringView name : kOldDetails) setDetail(WideString(name), ChildText(item, name));
 }
 
-bool SameCitedWork(const TReference& a, const TReference& b) {
-  return a.Author() == b.Author() && a.Title() == b.Title() && a.Year() == b.Year();
+// One text per cited work: equal exactly when author, title and year are equal.
+WideString CitedWorkKey(const TReference& reference) {
+  const WideString& author = reference.Author();
+  return IntToStr(reference.Year()) + u"|" + IntToStr(static_cast<int32_t>(author.size())) + u"|" +
+         author + reference.Title();
 }
 
 bool IsNoReferences(const WideString& answer) {
@@ -156,17 +161,17 @@ void TUpgradeWordDoc::UpgradeStory(IWordRange& story) {
   ReadFieldDatas(story);
   ParseOldCitations();
   if (FIsExportToLib) CollectExportRefs();
-  ConvertFields(story);
+  ConvertFields();
 }
 
 void TUpgradeWordDoc::ReadFieldDatas(IWordRange& story) {
   FFieldDatas.clear();
-  auto fields = story.Fields();
-  const int32_t count = fields->Count();
+  FStoryFields = story.Fields();
+  const int32_t count = FStoryFields->Count();
   for (int32_t i = 1; i <= count; ++i) {
     WideString data;
     try {
-      data = fields->Item(i)->Data();
+      data = FStoryFields->Item(i)->Data();
     } catch (const Exception&) {
       data.clear();
     }
@@ -176,6 +181,9 @@ void TUpgradeWordDoc::ReadFieldDatas(IWordRange& story) {
 
 void TUpgradeWordDoc::ParseOldCitations() {
   FRefInfos.clear();
+  FRefInfosOfField.assign(FFieldDatas.size(), {});
+  // The first reading of each old record of the story, by its number and database.
+  std::unordered_map<WideString, const TRefInfo*> firstReadings;
   for (size_t i = 0; i < FFieldDatas.size(); ++i) {
     // Only first-generation data: a field holding other XML is left alone, its items too.
     auto xml = ParseOldData(FFieldDatas[i]);
@@ -188,14 +196,15 @@ void TUpgradeWordDoc::ParseOldCitations() {
       info->SetOrgID(ChildInt(item, u"ID"));
       info->SetIndexNum(static_cast<int32_t>(i) + 1);
       info->SetOrder(++order);
-      const auto earlier = std::find_if(FRefInfos.begin(), FRefInfos.end(), [&](const auto& e) {
-        return e->OrgID() == info->OrgID() && e->DBID() == info->DBID();
-      });
-      if (earlier != FRefInfos.end()) {
-        info->FmtReference().Assign((*earlier)->FmtReference());
-      } else {
+      // The number first: it holds no "|", so the key tells every number and database apart.
+      const auto [earlier, first] =
+          firstReadings.try_emplace(IntToStr(info->OrgID()) + u"|" + info->DBID(), info.get());
+      if (first) {
         FillFromOldItem(info->FmtReference(), item);
+      } else {
+        info->FmtReference().Assign(earlier->second->FmtReference());
       }
+      FRefInfosOfField[i].push_back(info.get());
       FRefInfos.push_back(std::move(info));
     }
   }
@@ -215,30 +224,25 @@ void TUpgradeWordDoc::CollectExportRefs() {
   for (const auto& info : FRefInfos) {
     const TFmtReference& reference = info->FmtReference();
     if (!FindInLibrary(reference).empty()) continue;
-    bool known = false;
-    for (int32_t k = 0; k < FExportRefs.Count() && !known; ++k) {
-      known = SameCitedWork(*FExportRefs.GetItems(k), reference);
-    }
-    if (known) continue;
+    if (!FExportKeys.insert(CitedWorkKey(reference)).second) continue;
     auto copy = MakeItem<TReference>();
     copy->Assign(reference);
     FExportRefs.AddItem(copy);
   }
 }
 
-void TUpgradeWordDoc::ConvertFields(IWordRange& story) {
+void TUpgradeWordDoc::ConvertFields() {
   for (size_t i = 0; i < FFieldDatas.size(); ++i) {
     if (!IsQZ1FieldData(FFieldDatas[i])) continue;
     const int32_t number = static_cast<int32_t>(i) + 1;
-    WriteUpgradedField(story, number, BuildGroupsXml(number));
+    WriteUpgradedField(number, BuildGroupsXml(number));
     FModified = true;
   }
 }
 
 WideString TUpgradeWordDoc::BuildGroupsXml(int32_t fieldNumber) {
   TFmtRefGroupStore groups;
-  for (const auto& info : FRefInfos) {
-    if (info->IndexNum() != fieldNumber) continue;
+  for (const TRefInfo* info : FRefInfosOfField.at(static_cast<size_t>(fieldNumber) - 1)) {
     auto reference = MakeItem<TFmtReference>();
     const WideString answer = FindInLibrary(info->FmtReference());
     if (!answer.empty()) {
@@ -263,9 +267,9 @@ WideString TUpgradeWordDoc::BuildGroupsXml(int32_t fieldNumber) {
   return TUpgradeWordDoc::BuildUpgradeCitationXml(&groups.View());
 }
 
-void TUpgradeWordDoc::WriteUpgradedField(IWordRange& story, int32_t fieldNumber,
-                                         const WideString& data) {
-  auto field = story.Fields()->Item(fieldNumber);
+void TUpgradeWordDoc::WriteUpgradedField(int32_t fieldNumber, const WideString& data) {
+  // Field fieldNumber of the story as read: writing a field's code changes no field's place.
+  auto field = FStoryFields->Item(fieldNumber);
   const WideString id = CreateGUIDString();
   field->Code()->SetText(BuildFieldCode(FieldKindCitation, id, {}));
   try {

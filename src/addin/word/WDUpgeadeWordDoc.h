@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "addin/QZNotifier.h"
@@ -94,9 +95,10 @@ class TUpgradeWordDoc {
   void ReadFieldDatas(qz::hosts::word::IWordRange& story);
   void ParseOldCitations();
   void CollectExportRefs();
-  void ConvertFields(qz::hosts::word::IWordRange& story);
+  // The first-generation fields of the story read last, in place.
+  void ConvertFields();
   WideString BuildGroupsXml(int32_t fieldNumber);
-  void WriteUpgradedField(qz::hosts::word::IWordRange& story, int32_t fieldNumber, const WideString& data);
+  void WriteUpgradedField(int32_t fieldNumber, const WideString& data);
   bool SaveUpgradedDocument();
   void ExportReferences();
   // The library's answer for a reference (author, title, year); empty when it has none or the
@@ -106,12 +108,19 @@ class TUpgradeWordDoc {
   TUpgradeServices FServices;
   qz::hosts::word::TRef<qz::hosts::word::IWordDocument> FWordDocument;
   std::vector<WideString> FFieldDatas;
+  // The fields of the story being converted, asked for once: every such question walks the
+  // whole story.
+  qz::hosts::word::TRef<qz::hosts::word::IWordFields> FStoryFields;
+  // The references read from each field of the story (by field number - 1), in their order.
+  std::vector<std::vector<const TRefInfo*>> FRefInfosOfField;
   WideString FDestFileName;
   std::shared_ptr<qz::hosts::mainapp::IQZInternals> FQZHost;
   std::vector<std::unique_ptr<TRefInfo>> FRefInfos;
   bool FIsExportToLib = false;
   bool FModified = false;
   TReferences FExportRefs{true, false};
+  // Author, title and year of every reference in FExportRefs, one text each.
+  std::unordered_set<WideString> FExportKeys;
   WideString FCurrDBID;
 };
 
