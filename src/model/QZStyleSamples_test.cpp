@@ -201,7 +201,7 @@ std::unique_ptr<TStyleConfigFile> MakeAuthorYearStyle() {
   style->SetSubject(u"Author-year");
   style->SetAnonymousWorks(scawAPA);
   style->AmbiguousCitationSetting().SetAddLetterForYear(scaylYearLetter);
-  style->AmbiguousCitationSetting().SetIncludeNameInitials(scniAbbrevDot);
+  style->AmbiguousCitationSetting().SetIncludeNameInitials(scniAbbrevDotSpace);
   TQZStyleLayer& layer = style->DefaultLayer();
   layer.SetLangID(u"English");
   TQZStyleCitation& cit = layer.References().Citation();

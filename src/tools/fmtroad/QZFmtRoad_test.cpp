@@ -200,9 +200,12 @@ TEST(FmtRoadSamples, TheRoadCarriesMarksNumbersAndRepeatsThrough) {
     EXPECT_EQ(road.CitationResult(1).Text.substr(0, 29), u"(Smith & van der Berg, 2019b;");
     EXPECT_NE(road.BibliographyText().find(u"2019a"), WideString::npos);
     EXPECT_NE(road.BibliographyText().find(u"2019b"), WideString::npos);
-    // The same surname in the same year: initials tell them apart, in the list as well.
-    EXPECT_NE(road.CitationResult(3).Text.find(u"J.A. Smith"), WideString::npos);
+    // The same surname in the same year: initials tell them apart, in the list as well, where
+    // they read as every other name of the list does.
+    EXPECT_NE(road.CitationResult(3).Text.find(u"J. A. Smith"), WideString::npos);
     EXPECT_NE(road.CitationResult(3).Text.find(u"R. Smith"), WideString::npos);
+    EXPECT_NE(road.BibliographyText().find(u"Smith, J. A. (2019)"), WideString::npos);
+    EXPECT_EQ(road.BibliographyText().find(u"J.A."), WideString::npos);
     // An anonymous work: its title stands for the authors in the citation and in the list, as
     // the style's rule asks (the references read from items XML, and the marks carried back to
     // the list, keep it anonymous).
