@@ -199,7 +199,7 @@ std::unique_ptr<TStyleConfigFile> MakeNumericStyle() {
 std::unique_ptr<TStyleConfigFile> MakeAuthorYearStyle() {
   auto style = std::make_unique<TStyleConfigFile>();
   style->SetSubject(u"Author-year");
-  style->SetAnonymousWorks(scawAPA);
+  style->SetAnonymousWorks(scawFullTitle);
   style->AmbiguousCitationSetting().SetAddLetterForYear(scaylYearLetter);
   style->AmbiguousCitationSetting().SetIncludeNameInitials(scniAbbrevDotSpace);
   TQZStyleLayer& layer = style->DefaultLayer();

@@ -212,6 +212,9 @@ TEST(FmtRoadSamples, TheRoadCarriesMarksNumbersAndRepeatsThrough) {
     EXPECT_EQ(road.CitationResult(7).Text, u"(Anonymous works in the archive, 2018)");
     const WideString list = road.BibliographyText();
     EXPECT_LT(list.find(u"Anonymous works in the archive (2018)"), list.find(u"de la Cruz"));
+    // The title standing as the author is not written again as the title.
+    const size_t anonymous = list.find(u"Anonymous works in the archive");
+    EXPECT_EQ(list.find(u"Anonymous works in the archive", anonymous + 1), WideString::npos);
     EXPECT_NE(road.ReportText().find(u"Field (Author) Missed"), WideString::npos);
     EXPECT_TRUE(road.CitationResult(0).Footnotes.Count() == 0);
   }
