@@ -240,6 +240,10 @@ TEST(FmtRoadSamples, TheRoadCarriesMarksNumbersAndRepeatsThrough) {
     ASSERT_EQ(road.CitationResult(1).FootnoteTexts.size(), 2u);
     EXPECT_EQ(road.CitationResult(1).FootnoteTexts[1],
               u"M. Dupont, Reference managers and the writing process, Academic Press, 2021.");
+    // Another work of the same authors just before on the same page: the same source.
+    EXPECT_EQ(road.CitationResult(1).FootnoteTexts[0],
+              u"Idem, Footnotes and endnotes in scholarly writing, Journal of Documentation 75 "
+              u"(2019): 1201-1215.");
     ASSERT_EQ(road.CitationResult(9).Footnotes.Count(), 1);
     // The same reference again on the same page: the short form.
     EXPECT_NE(road.CitationResult(9).Footnotes.Items(0).Output().find(u"Ibid."), WideString::npos);
