@@ -219,6 +219,15 @@ TEST(FmtRoadSamples, TheRoadCarriesMarksNumbersAndRepeatsThrough) {
     EXPECT_TRUE(road.CitationResult(0).Footnotes.Count() == 0);
   }
   {
+    SCOPED_TRACE("annotated");
+    RoadRun run("Annotated");
+    // The library's note on a work stands under its entry.
+    const WideString list = run.Road().BibliographyText();
+    const size_t note = list.find(u"How writers collect, cite and format their sources");
+    ASSERT_NE(note, WideString::npos) << WideToUTF8(list);
+    EXPECT_LT(list.find(u"Dupont, M. (2021a). Reference managers"), note);
+  }
+  {
     SCOPED_TRACE("numeric");
     RoadRun run("Numeric");
     TFmtRoad& road = run.Road();
