@@ -5,51 +5,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <system_error>
 
 #include "FuzzSupport.h"
+#include "ScratchFolders.h"
 #include "base/QZBuildProfile.h"
-#include "base/QZProcessObject.h"
-#include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "model/QZCfgTermList.h"
 #include "model/QZPersonNames.h"
 #include "model/QZPinyin.h"
-#include "platform/SystemFolders.h"
 
 namespace {
 
 using namespace qz;
 
-std::filesystem::path& ScratchFolder() {
-  static std::filesystem::path folder;
-  return folder;
-}
-
-void RemoveScratchFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(ScratchFolder(), ec);
-}
-
 // A configuration folder of our own with a few titles, particles and readings.
 void SetUpConfigFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qzname-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  ScratchFolder() = pattern;
-  std::atexit(RemoveScratchFolder);
-  auto folders = std::make_unique<platform::TFixedSystemFolders>();
-  folders->FModuleFileName = pattern + "/bin/fuzz";
-  folders->FAppData = pattern + "/appdata";
-  folders->FDocuments = pattern + "/documents";
-  folders->FTemp = pattern + "/run";
-  ResetProcessObjects();
-  platform::ProcessSystemFolders.Set(std::move(folders));
-  const WideString config = GetConfigFolder();
-  if (!WideForceDirectories(config)) std::abort();
+  const WideString config = fuzz::ScratchConfigFolder("qzname");
   const bool written =
       SaveUTF8File(config + u"NameTitleList.dat", u"Dr.\r\nJr.\r\nProf.\r\nSir", false) &&
       SaveUTF8File(config + u"NameParticleList.dat", u"van\r\nvan der\r\nde\r\nde la\r\nvon\r\nd'",

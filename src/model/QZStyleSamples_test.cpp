@@ -199,9 +199,9 @@ std::unique_ptr<TStyleConfigFile> MakeNumericStyle() {
 std::unique_ptr<TStyleConfigFile> MakeAuthorYearStyle() {
   auto style = std::make_unique<TStyleConfigFile>();
   style->SetSubject(u"Author-year");
-  style->SetAnonymousWorks(scawAPA);
+  style->SetAnonymousWorks(scawFullTitle);
   style->AmbiguousCitationSetting().SetAddLetterForYear(scaylYearLetter);
-  style->AmbiguousCitationSetting().SetIncludeNameInitials(scniAbbrevDot);
+  style->AmbiguousCitationSetting().SetIncludeNameInitials(scniAbbrevDotSpace);
   TQZStyleLayer& layer = style->DefaultLayer();
   layer.SetLangID(u"English");
   TQZStyleCitation& cit = layer.References().Citation();
@@ -261,10 +261,13 @@ TQZStyleTemplate& AddFootnoteTemplate(TQZStyleTemplates& templates, const char16
 }
 
 // Footnotes: the citation is a superscript number, its footnote the reference with the cited
-// pages; a footnote that repeats the one before it on the same page is shortened.
+// pages. Only against the footnote just before it on the same page is a footnote shortened:
+// the same work again reads "Ibid.", another work of the same author "Idem, " and the rest of
+// the reference; any other repeat is written whole.
 std::unique_ptr<TStyleConfigFile> MakeFootnoteStyle() {
   auto style = std::make_unique<TStyleConfigFile>();
-  style->SetSubject(u"Footnotes, shortened when repeated");
+  style->SetSubject(
+      u"Footnotes, Ibid. or Idem after a note of the same work or author on the same page");
   TQZStyleLayer& layer = style->DefaultLayer();
   layer.SetLangID(u"English");
   TQZStyleFormatReferences& refs = layer.References();
@@ -310,7 +313,7 @@ std::unique_ptr<TStyleConfigFile> MakeFootnoteStyle() {
   repeated.SetConsecutiveRef(scfcrReplace);
   repeated.ConsecutiveRefText().SetText(u"Ibid.");
   repeated.SetConsecutiveSource(scfcsReplace);
-  repeated.ConsecutiveSourceText().SetText(u"Ibid., ");
+  repeated.ConsecutiveSourceText().SetText(u"Idem, ");
   return style;
 }
 

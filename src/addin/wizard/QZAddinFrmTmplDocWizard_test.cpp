@@ -436,11 +436,12 @@ TEST_F(TemplateWizardTest, SampleTemplateBecomesAPaper) {
   for (const char* part :
        {"Frost and the leaves of winter oaks\r", "Dr. Lee,Ann 1*, Wu,Bo 2**\r",
         "1Department of Botany, Springfield University, 2Institute of Soil Science\r",
-        "Keywords: frost; oak; leaf\r", "MeSH terms: frost; oak; leaf\r", "Short citation: Lee et al.",
+        "Keywords: frost; oak; leaf\r", "MeSH terms: frost; oak; leaf\r", "First author: Lee\r",
         "Contact: [E-mail, telephone and fax]", "Acknowledgements\r[Thank those who helped]\r"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
   }
-  for (const char* gone : {"Funding", "Name the grants", "Appendix", "Supplementary"}) {
+  // The template cannot know how many authors follow the first: it claims no "et al.".
+  for (const char* gone : {"Funding", "Name the grants", "Appendix", "Supplementary", "et al."}) {
     EXPECT_EQ(text.find(gone), std::string::npos) << gone << " in\n" << text;
   }
 

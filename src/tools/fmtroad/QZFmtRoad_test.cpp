@@ -200,17 +200,32 @@ TEST(FmtRoadSamples, TheRoadCarriesMarksNumbersAndRepeatsThrough) {
     EXPECT_EQ(road.CitationResult(1).Text.substr(0, 29), u"(Smith & van der Berg, 2019b;");
     EXPECT_NE(road.BibliographyText().find(u"2019a"), WideString::npos);
     EXPECT_NE(road.BibliographyText().find(u"2019b"), WideString::npos);
-    // The same surname in the same year: initials tell them apart, in the list as well.
-    EXPECT_NE(road.CitationResult(3).Text.find(u"J.A. Smith"), WideString::npos);
+    // The same surname in the same year: initials tell them apart, in the list as well, where
+    // they read as every other name of the list does.
+    EXPECT_NE(road.CitationResult(3).Text.find(u"J. A. Smith"), WideString::npos);
     EXPECT_NE(road.CitationResult(3).Text.find(u"R. Smith"), WideString::npos);
+    EXPECT_NE(road.BibliographyText().find(u"Smith, J. A. (2019)"), WideString::npos);
+    EXPECT_EQ(road.BibliographyText().find(u"J.A."), WideString::npos);
     // An anonymous work: its title stands for the authors in the citation and in the list, as
     // the style's rule asks (the references read from items XML, and the marks carried back to
     // the list, keep it anonymous).
     EXPECT_EQ(road.CitationResult(7).Text, u"(Anonymous works in the archive, 2018)");
     const WideString list = road.BibliographyText();
     EXPECT_LT(list.find(u"Anonymous works in the archive (2018)"), list.find(u"de la Cruz"));
+    // The title standing as the author is not written again as the title.
+    const size_t anonymous = list.find(u"Anonymous works in the archive");
+    EXPECT_EQ(list.find(u"Anonymous works in the archive", anonymous + 1), WideString::npos);
     EXPECT_NE(road.ReportText().find(u"Field (Author) Missed"), WideString::npos);
     EXPECT_TRUE(road.CitationResult(0).Footnotes.Count() == 0);
+  }
+  {
+    SCOPED_TRACE("annotated");
+    RoadRun run("Annotated");
+    // The library's note on a work stands under its entry.
+    const WideString list = run.Road().BibliographyText();
+    const size_t note = list.find(u"How writers collect, cite and format their sources");
+    ASSERT_NE(note, WideString::npos) << WideToUTF8(list);
+    EXPECT_LT(list.find(u"Dupont, M. (2021a). Reference managers"), note);
   }
   {
     SCOPED_TRACE("numeric");
@@ -234,6 +249,10 @@ TEST(FmtRoadSamples, TheRoadCarriesMarksNumbersAndRepeatsThrough) {
     ASSERT_EQ(road.CitationResult(1).FootnoteTexts.size(), 2u);
     EXPECT_EQ(road.CitationResult(1).FootnoteTexts[1],
               u"M. Dupont, Reference managers and the writing process, Academic Press, 2021.");
+    // Another work of the same authors just before on the same page: the same source.
+    EXPECT_EQ(road.CitationResult(1).FootnoteTexts[0],
+              u"Idem, Footnotes and endnotes in scholarly writing, Journal of Documentation 75 "
+              u"(2019): 1201-1215.");
     ASSERT_EQ(road.CitationResult(9).Footnotes.Count(), 1);
     // The same reference again on the same page: the short form.
     EXPECT_NE(road.CitationResult(9).Footnotes.Items(0).Output().find(u"Ibid."), WideString::npos);
