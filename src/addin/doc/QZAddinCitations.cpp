@@ -586,6 +586,12 @@ std::unique_ptr<TCitation> TRefCitationManager::CreateCitation(TQZOleField* fiel
 }
 
 TCitation* TRefCitationManager::FindCitationAtField(std::unique_ptr<TQZOleField>& field) {
+  if (field->FieldType() == oftComment) {
+    // Right after a comment still counts as in it for the field at the cursor; the citation
+    // goes after the comment.
+    field->MoveCursor();
+    return NewCitation();
+  }
   if (field->FieldType() != oftCitation) return nullptr;
   return GetCitation(field);
 }

@@ -163,5 +163,20 @@ TEST_F(DocCommandsTest, UpdateByAuthorTitleAndYearKeepsTheCitationsOwnValues) {
       << WideToUTF8(text);
 }
 
+// Insert Citation with the cursor in a comment: the citation goes right after the comment.
+TEST_F(DocCommandsTest, InsertingInACommentPutsTheCitationAfterIt) {
+  const WideString id = u"{22222222-2222-4333-8444-555555555555}";
+  Doc = NewDoc(u"Text {F| ADDIN QZ.Cmt." + id + u"|Worth {^}reading} end.¶{V:QZ.Cmt" + id +
+               u"| ADDIN QZ.Cmt." + id + u"<Comment><References>" + Item(102) +
+               u"</References></Comment>}");
+  Insert({101});
+  EXPECT_TRUE(Balloons().empty());
+  const WideString text = Visible();
+  EXPECT_EQ(text.rfind(u"Text Worth reading(Smith & van der Berg, 2019) end.", 0), 0u)
+      << WideToUTF8(text);
+  ASSERT_EQ(Doc->Fields()->Count(), 3);  // the comment, the citation, the bibliography
+  EXPECT_EQ(Doc->Fields()->Item(2)->Code()->Text().find(u" ADDIN QZ.Ref.{"), 0u);
+}
+
 }  // namespace
 }  // namespace qz::addin
