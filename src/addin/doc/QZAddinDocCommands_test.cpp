@@ -178,5 +178,23 @@ TEST_F(DocCommandsTest, InsertingInACommentPutsTheCitationAfterIt) {
   EXPECT_EQ(Doc->Fields()->Item(2)->Code()->Text().find(u" ADDIN QZ.Ref.{"), 0u);
 }
 
+// Unformat in a footnote style: the placeholders are visible text, though the marks they replace
+// in the citations' results were hidden.
+TEST_F(DocCommandsTest, UnformatInAFootnoteStyleLeavesThePlaceholdersVisible) {
+  Doc = NewDoc(u"Text " +
+               Citation(u"{33333333-2222-4333-8444-555555555555}",
+                        u"<Citation><Group><References>" + Item(105) +
+                            u"</References></Group></Citation>",
+                        u"{A:super,v|{N:1||Smith, J. A. Managing references.¶}}") +
+               u" end.¶{V:qz_stylename|Footnote}");
+  Host.UI.DialogScript.push_back(
+      {u"TAddinFrmUnFormat", [](IDialogViewModel& m) { m.Press(u"btnUnFormat"); }, mrNone});
+  Ribbon.Click(u"QZ2UnformatBibliography");
+  EXPECT_TRUE(Host.UI.DialogScript.empty());
+  auto result = Doc->Fields()->Item(1)->Result();
+  EXPECT_EQ(result->Text(), u"{#1}");
+  EXPECT_EQ(result->Font()->Hidden(), 0) << WideToUTF8(DescribeWordDocument(*Doc));
+}
+
 }  // namespace
 }  // namespace qz::addin
