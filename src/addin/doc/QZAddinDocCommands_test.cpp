@@ -196,5 +196,29 @@ TEST_F(DocCommandsTest, UnformatInAFootnoteStyleLeavesThePlaceholdersVisible) {
   EXPECT_EQ(result->Font()->Hidden(), 0) << WideToUTF8(DescribeWordDocument(*Doc));
 }
 
+// Locate Citation from a citation into the bibliography and back, for citations inserted since
+// the last formatting: back at the citation it started from, not the reference's first.
+TEST_F(DocCommandsTest, LocatingIntoTheBibliographyAndBackReturnsToTheSameCitation) {
+  Doc = NewDoc(u"One {B:a}{/B:a} two {B:b}{/B:b} three.¶");
+  for (const char16_t* mark : {u"a", u"b"}) {
+    const int32_t at = Doc->Bookmarks()->Item(mark)->Start();
+    App->Selection()->SetRange(at, at);
+    Insert({101});
+  }
+  ASSERT_EQ(Doc->Fields()->Count(), 3);  // two citations, the bibliography
+  auto second = Doc->Fields()->Item(2);
+  const int32_t inside = second->Result()->Start() + 1;
+  App->Selection()->SetRange(inside, inside);
+  Ribbon.Click(u"QZ2LocateBib");
+  auto bookmark = Doc->Bookmarks()->Item(u"_qzb6F1C2A40_3B5D_4E7A_9C21_0A1B2C3D4E5F");
+  ASSERT_EQ(App->Selection()->Start(), bookmark->Start());
+  Ribbon.Click(u"QZ2LocateBib");
+  EXPECT_TRUE(Balloons().empty());
+  // The second citation is selected.
+  EXPECT_LE(App->Selection()->Start(), second->Code()->Start());
+  EXPECT_GE(App->Selection()->End(), second->Result()->End());
+  EXPECT_GT(App->Selection()->Start(), Doc->Fields()->Item(1)->Result()->End());
+}
+
 }  // namespace
 }  // namespace qz::addin
