@@ -69,6 +69,11 @@ const WideString& TQZOleField::Data() {
 void TQZOleField::SetData(const WideString& data) {
   WriteData(data);
   FData = data;
+  // The data go under the kind's code with the field's ID, which a field made by an insertion
+  // did not have when its code was first read.
+  if (FFieldType == oftCitation || FFieldType == oftComment) {
+    FCode = BuildFieldCode(FieldKindOfType(FFieldType), ID(), u"");
+  }
 }
 
 WideString TQZOleField::ID() {

@@ -101,8 +101,9 @@ class TQZOleField {
   void InvalidateIndex() noexcept { FDocIndex = -1; }
 
   WideString Code() { return GetCode(); }
-  // The cached data; when it is empty, ReadData, kept. SetData writes, then keeps. The text is
-  // the field's own, good until the next SetData or read.
+  // The cached data; when it is empty, ReadData, kept. SetData writes, then keeps, and the
+  // cached code of a citation or comment becomes the code the data are stored under (the kind's
+  // code with the field's ID). The text is the field's own, good until the next SetData or read.
   const WideString& Data();
   void SetData(const WideString& data);
   TOleFieldType FieldType() const noexcept { return FFieldType; }

@@ -552,15 +552,17 @@ bool TCitationManager::BreakAllGroups() {
       split = true;
       const WideString suffix = group->Suffix();
       const int32_t at = all.IndexOf(group);
+      // Taken before the list shrinks: the piece of the last reference alone takes the suffix.
+      const int32_t last = refs.Count() - 1;
       // From the last reference to the second, each into a new group right after the split
       // one: the pieces keep the references' order.
-      for (int32_t r = refs.Count() - 1; r >= 1; --r) {
+      for (int32_t r = last; r >= 1; --r) {
         TFmtReference* ref = refs.GetItems(r);
         auto piece = TFmtRefGroup::New();
         piece->SetCitation(citation.get());
         piece->SetPageNumber(group->PageNumber());
         piece->AddReference(ref);
-        if (r == refs.Count() - 1) piece->SetSuffix(suffix);
+        if (r == last) piece->SetSuffix(suffix);
         // The reference leaves the split group, which no longer links to it.
         std::erase(ref->Groups(), group);
         refs.Delete(r);
@@ -584,6 +586,12 @@ std::unique_ptr<TCitation> TRefCitationManager::CreateCitation(TQZOleField* fiel
 }
 
 TCitation* TRefCitationManager::FindCitationAtField(std::unique_ptr<TQZOleField>& field) {
+  if (field->FieldType() == oftComment) {
+    // Right after a comment still counts as in it for the field at the cursor; the citation
+    // goes after the comment.
+    field->MoveCursor();
+    return NewCitation();
+  }
   if (field->FieldType() != oftCitation) return nullptr;
   return GetCitation(field);
 }

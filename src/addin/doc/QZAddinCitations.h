@@ -308,6 +308,7 @@ class TRefCitationManager final : public TCitationManager {
 
   std::unique_ptr<TCitation> CreateCitation(TQZOleField* field,
                                             std::unique_ptr<TQZOleField> owned) override;
+  // A citation field's citation; at a comment, a new citation just after it.
   TCitation* FindCitationAtField(std::unique_ptr<TQZOleField>& field) override;
   TQZOleFormatFields& GetFormatFields() override;
   void CitationFormatted(int32_t position) override;

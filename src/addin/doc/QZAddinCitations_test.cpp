@@ -176,6 +176,7 @@ TEST_F(CitationsTest, BreakAllGroupsKeepsTheOrderAndTheSuffixFollowsTheLast) {
   const TFmtRefGroups& groups = citation.Groups();
   EXPECT_EQ(U8(groups.Items(0)->Prefix()), "see ");
   EXPECT_EQ(U8(groups.Items(0)->Suffix()), "");
+  EXPECT_EQ(U8(groups.Items(1)->Suffix()), "");
   EXPECT_EQ(U8(groups.Items(2)->Suffix()), ", and others");
   // The document's groups are the pieces, numbered in their order, each linked back.
   const TFmtRefGroupStore& all = doc.RefMgr().GroupMgr().Groups();

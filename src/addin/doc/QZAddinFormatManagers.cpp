@@ -544,8 +544,10 @@ void TFormatManager::UpdateReferences(bool& asked, bool& answer) {
   if (!host) return;
   NewComputation();
   const TFmtReferences& pool = FAddinRefs.References();
+  TRenamedReferences renamed;
   for (int32_t i = 0; i < pool.Count(); ++i) {
     TFmtReference& ref = *pool.GetItems(i);
+    const TGUID uid = ref.UID();
     WideString dbID = ref.DBUID();
     WideString xml;
     qz::hosts::OleCheck(host->UpdateReference(dbID, GUIDToWideString(ref.UID()), xml));
@@ -577,8 +579,12 @@ void TFormatManager::UpdateReferences(bool& asked, bool& answer) {
       }
     }
     if (updated) ref.ClearHugeItems();
+    if (ref.UID() != uid) renamed.emplace_back(uid, ref.UID());
   }
+  // A reference matched by author, title and year takes the library's UID.
+  KeepCitationValues(renamed);
   FCitationMgr->SaveAllData();
+  if (!renamed.empty()) AfterEnumerate();
 }
 
 bool TFormatManager::ExportReferences(const std::shared_ptr<qz::hosts::mainapp::IQZFolder>& folder) {
@@ -596,10 +602,9 @@ bool TFormatManager::ExportReferences(const std::shared_ptr<qz::hosts::mainapp::
   if (stored.Count() != pool.Count()) {
     ShowInformation(Translate(u"Failed to update information from Bibrix"));
   }
-  // The library's IDs and UIDs replace the document's. The citations' own values follow their
-  // references to the new UIDs, and the model is made again from what is saved, so the pool
-  // finds its references by their new UIDs.
-  std::vector<std::pair<TGUID, TGUID>> renamed;
+  // The library's IDs and UIDs replace the document's; the citations' own values follow, and the
+  // model is made again from what is saved, so the pool finds its references by their new UIDs.
+  TRenamedReferences renamed;
   const int32_t common = std::min(stored.Count(), pool.Count());
   for (int32_t i = 0; i < common; ++i) {
     TFmtReference& ref = *pool.GetItems(i);
@@ -609,6 +614,14 @@ bool TFormatManager::ExportReferences(const std::shared_ptr<qz::hosts::mainapp::
     ref.SetUID(back.UID());
   }
   for (int32_t i = 0; i < pool.Count(); ++i) pool.GetItems(i)->SetDBUID(dbID);
+  KeepCitationValues(renamed);
+  FCitationMgr->SaveAllData();
+  AfterEnumerate();
+  return success;
+}
+
+void TFormatManager::KeepCitationValues(const TRenamedReferences& renamed) {
+  if (renamed.empty()) return;
   for (int32_t c = 0; c < FCitationMgr->Count(); ++c) {
     auto* ref = dynamic_cast<TRefCitation*>(FCitationMgr->Items(c));
     if (ref == nullptr) continue;
@@ -622,9 +635,6 @@ bool TFormatManager::ExportReferences(const std::shared_ptr<qz::hosts::mainapp::
       }
     }
   }
-  FCitationMgr->SaveAllData();
-  AfterEnumerate();
-  return success;
 }
 
 void TFormatManager::FetchExtraFields() {

@@ -167,7 +167,9 @@ class TFormatManager : public TFormatableQZAddinObject, public IFormatManagerOwn
   // Placeholders "{#n}" in every citation; bibliography and report removed.
   void Unformat();
   // Updates the pooled references from the main application; asked and answer serve both kinds
-  // of one update.
+  // of one update. Each citation keeps its own values of a reference (cited pages, prefix,
+  // suffix, omit flags); when a reference took another UID (matched by author, title and year),
+  // the model is made again from what was saved, so the pool knows it by its new UID.
   void UpdateReferences(bool& asked, bool& answer);
   // Exports the pooled references to a folder of the library; true when the main application
   // says it worked.
@@ -208,7 +210,13 @@ class TFormatManager : public TFormatableQZAddinObject, public IFormatManagerOwn
 
  private:
   class TPassDocument;
+  // Pairs of a pooled reference's former UID and the one it took.
+  using TRenamedReferences = std::vector<std::pair<TGUID, TGUID>>;
+
   void RunPass();
+  // The citations' own values of the renamed references follow them to their new UIDs, so that
+  // saving writes them with the references again.
+  void KeepCitationValues(const TRenamedReferences& renamed);
 
   TQZDoc& FOwner;
   TKind FKind;

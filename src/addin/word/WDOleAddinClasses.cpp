@@ -130,6 +130,8 @@ void TQZWordField::DoWriteResult(const WideString& text, bool isRTF) {
   if (isRTF) {
     wordstore::PasteRTFIntoRange(*result, text, WordDoc().Policy());
   } else {
+    // As the paste does: text over the hidden marks of footnote citations is not hidden.
+    if (result->Footnotes()->Count() > 0) result->Font()->SetHidden(false);
     result->SetText(text);
   }
 }
