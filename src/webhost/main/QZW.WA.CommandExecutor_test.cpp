@@ -156,6 +156,21 @@ TEST_F(WebCommands, EditAndLocateNeedACitationField) {
   EXPECT_EQ(Run(u"QZW.Locate"), Texts{u"The selected field is not a valid Bibrix citation field."});
 }
 
+// A citation copied from another document carries no data of its own: they come from the
+// document it was copied from, also once this one has been saved under another name.
+TEST_F(WebCommands, ACopiedCitationOpensInTheEditorAfterSaveAs) {
+  auto copy = NewWordDoc(u"B {F| ADDIN QZ.Ref." + UID(901) + u"|(old){^}{/^}}¶");
+  EXPECT_EQ(Run(u"QZW.Nothing"), Texts{});  // the host knows the copy first
+  const WideString data = u"<Citation>" + Group({1}) + u"</Citation>";
+  auto source = NewWordDoc(u"A " + CitationField(UID(901), data) + u"¶");
+  EXPECT_EQ(Run(u"QZW.Nothing"), Texts{});
+  copy->Activate();
+  copy->SaveAs(::qz::SysPathToWide((Model.ConfigDir().parent_path() / "Copy.rtf").string()));
+  Dialogs().Calls.clear();
+  EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
+  EXPECT_EQ(Dialogs().Calls, (Texts{u"EditReference", u"CloseProgress"}));
+}
+
 TEST_F(WebCommands, RemoveFieldsAsksWithNoAsTheDefault) {
   NewWordDoc(u"A¶");
   Services.MessageBoxes.Answers = {::platform::IDNO};
