@@ -60,6 +60,26 @@ class TCitation : public TBaseCitation {
   WideString FParam;
 };
 
+// What an editor of the citation changes at once, as it was when the editor opened: a
+// cancelled editor leaves the citation exactly as it found it (the same groups, in the group
+// manager where they were, with their prefixes and suffixes; the secondary templates; the
+// references' display options).
+class TCitationEditBackup {
+ public:
+  explicit TCitationEditBackup(TCitation& citation);
+  void Restore();
+
+ private:
+  struct TGroupOptions {
+    TFmtRefGroup* Group;
+    WideString Prefix;
+    WideString Suffix;
+  };
+  TCitation& FCitation;
+  std::vector<TGroupOptions> FGroups;
+  bool FUseSecondaryTemplates = false;
+};
+
 // Whether the default layer's current format of the style writes footnotes (false without one).
 bool GenFootnotes(const ::qz::TStyleConfigFile* style);
 

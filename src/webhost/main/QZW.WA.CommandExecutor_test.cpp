@@ -19,7 +19,7 @@ using addin::test::UID;
 
 class WebCommands : public WebAddinFixture {
  protected:
-  WebCommands() {
+  explicit WebCommands(bool realDialogs = false) : WebAddinFixture(realDialogs) {
     WriteSystemStyle(u"Author-Date");
     WriteSystemStyle(u"Nature");
     ::qz::AddinUserConfig().SetStyleName(u"Author-Date");
@@ -37,6 +37,29 @@ class WebCommands : public WebAddinFixture {
 };
 
 using Texts = std::vector<WideString>;
+
+// The executor with the host's own dialogs, shown on the scripted user interface.
+class WebCommandsWithDialogs : public WebCommands {
+ protected:
+  WebCommandsWithDialogs() : WebCommands(true) {
+    WriteSystemStyle(u"By Appearance", [](::qz::TStyleConfigFile& style) {
+      style.DefaultLayer().References().Bibliography().SetSortType(::qz::scstByAppearance);
+    });
+    WriteSystemStyle(u"Footnotes", [](::qz::TStyleConfigFile& style) {
+      style.DefaultLayer().References().SetPosition(::qz::scfpFootnote);
+    });
+  }
+  // A dialog step of that kind, acting through the dialog's controls.
+  void Act(WideString kind, std::function<void(::qz::hosts::IDialogViewModel&)> edit,
+           ::qz::hosts::TModalResult result = ::qz::hosts::mrNone) {
+    DialogUI.DialogScript.push_back({std::move(kind), std::move(edit), result});
+  }
+  // The markup of a citation field of that ID and data with the cursor in its result.
+  static WideString CitationAtCursor(const WideString& id, const WideString& data) {
+    return u"{F| ADDIN QZ.Ref." + id + u"|(old){^}{/^}}" +
+           oleaddin::test::Var(u"QZ.Ref" + id, oleaddin::test::Complete(u"QZ.Ref", id, data));
+  }
+};
 
 TEST_F(WebCommands, WithoutADocumentOnlyGoToArrangeHelpAndDuplicatesAreEnabled) {
   for (int i = 0; i <= pub::kAddinCommandCount; ++i) {
@@ -169,6 +192,46 @@ TEST_F(WebCommands, ACopiedCitationOpensInTheEditorAfterSaveAs) {
   Dialogs().Calls.clear();
   EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
   EXPECT_EQ(Dialogs().Calls, (Texts{u"EditReference", u"CloseProgress"}));
+}
+
+// Cancel leaves the citation's groups as they were, so that a later edit that removes every
+// reference leaves no group behind that names the deleted citation.
+TEST_F(WebCommandsWithDialogs, EditCancelledThenEmptiedLeavesNoGroupOfTheDeletedCitation) {
+  for (const WideString style : {u"By Appearance", u"Footnotes"}) {
+    SCOPED_TRACE(::qz::WideToUTF8(style));
+    ::qz::AddinUserConfig().SetStyleName(style);
+    auto word = NewWordDoc(u"A " +
+                           CitationAtCursor(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") +
+                           u" B " + CitationField(UID(902), u"<Citation>" + Group({2}) + u"</Citation>") +
+                           u"¶");
+    EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+    addin::TFormatSystem& refs = Addin->QZApp().GetItems(word)->RefSys();
+    const std::vector<::qz::TFmtRefGroup*> registered = refs.GroupMgr().Groups().List();
+    ASSERT_EQ(registered.size(), 2u);
+    // Pages typed, then Cancel and No to saving them.
+    Services.MessageBoxes.Answers = {::platform::IDNO};
+    Act(u"TfrmEditReference", [](::qz::hosts::IDialogViewModel& form) {
+      ASSERT_TRUE(form.SelectRow(u"grdReferences", 0));
+      EXPECT_TRUE(form.SetText(u"edtPages", u"77"));
+    }, ::qz::hosts::mrCancel);
+    EXPECT_EQ(Run(u"QZW.EditCitation"), (Texts{u"Save changes?"}));
+    EXPECT_EQ(refs.GroupMgr().Groups().List(), registered);
+    EXPECT_EQ(refs.CitationMgr().Items(0)->Groups().List(), std::vector{registered[0]});
+    EXPECT_EQ(registered[0]->References().Items(0)->CitPages(), u"");
+    Act(u"TfrmEditReference", [](::qz::hosts::IDialogViewModel& form) {
+      ASSERT_TRUE(form.SelectRow(u"grdReferences", 0));
+      EXPECT_TRUE(form.Press(u"btnDelete"));
+      EXPECT_TRUE(form.Press(u"btnOk"));
+    });
+    EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
+    EXPECT_TRUE(DialogUI.DialogScript.empty());
+    // The text without the document variables: the other citation and its reference alone.
+    WideString text = Describe(word);
+    text.erase(text.find(u"{V:"));
+    EXPECT_EQ(text.find(u"QZ.Ref." + UID(901)), WideString::npos) << ::qz::WideToUTF8(text);
+    EXPECT_EQ(text.find(u"Title 1"), WideString::npos) << ::qz::WideToUTF8(text);
+    EXPECT_NE(text.find(u"Title 2"), WideString::npos) << ::qz::WideToUTF8(text);
+  }
 }
 
 TEST_F(WebCommands, RemoveFieldsAsksWithNoAsTheDefault) {
