@@ -54,6 +54,21 @@ class WebCommandsWithDialogs : public WebCommands {
            ::qz::hosts::TModalResult result = ::qz::hosts::mrNone) {
     DialogUI.DialogScript.push_back({std::move(kind), std::move(edit), result});
   }
+  // The rows of the dialog's reference list as shown: the cells joined by "|".
+  static Texts ListRows(::qz::hosts::IDialogViewModel& form) {
+    Texts rows;
+    for (const auto& control : form.Controls()) {
+      if (control.Id != u"grdReferences" || !control.List) continue;
+      for (int row = 0; row < control.List->RowCount(); ++row) {
+        WideString text;
+        for (int column = 0; column < control.List->ColumnCount(); ++column) {
+          text += (column ? u"|" : u"") + control.List->CellText(row, column);
+        }
+        rows.push_back(text);
+      }
+    }
+    return rows;
+  }
   // The markup of a citation field of that ID and data with the cursor in its result.
   static WideString CitationAtCursor(const WideString& id, const WideString& data) {
     return u"{F| ADDIN QZ.Ref." + id + u"|(old){^}{/^}}" +
@@ -231,6 +246,23 @@ TEST_F(WebCommandsWithDialogs, EditCancelledThenEmptiedLeavesNoGroupOfTheDeleted
     EXPECT_EQ(text.find(u"QZ.Ref." + UID(901)), WideString::npos) << ::qz::WideToUTF8(text);
     EXPECT_EQ(text.find(u"Title 1"), WideString::npos) << ::qz::WideToUTF8(text);
     EXPECT_NE(text.find(u"Title 2"), WideString::npos) << ::qz::WideToUTF8(text);
+  }
+}
+
+// The editor lists the citation's references also when nothing has read the document before.
+TEST_F(WebCommandsWithDialogs, EditAsTheFirstCommandListsTheCitationsReferences) {
+  for (const bool live : {true, false}) {
+    SCOPED_TRACE(live);
+    ::qz::AddinUserConfig().SetLiveFormat(live);
+    NewWordDoc(u"A " +
+               CitationAtCursor(UID(live ? 901 : 902),
+                                u"<Citation>" + Group({1}) + Group({2}) + u"</Citation>") +
+               u"¶");
+    Texts rows;
+    Act(u"TfrmEditReference", [&rows](::qz::hosts::IDialogViewModel& form) { rows = ListRows(form); },
+        ::qz::hosts::mrCancel);
+    EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
+    EXPECT_EQ(rows, (Texts{u"|2001|Author1|Title 1", u"|2002|Author2|Title 2"}));
   }
 }
 
