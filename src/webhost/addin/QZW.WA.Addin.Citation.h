@@ -54,6 +54,11 @@ class TCitation : public TBaseCitation {
   bool HandleMirrorGroups() { return GetHandleMirrorGroups(); }
   TFootnote* Footnote() const noexcept { return FFootnote.get(); }
 
+ protected:
+  // The references into a new "References" child of node as the citation's data keep them:
+  // without the large detail values that only the bibliography's formatting fetches.
+  static void SaveReferences(const TFmtReferences& references, ::qz::TXmlNode node);
+
  private:
   std::unique_ptr<TFootnote> FFootnote;
   WideString FOutputText;

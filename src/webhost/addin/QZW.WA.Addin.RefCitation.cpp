@@ -23,7 +23,7 @@ void TRefCitation::LoadFromNode(::qz::TXmlNode root) {
 void TRefCitation::SaveToNode(::qz::TXmlNode root) {
   if (FUseSecondaryTemplates) ::qz::XmlNodeAddAttribute(root, u"SecTmpl", u"1");
   Groups().SaveXML(root, [](TFmtRefGroup& group, ::qz::TXmlNode node, ::qz::TObject*) {
-    group.References().SaveToXML(::qz::XmlNodeAddChild(node, u"References"));
+    SaveReferences(group.References(), node);
   });
 }
 

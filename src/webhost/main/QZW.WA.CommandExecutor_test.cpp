@@ -5,6 +5,7 @@
 #include "webhost/main/QZW.WA.CommandExecutor.h"
 
 #include "base/QZXClasses.h"
+#include "testsupport/StyleHelpers.h"
 #include "webhost/main/WebAddinFixture_test.h"
 #include "webhost/pub/QZW.WA.Pub.Consts.h"
 #include "webhost/pub/QZW.WA.Pub.RecentStyleAdapter.h"
@@ -263,6 +264,55 @@ TEST_F(WebCommandsWithDialogs, EditAsTheFirstCommandListsTheCitationsReferences)
         ::qz::hosts::mrCancel);
     EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
     EXPECT_EQ(rows, (Texts{u"|2001|Author1|Title 1", u"|2002|Author2|Title 2"}));
+  }
+}
+
+// A style that prints the abstract has it fetched for the bibliography, but citation data
+// never store it: not when a reference joins a citation after a format, nor when a refresh
+// from another library after a style switch updates nothing.
+TEST_F(WebCommands, TheAbstractIsPrintedButNeverStoredInCitationData) {
+  WriteSystemStyle(u"Abstracts", [](::qz::TStyleConfigFile& style) {
+    ::qz::test::AddField(style.DefaultLayer().References().Bibliography().Templates().Items(0).Fields(),
+                         ::qz::scftField, u"_abstract");
+  });
+  Host().FieldValue = [](const ::qz::TFmtReference& ref, const WideString& name) {
+    return name == u"_abstract" ? u"Abstract of " + ref.Title() : WideString();
+  };
+  ::qz::AddinUserConfig().RecentStyles() = {u"Abstracts"};
+  const struct {
+    const char* Name;
+    std::function<Texts()> Act;
+  } cases[] = {
+      {"insert into the citation after a format",
+       [&] {
+         Host().Select({2});
+         return Run(u"QZW.InsertCitation");
+       }},
+      {"switch with a refresh that updates nothing",
+       [&] {
+         ::qz::AddinUserConfig().SetSynchronizedFormat(true);
+         Services.MessageBoxes.Answers = {::platform::IDNO};
+         return Run(u"QZW.StyleMenu.0");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ::qz::AddinUserConfig().SetStyleName(u"Abstracts");
+    ::qz::AddinUserConfig().SetSynchronizedFormat(false);
+    const WideString id = UID(c.Name[0] == 'i' ? 901 : 902);
+    auto word = NewWordDoc(u"A {F| ADDIN QZ.Ref." + id + u"|(old){^}{/^}}" +
+                           oleaddin::test::Var(u"QZ.Ref" + id,
+                                               oleaddin::test::Complete(
+                                                   u"QZ.Ref", id,
+                                                   u"<Citation>" + Group({1}) + u"</Citation>")) +
+                           u"¶");
+    EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+    c.Act();
+    const WideString text = Describe(word);
+    const size_t variables = text.find(u"{V:");
+    EXPECT_NE(text.substr(0, variables).find(u"Abstract of Title 1"), WideString::npos)
+        << ::qz::WideToUTF8(text);
+    EXPECT_EQ(text.find(u"Abstract of", variables), WideString::npos) << ::qz::WideToUTF8(text);
   }
 }
 

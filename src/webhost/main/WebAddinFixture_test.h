@@ -45,7 +45,9 @@ class TScriptedHostManager : public host::IHostManager {
                                                          int32_t) override {
     return nullptr;
   }
-  WideString GetReferenceField(const ::qz::TFmtReference&, const WideString&) override { return {}; }
+  WideString GetReferenceField(const ::qz::TFmtReference& ref, const WideString& name) override {
+    return FieldValue ? FieldValue(ref, name) : WideString();
+  }
   WideString SelectStyle() override { return Log(u"SelectStyle"), StyleToSelect; }
   void ShowSearchWindow(const WideString& editorName) override { Log(u"ShowSearchWindow " + editorName); }
   void StartHost() override { Log(u"StartHost"); }
@@ -60,6 +62,8 @@ class TScriptedHostManager : public host::IHostManager {
   }
 
   bool Reachable = true;
+  // The library's value of a reference's field; none without.
+  std::function<WideString(const ::qz::TFmtReference&, const WideString&)> FieldValue;
   int32_t NoteCount = 0;
   ::qz::RawByteString NoteRTF;
   WideString StyleToSelect;
