@@ -25,6 +25,8 @@ class TCitation : public TBaseCitation {
   virtual void ExtraInfosBackup() {}
   virtual void ExtraInfosClear() {}
   virtual void ExtraInfosRestore() {}
+  // The details this citation gives the reference of oldUID now belong to newUID.
+  virtual void ExtraInfosRenameUID(const ::qz::TGUID& oldUID, const ::qz::TGUID& newUID) {}
 
   bool DoFormat() override;
   void DoFormatEx() override;

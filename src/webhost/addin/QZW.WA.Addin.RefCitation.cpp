@@ -62,6 +62,12 @@ void TRefCitation::ExtraInfosRestore() {
   }
 }
 
+void TRefCitation::ExtraInfosRenameUID(const ::qz::TGUID& oldUID, const ::qz::TGUID& newUID) {
+  for (int32_t i = 0; i < FExtraInfos.Count(); ++i) {
+    if (FExtraInfos.Items(i).UID == oldUID) FExtraInfos.Items(i).UID = newUID;
+  }
+}
+
 bool TRefCitation::Format() {
   Container()->PrepareFormat();
   return TCitation::Format();

@@ -316,6 +316,40 @@ TEST_F(WebCommands, TheAbstractIsPrintedButNeverStoredInCitationData) {
   }
 }
 
+// A reference of another library found again by author, title and year takes the library's
+// identity, and every citation keeps the pages and prefix it gave the reference; a later
+// insertion of the library's reference joins the same pooled reference.
+TEST_F(WebCommands, UpdateByAuthorTitleAndYearKeepsEachCitationsValues) {
+  Host().Find = [](const WideString& author, const WideString& title, int32_t year) {
+    auto found = ::qz::MakeItem<::qz::TFmtReference>();
+    ::qz::TFmtReferences read(true, false);
+    read.LoadFromXML(u"<References>" + addin::test::Item(501, author, year) + u"</References>",
+                     false);
+    found->Assign(*read.Items(0));
+    found->SetTitle(title + u" (library)");
+    return found;
+  };
+  WideString cited = u"<Citation>" + Group({1}) + u"</Citation>";
+  cited.replace(cited.find(u"<Extra/>"), 8,
+                u"<Extra><CitPages>77</CitPages><CitPrefix>see </CitPrefix></Extra>");
+  auto word = NewWordDoc(u"A " + CitationField(UID(901), cited) + u" B {^}{/^}¶");
+  Services.MessageBoxes.Answers = {::platform::IDYES};
+  EXPECT_EQ(Run(u"QZW.Update"),
+            Texts{u"You are trying to update references from none original library (maybe not "
+                  u"open) which may cause damages to your document. Continue?"});
+  const WideString stored = Describe(word);
+  EXPECT_NE(stored.find(u"Title 1 (library)"), WideString::npos) << ::qz::WideToUTF8(stored);
+  const WideString libraryUID = UID(501).substr(1, 36);  // the stored text escapes braces
+  EXPECT_NE(stored.find(u"<UID>\\{" + libraryUID + u"\\}</UID>"), WideString::npos)
+      << ::qz::WideToUTF8(stored);
+  EXPECT_NE(stored.find(u"<CitPages>77</CitPages><CitPrefix>see </CitPrefix>"), WideString::npos)
+      << ::qz::WideToUTF8(stored);
+
+  Host().Select({501});
+  EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  EXPECT_EQ(Addin->QZApp().GetItems(word)->RefSys().AddinRefs().Count(), 1);
+}
+
 TEST_F(WebCommands, RemoveFieldsAsksWithNoAsTheDefault) {
   NewWordDoc(u"A¶");
   Services.MessageBoxes.Answers = {::platform::IDNO};

@@ -41,9 +41,11 @@ class TScriptedHostManager : public host::IHostManager {
     Log(u"EnsureHost");
     if (!Reachable) throw pub::EWarning(WideString(host::kHostNotRunning));
   }
-  ::qz::TItemPtr<::qz::TFmtReference> FindSpecReference(const WideString&, const WideString&,
-                                                         int32_t) override {
-    return nullptr;
+  ::qz::TItemPtr<::qz::TFmtReference> FindSpecReference(const WideString& author,
+                                                         const WideString& title,
+                                                         int32_t year) override {
+    Log(u"FindSpecReference " + title);
+    return Find ? Find(author, title, year) : nullptr;
   }
   WideString GetReferenceField(const ::qz::TFmtReference& ref, const WideString& name) override {
     return FieldValue ? FieldValue(ref, name) : WideString();
@@ -62,6 +64,9 @@ class TScriptedHostManager : public host::IHostManager {
   }
 
   bool Reachable = true;
+  // The library's reference of that author, title and year; none without.
+  std::function<::qz::TItemPtr<::qz::TFmtReference>(const WideString&, const WideString&, int32_t)>
+      Find;
   // The library's value of a reference's field; none without.
   std::function<WideString(const ::qz::TFmtReference&, const WideString&)> FieldValue;
   int32_t NoteCount = 0;
