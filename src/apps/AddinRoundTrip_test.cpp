@@ -47,7 +47,8 @@ bool IsCitationKind(qz::TOleFieldType kind) {
 class TNoOleEnvironment : public qzw::wa::oleaddin::IQZOleEnvironment {
  public:
   qz::IProgress* GetProgress() override { return nullptr; }
-  WideString RequireCrossDocumentFieldData(const WideString&, const WideString&) override {
+  WideString RequireCrossDocumentFieldData(const qzw::wa::oleaddin::TQZOleFieldDataProvider&,
+                                           const WideString&) override {
     return {};
   }
 };

@@ -62,8 +62,8 @@ void TQZApplication::Update(int32_t total, int32_t current) {
   if (FUI) FUI->UpdateProgress(total, current);
 }
 
-WideString TQZApplication::RequireCrossDocumentFieldData(const WideString& documentID,
-                                                         const WideString& fieldID) {
+WideString TQZApplication::RequireCrossDocumentFieldData(
+    const oleaddin::TQZOleFieldDataProvider& requester, const WideString& fieldID) {
   // Enumerating another document can ask for cross-document data again: the flag keeps the
   // search from re-entering itself and from running while a citation is being inserted.
   if (CitationUpdating()) return {};
@@ -73,7 +73,8 @@ WideString TQZApplication::RequireCrossDocumentFieldData(const WideString& docum
     TQZDocument* document = FDocuments[i].get();
     oleaddin::TQZOleDocument* oleDoc = document->OleDoc();
     if (!oleDoc->IsValid()) continue;
-    if (::qz::WideCompareText(oleDoc->ID(), documentID) == 0) continue;
+    // Enumerating the asking document would free the field that is reading its data.
+    if (&oleDoc->FieldData() == &requester) continue;
     document->Enumerate(true);
     WideString data = oleDoc->FindFieldData(fieldID);
     if (!data.empty()) return data;

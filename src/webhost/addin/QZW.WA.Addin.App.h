@@ -46,7 +46,7 @@ class TQZApplication : public TQZBaseApplication, public IQZOleEnvironment {
 
   // ----- IQZOleEnvironment
   IProgress* GetProgress() override { return this; }
-  WideString RequireCrossDocumentFieldData(const WideString& documentID,
+  WideString RequireCrossDocumentFieldData(const oleaddin::TQZOleFieldDataProvider& requester,
                                            const WideString& fieldID) override;
 
   TQZDocument* ActiveDocument() { return GetActiveDocument(); }

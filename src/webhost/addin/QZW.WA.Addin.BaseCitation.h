@@ -37,6 +37,8 @@ class ICitationContainer {
   // group manager, which fills it and registers it, or drops it when it ends empty.
   virtual void CitaionRefsAndGroupLoaded(TCitation* citation, std::unique_ptr<TFmtRefGroup> group,
                                          TFmtReferences& refs) = 0;
+  // The citation's registered groups leave the group manager and the pool.
+  virtual void DeleteCitationGroups(TCitation* citation) = 0;
   virtual TCitation* GetPrevCitationWithNonMirrorGroup(TCitation* citation) = 0;
   virtual void PrepareFormat() = 0;
   virtual void SetFootnoteFormaterRefGroups() = 0;

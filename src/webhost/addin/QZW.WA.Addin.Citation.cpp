@@ -1,6 +1,11 @@
 #include "webhost/addin/QZW.WA.Addin.Citation.h"
 
+#include <algorithm>
+
 #include "formatter/QZFootnoteFormater.h"
+#include "foundation/config/QZConsts.h"
+#include "foundation/encoding/QZXIconv.h"
+#include "webhost/addin/QZW.WA.Addin.RefCitation.h"
 #include "wordstore/StoredReferences.h"
 
 namespace qzw::wa::addin {
@@ -43,6 +48,13 @@ void TCitation::DoOutput() {
 }
 
 void TCitation::LoadData() {
+  // Groups read before were registered: they leave first, or they would stay registered in
+  // the group manager beside the ones read now, naming this citation.
+  const auto& listed = Groups().List();
+  if (Container() && std::any_of(listed.begin(), listed.end(),
+                                 [](const TFmtRefGroup* group) { return group->Index() >= 0; })) {
+    Container()->DeleteCitationGroups(this);
+  }
   Groups().Clear();
   ExtraInfosClear();
   const WideString data = Field()->Data();
@@ -78,6 +90,25 @@ void TCitation::SaveData() {
   if (root.FirstElement()) Field()->SetData(::qz::XmlSaveToWideString(*doc));
 }
 
+void TCitation::SaveReferences(const TFmtReferences& references, ::qz::TXmlNode node) {
+  static const std::vector<std::string> dropped = [] {
+    std::vector<std::string> names;
+    for (::qz::WideStringView name : ::qz::FormatDroppedDetailFields) {
+      names.push_back(::qz::WideToUTF8(name));
+    }
+    return names;
+  }();
+  ::qz::TXmlNode list = ::qz::XmlNodeAddChild(node, u"References");
+  references.SaveToXML(list);
+  for (::qz::TXmlNode item = list.FirstElement(); item; item = item.NextElement()) {
+    ::qz::TXmlNode details = item.NodeByName("Details");
+    if (!details) continue;
+    for (const std::string& name : dropped) {
+      while (::qz::TXmlNode value = details.NodeByName(name)) details.NodeRemove(value);
+    }
+  }
+}
+
 bool TCitation::HasAnyReferences() const {
   for (const TFmtRefGroup* group : Groups()) {
     if (group->References().Count() > 0) return true;
@@ -87,6 +118,31 @@ bool TCitation::HasAnyReferences() const {
 
 bool TCitation::HasReference(const ::qz::TGUID& uid) const {
   return Groups().FindReference(uid) != nullptr;
+}
+
+TCitationEditBackup::TCitationEditBackup(TCitation& citation) : FCitation(citation) {
+  for (TFmtRefGroup* group : citation.Groups()) {
+    FGroups.push_back({group, group->Prefix(), group->Suffix()});
+  }
+  if (const auto* refCitation = dynamic_cast<const TRefCitation*>(&citation)) {
+    FUseSecondaryTemplates = refCitation->UseSecondaryTemplates();
+  }
+}
+
+void TCitationEditBackup::Restore() {
+  ::qz::TFmtRefGroups& groups = FCitation.Groups();
+  groups.Clear();
+  for (const TGroupOptions& kept : FGroups) {
+    kept.Group->SetPrefix(kept.Prefix);
+    kept.Group->SetSuffix(kept.Suffix);
+    groups.Add(kept.Group);
+  }
+  if (auto* refCitation = dynamic_cast<TRefCitation*>(&FCitation)) {
+    refCitation->SetUseSecondaryTemplates(FUseSecondaryTemplates);
+  }
+  // The editor wrote display options into the shared references; the citation's own are
+  // still those it had.
+  FCitation.ExtraInfosRestore();
 }
 
 bool TCitation::ContainNonMirrorGroup() const {

@@ -25,6 +25,8 @@ class TCitation : public TBaseCitation {
   virtual void ExtraInfosBackup() {}
   virtual void ExtraInfosClear() {}
   virtual void ExtraInfosRestore() {}
+  // The details this citation gives the reference of oldUID now belong to newUID.
+  virtual void ExtraInfosRenameUID(const ::qz::TGUID& oldUID, const ::qz::TGUID& newUID) {}
 
   bool DoFormat() override;
   void DoFormatEx() override;
@@ -54,10 +56,35 @@ class TCitation : public TBaseCitation {
   bool HandleMirrorGroups() { return GetHandleMirrorGroups(); }
   TFootnote* Footnote() const noexcept { return FFootnote.get(); }
 
+ protected:
+  // The references into a new "References" child of node as the citation's data keep them:
+  // without the large detail values that only the bibliography's formatting fetches.
+  static void SaveReferences(const TFmtReferences& references, ::qz::TXmlNode node);
+
  private:
   std::unique_ptr<TFootnote> FFootnote;
   WideString FOutputText;
   WideString FParam;
+};
+
+// What an editor of the citation changes at once, as it was when the editor opened: a
+// cancelled editor leaves the citation exactly as it found it (the same groups, in the group
+// manager where they were, with their prefixes and suffixes; the secondary templates; the
+// references' display options).
+class TCitationEditBackup {
+ public:
+  explicit TCitationEditBackup(TCitation& citation);
+  void Restore();
+
+ private:
+  struct TGroupOptions {
+    TFmtRefGroup* Group;
+    WideString Prefix;
+    WideString Suffix;
+  };
+  TCitation& FCitation;
+  std::vector<TGroupOptions> FGroups;
+  bool FUseSecondaryTemplates = false;
 };
 
 // Whether the default layer's current format of the style writes footnotes (false without one).

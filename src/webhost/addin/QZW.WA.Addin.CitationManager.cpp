@@ -75,7 +75,8 @@ TCitation* TCitationManager::FindCitation(const ::qz::TGUID& refUID) {
 }
 
 void TCitationManager::DeleteCitation(TCitation* citation) {
-  if (Env()->GetLiveFormat()) Env()->DeleteCitationGroups(citation);
+  // Also without instant formatting: a group left behind would name the freed citation.
+  Env()->DeleteCitationGroups(citation);
   const int32_t index = IndexOf(citation);
   if (index >= 0) FCitations.erase(FCitations.begin() + index);
 }

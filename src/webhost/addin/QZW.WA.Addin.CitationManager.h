@@ -42,6 +42,7 @@ class TCitationManager : public TFormatManager, public ICitationContainer {
                                  TFmtReferences& refs) override {
     Env()->CitaionRefsAndGroupLoaded(citation, std::move(group), refs);
   }
+  void DeleteCitationGroups(TCitation* citation) override { Env()->DeleteCitationGroups(citation); }
   // The nearest citation before this one that holds a group that is no mirror; nullptr when
   // none does.
   TCitation* GetPrevCitationWithNonMirrorGroup(TCitation* citation) override;

@@ -10,7 +10,7 @@ void TCmtCitation::LoadFromNode(::qz::TXmlNode root) {
 
 void TCmtCitation::SaveToNode(::qz::TXmlNode root) {
   if (Groups().Count() == 0) return;
-  Groups().Items(0)->References().SaveToXML(::qz::XmlNodeAddChild(root, u"References"));
+  SaveReferences(Groups().Items(0)->References(), root);
 }
 
 WideString TCmtCitation::OutputCitation() {

@@ -127,16 +127,15 @@ TEST_F(WebDocModel, CopiedFieldDataComeFromAnotherDocumentButNeverFromTheAskingO
   TQZDocument* sourceDoc = QZApp->GetItems(source);
   TQZDocument* copyDoc = QZApp->GetItems(copy);
   const WideString found =
-      QZApp->RequireCrossDocumentFieldData(copyDoc->OleDoc()->ID(), UID(901));
+      QZApp->RequireCrossDocumentFieldData(copyDoc->OleDoc()->FieldData(), UID(901));
   EXPECT_NE(found.find(data), WideString::npos) << U8(found);
   EXPECT_FALSE(QZApp->CitationUpdating());
-  // The asking document is skipped, whatever the case of its ID.
-  WideString asking = sourceDoc->OleDoc()->ID();
-  for (auto& c : asking) c = static_cast<char16_t>(std::toupper(c));
-  EXPECT_EQ(QZApp->RequireCrossDocumentFieldData(asking, UID(901)), u"");
+  // The asking document is skipped, also once it goes by another name.
+  source->SaveAs(::qz::SysPathToWide((Model.ConfigDir().parent_path() / "Renamed.rtf").string()));
+  EXPECT_EQ(QZApp->RequireCrossDocumentFieldData(sourceDoc->OleDoc()->FieldData(), UID(901)), u"");
   // While a citation is inserted nothing is searched.
   QZApp->SetCitationUpdating(true);
-  EXPECT_EQ(QZApp->RequireCrossDocumentFieldData(copyDoc->OleDoc()->ID(), UID(901)), u"");
+  EXPECT_EQ(QZApp->RequireCrossDocumentFieldData(copyDoc->OleDoc()->FieldData(), UID(901)), u"");
   EXPECT_TRUE(QZApp->CitationUpdating());
 }
 

@@ -194,6 +194,23 @@ void TFormatSystem::RefreshFromHost() {
   }
 }
 
+bool TFormatSystem::TakeLibraryReference(TFmtReference& ref, const TFmtReference& found) {
+  const ::qz::TGUID oldUID = ref.UID();
+  const bool rekeyed = found.UID() != oldUID;
+  // The library's reference is pooled already in its own right: two pooled objects of one UID
+  // would stand for each other in every lookup, so this one stays as it was.
+  if (rekeyed && FAddinRefs->Contains(found.UID())) return false;
+  ref.Assign(found);
+  if (rekeyed) {
+    // What each citation gives the reference (pages, prefix, ...) is kept by UID.
+    FAddinRefs->Rekey(&ref, oldUID);
+    for (int32_t i = 0; i < FCitationMgr->Count(); ++i) {
+      FCitationMgr->Items(i)->ExtraInfosRenameUID(oldUID, ref.UID());
+    }
+  }
+  return true;
+}
+
 void TFormatSystem::UpdateReferences(bool& confirmed, bool& answer) {
   host::IHostManager* host = FEnv->GetHostManager();
   for (int32_t i = 0; host && i < FAddinRefs->Count(); ++i) {
@@ -213,8 +230,7 @@ void TFormatSystem::UpdateReferences(bool& confirmed, bool& answer) {
       }
       if (answer) {
         if (auto found = host->FindSpecReference(ref->Author(), ref->Title(), ref->Year())) {
-          ref->Assign(*found);
-          updated = true;
+          updated = TakeLibraryReference(*ref, *found);
         }
       }
     }

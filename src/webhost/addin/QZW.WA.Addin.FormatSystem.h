@@ -107,6 +107,10 @@ class TFormatSystem : public TFormatable, public IFormatManagerEnvironment {
   }
 
  private:
+  // The pooled reference takes the values of the library's reference found by author, title and
+  // year, with its identity: the pool and every citation's details follow it. False when the
+  // library's reference is pooled already.
+  bool TakeLibraryReference(TFmtReference& ref, const TFmtReference& found);
   void PrepareFootnoteFont();
 
   IFormatSystemEnvironment* FEnv;

@@ -70,8 +70,17 @@ void TGroupManager::DetectMirror(TFmtRefGroup* group) {
 void TGroupManager::DeleteCitationGroups(TCitation* citation) {
   QZ_CHECK_MSG(FEnv, u"Groups are deleted through their format system");
   TAddinReferences& pool = *FEnv->GetAddinRefs();
-  const std::vector<TFmtRefGroup*> groups = citation->Groups().List();
-  citation->Groups().Clear();
+  // Every registered group that names the citation goes, whether or not the citation still
+  // lists it: none may outlive the citation and be read through it later.
+  const ::qz::TObject* owner = citation;
+  std::vector<TFmtRefGroup*> groups;
+  for (TFmtRefGroup* group : FGroups) {
+    if (group->Citation() == owner) groups.push_back(group);
+  }
+  ::qz::TFmtRefGroups& listed = citation->Groups();
+  for (int32_t i = listed.Count() - 1; i >= 0; --i) {
+    if (listed.Items(i)->Index() >= 0) listed.Delete(i);
+  }
   for (TFmtRefGroup* group : groups) {
     pool.RemoveGroupFromRefs(group);
     pool.Delete(group->References());

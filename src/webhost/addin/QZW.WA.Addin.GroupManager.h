@@ -21,7 +21,8 @@ class TGroupManager {
   // the citation (marking mirrors when the citation asks for it); an empty group is dropped.
   void AddRefsAndGroup(std::unique_ptr<TFmtRefGroup> group, TCitation* citation,
                        TFmtReferences& refs);
-  // The citation's groups leave the pool's references and the list.
+  // Every registered group of the citation leaves the pool's references, the citation's list
+  // and this list; groups nobody registered yet stay with the citation.
   void DeleteCitationGroups(TCitation* citation);
   // After the user changed a citation's groups: its new groups (Index below 0) go after the
   // existing ones, in their order; new groups without references are dropped.

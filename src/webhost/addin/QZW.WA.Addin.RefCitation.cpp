@@ -23,7 +23,7 @@ void TRefCitation::LoadFromNode(::qz::TXmlNode root) {
 void TRefCitation::SaveToNode(::qz::TXmlNode root) {
   if (FUseSecondaryTemplates) ::qz::XmlNodeAddAttribute(root, u"SecTmpl", u"1");
   Groups().SaveXML(root, [](TFmtRefGroup& group, ::qz::TXmlNode node, ::qz::TObject*) {
-    group.References().SaveToXML(::qz::XmlNodeAddChild(node, u"References"));
+    SaveReferences(group.References(), node);
   });
 }
 
@@ -59,6 +59,12 @@ void TRefCitation::ExtraInfosRestore() {
   }
   for (const TCitationExtraInfo& info : FExtraInfos) {
     if (TFmtReference* ref = Groups().FindReference(info.UID)) info.SaveToItem(*ref);
+  }
+}
+
+void TRefCitation::ExtraInfosRenameUID(const ::qz::TGUID& oldUID, const ::qz::TGUID& newUID) {
+  for (int32_t i = 0; i < FExtraInfos.Count(); ++i) {
+    if (FExtraInfos.Items(i).UID == oldUID) FExtraInfos.Items(i).UID = newUID;
   }
 }
 

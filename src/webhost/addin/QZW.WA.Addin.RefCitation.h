@@ -28,6 +28,7 @@ class TRefCitation : public TCitation {
   void ExtraInfosClear() override { FExtraInfos.Clear(); }
   // The citation details of its references are those of this citation again.
   void ExtraInfosRestore() override;
+  void ExtraInfosRenameUID(const ::qz::TGUID& oldUID, const ::qz::TGUID& newUID) override;
   bool Format() override;
 
   bool UseSecondaryTemplates() const noexcept { return FUseSecondaryTemplates; }

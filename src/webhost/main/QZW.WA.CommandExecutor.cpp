@@ -18,6 +18,7 @@ namespace qzw::wa {
 using namespace pub;
 using ::qz::Translate;
 using addin::TCitation;
+using addin::TCitationEditBackup;
 using addin::TFormatSystem;
 
 namespace {
@@ -312,6 +313,7 @@ void TCommandExecutor::EditCitation() {
   TCitation* citation = system.CitationMgr().GetCitation(field);
   QZ_CHECK_MSG(citation, u"No citation at the field");
   citation->ExtraInfosRestore();
+  TCitationEditBackup backup(*citation);
   ::qz::TStyleConfigFile& style = Doc().Style();
   const bool secondTemplates = style.DefaultLayer().References().Citation().SecondTemplatesEnabled();
   ui::IAddinUI& dialogs = FAddin->UI();
@@ -324,7 +326,8 @@ void TCommandExecutor::EditCitation() {
     ok = dialogs.ShowEditReferenceForm(citation, secondTemplates);
   }
   if (!ok) {
-    if (Doc().GetLiveFormat()) citation->LoadData();
+    // Put back in place rather than read again: reading registers the groups anew.
+    if (Doc().GetLiveFormat()) backup.Restore();
     return;
   }
   if (citation->HasAnyReferences()) {

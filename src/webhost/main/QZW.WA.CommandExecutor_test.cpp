@@ -5,6 +5,7 @@
 #include "webhost/main/QZW.WA.CommandExecutor.h"
 
 #include "base/QZXClasses.h"
+#include "testsupport/StyleHelpers.h"
 #include "webhost/main/WebAddinFixture_test.h"
 #include "webhost/pub/QZW.WA.Pub.Consts.h"
 #include "webhost/pub/QZW.WA.Pub.RecentStyleAdapter.h"
@@ -19,7 +20,7 @@ using addin::test::UID;
 
 class WebCommands : public WebAddinFixture {
  protected:
-  WebCommands() {
+  explicit WebCommands(bool realDialogs = false) : WebAddinFixture(realDialogs) {
     WriteSystemStyle(u"Author-Date");
     WriteSystemStyle(u"Nature");
     ::qz::AddinUserConfig().SetStyleName(u"Author-Date");
@@ -37,6 +38,44 @@ class WebCommands : public WebAddinFixture {
 };
 
 using Texts = std::vector<WideString>;
+
+// The executor with the host's own dialogs, shown on the scripted user interface.
+class WebCommandsWithDialogs : public WebCommands {
+ protected:
+  WebCommandsWithDialogs() : WebCommands(true) {
+    WriteSystemStyle(u"By Appearance", [](::qz::TStyleConfigFile& style) {
+      style.DefaultLayer().References().Bibliography().SetSortType(::qz::scstByAppearance);
+    });
+    WriteSystemStyle(u"Footnotes", [](::qz::TStyleConfigFile& style) {
+      style.DefaultLayer().References().SetPosition(::qz::scfpFootnote);
+    });
+  }
+  // A dialog step of that kind, acting through the dialog's controls.
+  void Act(WideString kind, std::function<void(::qz::hosts::IDialogViewModel&)> edit,
+           ::qz::hosts::TModalResult result = ::qz::hosts::mrNone) {
+    DialogUI.DialogScript.push_back({std::move(kind), std::move(edit), result});
+  }
+  // The rows of the dialog's reference list as shown: the cells joined by "|".
+  static Texts ListRows(::qz::hosts::IDialogViewModel& form) {
+    Texts rows;
+    for (const auto& control : form.Controls()) {
+      if (control.Id != u"grdReferences" || !control.List) continue;
+      for (int row = 0; row < control.List->RowCount(); ++row) {
+        WideString text;
+        for (int column = 0; column < control.List->ColumnCount(); ++column) {
+          text += (column ? u"|" : u"") + control.List->CellText(row, column);
+        }
+        rows.push_back(text);
+      }
+    }
+    return rows;
+  }
+  // The markup of a citation field of that ID and data with the cursor in its result.
+  static WideString CitationAtCursor(const WideString& id, const WideString& data) {
+    return u"{F| ADDIN QZ.Ref." + id + u"|(old){^}{/^}}" +
+           oleaddin::test::Var(u"QZ.Ref" + id, oleaddin::test::Complete(u"QZ.Ref", id, data));
+  }
+};
 
 TEST_F(WebCommands, WithoutADocumentOnlyGoToArrangeHelpAndDuplicatesAreEnabled) {
   for (int i = 0; i <= pub::kAddinCommandCount; ++i) {
@@ -154,6 +193,161 @@ TEST_F(WebCommands, EditAndLocateNeedACitationField) {
   EXPECT_EQ(Run(u"QZW.EditCitation"),
             Texts{u"The selected field is not a valid Bibrix citation field."});
   EXPECT_EQ(Run(u"QZW.Locate"), Texts{u"The selected field is not a valid Bibrix citation field."});
+}
+
+// A citation copied from another document carries no data of its own: they come from the
+// document it was copied from, also once this one has been saved under another name.
+TEST_F(WebCommands, ACopiedCitationOpensInTheEditorAfterSaveAs) {
+  auto copy = NewWordDoc(u"B {F| ADDIN QZ.Ref." + UID(901) + u"|(old){^}{/^}}¶");
+  EXPECT_EQ(Run(u"QZW.Nothing"), Texts{});  // the host knows the copy first
+  const WideString data = u"<Citation>" + Group({1}) + u"</Citation>";
+  auto source = NewWordDoc(u"A " + CitationField(UID(901), data) + u"¶");
+  EXPECT_EQ(Run(u"QZW.Nothing"), Texts{});
+  copy->Activate();
+  copy->SaveAs(::qz::SysPathToWide((Model.ConfigDir().parent_path() / "Copy.rtf").string()));
+  Dialogs().Calls.clear();
+  EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
+  EXPECT_EQ(Dialogs().Calls, (Texts{u"EditReference", u"CloseProgress"}));
+}
+
+// Cancel leaves the citation's groups as they were, so that a later edit that removes every
+// reference leaves no group behind that names the deleted citation.
+TEST_F(WebCommandsWithDialogs, EditCancelledThenEmptiedLeavesNoGroupOfTheDeletedCitation) {
+  for (const WideString style : {u"By Appearance", u"Footnotes"}) {
+    SCOPED_TRACE(::qz::WideToUTF8(style));
+    ::qz::AddinUserConfig().SetStyleName(style);
+    auto word = NewWordDoc(u"A " +
+                           CitationAtCursor(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") +
+                           u" B " + CitationField(UID(902), u"<Citation>" + Group({2}) + u"</Citation>") +
+                           u"¶");
+    EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+    addin::TFormatSystem& refs = Addin->QZApp().GetItems(word)->RefSys();
+    const std::vector<::qz::TFmtRefGroup*> registered = refs.GroupMgr().Groups().List();
+    ASSERT_EQ(registered.size(), 2u);
+    // Pages typed, then Cancel and No to saving them.
+    Services.MessageBoxes.Answers = {::platform::IDNO};
+    Act(u"TfrmEditReference", [](::qz::hosts::IDialogViewModel& form) {
+      ASSERT_TRUE(form.SelectRow(u"grdReferences", 0));
+      EXPECT_TRUE(form.SetText(u"edtPages", u"77"));
+    }, ::qz::hosts::mrCancel);
+    EXPECT_EQ(Run(u"QZW.EditCitation"), (Texts{u"Save changes?"}));
+    EXPECT_EQ(refs.GroupMgr().Groups().List(), registered);
+    EXPECT_EQ(refs.CitationMgr().Items(0)->Groups().List(), std::vector{registered[0]});
+    EXPECT_EQ(registered[0]->References().Items(0)->CitPages(), u"");
+    Act(u"TfrmEditReference", [](::qz::hosts::IDialogViewModel& form) {
+      ASSERT_TRUE(form.SelectRow(u"grdReferences", 0));
+      EXPECT_TRUE(form.Press(u"btnDelete"));
+      EXPECT_TRUE(form.Press(u"btnOk"));
+    });
+    EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
+    EXPECT_TRUE(DialogUI.DialogScript.empty());
+    // The text without the document variables: the other citation and its reference alone.
+    WideString text = Describe(word);
+    text.erase(text.find(u"{V:"));
+    EXPECT_EQ(text.find(u"QZ.Ref." + UID(901)), WideString::npos) << ::qz::WideToUTF8(text);
+    EXPECT_EQ(text.find(u"Title 1"), WideString::npos) << ::qz::WideToUTF8(text);
+    EXPECT_NE(text.find(u"Title 2"), WideString::npos) << ::qz::WideToUTF8(text);
+  }
+}
+
+// The editor lists the citation's references also when nothing has read the document before.
+TEST_F(WebCommandsWithDialogs, EditAsTheFirstCommandListsTheCitationsReferences) {
+  for (const bool live : {true, false}) {
+    SCOPED_TRACE(live);
+    ::qz::AddinUserConfig().SetLiveFormat(live);
+    NewWordDoc(u"A " +
+               CitationAtCursor(UID(live ? 901 : 902),
+                                u"<Citation>" + Group({1}) + Group({2}) + u"</Citation>") +
+               u"¶");
+    Texts rows;
+    Act(u"TfrmEditReference", [&rows](::qz::hosts::IDialogViewModel& form) { rows = ListRows(form); },
+        ::qz::hosts::mrCancel);
+    EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
+    EXPECT_EQ(rows, (Texts{u"|2001|Author1|Title 1", u"|2002|Author2|Title 2"}));
+  }
+}
+
+// A style that prints the abstract has it fetched for the bibliography, but citation data
+// never store it: not when a reference joins a citation after a format, nor when a refresh
+// from another library after a style switch updates nothing.
+TEST_F(WebCommands, TheAbstractIsPrintedButNeverStoredInCitationData) {
+  WriteSystemStyle(u"Abstracts", [](::qz::TStyleConfigFile& style) {
+    ::qz::test::AddField(style.DefaultLayer().References().Bibliography().Templates().Items(0).Fields(),
+                         ::qz::scftField, u"_abstract");
+  });
+  Host().FieldValue = [](const ::qz::TFmtReference& ref, const WideString& name) {
+    return name == u"_abstract" ? u"Abstract of " + ref.Title() : WideString();
+  };
+  ::qz::AddinUserConfig().RecentStyles() = {u"Abstracts"};
+  const struct {
+    const char* Name;
+    std::function<Texts()> Act;
+  } cases[] = {
+      {"insert into the citation after a format",
+       [&] {
+         Host().Select({2});
+         return Run(u"QZW.InsertCitation");
+       }},
+      {"switch with a refresh that updates nothing",
+       [&] {
+         ::qz::AddinUserConfig().SetSynchronizedFormat(true);
+         Services.MessageBoxes.Answers = {::platform::IDNO};
+         return Run(u"QZW.StyleMenu.0");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ::qz::AddinUserConfig().SetStyleName(u"Abstracts");
+    ::qz::AddinUserConfig().SetSynchronizedFormat(false);
+    const WideString id = UID(c.Name[0] == 'i' ? 901 : 902);
+    auto word = NewWordDoc(u"A {F| ADDIN QZ.Ref." + id + u"|(old){^}{/^}}" +
+                           oleaddin::test::Var(u"QZ.Ref" + id,
+                                               oleaddin::test::Complete(
+                                                   u"QZ.Ref", id,
+                                                   u"<Citation>" + Group({1}) + u"</Citation>")) +
+                           u"¶");
+    EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+    c.Act();
+    const WideString text = Describe(word);
+    const size_t variables = text.find(u"{V:");
+    EXPECT_NE(text.substr(0, variables).find(u"Abstract of Title 1"), WideString::npos)
+        << ::qz::WideToUTF8(text);
+    EXPECT_EQ(text.find(u"Abstract of", variables), WideString::npos) << ::qz::WideToUTF8(text);
+  }
+}
+
+// A reference of another library found again by author, title and year takes the library's
+// identity, and every citation keeps the pages and prefix it gave the reference; a later
+// insertion of the library's reference joins the same pooled reference.
+TEST_F(WebCommands, UpdateByAuthorTitleAndYearKeepsEachCitationsValues) {
+  Host().Find = [](const WideString& author, const WideString& title, int32_t year) {
+    auto found = ::qz::MakeItem<::qz::TFmtReference>();
+    ::qz::TFmtReferences read(true, false);
+    read.LoadFromXML(u"<References>" + addin::test::Item(501, author, year) + u"</References>",
+                     false);
+    found->Assign(*read.Items(0));
+    found->SetTitle(title + u" (library)");
+    return found;
+  };
+  WideString cited = u"<Citation>" + Group({1}) + u"</Citation>";
+  cited.replace(cited.find(u"<Extra/>"), 8,
+                u"<Extra><CitPages>77</CitPages><CitPrefix>see </CitPrefix></Extra>");
+  auto word = NewWordDoc(u"A " + CitationField(UID(901), cited) + u" B {^}{/^}¶");
+  Services.MessageBoxes.Answers = {::platform::IDYES};
+  EXPECT_EQ(Run(u"QZW.Update"),
+            Texts{u"You are trying to update references from none original library (maybe not "
+                  u"open) which may cause damages to your document. Continue?"});
+  const WideString stored = Describe(word);
+  EXPECT_NE(stored.find(u"Title 1 (library)"), WideString::npos) << ::qz::WideToUTF8(stored);
+  const WideString libraryUID = UID(501).substr(1, 36);  // the stored text escapes braces
+  EXPECT_NE(stored.find(u"<UID>\\{" + libraryUID + u"\\}</UID>"), WideString::npos)
+      << ::qz::WideToUTF8(stored);
+  EXPECT_NE(stored.find(u"<CitPages>77</CitPages><CitPrefix>see </CitPrefix>"), WideString::npos)
+      << ::qz::WideToUTF8(stored);
+
+  Host().Select({501});
+  EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  EXPECT_EQ(Addin->QZApp().GetItems(word)->RefSys().AddinRefs().Count(), 1);
 }
 
 TEST_F(WebCommands, RemoveFieldsAsksWithNoAsTheDefault) {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "foundation/addin/QZAddinConfigClasses.h"
 #include "foundation/config/QZCfgFileInfo.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "hosts/UserInterface.h"
 #include "model/ModelTestEnv_test.h"
 #include "webhost/addin/WebModelHelpers_test.h"
 #include "webhost/main/QZW.WA.BaseAddin.h"
@@ -39,11 +41,15 @@ class TScriptedHostManager : public host::IHostManager {
     Log(u"EnsureHost");
     if (!Reachable) throw pub::EWarning(WideString(host::kHostNotRunning));
   }
-  ::qz::TItemPtr<::qz::TFmtReference> FindSpecReference(const WideString&, const WideString&,
-                                                         int32_t) override {
-    return nullptr;
+  ::qz::TItemPtr<::qz::TFmtReference> FindSpecReference(const WideString& author,
+                                                         const WideString& title,
+                                                         int32_t year) override {
+    Log(u"FindSpecReference " + title);
+    return Find ? Find(author, title, year) : nullptr;
   }
-  WideString GetReferenceField(const ::qz::TFmtReference&, const WideString&) override { return {}; }
+  WideString GetReferenceField(const ::qz::TFmtReference& ref, const WideString& name) override {
+    return FieldValue ? FieldValue(ref, name) : WideString();
+  }
   WideString SelectStyle() override { return Log(u"SelectStyle"), StyleToSelect; }
   void ShowSearchWindow(const WideString& editorName) override { Log(u"ShowSearchWindow " + editorName); }
   void StartHost() override { Log(u"StartHost"); }
@@ -58,6 +64,11 @@ class TScriptedHostManager : public host::IHostManager {
   }
 
   bool Reachable = true;
+  // The library's reference of that author, title and year; none without.
+  std::function<::qz::TItemPtr<::qz::TFmtReference>(const WideString&, const WideString&, int32_t)>
+      Find;
+  // The library's value of a reference's field; none without.
+  std::function<WideString(const ::qz::TFmtReference&, const WideString&)> FieldValue;
   int32_t NoteCount = 0;
   ::qz::RawByteString NoteRTF;
   WideString StyleToSelect;
@@ -103,13 +114,19 @@ class TScriptedAddinUI : public ui::IAddinUI {
   void Log(const WideString& call) { Calls.push_back(call); }
 };
 
-// An add-in whose services the test reaches.
+// An add-in whose services the test reaches. With a user-interface service it shows the host's
+// own dialogs there; without, a recording dialog service answers.
 class TTestAddin : public TBaseAddin {
  public:
   TTestAddin(std::shared_ptr<::qz::hosts::word::IWordApplication> word,
-             std::shared_ptr<::qz::wordstore::TWordStorePolicy> policy)
-      : FWord(std::move(word)), FPolicy(std::move(policy)) {}
+             std::shared_ptr<::qz::wordstore::TWordStorePolicy> policy,
+             ::qz::hosts::IUserInterface* dialogs = nullptr)
+      : FWord(std::move(word)), FPolicy(std::move(policy)), FDialogs(dialogs) {}
   std::unique_ptr<ui::IAddinUI> CreateUI() override {
+    if (FDialogs) {
+      return std::make_unique<ui::TAddinUI>(*FDialogs,
+                                            [this]() -> host::IHostManager& { return *Host; });
+    }
     auto made = std::make_unique<TScriptedAddinUI>();
     Dialogs = made.get();
     return made;
@@ -130,22 +147,26 @@ class TTestAddin : public TBaseAddin {
  private:
   std::shared_ptr<::qz::hosts::word::IWordApplication> FWord;
   std::shared_ptr<::qz::wordstore::TWordStorePolicy> FPolicy;
+  ::qz::hosts::IUserInterface* FDialogs;
 };
 
 class WebAddinFixture : public oleaddin::test::WebWordFixture {
  protected:
-  WebAddinFixture() {
+  // With realDialogs the add-in shows its own dialogs on DialogUI.
+  explicit WebAddinFixture(bool realDialogs = false) {
     Model.WriteConfigXml("SysConfig.dat", u"<QZSys/>");  // also makes the settings' folder
-    Addin = std::make_unique<TTestAddin>(App, Policy);
+    Addin = std::make_unique<TTestAddin>(App, Policy, realDialogs ? &DialogUI : nullptr);
     Addin->Initialize();
   }
-  // The style file of that name in the system's style folder.
-  static void WriteSystemStyle(const WideString& name) {
+  // The style file of that name in the system's style folder, adjusted as the test says.
+  static void WriteSystemStyle(const WideString& name,
+                               const std::function<void(::qz::TStyleConfigFile&)>& adjust = {}) {
     const ::qz::TCfgFileInfoMatrix& styles = ::qz::TCfgFileInfoMatrixStyle::Class();
     std::filesystem::create_directories(::qz::WideToUTF8(styles.PathSys()));
     ::qz::TStyleConfigFile style;
     addin::test::BuildStyle(style);
     style.DefaultLayer().Comments().SetEnabled(true);
+    if (adjust) adjust(style);
     style.SaveToFile(styles.FileNameSys(name));
   }
   ::qz::hosts::word::TRef<::qz::hosts::word::IWordDocument> NewWordDoc(::qz::WideStringView markup) {
@@ -163,6 +184,7 @@ class WebAddinFixture : public oleaddin::test::WebWordFixture {
   }
 
   ::qz::test::ModelEnv Model;
+  ::qz::hosts::TScriptedUserInterface DialogUI;
   std::unique_ptr<TTestAddin> Addin;
 };
 

@@ -3,11 +3,11 @@
 namespace qzw::wa::oleaddin {
 
 TQZOleBaseDocument::TQZOleBaseDocument(IQZOleEnvironment* env, TOleWorker worker,
-                                       TOleWorker appWorker, WideString documentID)
+                                       TOleWorker appWorker)
     : FEnv(env),
       FWorker(std::move(worker)),
       FAppWorker(std::move(appWorker)),
-      FFieldData(env, std::move(documentID)) {}
+      FFieldData(env) {}
 
 TQZOleBaseDocument::~TQZOleBaseDocument() = default;
 

@@ -10,9 +10,8 @@ namespace qzw::wa::oleaddin {
 
 class TQZOleBaseDocument {
  public:
-  // env is not owned and outlives the document; documentID names the document's cache.
-  TQZOleBaseDocument(IQZOleEnvironment* env, TOleWorker worker, TOleWorker appWorker,
-                     WideString documentID);
+  // env is not owned and outlives the document.
+  TQZOleBaseDocument(IQZOleEnvironment* env, TOleWorker worker, TOleWorker appWorker);
   virtual ~TQZOleBaseDocument();
   TQZOleBaseDocument(const TQZOleBaseDocument&) = delete;
   TQZOleBaseDocument& operator=(const TQZOleBaseDocument&) = delete;

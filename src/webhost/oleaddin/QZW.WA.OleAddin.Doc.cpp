@@ -7,9 +7,8 @@
 
 namespace qzw::wa::oleaddin {
 
-TQZOleDocument::TQZOleDocument(IQZOleEnvironment* env, TOleWorker worker, TOleWorker appWorker,
-                               WideString documentID)
-    : TQZOleBaseDocument(env, std::move(worker), std::move(appWorker), std::move(documentID)),
+TQZOleDocument::TQZOleDocument(IQZOleEnvironment* env, TOleWorker worker, TOleWorker appWorker)
+    : TQZOleBaseDocument(env, std::move(worker), std::move(appWorker)),
       FCommentFields(std::make_unique<TQZOleFieldsOfDocument>(this, ::qz::oftComment)),
       FNullField(TQZOleField::CreateNull()),
       FRefFields(std::make_unique<TQZOleFieldsOfDocument>(this, ::qz::oftCitation)) {}

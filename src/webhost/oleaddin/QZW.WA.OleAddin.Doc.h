@@ -103,8 +103,7 @@ class TQZOleDocument : public TQZOleBaseDocument, public IQZOleEditorInfo {
   int32_t UpdateCount() const noexcept { return FUpdateCount; }
 
  protected:
-  TQZOleDocument(IQZOleEnvironment* env, TOleWorker worker, TOleWorker appWorker,
-                 WideString documentID);
+  TQZOleDocument(IQZOleEnvironment* env, TOleWorker worker, TOleWorker appWorker);
 
  private:
   std::unique_ptr<TQZOleFieldsOfDocument> FCommentFields;

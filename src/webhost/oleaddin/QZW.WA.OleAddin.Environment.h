@@ -19,13 +19,16 @@ using IProgress = ::qz::IProgress;
 // none.
 using TOleWorker = std::shared_ptr<::qz::hosts::IComObject>;
 
+class TQZOleFieldDataProvider;
+
 class IQZOleEnvironment {
  public:
   virtual ~IQZOleEnvironment() = default;
   virtual IProgress* GetProgress() = 0;
-  // The complete stored text of fieldID in an open document other than documentID; empty when
-  // none holds it.
-  virtual WideString RequireCrossDocumentFieldData(const WideString& documentID,
+  // The complete stored text of fieldID in an open document other than the one whose cache
+  // asks; empty when none holds it. The asking document is known by its cache, not by its
+  // name: a document saved under another name is still the one asking.
+  virtual WideString RequireCrossDocumentFieldData(const TQZOleFieldDataProvider& requester,
                                                    const WideString& fieldID) = 0;
 };
 

@@ -2,9 +2,6 @@
 
 namespace qzw::wa::oleaddin {
 
-TQZOleFieldDataProvider::TQZOleFieldDataProvider(IQZOleEnvironment* env, WideString documentID)
-    : FDocumentID(std::move(documentID)), FEnv(env) {}
-
 bool TQZOleFieldDataProvider::LoadCachedData(const WideString& id, WideString& data) const {
   const auto it = FFieldData.find(id);
   if (it == FFieldData.end()) {
@@ -22,7 +19,7 @@ WideString TQZOleFieldDataProvider::Find(const WideString& id) const {
 }
 
 WideString TQZOleFieldDataProvider::RequireCrossDocumentFieldData(const WideString& fieldID) const {
-  return FEnv ? FEnv->RequireCrossDocumentFieldData(FDocumentID, fieldID) : WideString();
+  return FEnv ? FEnv->RequireCrossDocumentFieldData(*this, fieldID) : WideString();
 }
 
 }  // namespace qzw::wa::oleaddin

@@ -14,17 +14,17 @@ namespace qzw::wa::oleaddin {
 class TQZOleFieldDataProvider final : public ::qz::wordstore::IFieldDataCache {
  public:
   // env is not owned and outlives the provider.
-  TQZOleFieldDataProvider(IQZOleEnvironment* env, WideString documentID);
+  explicit TQZOleFieldDataProvider(IQZOleEnvironment* env) : FEnv(env) {}
 
   void Clear() override { FFieldData.clear(); }
   // False, and empty data, for an ID it does not hold.
   bool LoadCachedData(const WideString& id, WideString& data) const;
+  bool Contains(const WideString& id) const { return FFieldData.count(id) > 0; }
   // Adds or replaces.
   void SaveCachedData(const WideString& id, const WideString& data) { FFieldData[id] = data; }
   // Empty without an environment.
   WideString RequireCrossDocumentFieldData(const WideString& fieldID) const;
 
-  const WideString& DocumentID() const noexcept { return FDocumentID; }
   size_t Count() const noexcept { return FFieldData.size(); }
 
   // The storage's view of the same cache.
@@ -32,7 +32,6 @@ class TQZOleFieldDataProvider final : public ::qz::wordstore::IFieldDataCache {
   WideString Find(const WideString& id) const override;
 
  private:
-  WideString FDocumentID;
   IQZOleEnvironment* FEnv;
   std::unordered_map<WideString, WideString> FFieldData;
 };

@@ -28,7 +28,7 @@ WideString FullNameOf(const TOleWorker& worker) {
 
 TWinWordDocument::TWinWordDocument(IQZOleEnvironment* env, TOleWorker worker, TOleWorker appWorker,
                                    std::shared_ptr<const wordstore::TWordStorePolicy> policy)
-    : TQZOleDocument(env, worker, std::move(appWorker), FullNameOf(worker)),
+    : TQZOleDocument(env, std::move(worker), std::move(appWorker)),
       FPolicy(policy ? std::move(policy) : WebHostPolicy()) {}
 
 TWinWordDocument::~TWinWordDocument() = default;

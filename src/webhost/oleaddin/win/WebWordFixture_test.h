@@ -27,10 +27,10 @@ inline ::qz::WideString Var(::qz::WideStringView name, ::qz::WideStringView valu
 class TTestOleEnvironment : public IQZOleEnvironment {
  public:
   IProgress* GetProgress() override { return nullptr; }
-  WideString RequireCrossDocumentFieldData(const WideString& documentID,
+  WideString RequireCrossDocumentFieldData(const TQZOleFieldDataProvider& requester,
                                            const WideString& fieldID) override {
     for (TQZOleDocument* doc : Documents) {
-      if (doc->ID() == documentID) continue;
+      if (&doc->FieldData() == &requester) continue;
       const WideString data = doc->FindFieldData(fieldID);
       if (!data.empty()) return data;
     }
