@@ -44,6 +44,9 @@ TEST(WordRtf, DocumentsReadBackEqual) {
       u"{B:start}{/B:start}a{B:outer}b{B:_inner}c{/B:_inner}d{/B:outer}{B:atEnd}¶{/B:atEnd}",
       // A paragraph that begins in one field's result and ends in another's.
       u"{F|c|two{¶:li=360}three}{F|d|four¶}five¶",
+      // Paragraphs that begin in a field's code and end in its result.
+      u"A {F|code¶ more|{¶:li=360}Z}¶",
+      u"A {F|x{¶:li=480}y|{¶:li=360}Z}¶",
       u"main¶{T|in a {A:b|frame}{¶:li=100}}{V:qz_stylename|Author-Date}"
       u"{V:QZ.Ref{3F2504E0-4F89-11D3-9A0C-0305E82C3301}| ADDIN QZ.Ref.{x}<Citation>{U:D}"
       u"{U:A}\u4E2D</Citation>}{Y:Footnote Text|Arial|18}{Y:Heading 1|Arial|32}{D:tab=360}"
