@@ -764,6 +764,40 @@ TEST_F(WordTest, FootnotesWithCustomMarksAreWrittenAsTheAddinsWriteThem) {
   EXPECT_EQ(doc->Footnotes()->Item(1)->Index(), 1);
 }
 
+// The add-ins number notes themselves: the reference mark is the note's number and the note's
+// text begins with it, without the copy of the mark that a note begins with (kept in note 2).
+// Only that copy, in superscript, is taken for one when the document is opened again.
+TEST_F(WordTest, ANoteWhoseTextBeginsWithItsNumberKeepsItOnDisk) {
+  auto doc = NewDoc(u"One. Two.¶");
+  struct TCase {
+    int32_t At;
+    const char16_t* Mark;
+    bool KeepCopy;
+    const char16_t* Text;
+  };
+  const TCase cases[] = {{4, u"1", false, u"1 Smith, J. 2001."}, {9, u"2", true, u"2 Jones"}};
+  for (const TCase& c : cases) {
+    auto note = doc->Footnotes()->Add(*doc->Range(c.At, c.At), c.Mark);
+    auto text = note->Range();
+    if (!c.KeepCopy) {
+      text->SetStart(text->Start() - 2);
+      text->SetText(u"");
+      text = note->Range();
+    }
+    text->SetText(c.Text);
+  }
+  const WideString file = qz::UTF8ToWide(File("numbered.rtf"));
+  const WideString before = DescribeWordDocument(*doc);
+  doc->SaveAs(file);
+  doc->Close(wdDoNotSaveChanges);
+  auto opened = App->Documents()->Open(file);
+  EXPECT_EQ(U8(DescribeWordDocument(*opened)), U8(before));
+  EXPECT_EQ(opened->Footnotes()->Item(1)->Range()->Text(), u"1 Smith, J. 2001.");
+  EXPECT_EQ(opened->Footnotes()->Item(2)->Range()->Text(), u"2 Jones");
+  EXPECT_EQ(opened->StoryRanges()->Item(wdFootnotesStory)->Text(),
+            u"1 Smith, J. 2001.\r2 2 Jones\r");
+}
+
 TEST_F(WordTest, VariablesStylesStoriesAndViews) {
   auto doc = NewDoc(u"x¶{T|one¶}{T|two¶}{V:qz_stylename|APA}");
   auto variables = doc->Variables();

@@ -185,6 +185,20 @@ int32_t FieldTypeOfCode(WideStringView code) {
   return -1;
 }
 
+int32_t WordNoteCopyLength(const TWordFormats& formats, WideStringView shown,
+                           std::span<const TWordCell> head) {
+  if (shown.empty() || head.size() < shown.size()) return 0;
+  const bool automatic = shown.size() == 1 && shown[0] == kWordNoteMark;
+  for (size_t k = 0; k < shown.size(); ++k) {
+    if (head[k].Ch != shown[k]) return 0;
+    if (!automatic && !formats.CharAt(head[k].Fmt).Has(TWordCharFormat::Superscript)) return 0;
+  }
+  const size_t length = shown.size() < head.size() && head[shown.size()].Ch == u' '
+                            ? shown.size() + 1
+                            : shown.size();
+  return static_cast<int32_t>(length);
+}
+
 bool IsValidBookmarkName(WideStringView name) {
   if (name.empty() || name.size() > 40) return false;
   auto letter = [](qz::WideChar c) {

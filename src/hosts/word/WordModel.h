@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -245,6 +246,13 @@ bool IsValidBookmarkName(qz::WideStringView name);
 // Plain text as a story takes it: CR LF and LF become paragraph marks; field markers and note
 // marks, which only fields and notes make, are dropped.
 qz::WideString CleanWordText(qz::WideStringView text);
+// How many units at the head of a note's segment are the copy of the note's mark (shown: the
+// automatic mark unit or the custom mark) that notes begin with: the mark as a reference shows
+// it, in superscript (the automatic mark, which text never holds, in any format), and the blank
+// after it. 0 where the segment does not begin so: a note's text that merely begins with the
+// characters of its mark ("1 Smith" in note 1) is its own.
+int32_t WordNoteCopyLength(const TWordFormats& formats, qz::WideStringView shown,
+                           std::span<const TWordCell> head);
 
 class TWordDocModel {
  public:

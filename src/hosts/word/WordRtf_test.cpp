@@ -191,8 +191,11 @@ TEST(WordRtf, ReadsTheListedFeatures) {
        u"{F|PAGE}{F|REF|open}¶"},
       {"footnotes, automatic and custom",
        "{\\rtf1 a{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} one}b{\\super "
-       "\\'86{\\footnote\\pard\\plain \\'86 two}}c{\\footnote no mark}}",
+       "\\'86{\\footnote\\pard\\plain {\\super \\'86} two}}c{\\footnote no mark}}",
        u"a{A:super|{N|one¶}}b{A:super|{N:\u2020|two¶}}c{N||no mark¶}¶"},
+      {"a note's text that begins with its custom mark in plain type",
+       "{\\rtf1 a{\\super 1{\\footnote\\pard\\plain 1 Smith}}}",
+       u"a{A:super|{N:1||1 Smith¶}}¶"},
       {"colour table without an automatic entry",
        "{\\rtf1{\\colortbl\\red255\\green0\\blue0;\\red0\\green0\\blue255;}{\\cf0 r}{\\cf1 b}"
        "{\\cf7 x}}",
