@@ -299,15 +299,7 @@ std::pair<int32_t, int32_t> TWordDocModel::Replace(TWordStory& story, int32_t st
     start = end = length - 1;
   }
   Widen(story, start, end);
-  if (start == end && start > 0 && start < text.Length()) {
-    // Not inside a note's reference: after it.
-    const uint32_t left = text.CellAt(start - 1).Obj;
-    if (left != 0 && left == text.CellAt(start).Obj) {
-      if (auto* note = dynamic_cast<TWordNoteRec*>(Object(left))) {
-        start = end = note->Ref->Position() + note->RefLength();
-      }
-    }
-  }
+  if (start == end) start = end = OutsideNoteReference(story, start);
   if (start < end) RemoveContent(story, start, end);
   const int32_t inserted = InsertFragment(story, start, fragment, nullptr, nullptr);
   return {start, start + inserted};
@@ -843,6 +835,15 @@ int32_t TWordDocModel::NoteIndex(const TWordNoteRec& note) const {
   return static_cast<int32_t>(it - FNotes.begin()) + 1;
 }
 
+int32_t TWordDocModel::OutsideNoteReference(const TWordStory& story, int32_t position) const {
+  const TWordText& text = story.Text;
+  if (position <= 0 || position >= text.Length()) return position;
+  const uint32_t left = text.CellAt(position - 1).Obj;
+  if (left == 0 || left == kWordFinalMark || left != text.CellAt(position).Obj) return position;
+  const auto* note = dynamic_cast<const TWordNoteRec*>(Object(left));
+  return note != nullptr ? note->Ref->Position() + note->RefLength() : position;
+}
+
 int32_t TWordDocModel::SegmentStart(const TWordNoteRec& note) const {
   const int32_t index = NoteIndex(note) - 1;
   return index == 0 ? 0 : FNotes[index - 1]->SegEnd->Position() + 1;
@@ -905,8 +906,8 @@ std::vector<TWordBookmarkEvent> TWordDocModel::BookmarkEvents(const TWordStory& 
   std::vector<TWordBookmarkEvent> events;
   for (const auto& b : BookmarksByName()) {
     if (b->Story != &story) continue;
-    const int32_t s = b->Span->Start();
-    const int32_t e = b->Span->End();
+    const int32_t s = OutsideNoteReference(story, b->Span->Start());
+    const int32_t e = OutsideNoteReference(story, b->Span->End());
     events.push_back({s, 1, b->Name});
     events.push_back({e, s < e ? 0 : 2, b->Name});
   }

@@ -321,6 +321,9 @@ class TWordDocModel {
 
   // ----- notes
   const std::vector<std::shared_ptr<TWordNoteRec>>& Notes() const noexcept { return FNotes; }
+  // The position, or the end of the note's reference when the position lies inside one: nothing
+  // stands between the units of a reference.
+  int32_t OutsideNoteReference(const TWordStory& story, int32_t position) const;
   // A note whose reference goes at the position of the main text (a custom mark when mark is
   // not empty), its segment holding the mark, a blank and text.
   std::shared_ptr<TWordNoteRec> AddNote(int32_t position, qz::WideStringView mark,
@@ -338,8 +341,9 @@ class TWordDocModel {
   void DeleteBookmark(TWordBookmarkRec& bookmark);
   // Every bookmark, by name.
   const std::vector<std::shared_ptr<TWordBookmarkRec>>& BookmarksByName() const;
-  // The starts and ends of a story's bookmarks in the order a reader meets them: by position,
-  // and at one position the order of TWordBookmarkEvent, names in name order.
+  // The starts and ends of a story's bookmarks in the order a reader meets them: by position
+  // (one inside a note's reference stands after it), and at one position the order of
+  // TWordBookmarkEvent, names in name order.
   std::vector<TWordBookmarkEvent> BookmarkEvents(const TWordStory& story) const;
   // Counts the bookmarks added and deleted, so that lists of them know when to look again.
   uint64_t BookmarkVersion() const noexcept { return FBookmarkVersion; }

@@ -406,6 +406,28 @@ TEST(WordRtf, RunGroupsReadAsGroupByGroup) {
   }
 }
 
+// Nothing stands between the units of a note's reference: bookmarks read there stand after it,
+// where the saved document has them, in the one order of bookmarks at one place.
+TEST(WordRtf, BookmarksInANotesReferenceStandAfterIt) {
+  const std::string cases[] = {
+      "{\\rtf1 *{\\bkmkstart t}{\\bkmkend t}x{\\bkmkstart outer}{\\bkmkend outer}{\\footnote}}",
+      "{\\rtf1 *{\\bkmkstart t}x{\\bkmkend t}{\\bkmkstart outer}{\\bkmkend outer}{\\footnote}}",
+  };
+  for (const std::string& rtf : cases) {
+    SCOPED_TRACE(rtf);
+    TWordDocModel model;
+    ReadWordRtfDocument(rtf, model);
+    const std::string described = U8(DescribeWordMarkup(model));
+    EXPECT_EQ(described, U8(u"{N:*x||¶}{B:outer}{B:t}{/B:outer}{/B:t}¶"));
+    TWordDocModel rebuilt;
+    BuildWordMarkup(rebuilt, DescribeWordMarkup(model));
+    EXPECT_EQ(U8(DescribeWordMarkup(rebuilt)), described);
+    TWordDocModel reopened;
+    ReadWordRtfDocument(WriteWordRtf(model), reopened);
+    EXPECT_EQ(U8(DescribeWordMarkup(reopened)), described);
+  }
+}
+
 TEST(WordRtf, AnyInputGivesASoundDocument) {
   const std::string cases[] = {
       "",
