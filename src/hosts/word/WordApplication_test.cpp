@@ -265,8 +265,10 @@ TEST_F(WordTest, ExpandTakesACharacterOrWholeParagraphs) {
   EXPECT_RAISES_MESSAGE(doc->Range(0, 0)->Expand(2), EOleException, u"Bad parameter");
 }
 
-TEST_F(WordTest, TheFieldsOfARangeAreThoseWhoseBeginMarkerLiesInIt) {
-  // Begin markers at 1 (outer), 4 (nested in its code) and 13.
+// A range's fields are those whose begin marker lies in it, after those whose result holds the
+// whole range, as Word answers a range inside a table of contents.
+TEST_F(WordTest, TheFieldsOfARangeAreThoseBegunInItAfterThoseWhoseResultHoldsIt) {
+  // Begin markers at 1 (outer), 4 (nested in its code) and 13; results 7..8, 10..11, 16..17.
   auto doc = NewDoc(u"a{F|x {F|y|1}|r}b{F|z|2}c¶");
   struct Case {
     int32_t Start, End;
@@ -288,6 +290,13 @@ TEST_F(WordTest, TheFieldsOfARangeAreThoseWhoseBeginMarkerLiesInIt) {
       {1, 1, {}},
       {13, 16, {u"z"}},
       {14, 20, {}},
+      {10, 11, {u"x \x13y\x14"
+                u"1\x15"}},
+      {7, 8, {u"y"}},  // in a result that stands in the outer field's code
+      {16, 16, {u"z"}},
+      {17, 17, {u"z"}},
+      {15, 16, {}},  // the separator is not the result's
+      {16, 18, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Start << ".." << c.End);

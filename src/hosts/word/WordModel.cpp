@@ -727,6 +727,50 @@ std::shared_ptr<TWordFieldRec> TWordDocModel::NextField(const TWordFieldRec& fie
   return id < FObjects.size() ? std::dynamic_pointer_cast<TWordFieldRec>(FObjects[id]) : nullptr;
 }
 
+std::vector<std::shared_ptr<TWordFieldRec>> TWordDocModel::FieldsAround(const TWordStory& story,
+                                                                        int32_t position) const {
+  std::vector<std::shared_ptr<TWordFieldRec>> fields;
+  const TWordText& text = story.Text;
+  position = std::clamp(position, 0, text.Length());
+  auto fieldAt = [&](int32_t at) {
+    const uint32_t id = text.CellAt(at).Obj;
+    return id < FObjects.size() ? std::dynamic_pointer_cast<TWordFieldRec>(FObjects[id]) : nullptr;
+  };
+  // Fields nest: walking back from the position, a field that ended before it is passed over
+  // whole, and a begin marker met is one whose field is still open at the position.
+  int32_t open = text.CountBefore(wsFieldBegin, position) - text.CountBefore(wsFieldEnd, position);
+  for (int32_t at = position; open > 0 && at > 0;) {
+    const int32_t begins = text.CountBefore(wsFieldBegin, at);
+    const int32_t ends = text.CountBefore(wsFieldEnd, at);
+    const int32_t lastBegin = begins > 0 ? text.FindNth(wsFieldBegin, begins - 1) : -1;
+    const int32_t lastEnd = ends > 0 ? text.FindNth(wsFieldEnd, ends - 1) : -1;
+    if (lastBegin < 0 && lastEnd < 0) break;
+    if (lastEnd > lastBegin) {
+      const auto closed = fieldAt(lastEnd);
+      const int32_t begin = closed ? closed->Begin->Position() : lastEnd;
+      at = begin < lastEnd ? begin : lastEnd;
+      continue;
+    }
+    if (auto field = fieldAt(lastBegin)) fields.push_back(std::move(field));
+    --open;
+    at = lastBegin;
+  }
+  return fields;
+}
+
+std::vector<std::shared_ptr<TWordFieldRec>> TWordDocModel::FieldsOfRange(const TWordStory& story,
+                                                                         int32_t start,
+                                                                         int32_t end) const {
+  std::vector<std::shared_ptr<TWordFieldRec>> fields;
+  for (auto& field : FieldsAround(story, start)) {
+    const TWordFieldExtent e = Extent(*field);
+    if (e.Separator >= 0 && e.Separator < start && end <= e.End) fields.push_back(std::move(field));
+  }
+  std::reverse(fields.begin(), fields.end());
+  for (auto& field : FieldsIn(story, start, end)) fields.push_back(std::move(field));
+  return fields;
+}
+
 bool TWordDocModel::InCode(const TWordStory& story, int32_t position) const {
   for (const auto& field : FieldsIn(story, 0, position)) {
     const TWordFieldExtent e = Extent(*field);

@@ -309,6 +309,16 @@ class TWordDocModel {
   // Whether what is inserted at the position goes into a field's code (that of a field nested
   // in a code included, its result as well).
   bool InCode(const TWordStory& story, int32_t position) const;
+  // The fields that hold the position (their begin marker before it, their end marker at or
+  // after it), innermost first. Costs the fields standing beside the position in them, not
+  // those before them in the story.
+  std::vector<std::shared_ptr<TWordFieldRec>> FieldsAround(const TWordStory& story,
+                                                           int32_t position) const;
+  // The fields of a range as Word answers them: those whose begin marker lies in it, after the
+  // fields whose result holds the whole range (outermost first), so that a paragraph or a
+  // cursor inside a table of contents or a bibliography has that field.
+  std::vector<std::shared_ptr<TWordFieldRec>> FieldsOfRange(const TWordStory& story,
+                                                            int32_t start, int32_t end) const;
   // The field's place among the fields of its story, from 1.
   int32_t FieldIndex(const TWordFieldRec& field) const;
   std::shared_ptr<TWordFieldRec> NextField(const TWordFieldRec& field, int step) const;
