@@ -289,5 +289,37 @@ TEST_F(DocSessionTest, TheFormatDialogOffersTheDocumentsStyle) {
       << WideToUTF8(Visible());
 }
 
+// The word processor answers a paragraph inside a field's result with that field, so the field
+// under the cursor is the bibliography on any of its entries, not only on its first paragraph.
+TEST_F(DocSessionTest, TheCursorOnABibliographyEntryIsInTheBibliography) {
+  Insert({101, 102});
+  auto entry = Doc->Bookmarks()->Item(u"_qzb0B9E8D7C_6A5F_4E3D_8C2B_1A0F9E8D7C6B");
+  auto intoEntry = [&] {
+    const int32_t at = entry->Start() + 3;
+    App->Selection()->SetRange(at, at);
+  };
+  auto bibliography = Doc->Fields()->Item(Doc->Fields()->Count())->Result();
+  ASSERT_NE(bibliography->Text().find(u"References:"), WideString::npos);
+  intoEntry();
+  auto paragraph = App->Selection()->Range();
+  paragraph->Expand(wdParagraph);
+  ASSERT_GT(paragraph->Start(), bibliography->Start());  // an entry after the first paragraph
+
+  // Format comes back onto the entry, not to the bibliography's start.
+  Host.UI.DialogScript.push_back({u"TAddinFrmFormat", [](IDialogViewModel&) {}, mrOk});
+  Ribbon.Click(u"QZ2FormatBibliography");
+  EXPECT_TRUE(Host.UI.DialogScript.empty());
+  entry = Doc->Bookmarks()->Item(u"_qzb0B9E8D7C_6A5F_4E3D_8C2B_1A0F9E8D7C6B");
+  EXPECT_EQ(App->Selection()->Start(), entry->Start());
+
+  // A citation is not written into the bibliography.
+  const WideString before = Visible();
+  intoEntry();
+  Insert({101});
+  EXPECT_EQ(Balloons(), (std::vector<WideString>{u"Please move the insert point out of any other field."}));
+  EXPECT_EQ(Visible(), before);
+  EXPECT_EQ(Doc->Fields()->Count(), 2);
+}
+
 }  // namespace
 }  // namespace qz::addin

@@ -265,8 +265,10 @@ TEST_F(WordTest, ExpandTakesACharacterOrWholeParagraphs) {
   EXPECT_RAISES_MESSAGE(doc->Range(0, 0)->Expand(2), EOleException, u"Bad parameter");
 }
 
-TEST_F(WordTest, TheFieldsOfARangeAreThoseWhoseBeginMarkerLiesInIt) {
-  // Begin markers at 1 (outer), 4 (nested in its code) and 13.
+// A range's fields are those whose begin marker lies in it, after those whose result holds the
+// whole range, as Word answers a range inside a table of contents.
+TEST_F(WordTest, TheFieldsOfARangeAreThoseBegunInItAfterThoseWhoseResultHoldsIt) {
+  // Begin markers at 1 (outer), 4 (nested in its code) and 13; results 7..8, 10..11, 16..17.
   auto doc = NewDoc(u"a{F|x {F|y|1}|r}b{F|z|2}c¶");
   struct Case {
     int32_t Start, End;
@@ -288,6 +290,13 @@ TEST_F(WordTest, TheFieldsOfARangeAreThoseWhoseBeginMarkerLiesInIt) {
       {1, 1, {}},
       {13, 16, {u"z"}},
       {14, 20, {}},
+      {10, 11, {u"x \x13y\x14"
+                u"1\x15"}},
+      {7, 8, {u"y"}},  // in a result that stands in the outer field's code
+      {16, 16, {u"z"}},
+      {17, 17, {u"z"}},
+      {15, 16, {}},  // the separator is not the result's
+      {16, 18, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Start << ".." << c.End);
@@ -762,6 +771,40 @@ TEST_F(WordTest, FootnotesWithCustomMarksAreWrittenAsTheAddinsWriteThem) {
   doc->Footnotes()->Item(1)->Reference()->Delete();
   EXPECT_EQ(doc->Footnotes()->Count(), 1);
   EXPECT_EQ(doc->Footnotes()->Item(1)->Index(), 1);
+}
+
+// The add-ins number notes themselves: the reference mark is the note's number and the note's
+// text begins with it, without the copy of the mark that a note begins with (kept in note 2).
+// Only that copy, in superscript, is taken for one when the document is opened again.
+TEST_F(WordTest, ANoteWhoseTextBeginsWithItsNumberKeepsItOnDisk) {
+  auto doc = NewDoc(u"One. Two.¶");
+  struct TCase {
+    int32_t At;
+    const char16_t* Mark;
+    bool KeepCopy;
+    const char16_t* Text;
+  };
+  const TCase cases[] = {{4, u"1", false, u"1 Smith, J. 2001."}, {9, u"2", true, u"2 Jones"}};
+  for (const TCase& c : cases) {
+    auto note = doc->Footnotes()->Add(*doc->Range(c.At, c.At), c.Mark);
+    auto text = note->Range();
+    if (!c.KeepCopy) {
+      text->SetStart(text->Start() - 2);
+      text->SetText(u"");
+      text = note->Range();
+    }
+    text->SetText(c.Text);
+  }
+  const WideString file = qz::UTF8ToWide(File("numbered.rtf"));
+  const WideString before = DescribeWordDocument(*doc);
+  doc->SaveAs(file);
+  doc->Close(wdDoNotSaveChanges);
+  auto opened = App->Documents()->Open(file);
+  EXPECT_EQ(U8(DescribeWordDocument(*opened)), U8(before));
+  EXPECT_EQ(opened->Footnotes()->Item(1)->Range()->Text(), u"1 Smith, J. 2001.");
+  EXPECT_EQ(opened->Footnotes()->Item(2)->Range()->Text(), u"2 Jones");
+  EXPECT_EQ(opened->StoryRanges()->Item(wdFootnotesStory)->Text(),
+            u"1 Smith, J. 2001.\r2 2 Jones\r");
 }
 
 TEST_F(WordTest, VariablesStylesStoriesAndViews) {

@@ -878,7 +878,12 @@ void TDescriber::Note(const TWordNoteRec& note) {
   if (!note.Auto) FOut += u":" + EscapeRaw(note.Mark);
   FOut += u"|";
   const WideString shown = note.Auto ? WideString(1, kWordNoteMark) : note.Mark;
-  if (notes.Text.Read(segStart, bodyStart) != shown + u" ") {
+  // The head is shown unless it is the standard copy of the mark with its blank.
+  std::vector<TWordCell> head;
+  for (int32_t at = segStart; at < bodyStart; ++at) head.push_back(notes.Text.CellAt(at));
+  const bool standard = head.size() == shown.size() + 1 &&
+                        WordNoteCopyLength(FFormats, shown, head) == bodyStart - segStart;
+  if (!standard) {
     Story(notes, segStart, bodyStart);
     FOut += u"|";
   } else {

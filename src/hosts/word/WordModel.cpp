@@ -185,6 +185,20 @@ int32_t FieldTypeOfCode(WideStringView code) {
   return -1;
 }
 
+int32_t WordNoteCopyLength(const TWordFormats& formats, WideStringView shown,
+                           std::span<const TWordCell> head) {
+  if (shown.empty() || head.size() < shown.size()) return 0;
+  const bool automatic = shown.size() == 1 && shown[0] == kWordNoteMark;
+  for (size_t k = 0; k < shown.size(); ++k) {
+    if (head[k].Ch != shown[k]) return 0;
+    if (!automatic && !formats.CharAt(head[k].Fmt).Has(TWordCharFormat::Superscript)) return 0;
+  }
+  const size_t length = shown.size() < head.size() && head[shown.size()].Ch == u' '
+                            ? shown.size() + 1
+                            : shown.size();
+  return static_cast<int32_t>(length);
+}
+
 bool IsValidBookmarkName(WideStringView name) {
   if (name.empty() || name.size() > 40) return false;
   auto letter = [](qz::WideChar c) {
@@ -285,15 +299,7 @@ std::pair<int32_t, int32_t> TWordDocModel::Replace(TWordStory& story, int32_t st
     start = end = length - 1;
   }
   Widen(story, start, end);
-  if (start == end && start > 0 && start < text.Length()) {
-    // Not inside a note's reference: after it.
-    const uint32_t left = text.CellAt(start - 1).Obj;
-    if (left != 0 && left == text.CellAt(start).Obj) {
-      if (auto* note = dynamic_cast<TWordNoteRec*>(Object(left))) {
-        start = end = note->Ref->Position() + note->RefLength();
-      }
-    }
-  }
+  if (start == end) start = end = OutsideNoteReference(story, start);
   if (start < end) RemoveContent(story, start, end);
   const int32_t inserted = InsertFragment(story, start, fragment, nullptr, nullptr);
   return {start, start + inserted};
@@ -721,6 +727,50 @@ std::shared_ptr<TWordFieldRec> TWordDocModel::NextField(const TWordFieldRec& fie
   return id < FObjects.size() ? std::dynamic_pointer_cast<TWordFieldRec>(FObjects[id]) : nullptr;
 }
 
+std::vector<std::shared_ptr<TWordFieldRec>> TWordDocModel::FieldsAround(const TWordStory& story,
+                                                                        int32_t position) const {
+  std::vector<std::shared_ptr<TWordFieldRec>> fields;
+  const TWordText& text = story.Text;
+  position = std::clamp(position, 0, text.Length());
+  auto fieldAt = [&](int32_t at) {
+    const uint32_t id = text.CellAt(at).Obj;
+    return id < FObjects.size() ? std::dynamic_pointer_cast<TWordFieldRec>(FObjects[id]) : nullptr;
+  };
+  // Fields nest: walking back from the position, a field that ended before it is passed over
+  // whole, and a begin marker met is one whose field is still open at the position.
+  int32_t open = text.CountBefore(wsFieldBegin, position) - text.CountBefore(wsFieldEnd, position);
+  for (int32_t at = position; open > 0 && at > 0;) {
+    const int32_t begins = text.CountBefore(wsFieldBegin, at);
+    const int32_t ends = text.CountBefore(wsFieldEnd, at);
+    const int32_t lastBegin = begins > 0 ? text.FindNth(wsFieldBegin, begins - 1) : -1;
+    const int32_t lastEnd = ends > 0 ? text.FindNth(wsFieldEnd, ends - 1) : -1;
+    if (lastBegin < 0 && lastEnd < 0) break;
+    if (lastEnd > lastBegin) {
+      const auto closed = fieldAt(lastEnd);
+      const int32_t begin = closed ? closed->Begin->Position() : lastEnd;
+      at = begin < lastEnd ? begin : lastEnd;
+      continue;
+    }
+    if (auto field = fieldAt(lastBegin)) fields.push_back(std::move(field));
+    --open;
+    at = lastBegin;
+  }
+  return fields;
+}
+
+std::vector<std::shared_ptr<TWordFieldRec>> TWordDocModel::FieldsOfRange(const TWordStory& story,
+                                                                         int32_t start,
+                                                                         int32_t end) const {
+  std::vector<std::shared_ptr<TWordFieldRec>> fields;
+  for (auto& field : FieldsAround(story, start)) {
+    const TWordFieldExtent e = Extent(*field);
+    if (e.Separator >= 0 && e.Separator < start && end <= e.End) fields.push_back(std::move(field));
+  }
+  std::reverse(fields.begin(), fields.end());
+  for (auto& field : FieldsIn(story, start, end)) fields.push_back(std::move(field));
+  return fields;
+}
+
 bool TWordDocModel::InCode(const TWordStory& story, int32_t position) const {
   for (const auto& field : FieldsIn(story, 0, position)) {
     const TWordFieldExtent e = Extent(*field);
@@ -829,6 +879,15 @@ int32_t TWordDocModel::NoteIndex(const TWordNoteRec& note) const {
   return static_cast<int32_t>(it - FNotes.begin()) + 1;
 }
 
+int32_t TWordDocModel::OutsideNoteReference(const TWordStory& story, int32_t position) const {
+  const TWordText& text = story.Text;
+  if (position <= 0 || position >= text.Length()) return position;
+  const uint32_t left = text.CellAt(position - 1).Obj;
+  if (left == 0 || left == kWordFinalMark || left != text.CellAt(position).Obj) return position;
+  const auto* note = dynamic_cast<const TWordNoteRec*>(Object(left));
+  return note != nullptr ? note->Ref->Position() + note->RefLength() : position;
+}
+
 int32_t TWordDocModel::SegmentStart(const TWordNoteRec& note) const {
   const int32_t index = NoteIndex(note) - 1;
   return index == 0 ? 0 : FNotes[index - 1]->SegEnd->Position() + 1;
@@ -891,8 +950,8 @@ std::vector<TWordBookmarkEvent> TWordDocModel::BookmarkEvents(const TWordStory& 
   std::vector<TWordBookmarkEvent> events;
   for (const auto& b : BookmarksByName()) {
     if (b->Story != &story) continue;
-    const int32_t s = b->Span->Start();
-    const int32_t e = b->Span->End();
+    const int32_t s = OutsideNoteReference(story, b->Span->Start());
+    const int32_t e = OutsideNoteReference(story, b->Span->End());
     events.push_back({s, 1, b->Name});
     events.push_back({e, s < e ? 0 : 2, b->Name});
   }

@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -245,6 +246,13 @@ bool IsValidBookmarkName(qz::WideStringView name);
 // Plain text as a story takes it: CR LF and LF become paragraph marks; field markers and note
 // marks, which only fields and notes make, are dropped.
 qz::WideString CleanWordText(qz::WideStringView text);
+// How many units at the head of a note's segment are the copy of the note's mark (shown: the
+// automatic mark unit or the custom mark) that notes begin with: the mark as a reference shows
+// it, in superscript (the automatic mark, which text never holds, in any format), and the blank
+// after it. 0 where the segment does not begin so: a note's text that merely begins with the
+// characters of its mark ("1 Smith" in note 1) is its own.
+int32_t WordNoteCopyLength(const TWordFormats& formats, qz::WideStringView shown,
+                           std::span<const TWordCell> head);
 
 class TWordDocModel {
  public:
@@ -301,6 +309,16 @@ class TWordDocModel {
   // Whether what is inserted at the position goes into a field's code (that of a field nested
   // in a code included, its result as well).
   bool InCode(const TWordStory& story, int32_t position) const;
+  // The fields that hold the position (their begin marker before it, their end marker at or
+  // after it), innermost first. Costs the fields standing beside the position in them, not
+  // those before them in the story.
+  std::vector<std::shared_ptr<TWordFieldRec>> FieldsAround(const TWordStory& story,
+                                                           int32_t position) const;
+  // The fields of a range as Word answers them: those whose begin marker lies in it, after the
+  // fields whose result holds the whole range (outermost first), so that a paragraph or a
+  // cursor inside a table of contents or a bibliography has that field.
+  std::vector<std::shared_ptr<TWordFieldRec>> FieldsOfRange(const TWordStory& story,
+                                                            int32_t start, int32_t end) const;
   // The field's place among the fields of its story, from 1.
   int32_t FieldIndex(const TWordFieldRec& field) const;
   std::shared_ptr<TWordFieldRec> NextField(const TWordFieldRec& field, int step) const;
@@ -313,6 +331,9 @@ class TWordDocModel {
 
   // ----- notes
   const std::vector<std::shared_ptr<TWordNoteRec>>& Notes() const noexcept { return FNotes; }
+  // The position, or the end of the note's reference when the position lies inside one: nothing
+  // stands between the units of a reference.
+  int32_t OutsideNoteReference(const TWordStory& story, int32_t position) const;
   // A note whose reference goes at the position of the main text (a custom mark when mark is
   // not empty), its segment holding the mark, a blank and text.
   std::shared_ptr<TWordNoteRec> AddNote(int32_t position, qz::WideStringView mark,
@@ -330,8 +351,9 @@ class TWordDocModel {
   void DeleteBookmark(TWordBookmarkRec& bookmark);
   // Every bookmark, by name.
   const std::vector<std::shared_ptr<TWordBookmarkRec>>& BookmarksByName() const;
-  // The starts and ends of a story's bookmarks in the order a reader meets them: by position,
-  // and at one position the order of TWordBookmarkEvent, names in name order.
+  // The starts and ends of a story's bookmarks in the order a reader meets them: by position
+  // (one inside a note's reference stands after it), and at one position the order of
+  // TWordBookmarkEvent, names in name order.
   std::vector<TWordBookmarkEvent> BookmarkEvents(const TWordStory& story) const;
   // Counts the bookmarks added and deleted, so that lists of them know when to look again.
   uint64_t BookmarkVersion() const noexcept { return FBookmarkVersion; }

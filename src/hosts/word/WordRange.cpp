@@ -340,13 +340,14 @@ class TFieldObj final : public TDocChild, public IWordField {
 class TFieldsObj final : public TDocChild, public IWordFields {
  public:
   // The fields of the main text, found by their begin markers on each call (the text counts
-  // them), or those of start..end of a story as they were when asked.
+  // them), or those of start..end of a story as they were when asked (Word's answer: a range
+  // inside a field's result has that field too).
   TFieldsObj(std::shared_ptr<TDocObj> doc, TWordStory* story, int32_t start, int32_t end,
              bool wholeMain)
       : TDocChild(u"Fields", std::move(doc)), FWhole(wholeMain) {
     AddInterface(IID_WordFields);
     AddProperty(u"Count", 1, [this](const TDispArgs&) { return TVariant(Count()); });
-    if (!FWhole) FList = FDoc->Model.FieldsIn(*story, start, end);
+    if (!FWhole) FList = FDoc->Model.FieldsOfRange(*story, start, end);
   }
   int32_t Count() override {
     Enter(wm::kFieldsCount);

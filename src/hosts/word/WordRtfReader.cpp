@@ -856,12 +856,7 @@ void TReader::EndGroup(TGroup& group) {
       body.FinalPara = ParaIndexOf(group);
       body.FinalFmt = FormatOf(group.Char);
       const WideString mark = note.Mark.empty() ? WideString(1, kWordNoteMark) : note.Mark;
-      size_t k = 0;
-      while (k < mark.size() && k < body.Cells.size() && body.Cells[k].Ch == mark[k]) ++k;
-      if (k == mark.size()) {
-        if (k < body.Cells.size() && body.Cells[k].Ch == u' ') ++k;
-        body.BodyOffset = static_cast<int32_t>(k);
-      }
+      body.BodyOffset = WordNoteCopyLength(FFormats, mark, body.Cells);
     }
   }
   if (group.OwnsFrame) CloseFrame(group);

@@ -381,7 +381,11 @@ void TWriter::WriteRange(TWordStory& story, int32_t start, int32_t end, int32_t 
       } else if (!fields.empty() && fields.back().Field == field) {
         if (cell.Ch == kWordFieldSeparator) {
           dataWords(*field);
-          FOut += "}{\\fldrslt ";
+          // The code's group closes here: paragraph words written in it no longer hold.
+          FOut += '}';
+          CloseGroups(1);
+          FOut += "{\\fldrslt ";
+          FDepth += 1;
           fields.back().Separated = true;
         } else if (cell.Ch == kWordFieldEnd) {
           if (!fields.back().Separated) dataWords(*field);

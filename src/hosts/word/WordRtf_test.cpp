@@ -44,6 +44,9 @@ TEST(WordRtf, DocumentsReadBackEqual) {
       u"{B:start}{/B:start}a{B:outer}b{B:_inner}c{/B:_inner}d{/B:outer}{B:atEnd}¶{/B:atEnd}",
       // A paragraph that begins in one field's result and ends in another's.
       u"{F|c|two{¶:li=360}three}{F|d|four¶}five¶",
+      // Paragraphs that begin in a field's code and end in its result.
+      u"A {F|code¶ more|{¶:li=360}Z}¶",
+      u"A {F|x{¶:li=480}y|{¶:li=360}Z}¶",
       u"main¶{T|in a {A:b|frame}{¶:li=100}}{V:qz_stylename|Author-Date}"
       u"{V:QZ.Ref{3F2504E0-4F89-11D3-9A0C-0305E82C3301}| ADDIN QZ.Ref.{x}<Citation>{U:D}"
       u"{U:A}\u4E2D</Citation>}{Y:Footnote Text|Arial|18}{Y:Heading 1|Arial|32}{D:tab=360}"
@@ -188,8 +191,11 @@ TEST(WordRtf, ReadsTheListedFeatures) {
        u"{F|PAGE}{F|REF|open}¶"},
       {"footnotes, automatic and custom",
        "{\\rtf1 a{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} one}b{\\super "
-       "\\'86{\\footnote\\pard\\plain \\'86 two}}c{\\footnote no mark}}",
+       "\\'86{\\footnote\\pard\\plain {\\super \\'86} two}}c{\\footnote no mark}}",
        u"a{A:super|{N|one¶}}b{A:super|{N:\u2020|two¶}}c{N||no mark¶}¶"},
+      {"a note's text that begins with its custom mark in plain type",
+       "{\\rtf1 a{\\super 1{\\footnote\\pard\\plain 1 Smith}}}",
+       u"a{A:super|{N:1||1 Smith¶}}¶"},
       {"colour table without an automatic entry",
        "{\\rtf1{\\colortbl\\red255\\green0\\blue0;\\red0\\green0\\blue255;}{\\cf0 r}{\\cf1 b}"
        "{\\cf7 x}}",
@@ -397,6 +403,28 @@ TEST(WordRtf, RunGroupsReadAsGroupByGroup) {
       EXPECT_EQ(read, ReadAndDescribed(GroupByGroup(rtf), mode));
       EXPECT_EQ(read, ReadAndDescribed(UnitByUnit(rtf), mode));
     }
+  }
+}
+
+// Nothing stands between the units of a note's reference: bookmarks read there stand after it,
+// where the saved document has them, in the one order of bookmarks at one place.
+TEST(WordRtf, BookmarksInANotesReferenceStandAfterIt) {
+  const std::string cases[] = {
+      "{\\rtf1 *{\\bkmkstart t}{\\bkmkend t}x{\\bkmkstart outer}{\\bkmkend outer}{\\footnote}}",
+      "{\\rtf1 *{\\bkmkstart t}x{\\bkmkend t}{\\bkmkstart outer}{\\bkmkend outer}{\\footnote}}",
+  };
+  for (const std::string& rtf : cases) {
+    SCOPED_TRACE(rtf);
+    TWordDocModel model;
+    ReadWordRtfDocument(rtf, model);
+    const std::string described = U8(DescribeWordMarkup(model));
+    EXPECT_EQ(described, U8(u"{N:*x||¶}{B:outer}{B:t}{/B:outer}{/B:t}¶"));
+    TWordDocModel rebuilt;
+    BuildWordMarkup(rebuilt, DescribeWordMarkup(model));
+    EXPECT_EQ(U8(DescribeWordMarkup(rebuilt)), described);
+    TWordDocModel reopened;
+    ReadWordRtfDocument(WriteWordRtf(model), reopened);
+    EXPECT_EQ(U8(DescribeWordMarkup(reopened)), described);
   }
 }
 

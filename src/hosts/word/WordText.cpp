@@ -17,6 +17,8 @@ int SpecialOf(qz::WideChar c) noexcept {
   switch (c) {
     case kWordFieldBegin:
       return wsFieldBegin;
+    case kWordFieldEnd:
+      return wsFieldEnd;
     case kWordParagraph:
       return wsParagraph;
     case kWordPageBreak:

@@ -34,7 +34,7 @@ struct TWordCell {
 };
 
 // Units the text counts, so that the n-th of them is found without reading the text.
-enum TWordSpecial : uint8_t { wsFieldBegin, wsParagraph, wsPageBreak, wsSpecialCount };
+enum TWordSpecial : uint8_t { wsFieldBegin, wsFieldEnd, wsParagraph, wsPageBreak, wsSpecialCount };
 
 inline constexpr qz::WideChar kWordFieldBegin = 0x13;
 inline constexpr qz::WideChar kWordFieldSeparator = 0x14;
