@@ -293,6 +293,63 @@ TEST(FmtRoadSamples, TheCitationsReadAlikeWhetherTheirPreparationIsKeptOrMadeAne
   EXPECT_EQ(anew[anonymous], u"(Anonymous works in the archive, 2018)");
 }
 
+// A list sorted by the names after the first compares the names alone: the separators between
+// them (", " between names, " & " before the last) decide nothing. Each case cites two works in
+// library order and expects the list to give them in the other order or keep it.
+TEST(FmtRoadSamples, TheListSortsByTheNamesAfterTheFirstLeavingTheSeparatorsOut) {
+  struct Case {
+    const char* Name;
+    const char* FirstAuthors;  // cited first, its title "first work"
+    const char* SecondAuthors;
+    bool SecondListedFirst;
+  };
+  const Case cases[] = {
+      {"a second name before another, whatever follows", "Smith, John; Brown, Dan",
+       "Smith, John; Adams, Beth; Zed, Carl", true},
+      {"the second name decides before the separators", "Smith, John; Young, Beth; Zed, Carl",
+       "Smith, John; Brown, Dan", true},
+      {"equal second names: the third", "Smith, John; Adams, Beth; Zed, Carl",
+       "Smith, John; Adams, Beth; Brown, Dan; Cole, Eve", true},
+      {"names kept in order", "Smith, John; Adams, Beth", "Smith, John; Brown, Dan; Cole, Eve",
+       false},
+      {"a single name has none after it", "Smith, John; Adams, Beth", "Smith, John", true},
+  };
+  TFmtRoadData data(SampleDataFiles());
+  data.LoadFieldDefs();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStyleConfigFile style;
+    style.LoadFromFile(UTF8ToWide((Samples() / "styles" / "AuthorYear.qzs").string()));
+    TQZStyleBibliography& list = style.DefaultLayer().References().Bibliography();
+    list.SortOrder().Clear();
+    list.SortOrder().Add().SetFieldType(scftAuthorOthers);
+    list.SetSortType(scstByFields);
+    auto item = [](int Id, const char* Title, const char* Authors) {
+      return std::string("<Item><ID>") + std::to_string(Id) + "</ID><UID>{6F1C2A40-3B5D-4E7A-9C21-" +
+             "0A1B2C3D4E5" + std::to_string(Id) + "}</UID><Title>" + Title +
+             "</Title><Template>Book</Template><Star>0</Star><Tag>0</Tag><Author>" + Authors +
+             "</Author><Year>2019</Year><Details/><Extra/></Item>";
+    };
+    TNativeXml library;
+    library.ReadFromString("<References>" + item(1, "first work", c.FirstAuthors) +
+                           item(2, "second work", c.SecondAuthors) + "</References>");
+    TFmtRoadDocument document;
+    document.LoadLibrary(library.Root());
+    document.CiteLibrary(1);
+    platform::TFixedTextMeasurer measurer;
+    TFmtPassSettings settings;
+    settings.Context.TextMeasurer = &measurer;
+    TFmtRoad road(document, style, settings);
+    road.Run();
+    const WideString& text = road.BibliographyText();
+    const size_t first = text.find(u"first work");
+    const size_t second = text.find(u"second work");
+    ASSERT_NE(first, WideString::npos) << WideToUTF8(text);
+    ASSERT_NE(second, WideString::npos) << WideToUTF8(text);
+    EXPECT_EQ(second < first, c.SecondListedFirst) << WideToUTF8(text);
+  }
+}
+
 // Progress reaches the display, one update per group, the last position first.
 TEST(FmtRoadSamples, TheBibliographyReportsItsProgress) {
   std::ostringstream out;
