@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -291,6 +292,46 @@ TEST(FmtRoadSamples, TheCitationsReadAlikeWhetherTheirPreparationIsKeptOrMadeAne
     EXPECT_EQ(kept[i], anew[i < anonymous ? i : i + 1]);
   }
   EXPECT_EQ(anew[anonymous], u"(Anonymous works in the archive, 2018)");
+}
+
+// In the footnote document the marks of one citation read as its numbers do ("2,3", never
+// "23"), and each bookmark name stands once: a work's later notes leave out the bookmark of its
+// first, which a reader would otherwise keep under another name.
+TEST(FmtRoadSamples, TheNotesOfOneCitationStandApartAndABookmarkNameStandsOnce) {
+  RoadRun run("Footnote");
+  const std::string rtf = run.Road().DocumentRtf();
+  const std::string text = ReadableText(rtf);
+  struct Case {
+    int Citation;
+    int Notes;
+  };
+  for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{4, 2}, Case{11, 3}, Case{12, 1}}) {
+    SCOPED_TRACE(c.Citation);
+    const std::string head = "\n" + std::to_string(c.Citation) + ". ";
+    const size_t from = text.find(head);
+    ASSERT_NE(from, std::string::npos) << text;
+    const size_t start = from + head.size();
+    const std::string line = text.substr(start, text.find('\n', start) - start);
+    EXPECT_EQ(line.rfind("*[^", 0), 0u) << line;
+    size_t apart = 0;
+    for (size_t at = line.find("],*[^"); at != std::string::npos; at = line.find("],*[^", at + 1)) {
+      ++apart;
+    }
+    EXPECT_EQ(apart, static_cast<size_t>(c.Notes - 1)) << line;
+  }
+  const test::TRtfTokens tokens = test::TokenizeRtf(rtf);
+  ASSERT_TRUE(tokens.Ok()) << tokens.Error;
+  std::map<std::string, int> starts;
+  std::map<std::string, int> ends;
+  for (size_t k = 0; k + 1 < tokens.Tokens.size(); ++k) {
+    const test::TRtfToken& t = tokens.Tokens[k];
+    if (t.Kind != test::TRtfToken::ControlWord) continue;
+    if (t.Value == "bkmkstart") ++starts[tokens.Tokens[k + 1].Value];
+    if (t.Value == "bkmkend") ++ends[tokens.Tokens[k + 1].Value];
+  }
+  EXPECT_EQ(starts.size(), 13u);  // one per work cited
+  EXPECT_EQ(starts, ends);
+  for (const auto& [name, count] : starts) EXPECT_EQ(count, 1) << name;
 }
 
 // A list sorted by the names after the first compares the names alone: the separators between
