@@ -66,11 +66,30 @@ struct TGroupKeys {
   std::vector<TSortKey> Keys;
 };
 
-WideString JoinNames(const TFmtPersonNames& Names, size_t From) {
-  if (Names.NamesFmt().empty()) return From == 0 ? Names.AnonymousText() : WideString();
+// The formatted author list as one text, each entry on a line of its own; the anonymous text
+// when there are no names.
+WideString AllNames(const TFmtPersonNames& Names) {
+  if (Names.NamesFmt().empty()) return Names.AnonymousText();
   WideString text;
-  for (size_t i = From; i < Names.NamesFmt().size(); ++i) {
-    text += Names.NamesFmt()[i].Text;
+  for (const TFmtNameEntry& entry : Names.NamesFmt()) {
+    text += entry.Text;
+    text += u"\r\n";
+  }
+  return text;
+}
+
+// The names after the first, each on a line of its own. The separators between them are left
+// out: ", " sorting before " & " must not put "Smith, Adams & Zed" after "Smith & Brown".
+WideString NamesAfterFirst(const TFmtPersonNames& Names) {
+  WideString text;
+  bool first = true;
+  for (const TFmtNameEntry& entry : Names.NamesFmt()) {
+    if (entry.Tag == 1) continue;
+    if (first) {
+      first = false;
+      continue;
+    }
+    text += entry.Text;
     text += u"\r\n";
   }
   return text;
@@ -94,7 +113,7 @@ TSortKey KeyOf(TFmtReference& Ref, const TQZStyleTemplateField& Item, const TTex
         }
         case ftName:
           key.IsText = true;
-          text = JoinNames(names, 0);
+          text = AllNames(names);
           break;
         default:
           key.IsText = true;
@@ -111,9 +130,8 @@ TSortKey KeyOf(TFmtReference& Ref, const TQZStyleTemplateField& Item, const TTex
       text = names.NamesFmt().empty() ? names.AnonymousText() : names.NamesFmt()[0].Text;
       break;
     case scftAuthorOthers:
-      // The authors after the first, entries as they are written.
       key.IsText = true;
-      text = JoinNames(names, 1);
+      text = NamesAfterFirst(names);
       break;
     default:
       break;

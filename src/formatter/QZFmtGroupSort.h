@@ -11,8 +11,9 @@
 //     tells the groups apart: a field of integer type by its number (a text that is no number
 //     counts 0; the year then by its year letter), a name field by the formatted author names
 //     (each entry on a line of its own; the anonymous text when there are none), any other
-//     field by its text; the author count, the first formatted author name, and the authors
-//     after the first. Texts are compared by the locale-aware comparison that ignores case.
+//     field by its text; the author count, the first formatted author name, and the names
+//     after the first (the separators between them left out; empty for a single name).
+//     Texts are compared by the locale-aware comparison that ignores case.
 //
 // Every group's keys are worked out once per sort, so a comparison reads no reference.
 #pragma once

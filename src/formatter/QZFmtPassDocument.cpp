@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formatter/QZFmtHolderOrder.h"
+
 namespace qz {
 
 void RestoreCitationExtras(const TFmtRefGroups& Groups,
@@ -39,32 +41,75 @@ void ClearMirrorGroups(const TFmtRefGroups& Groups) {
   }
 }
 
-void MarkMirrorGroup(TFmtRefGroup& Group, bool AFootnoteMode) {
-  if (Group.References().Count() == 0) return;
-  const TFmtRefGroupList& holders = Group.GroupsOfRefs();
-  if (holders.size() < 2) return;
-  std::vector<TFmtRefGroup*> others;
-  TFmtRefGroup* main = nullptr;
-  for (size_t j = holders.size(); j-- > 0;) {
-    TFmtRefGroup* other = holders[j];
+namespace {
+
+// Calls Visit with the holders from First to Last that hold every reference of Group, Group
+// itself passed over, until Visit answers false.
+template <class TIter, class TVisit>
+void VisitTwins(const TFmtRefGroup& Group, TIter First, TIter Last, const TVisit& Visit) {
+  const TFmtReferences& refs = Group.References();
+  for (; First != Last; ++First) {
+    TFmtRefGroup* other = First->Group;
     if (other == &Group) continue;
-    if (AFootnoteMode && other->PageNumber() != Group.PageNumber()) continue;
-    others.push_back(other);
-    if (other->Index() < Group.Index() && (main == nullptr || other->Index() < main->Index())) {
-      main = other;
+    bool holdsAll = true;
+    for (int32_t i = 0; holdsAll && i < refs.Count(); ++i) {
+      holdsAll = refs.GetItems(i)->Holders().Holds(other);
     }
+    if (holdsAll && !Visit(*other)) return;
   }
+}
+
+}  // namespace
+
+void MarkMirrorGroup(TFmtRefGroup& Group, bool AFootnoteMode) {
+  const TFmtReferences& refs = Group.References();
+  if (refs.Count() == 0) return;
+  // The holders of the reference held by the fewest groups are the candidates.
+  const TFmtHolderOrder* fewest = nullptr;
+  bool linked = true;
+  for (int32_t i = 0; i < refs.Count(); ++i) {
+    const TFmtHolderOrder& holders = refs.GetItems(i)->Holders();
+    linked = linked && holders.Holds(&Group);
+    if (fewest == nullptr || holders.Count() < fewest->Count()) fewest = &holders;
+  }
+  // A group that holds its references counts itself among their holders: with no other there
+  // is nothing to mark. One that is not linked to them needs two others.
+  if (fewest->Count() < 2 || (!linked && Group.GroupsOfRefs().size() < 2)) return;
+  const auto walk = [&](const auto& Visit) {
+    if (AFootnoteMode) {
+      const auto [from, to] = fewest->OnPage(Group.PageNumber());
+      VisitTwins(Group, from, to, Visit);
+    } else {
+      VisitTwins(Group, fewest->ByIndex().begin(), fewest->ByIndex().end(), Visit);
+    }
+  };
+  // The twin of the smallest Index before the group's own; of equal Index, the later holder of
+  // the group's first reference.
+  const TFmtHolderOrder& first = refs.GetItems(0)->Holders();
+  TFmtRefGroup* main = nullptr;
+  walk([&](TFmtRefGroup& Other) {
+    if (main == nullptr) {
+      if (Other.Index() >= Group.Index()) return false;
+      main = &Other;
+      return true;
+    }
+    if (Other.Index() != main->Index()) return false;
+    if (first.Taken(&Other) > first.Taken(main)) main = &Other;
+    return true;
+  });
   if (main != nullptr) {
     Group.SetIsMirror(true);
     Group.SetMirrorMain(main);
     return;
   }
-  for (TFmtRefGroup* other : others) {
-    if (other->References().Count() == Group.References().Count()) {
-      other->SetIsMirror(true);
-      other->SetMirrorMain(&Group);
+  // The group comes first: its later twins of as many references repeat it.
+  walk([&](TFmtRefGroup& Other) {
+    if (Other.References().Count() == refs.Count()) {
+      Other.SetIsMirror(true);
+      Other.SetMirrorMain(&Group);
     }
-  }
+    return true;
+  });
 }
 
 void MarkMirrorGroups(const TFmtRefGroups& Groups, bool AFootnoteMode) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
+
+#include "formatter/QZFmtHolderOrder.h"
 
 namespace qz {
 
@@ -9,10 +12,6 @@ namespace {
 
 [[noreturn]] void GroupIndexError(int32_t Index) {
   throw EListError(Format(Translate(u"List index out of bounds (%d)"), {Index}));
-}
-
-bool Contains(const TFmtRefGroupList& List, const TFmtRefGroup* Group) {
-  return std::find(List.begin(), List.end(), Group) != List.end();
 }
 
 }  // namespace
@@ -29,7 +28,7 @@ std::unique_ptr<TFmtRefGroup> TFmtRefGroup::New() { return std::make_unique<TFmt
 
 TFmtReference* TFmtRefGroup::AddReference(TFmtReference* ARef) {
   FReferences.AddItemPtr(ARef);
-  if (!Contains(ARef->Groups(), this)) ARef->Groups().push_back(this);
+  ARef->AddGroup(this);
   return ARef;
 }
 
@@ -40,32 +39,43 @@ void TFmtRefGroup::ClearReferences() {
 
 void TFmtRefGroup::LinkReferences() {
   for (TCategorizedItem* item : FReferences) {
-    if (auto* ref = dynamic_cast<TFmtReference*>(item); ref && !Contains(ref->Groups(), this)) {
-      ref->Groups().push_back(this);
-    }
+    if (auto* ref = dynamic_cast<TFmtReference*>(item)) ref->AddGroup(this);
   }
 }
 
 void TFmtRefGroup::UnlinkReferences() noexcept {
   for (TCategorizedItem* item : FReferences) {
-    if (auto* ref = dynamic_cast<TFmtReference*>(item)) std::erase(ref->Groups(), this);
+    if (auto* ref = dynamic_cast<TFmtReference*>(item)) ref->RemoveGroup(this);
   }
 }
 
-const TFmtRefGroupList& TFmtRefGroup::GroupsOfRefs() {
-  FGroupsOfRefs.clear();
-  const int32_t count = FReferences.Count();
-  if (count == 0) return FGroupsOfRefs;
-  FGroupsOfRefs = FReferences.GetItems(0)->Groups();
-  for (int32_t i = 1; i < count && !FGroupsOfRefs.empty(); ++i) {
-    const TFmtRefGroupList& groups = FReferences.GetItems(i)->Groups();
-    for (size_t j = FGroupsOfRefs.size(); j-- > 0;) {
-      if (!Contains(groups, FGroupsOfRefs[j])) {
-        FGroupsOfRefs.erase(FGroupsOfRefs.begin() + static_cast<ptrdiff_t>(j));
-      }
-    }
+void TFmtRefGroup::TellMoved() noexcept {
+  for (TCategorizedItem* item : FReferences) {
+    if (auto* ref = dynamic_cast<TFmtReference*>(item)) ref->GroupMoved(this);
   }
-  return FGroupsOfRefs;
+}
+
+void TFmtRefGroup::SetIndex(int32_t Value) noexcept {
+  if (Value == FIndex) return;
+  FIndex = Value;
+  TellMoved();
+}
+
+void TFmtRefGroup::SetPageNumber(int32_t Value) noexcept {
+  if (Value == FPageNumber) return;
+  FPageNumber = Value;
+  TellMoved();
+}
+
+TFmtRefGroupList TFmtRefGroup::GroupsOfRefs() const {
+  const int32_t count = FReferences.Count();
+  if (count == 0) return {};
+  TFmtRefGroupList groups = std::as_const(*FReferences.GetItems(0)).Groups();
+  for (int32_t i = 1; i < count && !groups.empty(); ++i) {
+    const TFmtHolderOrder& holders = FReferences.GetItems(i)->Holders();
+    std::erase_if(groups, [&holders](const TFmtRefGroup* g) { return !holders.Holds(g); });
+  }
+  return groups;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -200,7 +210,7 @@ void TFmtRefGroupStore::Clear() noexcept {
   std::vector<std::unique_ptr<TFmtRefGroup>> groups;
   groups.swap(FItems);
   FView.Clear();
-  for (std::unique_ptr<TFmtRefGroup>& group : groups) group.reset();
+  for (auto group = groups.rbegin(); group != groups.rend(); ++group) group->reset();
 }
 
 void TFmtRefGroupStore::LoadXML(TXmlNode ANode, const TFmtRefGroupLoadEvent& OnGroup,

@@ -48,9 +48,8 @@ class TFmtRefGroup {
   // Empties the reference list and takes the group out of the Groups of those references.
   void ClearReferences();
   // The groups that hold every reference of this group (itself included when the back links
-  // are kept), in the order of the first reference's Groups; empty without references. The
-  // list belongs to the group and changes at the next call.
-  const TFmtRefGroupList& GroupsOfRefs();
+  // are kept), in the order of the first reference's Groups; empty without references.
+  TFmtRefGroupList GroupsOfRefs() const;
 
   // The bibliography number of the group.
   int32_t BibNum() const noexcept { return FBibNum; }
@@ -62,18 +61,20 @@ class TFmtRefGroup {
   // after creation.
   int32_t CitationIndex() const noexcept { return FCitationIndex; }
   void SetCitationIndex(int32_t Value) noexcept { FCitationIndex = Value; }
-  // The position in the caller's group list; -1 after creation.
+  // The position in the caller's group list; -1 after creation. The group's references learn
+  // of a change (their order of holders, TFmtReference::Holders).
   int32_t Index() const noexcept { return FIndex; }
-  void SetIndex(int32_t Value) noexcept { FIndex = Value; }
+  void SetIndex(int32_t Value) noexcept;
   // The group repeats MirrorMain (not owned) and takes its number; MirrorMain must be set for
   // every mirror before numbering.
   bool IsMirror() const noexcept { return FIsMirror; }
   void SetIsMirror(bool Value) noexcept { FIsMirror = Value; }
   TFmtRefGroup* MirrorMain() const noexcept { return FMirrorMain; }
   void SetMirrorMain(TFmtRefGroup* Value) noexcept { FMirrorMain = Value; }
-  // The page on which the citation stands (per-page numbering).
+  // The page on which the citation stands (per-page numbering); the references learn of a
+  // change as of Index.
   int32_t PageNumber() const noexcept { return FPageNumber; }
-  void SetPageNumber(int32_t Value) noexcept { FPageNumber = Value; }
+  void SetPageNumber(int32_t Value) noexcept;
   const WideString& Prefix() const noexcept { return FPrefix; }
   void SetPrefix(const WideString& Value) { FPrefix = Value; }
   const WideString& Suffix() const noexcept { return FSuffix; }
@@ -88,11 +89,12 @@ class TFmtRefGroup {
   // Adds the group to the Groups of each of its references that does not list it yet.
   void LinkReferences();
   void UnlinkReferences() noexcept;
+  // Tells the references that the group's Index or page changed.
+  void TellMoved() noexcept;
 
   int32_t FBibNum = 0;
   TObject* FCitation = nullptr;
   int32_t FCitationIndex = -1;
-  TFmtRefGroupList FGroupsOfRefs;
   int32_t FIndex = -1;
   bool FIsMirror = false;
   TFmtRefGroup* FMirrorMain = nullptr;
@@ -184,7 +186,8 @@ class TFmtRefGroupStore {
   // Takes the group at Index out of the store and hands it over; a position outside raises
   // EListError.
   std::unique_ptr<TFmtRefGroup> Extract(int32_t Index);
-  // Frees every group, in order.
+  // Frees every group, the last first: the groups of a reference took it in about the order of
+  // the store, so each group that goes is its reference's latest back link, let go at once.
   void Clear() noexcept;
   int32_t IndexOf(const TFmtRefGroup* AItem) const { return FView.IndexOf(AItem); }
   int32_t Count() const noexcept { return FView.Count(); }

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/QZProcessObject.h"
+#include "formatter/QZFmtPassDocument.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "model/ModelTestEnv_test.h"
@@ -528,6 +532,133 @@ TEST_F(FmtRefGroupsTest, FuzzCorpusMatchesTheWriter) {
   NewGroup(none, {});
   add("no_group.xml", none);
   test::CheckFuzzCorpus("GroupsXmlFuzz", seeds);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mirror groups
+// ---------------------------------------------------------------------------------------------
+
+// The rule of MarkMirrorGroup (QZFmtPassDocument.h) read straight off the back links, every
+// holder of every reference of the group looked at.
+void MarkByEveryBackLink(TFmtRefGroup& Group, bool Footnotes) {
+  const TFmtReferences& refs = Group.References();
+  if (refs.Count() == 0) return;
+  TFmtRefGroupList holders = std::as_const(*refs.GetItems(0)).Groups();
+  for (int32_t i = 1; i < refs.Count(); ++i) {
+    const TFmtRefGroupList& links = std::as_const(*refs.GetItems(i)).Groups();
+    std::erase_if(holders, [&](const TFmtRefGroup* g) {
+      return std::find(links.begin(), links.end(), g) == links.end();
+    });
+  }
+  if (holders.size() < 2) return;
+  std::vector<TFmtRefGroup*> others;
+  TFmtRefGroup* main = nullptr;
+  for (size_t j = holders.size(); j-- > 0;) {
+    TFmtRefGroup* other = holders[j];
+    if (other == &Group || (Footnotes && other->PageNumber() != Group.PageNumber())) continue;
+    others.push_back(other);
+    if (other->Index() < Group.Index() && (main == nullptr || other->Index() < main->Index())) {
+      main = other;
+    }
+  }
+  if (main != nullptr) {
+    Group.SetIsMirror(true);
+    Group.SetMirrorMain(main);
+    return;
+  }
+  for (TFmtRefGroup* other : others) {
+    if (other->References().Count() == refs.Count()) {
+      other->SetIsMirror(true);
+      other->SetMirrorMain(&Group);
+    }
+  }
+}
+
+using TMarks = std::vector<std::pair<bool, const TFmtRefGroup*>>;
+
+TMarks MarksOf(const TFmtRefGroupStore& Groups) {
+  TMarks marks;
+  for (const TFmtRefGroup* g : Groups) marks.emplace_back(g->IsMirror(), g->MirrorMain());
+  return marks;
+}
+
+void SetMarks(const TFmtRefGroupStore& Groups, const TMarks& Marks) {
+  for (size_t i = 0; i < Marks.size(); ++i) {
+    Groups.List()[i]->SetIsMirror(Marks[i].first);
+    Groups.List()[i]->SetMirrorMain(const_cast<TFmtRefGroup*>(Marks[i].second));
+  }
+}
+
+// Documents changed as the add-ins change them (groups inserted and renumbered, sorted, freed,
+// moved to other pages, their back links dropped by hand, numbered alike), the marks of each
+// inserted group, and of every group as a pass marks them, compared with the rule read off
+// every back link.
+TEST_F(FmtRefGroupsTest, MirrorMarksAreThoseOfTheRuleReadOffEveryBackLink) {
+  std::vector<TFmtReference*> refs;
+  for (int n = 1; n <= 5; ++n) refs.push_back(NewRef(n));
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    auto below = [&random](size_t N) { return static_cast<int32_t>(random() % N); };
+    TFmtRefGroupStore groups;
+    auto renumber = [&groups] {
+      for (int32_t i = 0; i < groups.Count(); ++i) groups.Items(i)->SetIndex(i);
+    };
+    // Runs Mark with the marks as they stand under both rules and compares the results.
+    auto compare = [&](const std::function<void(bool)>& Mark,
+                       const std::function<void(bool)>& Expected, const char* What) {
+      const bool footnotes = below(2) == 0;
+      const TMarks before = MarksOf(groups);
+      Expected(footnotes);
+      const TMarks expected = MarksOf(groups);
+      SetMarks(groups, before);
+      Mark(footnotes);
+      ASSERT_EQ(MarksOf(groups), expected) << What << (footnotes ? " in footnote mode" : "");
+    };
+    for (int step = 0; step < 150; ++step) {
+      const int32_t op = below(12);
+      if (op < 6 || groups.Count() == 0) {
+        // A new group of one to three references (one of them perhaps twice), inserted.
+        auto group = TFmtRefGroup::New();
+        const int32_t count = 1 + below(3);
+        for (int32_t k = 0; k < count; ++k) group->AddReference(refs[below(op == 5 ? 5 : 3)]);
+        group->SetPageNumber(1 + below(3));
+        const int32_t at = below(static_cast<size_t>(groups.Count()) + 1);
+        group->SetIndex(at);
+        TFmtRefGroup& added = *groups.Insert(std::move(group), at);
+        for (int32_t i = at + 1; i < groups.Count(); ++i) groups.Items(i)->SetIndex(i);
+        compare([&](bool F) { MarkMirrorGroup(added, F); },
+                [&](bool F) { MarkByEveryBackLink(added, F); }, "an inserted group");
+      } else if (op == 6) {
+        TFmtRefGroupList order = groups.List();
+        std::shuffle(order.begin(), order.end(), random);
+        groups.ApplySortResults(order);
+      } else if (op == 7) {
+        groups.Delete(below(static_cast<size_t>(groups.Count())));
+        renumber();
+      } else if (op == 8) {
+        groups.Items(below(static_cast<size_t>(groups.Count())))->SetPageNumber(1 + below(3));
+      } else if (op == 9) {
+        // A host drops a group's back links by hand (as before it frees the group), or gives
+        // two groups one Index.
+        TFmtRefGroup* group = groups.Items(below(static_cast<size_t>(groups.Count())));
+        if (below(2) == 0) {
+          for (TFmtReference* ref : refs) std::erase(ref->Groups(), group);
+        } else {
+          group->SetIndex(groups.Items(below(static_cast<size_t>(groups.Count())))->Index());
+        }
+        compare([&](bool F) { MarkMirrorGroup(*group, F); },
+                [&](bool F) { MarkByEveryBackLink(*group, F); }, "a changed group");
+      } else {
+        compare([&](bool F) { MarkMirrorGroups(groups.View(), F); },
+                [&](bool F) {
+                  ClearMirrorGroups(groups.View());
+                  for (TFmtRefGroup* g : groups) MarkByEveryBackLink(*g, F);
+                },
+                "every group");
+      }
+    }
+  }
 }
 
 }  // namespace

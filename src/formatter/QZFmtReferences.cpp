@@ -1,7 +1,10 @@
 #include "formatter/QZFmtReferences.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
+#include "formatter/QZFmtHolderOrder.h"
 #include "formatter/QZFmtNameLists.h"
 #include "foundation/text/QZXUtils.h"
 #include "foundation/text/WideStrings.h"
@@ -81,7 +84,49 @@ TFmtRunValues& TFmtRunValues::operator=(const TFmtRunValues& Other) {
   return *this;
 }
 
+TFmtReference::TFmtReference() = default;
+
 TFmtReference::~TFmtReference() = default;
+
+TFmtRefGroupList& TFmtReference::Groups() noexcept {
+  FHolderOrder.reset();
+  return FGroups;
+}
+
+const TFmtHolderOrder& TFmtReference::Holders() const {
+  if (!FHolderOrder) FHolderOrder = std::make_unique<TFmtHolderOrder>(FGroups);
+  return *FHolderOrder;
+}
+
+void TFmtReference::AddGroup(TFmtRefGroup* Group) {
+  // A few back links are looked through faster than their order is made.
+  constexpr size_t kFewHolders = 16;
+  if (!FHolderOrder && FGroups.size() < kFewHolders) {
+    if (std::find(FGroups.begin(), FGroups.end(), Group) == FGroups.end()) {
+      FGroups.push_back(Group);
+    }
+    return;
+  }
+  if (Holders().Holds(Group)) return;
+  FGroups.push_back(Group);
+  try {
+    FHolderOrder->Add(Group);
+  } catch (...) {
+    FHolderOrder.reset();  // made again from the back links when next asked for
+    throw;
+  }
+}
+
+void TFmtReference::RemoveGroup(const TFmtRefGroup* Group) noexcept {
+  if (FHolderOrder) FHolderOrder->Remove(Group);
+  // Groups mostly go the latest first (TFmtRefGroupStore::Clear).
+  const auto it = std::find(FGroups.rbegin(), FGroups.rend(), Group);
+  if (it != FGroups.rend()) FGroups.erase(std::next(it).base());
+}
+
+void TFmtReference::GroupMoved(const TFmtRefGroup* Group) noexcept {
+  if (FHolderOrder) FHolderOrder->Move(Group);
+}
 
 const TFmtReference::TCitationTexts& TFmtReference::ReadTexts() const noexcept {
   static const TCitationTexts kNone;

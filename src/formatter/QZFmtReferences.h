@@ -26,6 +26,7 @@
 
 namespace qz {
 
+class TFmtHolderOrder;
 class TFmtRefGroup;
 class TQZStyleAuthorLists;
 // Groups by their address; such a list never owns its groups.
@@ -76,7 +77,7 @@ class TFmtReference : public TReference {
   QZ_PUBLISHED(TFmtReference, TReference);
 
  public:
-  TFmtReference() = default;
+  TFmtReference();
 
   // The reference's copy; from a TFmtReference also DBUID, the five citation additions,
   // AuthorNames, EditorNames, SubsidiaryNames, OtherNames and their translated twins, the
@@ -174,10 +175,15 @@ class TFmtReference : public TReference {
   const TFmtPersonNames& TranslatedOtherNames() const noexcept { return FRun.TranslatedOtherNames; }
   const TFmtPersonNames& SecondaryNames() const noexcept { return FRun.SecondaryNames; }
 
-  // Back links: every group that holds this reference. A group adds and removes itself (see
-  // TFmtRefGroup); the groups are not owned.
-  TFmtRefGroupList& Groups() noexcept { return FGroups; }
+  // Back links: every group that holds this reference, in the order they took it. A group adds
+  // and removes itself (see TFmtRefGroup); the groups are not owned. The writable list is for a
+  // caller that removes a back link itself: the order of the holders is then made again when
+  // next asked for.
+  TFmtRefGroupList& Groups() noexcept;
   const TFmtRefGroupList& Groups() const noexcept { return FGroups; }
+  // The same groups in the orders of the search for a group's earlier twins
+  // (QZFmtHolderOrder.h), made from Groups when first asked for and kept in step since.
+  const TFmtHolderOrder& Holders() const;
   // A position for the caller's use (the reference pool's); Assign leaves it.
   int32_t Index() const noexcept { return FIndex; }
   void SetIndex(int32_t Value) noexcept { FIndex = Value; }
@@ -226,6 +232,15 @@ class TFmtReference : public TReference {
   ~TFmtReference() override;
 
  private:
+  friend class TFmtRefGroup;
+
+  // A group that took the reference, and one that let it go; a group held already is added
+  // once.
+  void AddGroup(TFmtRefGroup* Group);
+  void RemoveGroup(const TFmtRefGroup* Group) noexcept;
+  // A holder's Index or page changed.
+  void GroupMoved(const TFmtRefGroup* Group) noexcept;
+
   // The citation's texts and DBUID: most references have none, so they are held in a block
   // made when the first is set.
   struct TCitationTexts {
@@ -241,6 +256,7 @@ class TFmtReference : public TReference {
   bool FCitOmitYear = false;
   std::unique_ptr<TCitationTexts> FTexts;
   TFmtRefGroupList FGroups;
+  mutable std::unique_ptr<TFmtHolderOrder> FHolderOrder;
   int32_t FIndex = 0;
   TFmtRunValues FRun;
   // The values at which DoTranslateNames last left every role's lists in step with them;

@@ -16,13 +16,18 @@ class TFmtRoad : public TFmtPass {
   // The document and style are the caller's and must outlive the run.
   TFmtRoad(TFmtRoadDocument& ADocument, const TStyleConfigFile& AStyle,
            const TFmtPassSettings& ASettings = {})
-      : TFmtPass(ADocument, AStyle, ASettings) {}
+      : TFmtPass(ADocument, AStyle, ASettings), FRoadDocument(ADocument) {}
 
   // One RTF document: a title naming the style, the citations in document order, each on a
   // paragraph of its own after its number, then the bibliography and the report under their
   // headings. In a footnote style a citation stands as its footnotes, each an automatically
-  // numbered footnote of the document, as the word processor numbers them.
+  // numbered footnote of the document, as the word processor numbers them, and the marks of
+  // one citation stand apart by the style's separator between citations. A bookmark name
+  // stands once: a later bookmark of a name taken is left out.
   std::string DocumentRtf() const;
+
+ private:
+  TFmtRoadDocument& FRoadDocument;
 };
 
 }  // namespace qz::tools::fmtroad

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -310,6 +311,103 @@ TEST(FmtRoadSamples, TheCitationsReadAlikeWhetherTheirPreparationIsKeptOrMadeAne
     EXPECT_EQ(kept[i], anew[i < anonymous ? i : i + 1]);
   }
   EXPECT_EQ(anew[anonymous], u"(Anonymous works in the archive, 2018)");
+}
+
+// In the footnote document the marks of one citation read as its numbers do ("2,3", never
+// "23"), and each bookmark name stands once: a work's later notes leave out the bookmark of its
+// first, which a reader would otherwise keep under another name.
+TEST(FmtRoadSamples, TheNotesOfOneCitationStandApartAndABookmarkNameStandsOnce) {
+  RoadRun run("Footnote");
+  const std::string rtf = run.Road().DocumentRtf();
+  const std::string text = ReadableText(rtf);
+  struct Case {
+    int Citation;
+    int Notes;
+  };
+  for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{4, 2}, Case{11, 3}, Case{12, 1}}) {
+    SCOPED_TRACE(c.Citation);
+    const std::string head = "\n" + std::to_string(c.Citation) + ". ";
+    const size_t from = text.find(head);
+    ASSERT_NE(from, std::string::npos) << text;
+    const size_t start = from + head.size();
+    const std::string line = text.substr(start, text.find('\n', start) - start);
+    EXPECT_EQ(line.rfind("*[^", 0), 0u) << line;
+    size_t apart = 0;
+    for (size_t at = line.find("],*[^"); at != std::string::npos; at = line.find("],*[^", at + 1)) {
+      ++apart;
+    }
+    EXPECT_EQ(apart, static_cast<size_t>(c.Notes - 1)) << line;
+  }
+  const test::TRtfTokens tokens = test::TokenizeRtf(rtf);
+  ASSERT_TRUE(tokens.Ok()) << tokens.Error;
+  std::map<std::string, int> starts;
+  std::map<std::string, int> ends;
+  for (size_t k = 0; k + 1 < tokens.Tokens.size(); ++k) {
+    const test::TRtfToken& t = tokens.Tokens[k];
+    if (t.Kind != test::TRtfToken::ControlWord) continue;
+    if (t.Value == "bkmkstart") ++starts[tokens.Tokens[k + 1].Value];
+    if (t.Value == "bkmkend") ++ends[tokens.Tokens[k + 1].Value];
+  }
+  EXPECT_EQ(starts.size(), 13u);  // one per work cited
+  EXPECT_EQ(starts, ends);
+  for (const auto& [name, count] : starts) EXPECT_EQ(count, 1) << name;
+}
+
+// A list sorted by the names after the first compares the names alone: the separators between
+// them (", " between names, " & " before the last) decide nothing. Each case cites two works in
+// library order and expects the list to give them in the other order or keep it.
+TEST(FmtRoadSamples, TheListSortsByTheNamesAfterTheFirstLeavingTheSeparatorsOut) {
+  struct Case {
+    const char* Name;
+    const char* FirstAuthors;  // cited first, its title "first work"
+    const char* SecondAuthors;
+    bool SecondListedFirst;
+  };
+  const Case cases[] = {
+      {"a second name before another, whatever follows", "Smith, John; Brown, Dan",
+       "Smith, John; Adams, Beth; Zed, Carl", true},
+      {"the second name decides before the separators", "Smith, John; Young, Beth; Zed, Carl",
+       "Smith, John; Brown, Dan", true},
+      {"equal second names: the third", "Smith, John; Adams, Beth; Zed, Carl",
+       "Smith, John; Adams, Beth; Brown, Dan; Cole, Eve", true},
+      {"names kept in order", "Smith, John; Adams, Beth", "Smith, John; Brown, Dan; Cole, Eve",
+       false},
+      {"a single name has none after it", "Smith, John; Adams, Beth", "Smith, John", true},
+  };
+  TFmtRoadData data(SampleDataFiles());
+  data.LoadFieldDefs();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStyleConfigFile style;
+    style.LoadFromFile(UTF8ToWide((Samples() / "styles" / "AuthorYear.qzs").string()));
+    TQZStyleBibliography& list = style.DefaultLayer().References().Bibliography();
+    list.SortOrder().Clear();
+    list.SortOrder().Add().SetFieldType(scftAuthorOthers);
+    list.SetSortType(scstByFields);
+    auto item = [](int Id, const char* Title, const char* Authors) {
+      return std::string("<Item><ID>") + std::to_string(Id) + "</ID><UID>{6F1C2A40-3B5D-4E7A-9C21-" +
+             "0A1B2C3D4E5" + std::to_string(Id) + "}</UID><Title>" + Title +
+             "</Title><Template>Book</Template><Star>0</Star><Tag>0</Tag><Author>" + Authors +
+             "</Author><Year>2019</Year><Details/><Extra/></Item>";
+    };
+    TNativeXml library;
+    library.ReadFromString("<References>" + item(1, "first work", c.FirstAuthors) +
+                           item(2, "second work", c.SecondAuthors) + "</References>");
+    TFmtRoadDocument document;
+    document.LoadLibrary(library.Root());
+    document.CiteLibrary(1);
+    platform::TFixedTextMeasurer measurer;
+    TFmtPassSettings settings;
+    settings.Context.TextMeasurer = &measurer;
+    TFmtRoad road(document, style, settings);
+    road.Run();
+    const WideString& text = road.BibliographyText();
+    const size_t first = text.find(u"first work");
+    const size_t second = text.find(u"second work");
+    ASSERT_NE(first, WideString::npos) << WideToUTF8(text);
+    ASSERT_NE(second, WideString::npos) << WideToUTF8(text);
+    EXPECT_EQ(second < first, c.SecondListedFirst) << WideToUTF8(text);
+  }
 }
 
 // Progress reaches the display, one update per group, the last position first.

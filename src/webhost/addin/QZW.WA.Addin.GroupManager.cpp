@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formatter/QZFmtPassDocument.h"
 #include "webhost/addin/QZW.WA.Addin.Citation.h"
 #include "webhost/addin/QZW.WA.Addin.GroupSorter.h"
 
@@ -42,29 +43,7 @@ void TGroupManager::AddRefsAndGroup(std::unique_ptr<TFmtRefGroup> group, TCitati
 }
 
 void TGroupManager::DetectMirror(TFmtRefGroup* group) {
-  const bool footnotes = GenFootnotes(FEnv->GetStyle());
-  std::vector<TFmtRefGroup*> sharing = group->GroupsOfRefs();
-  if (sharing.size() < 2) return;
-  TFmtRefGroup* main = nullptr;
-  for (size_t i = sharing.size(); i-- > 0;) {
-    TFmtRefGroup* other = sharing[i];
-    if (other == group || (footnotes && other->PageNumber() != group->PageNumber())) {
-      sharing.erase(sharing.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
-    }
-    if (other->Index() < group->Index() && (!main || other->Index() < main->Index())) main = other;
-  }
-  if (main) {
-    group->SetIsMirror(true);
-    group->SetMirrorMain(main);
-    return;
-  }
-  for (TFmtRefGroup* other : sharing) {
-    if (other->References().Count() == group->References().Count()) {
-      other->SetIsMirror(true);
-      other->SetMirrorMain(group);
-    }
-  }
+  ::qz::MarkMirrorGroup(*group, GenFootnotes(FEnv->GetStyle()));
 }
 
 void TGroupManager::DeleteCitationGroups(TCitation* citation) {
