@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/QZProcessObject.h"
+#include "foundation/addin/QZAddinConfigClasses.h"
+#include "testsupport/SecondProcess.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz::apps::qzword {
@@ -164,6 +166,45 @@ TEST_F(QZWordTest, SavingADocumentKeepsItsModeAndSettingsStayPrivate) {
       fs::path(Temp.Dir()) / "config" / "Bibrix" / "Config" / "WordAddinConfig.dat";
   ASSERT_TRUE(fs::exists(settings)) << out.str();
   EXPECT_EQ(static_cast<int>(fs::status(settings).permissions() & fs::perms::all), 0600);
+}
+
+// Two windows of one user, both started before either changes a setting: a style chosen in the
+// first one survives the style and the preference chosen in the second one afterwards.
+TEST_F(QZWordTest, TwoWindowsKeepEachOthersSettings) {
+  Options.RegisterModule = AsciiToWide(QZ_ADDIN_LIBRARY);
+  // The second window: it loads the add-in, waits until the first one has chosen its style,
+  // then chooses a style of its own and switches a preference on.
+  qz::test::TSecondProcess second([this](qz::test::TSecondProcess& self) {
+    std::ostringstream out;
+    TQZWordSession session(Options, out);
+    if (session.LoadAddins() != 1) return false;
+    self.Pause();
+    std::istringstream script(
+        "new\n"
+        "menu QZ2StyleMenu\n"
+        "pick s_2\n"
+        "click QZ2Preference\n"
+        "toggle chkAutoStartQZ\n"
+        "ok\n");
+    return session.RunScript(script) == 0;
+  });
+  ASSERT_TRUE(second.Started());
+  ASSERT_TRUE(second.WaitPaused());
+  std::ostringstream out;
+  {
+    TQZWordSession session(Options, out);
+    ASSERT_EQ(session.LoadAddins(), 1);
+    std::istringstream script("new\nmenu QZ2StyleMenu\npick s_1\n");
+    EXPECT_EQ(session.RunScript(script), 0) << out.str();
+    second.Resume();
+    ASSERT_TRUE(second.Succeeded());
+  }
+  qz::TQZConfigAddinUser settings;
+  settings.LoadFromFile(AsciiToWide(Temp.Dir() + "config/Bibrix/Config/WordAddinConfig.dat"));
+  ASSERT_TRUE(settings.LoadSuccess()) << out.str();
+  EXPECT_EQ(settings.RecentStyles(),
+            (std::vector<WideString>{u"Annotated", u"Numbered", u"Author-Date"}));
+  EXPECT_TRUE(settings.AutoStart());
 }
 
 }  // namespace

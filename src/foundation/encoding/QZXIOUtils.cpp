@@ -728,6 +728,22 @@ bool SaveDocumentFile(WideStringView fileName, std::string_view bytes) {
   return WriteWholeFile(fileName, bytes.data(), bytes.size(), TSavedFileKind::sfkDocument);
 }
 
+TFileChangeLock::TFileChangeLock(WideStringView fileName) {
+  std::string path;
+  if (!SysPathOf(WideString(fileName) + u".lock", path)) return;
+  FHandle = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (FHandle < 0) return;
+  int locked;
+  do {
+    locked = ::flock(FHandle, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  FHeld = locked == 0;
+}
+
+TFileChangeLock::~TFileChangeLock() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
 void ResetSaveTempSweeps() {
   TSweepLog& log = SweepLog();
   const std::lock_guard<std::mutex> guard(log.Lock);
