@@ -78,8 +78,16 @@ std::shared_ptr<IDispatchObject> TQZAddInMainWordMSRibbon::QZGetImage(const Wide
 
 WideString TQZAddInMainWordMSRibbon::QZGetContent(const WideString& ControlID) {
   QZ_CHECK_MSG(ControlID == kStyleMenuID, u"Unknown dynamic menu " + ControlID);
-  std::vector<WideString>& recent = AddinUserConfig().RecentStyles();
-  if (recent.empty()) recent = {u"Author-Date", u"Numbered", u"Annotated"};
+  TQZConfigAddinUser& settings = AddinUserConfig();
+  if (settings.RecentStyles().empty()) {
+    // Another window may have chosen styles since this one read the settings: the defaults go
+    // only into an empty list as the file holds it now.
+    settings.Change([](TQZConfigAddinUser& changed) {
+      std::vector<WideString>& styles = changed.RecentStyles();
+      if (styles.empty()) styles = {u"Author-Date", u"Numbered", u"Annotated"};
+    });
+  }
+  const std::vector<WideString>& recent = settings.RecentStyles();
   TMenuCustomUI menu;
   const size_t count = std::min<size_t>(recent.size(), 10);
   for (size_t i = 0; i < count; ++i) {
@@ -124,10 +132,14 @@ void TQZAddInMainWordMSRibbon::QZOnStyleAction(const WideString& ControlID) {
     ShowNotice(Format(Translate(u"Cannot locate style '%s', please check your settings."),
                                {style}));
   }
-  auto it = std::find(recent.begin(), recent.end(), style);
-  if (it != recent.end()) recent.erase(it);
-  recent.insert(recent.begin(), style);
-  settings.Save();
+  // Onto the list as the settings file holds it now: another window may have chosen a style
+  // since this one read it.
+  settings.Change([&style](TQZConfigAddinUser& changed) {
+    std::vector<WideString>& styles = changed.RecentStyles();
+    auto it = std::find(styles.begin(), styles.end(), style);
+    if (it != styles.end()) styles.erase(it);
+    styles.insert(styles.begin(), style);
+  });
   InvalidateCommand(nacStyleMenu);
 }
 

@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "base/QZProcessObject.h"
+#include "foundation/addin/QZAddinConfigClasses.h"
+#include "testsupport/SecondProcess.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz::apps::qzword {
@@ -117,6 +120,91 @@ TEST_F(QZWordTest, ADialogTakesTheLinesAfterItsCommand) {
   EXPECT_NE(text.find("Hello\n", first), std::string::npos) << text;  // "show" ran after it
   EXPECT_NE(text.find("Dialog TAddinFrmPreference -> cancel", first + 1), std::string::npos)
       << text;
+}
+
+// A document is the user's, shared as the user chose: saving over one keeps its mode, a new one
+// takes the file-creation mask as any editor's file does. The settings that the same session
+// saves (a style chosen from the ribbon's menu) stay the user's alone.
+TEST_F(QZWordTest, SavingADocumentKeepsItsModeAndSettingsStayPrivate) {
+  qz::test::TScopedUmask mask(022);
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* file;
+    int before;  // the mode of the file before the save, -1 for none
+    int after;
+  };
+  const std::vector<Case> cases = {
+      {"group.rtf", 0664, 0664},
+      {"shared.rtf", 0644, 0644},
+      {"private.rtf", 0600, 0600},
+      {"new.rtf", -1, 0644},
+  };
+  std::string script = "new\ntype Shared text\nmenu QZ2StyleMenu\npick s_1\n";
+  for (const Case& c : cases) {
+    const std::string path = Temp.Dir() + c.file;
+    if (c.before >= 0) {
+      qz::test::WriteFileBytes(path, "{\\rtf1 older}");
+      fs::permissions(path, fs::perms(c.before));
+    }
+    script += "save " + path + "\n";
+  }
+  Options.RegisterModule = AsciiToWide(QZ_ADDIN_LIBRARY);
+  std::ostringstream out;
+  {
+    TQZWordSession session(Options, out);
+    ASSERT_EQ(session.LoadAddins(), 1);
+    std::istringstream in(script);
+    EXPECT_EQ(session.RunScript(in), 0) << out.str();
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = Temp.Dir() + c.file;
+    EXPECT_NE(qz::test::ReadFileBytes(path).find("Shared text"), std::string::npos);
+    EXPECT_EQ(static_cast<int>(fs::status(path).permissions() & fs::perms::all), c.after);
+  }
+  const fs::path settings =
+      fs::path(Temp.Dir()) / "config" / "Bibrix" / "Config" / "WordAddinConfig.dat";
+  ASSERT_TRUE(fs::exists(settings)) << out.str();
+  EXPECT_EQ(static_cast<int>(fs::status(settings).permissions() & fs::perms::all), 0600);
+}
+
+// Two windows of one user, both started before either changes a setting: a style chosen in the
+// first one survives the style and the preference chosen in the second one afterwards.
+TEST_F(QZWordTest, TwoWindowsKeepEachOthersSettings) {
+  Options.RegisterModule = AsciiToWide(QZ_ADDIN_LIBRARY);
+  // The second window: it loads the add-in, waits until the first one has chosen its style,
+  // then chooses a style of its own and switches a preference on.
+  qz::test::TSecondProcess second([this](qz::test::TSecondProcess& self) {
+    std::ostringstream out;
+    TQZWordSession session(Options, out);
+    if (session.LoadAddins() != 1) return false;
+    self.Pause();
+    std::istringstream script(
+        "new\n"
+        "menu QZ2StyleMenu\n"
+        "pick s_2\n"
+        "click QZ2Preference\n"
+        "toggle chkAutoStartQZ\n"
+        "ok\n");
+    return session.RunScript(script) == 0;
+  });
+  ASSERT_TRUE(second.Started());
+  ASSERT_TRUE(second.WaitPaused());
+  std::ostringstream out;
+  {
+    TQZWordSession session(Options, out);
+    ASSERT_EQ(session.LoadAddins(), 1);
+    std::istringstream script("new\nmenu QZ2StyleMenu\npick s_1\n");
+    EXPECT_EQ(session.RunScript(script), 0) << out.str();
+    second.Resume();
+    ASSERT_TRUE(second.Succeeded());
+  }
+  qz::TQZConfigAddinUser settings;
+  settings.LoadFromFile(AsciiToWide(Temp.Dir() + "config/Bibrix/Config/WordAddinConfig.dat"));
+  ASSERT_TRUE(settings.LoadSuccess()) << out.str();
+  EXPECT_EQ(settings.RecentStyles(),
+            (std::vector<WideString>{u"Annotated", u"Numbered", u"Author-Date"}));
+  EXPECT_TRUE(settings.AutoStart());
 }
 
 }  // namespace

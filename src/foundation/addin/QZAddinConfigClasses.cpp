@@ -1,6 +1,10 @@
 #include "foundation/addin/QZAddinConfigClasses.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include "base/QZProcessObject.h"
 #include "base/QZScopeGuard.h"
@@ -275,11 +279,142 @@ WideString TQZConfigAddinUser::DefaultFileName() const { return FConfigFileName;
 void TQZConfigAddinUser::LoadFromFile(const WideString& fileName) {
   TQZCustomConfig::LoadFromFile(fileName);
   FConfigFileName = fileName;
+  FOnDisk = XmlSaveToWideString(*SettingsXml());
 }
 
-void TQZConfigAddinUser::SaveToFile(const WideString& fileName) {
+void TQZConfigAddinUser::SaveToFile(const WideString& fileName) { ChangeFile(fileName, nullptr); }
+
+void TQZConfigAddinUser::ChangeFile(const WideString& fileName, const TChange& change) {
+  const TFileChangeLock lock(fileName);
+  TQZConfigAddinUser onDisk;
+  onDisk.SetShortcutNaming(FShortcutNaming);
+  bool read = false;
+  try {
+    onDisk.TQZCustomConfig::LoadFromFile(fileName);
+    read = onDisk.LoadSuccess();
+  } catch (const Exception&) {
+    // Not readable: written over with this process's settings, as a save always wrote them.
+  }
+  if (read && !FOnDisk.empty()) TakeChangesOver(onDisk);
+  if (change) change(*this);
   TQZCustomConfig::SaveToFile(fileName);
   FConfigFileName = fileName;
+  // After a failed save the file still holds what was read: this process's changes stay
+  // changes for the next save.
+  if (SaveSuccess()) {
+    FOnDisk = XmlSaveToWideString(*SettingsXml());
+  } else if (read) {
+    FOnDisk = XmlSaveToWideString(*onDisk.SettingsXml());
+  }
+}
+
+void TQZConfigAddinUser::Change(const TChange& change) {
+  const WideString name = !FileName().empty() ? FileName() : DefaultFileName();
+  if (name.empty()) {
+    if (change) change(*this);
+    return;
+  }
+  ChangeFile(name, change);
+}
+
+std::unique_ptr<TNativeXml> TQZConfigAddinUser::SettingsXml() {
+  std::unique_ptr<TNativeXml> doc = CreateXmlDocument(GetRootName());
+  SaveToNode(doc->Root());
+  return doc;
+}
+
+namespace {
+
+// The elements of a settings object's class element as text, by name: equal texts are equal
+// settings, since one writer wrote them all.
+std::map<std::string, std::string, std::less<>> SettingTexts(TXmlNode classElement) {
+  std::map<std::string, std::string, std::less<>> texts;
+  for (TXmlNode child = classElement.FirstElement(); child; child = child.NextElement()) {
+    std::ostringstream text;
+    child.Handle().print(text, "", pugi::format_raw);
+    texts[std::string(child.Name())] = text.str();
+  }
+  return texts;
+}
+
+// The hot key of each command; of two for one command the later counts, as the dialog reads.
+std::map<uint8_t, uint16_t> HotKeysByCommand(const TQZAShortcuts& shortcuts) {
+  std::map<uint8_t, uint16_t> keys;
+  for (int i = 0; i < shortcuts.Count(); ++i) {
+    keys[shortcuts.Items(i).CmdOrdinal()] = shortcuts.Items(i).Hotkey();
+  }
+  return keys;
+}
+
+uint16_t HotKeyOf(const std::map<uint8_t, uint16_t>& keys, uint8_t command) {
+  const auto it = keys.find(command);
+  return it == keys.end() ? 0 : it->second;
+}
+
+}  // namespace
+
+void TQZConfigAddinUser::TakeChangesOver(TQZConfigAddinUser& onDisk) {
+  TQZConfigAddinUser read;
+  read.SetShortcutNaming(FShortcutNaming);
+  {
+    const std::unique_ptr<TNativeXml> doc = CreateXmlDocument(GetRootName());
+    XmlLoadFromWideString(*doc, FOnDisk);
+    read.LoadFromNode(doc->Root());
+  }
+  const std::unique_ptr<TNativeXml> mineDoc = SettingsXml();
+  const std::unique_ptr<TNativeXml> readDoc = read.SettingsXml();
+  const std::unique_ptr<TNativeXml> mergedDoc = onDisk.SettingsXml();
+  const TXmlNode mine = mineDoc->Root().FirstElement();
+  TXmlNode merged = mergedDoc->Root().FirstElement();
+  const auto mineTexts = SettingTexts(mine);
+  const auto readTexts = SettingTexts(readDoc->Root().FirstElement());
+  std::set<std::string, std::less<>> names;
+  for (const auto& [name, text] : mineTexts) names.insert(name);
+  for (const auto& [name, text] : readTexts) names.insert(name);
+  for (const std::string& name : names) {
+    if (name == "ShortCutKeys") continue;
+    const auto m = mineTexts.find(name);
+    const auto r = readTexts.find(name);
+    const std::string_view mineText = m == mineTexts.end() ? std::string_view() : m->second;
+    const std::string_view readText = r == readTexts.end() ? std::string_view() : r->second;
+    if (mineText == readText) continue;
+    if (TXmlNode old = merged.NodeByName(name)) merged.NodeRemove(old);
+    if (m != mineTexts.end()) merged.Handle().append_copy(mine.NodeByName(name).Handle());
+  }
+  // The hot keys in the file's order, those this process changed in its place, the ones it
+  // added after them in its own order.
+  std::vector<uint8_t> mineOrder;
+  std::vector<std::pair<uint8_t, uint16_t>> diskOrder;
+  for (int i = 0; i < FShortCutKeys.Count(); ++i) {
+    mineOrder.push_back(FShortCutKeys.Items(i).CmdOrdinal());
+  }
+  for (int i = 0; i < onDisk.FShortCutKeys.Count(); ++i) {
+    const TQZAShortcut& shortcut = onDisk.FShortCutKeys.Items(i);
+    diskOrder.emplace_back(shortcut.CmdOrdinal(), shortcut.Hotkey());
+  }
+  const auto mineKeys = HotKeysByCommand(FShortCutKeys);
+  const auto readKeys = HotKeysByCommand(read.FShortCutKeys);
+  LoadFromNode(mergedDoc->Root());
+  FShortCutKeys.Clear();
+  std::set<uint8_t> placed;
+  const auto place = [&](uint8_t command, uint16_t key) {
+    TQZAShortcut& shortcut = FShortCutKeys.Add();
+    shortcut.SetCmdOrdinal(command);
+    shortcut.SetHotkey(key);
+  };
+  for (const auto& [command, key] : diskOrder) {
+    const uint16_t mineKey = HotKeyOf(mineKeys, command);
+    if (mineKey == HotKeyOf(readKeys, command)) {
+      place(command, key);
+    } else if (mineKey != 0 && placed.insert(command).second) {
+      place(command, mineKey);
+    }
+  }
+  for (const uint8_t command : mineOrder) {
+    const uint16_t mineKey = HotKeyOf(mineKeys, command);
+    if (mineKey == 0 || mineKey == HotKeyOf(readKeys, command)) continue;
+    if (placed.insert(command).second) place(command, mineKey);
+  }
 }
 
 void TQZConfigAddinUser::SetKeyBinding(bool value) {

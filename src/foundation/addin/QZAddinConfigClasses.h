@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -196,7 +197,21 @@ class TQZConfigAddinUser : public TQZCustomConfig {
   // The name last given to LoadFromFile or SaveToFile, also when that file did not exist.
   WideString DefaultFileName() const override;
   void LoadFromFile(const WideString& fileName) override;
+  // ChangeFile without a change: what this process changed goes into the file as it stands now.
   void SaveToFile(const WideString& fileName) override;
+
+  using TChange = std::function<void(TQZConfigAddinUser& settings)>;
+  // Changes the settings in their file as it stands now, not as this process last read it, so
+  // that two windows of one user (two processes) keep each other's changes. Under the file's
+  // lock across processes (TFileChangeLock) the file is read again, and what this process
+  // changed since it last read or saved the file is laid over what the file holds: each
+  // setting as a whole, the hot keys command by command. Change, when given, then runs on the
+  // result (so a change such as moving a style to the top of the recent styles applies to the
+  // list as the file holds it); the result is saved and stays in memory. A file that is missing
+  // or cannot be read is written with this process's settings, as any save writes them.
+  void ChangeFile(const WideString& fileName, const TChange& change);
+  // ChangeFile of the file that Save writes; without one, the change is made in memory alone.
+  void Change(const TChange& change);
   // Besides the published settings, the hot keys under "ShortCutKeys" in the class element.
   void LoadFromNode(TXmlNode node) override;
   void SaveToNode(TXmlNode node) override;
@@ -239,6 +254,11 @@ class TQZConfigAddinUser : public TQZCustomConfig {
 
  private:
   void CheckClassElement(TXmlNode node) const;
+  // The settings as the file's XML.
+  std::unique_ptr<TNativeXml> SettingsXml();
+  // Makes this process's changes since the file was last read or saved (FOnDisk), laid over
+  // the settings that the file holds now, the settings in memory.
+  void TakeChangesOver(TQZConfigAddinUser& onDisk);
 
   bool FAutoClose = false;
   bool FAutoStart = false;
@@ -261,6 +281,8 @@ class TQZConfigAddinUser : public TQZCustomConfig {
   TQZAShortcuts FShortCutKeys;
   WideString FConfigFileName;
   TShortcutCommandNaming FShortcutNaming;
+  // The settings as this process last read or saved the file (their XML text); empty before.
+  WideString FOnDisk;
 };
 
 // The add-in user settings of the process, created on first use and not loaded here (a process

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
@@ -16,6 +18,7 @@
 #include "testsupport/ExpectRaises.h"
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/ScratchFolders.h"
+#include "testsupport/SecondProcess.h"
 #include "testsupport/TestSupport.h"
 #include "foundation/xml/QZXXml.h"
 
@@ -272,6 +275,141 @@ TEST_F(SettingsTest, UserSettingsRememberTheirFileEvenWhenMissing) {
   TQZConfigAddinUser d;
   d.LoadFromFile(file);
   EXPECT_EQ(d.StyleName(), u"Vancouver");
+}
+
+// Two windows of one user read the settings when they start; each change then applies to the
+// file as it stands, so what one window changed survives the other's later save. The settings
+// are taken whole, the hot keys command by command, the style choice on the list as it is now.
+TEST_F(SettingsTest, TwoWindowsKeepEachOthersChanges) {
+  using TStep = std::function<void(TQZConfigAddinUser&)>;
+  const auto moveToTop = [](const WideString& style) -> TStep {
+    return [style](TQZConfigAddinUser& window) {
+      window.Change([&style](TQZConfigAddinUser& settings) {
+        std::vector<WideString>& styles = settings.RecentStyles();
+        styles.erase(std::find(styles.begin(), styles.end(), style));
+        styles.insert(styles.begin(), style);
+      });
+    };
+  };
+  // The hot keys as the Preferences dialog leaves them: the whole list written anew.
+  const auto hotKeys = [](std::vector<std::pair<TQZAddinCommand, uint16_t>> keys) -> TStep {
+    return [keys](TQZConfigAddinUser& window) {
+      window.ShortCutKeys().Clear();
+      for (const auto& [command, key] : keys) {
+        TQZAShortcut& shortcut = window.ShortCutKeys().Add();
+        shortcut.SetCmd(command);
+        shortcut.SetHotkey(key);
+      }
+      window.Save();
+    };
+  };
+  const auto saved = [](TStep set) -> TStep {
+    return [set](TQZConfigAddinUser& window) {
+      set(window);
+      window.Save();
+    };
+  };
+  struct Case {
+    const char* what;
+    TStep first, second;
+    std::function<void(const TQZConfigAddinUser&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"a style chosen in each", moveToTop(u"Numbered"), moveToTop(u"Annotated"),
+       [](const TQZConfigAddinUser& s) {
+         EXPECT_EQ(s.RecentStyles(),
+                   (std::vector<WideString>{u"Annotated", u"Numbered", u"Author-Date"}));
+       }},
+      {"a preference in each", saved([](auto& s) { s.SetAutoStart(true); }),
+       saved([](auto& s) { s.SetLiveFormat(false); }),
+       [](const TQZConfigAddinUser& s) {
+         EXPECT_TRUE(s.AutoStart());
+         EXPECT_FALSE(s.LiveFormat());
+       }},
+      {"a style in one, a preference in the other", moveToTop(u"Annotated"),
+       saved([](auto& s) { s.SetUpgradeWhenOpen(true); }),
+       [](const TQZConfigAddinUser& s) {
+         EXPECT_EQ(s.RecentStyles().front(), u"Annotated");
+         EXPECT_TRUE(s.UpgradeWhenOpen());
+       }},
+      {"a hot key in each", hotKeys({{nacInsert, 0x8049}, {nacFormat, 0x8046}}),
+       hotKeys({{nacFormat, 0x8046}, {nacUpdate, 0x8055}}),
+       [](const TQZConfigAddinUser& s) {
+         ASSERT_EQ(s.ShortCutKeys().Count(), 3);
+         for (const auto& [command, key] :
+              {std::pair{nacInsert, 0x8049}, {nacFormat, 0x8046}, {nacUpdate, 0x8055}}) {
+           bool found = false;
+           for (int i = 0; i < s.ShortCutKeys().Count(); ++i) {
+             const TQZAShortcut& shortcut = s.ShortCutKeys().Items(i);
+             found = found || (shortcut.Cmd() == command && shortcut.Hotkey() == key);
+           }
+           EXPECT_TRUE(found) << WideToUTF8(CommandName(command));
+         }
+       }},
+      {"a hot key removed in one stays removed", hotKeys({}),
+       saved([](auto& s) { s.SetAutoClose(true); }),
+       [](const TQZConfigAddinUser& s) {
+         EXPECT_EQ(s.ShortCutKeys().Count(), 0);
+         EXPECT_TRUE(s.AutoClose());
+       }},
+      {"one setting changed in both: the later change",
+       saved([](auto& s) { s.SetStyleName(u"A"); }), saved([](auto& s) { s.SetStyleName(u"B"); }),
+       [](const TQZConfigAddinUser& s) { EXPECT_EQ(s.StyleName(), u"B"); }},
+      {"a window that changed nothing saves nothing of its own",
+       saved([](auto& s) { s.SetStartingNumber(7); }), saved([](auto&) {}),
+       [](const TQZConfigAddinUser& s) { EXPECT_EQ(s.StartingNumber(), 7); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WideString file = File("WordAddinConfig.dat");
+    {
+      TQZConfigAddinUser before;
+      before.RecentStyles() = {u"Author-Date", u"Numbered", u"Annotated"};
+      TQZAShortcut& shortcut = before.ShortCutKeys().Add();
+      shortcut.SetCmd(nacFormat);
+      shortcut.SetHotkey(0x8046);
+      before.SaveToFile(file);
+      ASSERT_TRUE(before.SaveSuccess());
+    }
+    TQZConfigAddinUser first, second;
+    first.LoadFromFile(file);
+    second.LoadFromFile(file);
+    c.first(first);
+    c.second(second);
+    ASSERT_TRUE(second.SaveSuccess());
+    TQZConfigAddinUser after;
+    after.LoadFromFile(file);
+    c.check(after);
+    c.check(second);  // the window that saved last holds what it saved
+  }
+}
+
+// Each change re-reads, changes and saves under a lock across processes: of many processes
+// changing one file at once, none loses another's change.
+TEST_F(SettingsTest, ChangesOfProcessesAtOnceAreAllKept) {
+  const WideString file = File("WordAddinConfig.dat");
+  TQZConfigAddinUser().SaveToFile(file);
+  constexpr int kRounds = 25;
+  const auto count = [&file] {
+    TQZConfigAddinUser window;
+    window.LoadFromFile(file);
+    for (int i = 0; i < kRounds; ++i) {
+      window.Change([](TQZConfigAddinUser& s) { s.SetStartingNumber(s.StartingNumber() + 1); });
+      if (!window.SaveSuccess()) return false;
+    }
+    return true;
+  };
+  std::vector<std::unique_ptr<test::TSecondProcess>> others;
+  for (int i = 0; i < 3; ++i) {
+    others.push_back(
+        std::make_unique<test::TSecondProcess>([&](test::TSecondProcess&) { return count(); }));
+    ASSERT_TRUE(others.back()->Started());
+  }
+  EXPECT_TRUE(count());
+  for (auto& other : others) EXPECT_TRUE(other->Succeeded());
+  TQZConfigAddinUser after;
+  after.LoadFromFile(file);
+  EXPECT_EQ(after.StartingNumber(), 1 + 4 * kRounds);
 }
 
 // ----- system settings ------------------------------------------------------------------------

@@ -232,21 +232,23 @@ void SweepLeftoverTemps(const std::string& folder) {
   errno = error;
 }
 
-// Creates a new temporary file in Folder, private from the start, and takes its lock before a
-// byte is written. A sweep may remove the file between its creation and the lock; the writer
-// then starts over under a new name.
-bool CreateLockedTemp(const std::string& folder, FileHandle& file, std::string& name) {
+// Creates a new temporary file in Folder and takes its lock before a byte is written: private
+// from the start, or, for a new document, as the file-creation mask (and a default ACL of the
+// folder) makes a new file of the user's. A sweep may remove the file between its creation and
+// the lock; the writer then starts over under a new name.
+bool CreateLockedTemp(const std::string& folder, bool privateFile, FileHandle& file,
+                      std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = folder + "/" + NewSaveTempName();
-    FileHandle temp(
-        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    FileHandle temp(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                           privateFile ? 0600 : 0666));
     if (!temp.Valid()) {
       if (errno == EEXIST) continue;
       return false;
     }
     // Exactly 0600 whatever the file-creation mask; a file system without modes (a FAT stick
     // in portable mode) refuses the change, and the save goes on.
-    static_cast<void>(::fchmod(temp.Get(), 0600));
+    if (privateFile) static_cast<void>(::fchmod(temp.Get(), 0600));
     int locked;
     do {
       locked = ::flock(temp.Get(), LOCK_EX | LOCK_NB);
@@ -316,12 +318,18 @@ bool ResolveSaveTarget(std::string path, std::string& target) {
   }
 }
 
+enum class TSavedFileKind {
+  sfkData,      // private to the user (0600), an older file of wider mode included
+  sfkDocument,  // an older file's mode and group, else what the file-creation mask gives
+};
+
 // Writes the file whole or not at all: a new file beside the target is written, flushed to disk
 // and renamed over the target. A symbolic link in place of the target is written through, as an
 // in-place write would, unless another user planted it in a shared folder (ResolveSaveTarget).
-// A target that exists but may not be written is left alone. Saved files are the user's alone
-// (0600), an older file of wider mode included. False with errno telling why.
-bool WriteWholeFile(WideStringView fileName, const void* data, size_t size) {
+// A target that exists but may not be written is left alone. The saved file's mode follows Kind.
+// False with errno telling why.
+bool WriteWholeFile(WideStringView fileName, const void* data, size_t size,
+                    TSavedFileKind kind = TSavedFileKind::sfkData) {
   std::string sysPath;
   if (!SysPathOf(fileName, sysPath)) return false;
   std::string resolved;
@@ -337,7 +345,9 @@ bool WriteWholeFile(WideStringView fileName, const void* data, size_t size) {
   const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
   SweepLeftoverTemps(folder);
   struct stat st {};
+  bool exists = false;
   if (::stat(target.c_str(), &st) == 0) {
+    exists = true;
     if (!S_ISREG(st.st_mode)) {
       errno = NotARegularFileError(st.st_mode);
       return false;
@@ -352,9 +362,10 @@ bool WriteWholeFile(WideStringView fileName, const void* data, size_t size) {
     return false;
   }
 
+  const bool document = kind == TSavedFileKind::sfkDocument;
   FileHandle temp;
   std::string tempName;
-  if (!CreateLockedTemp(folder, temp, tempName)) return false;
+  if (!CreateLockedTemp(folder, !document || exists, temp, tempName)) return false;
   bool ok = true;
   const auto* p = static_cast<const char*>(data);
   for (size_t done = 0; ok && done < size;) {
@@ -366,6 +377,14 @@ bool WriteWholeFile(WideStringView fileName, const void* data, size_t size) {
     } else {
       done += static_cast<size_t>(n);
     }
+  }
+  if (ok && document && exists) {
+    // The document stays shared as it was: its group first (a change of group may clear
+    // permission bits), then its mode, without the bits that a write clears anyway. Either
+    // may be refused (a group the user is no member of, a file system without modes); the
+    // document is saved all the same.
+    static_cast<void>(::fchown(temp.Get(), static_cast<uid_t>(-1), st.st_gid));
+    static_cast<void>(::fchmod(temp.Get(), st.st_mode & 0777));
   }
   // Renamed while still locked: until it has its final name, no sweep may take it.
   ok = ok && ::fsync(temp.Get()) == 0;
@@ -703,6 +722,26 @@ bool SaveWideFile(WideStringView fileName, WideStringView text, bool encrypt) {
 
 bool SaveUTF8File(WideStringView fileName, WideStringView text, bool encrypt) {
   return SaveFileBytes(fileName, WideToUTF8(text), encrypt);
+}
+
+bool SaveDocumentFile(WideStringView fileName, std::string_view bytes) {
+  return WriteWholeFile(fileName, bytes.data(), bytes.size(), TSavedFileKind::sfkDocument);
+}
+
+TFileChangeLock::TFileChangeLock(WideStringView fileName) {
+  std::string path;
+  if (!SysPathOf(WideString(fileName) + u".lock", path)) return;
+  FHandle = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (FHandle < 0) return;
+  int locked;
+  do {
+    locked = ::flock(FHandle, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  FHeld = locked == 0;
+}
+
+TFileChangeLock::~TFileChangeLock() {
+  if (FHandle >= 0) ::close(FHandle);
 }
 
 void ResetSaveTempSweeps() {

@@ -97,6 +97,33 @@ bool SaveWideFile(WideStringView fileName, WideStringView text, bool encrypt);
 // SaveFileBytes of WideToUTF8(Text), without a byte-order mark.
 bool SaveUTF8File(WideStringView fileName, WideStringView text, bool encrypt);
 
+// Saves a document of the user's as the savers above save a data file (whole or not at all, the
+// same temporary file, links and refusals), but not private: documents are shared as their
+// owner chose. A document that exists keeps its mode (and its group, where the user may give
+// it); a new one is made as the file-creation mask makes any new file of the user's (0666 less
+// the mask). Settings and data files are saved with the savers above and stay private.
+bool SaveDocumentFile(WideStringView fileName, std::string_view bytes);
+
+// Held from its making to its end: the lock across processes that guards the changes of a file,
+// so that programs that each re-read, change and save one file lose none of each other's
+// changes. It is a lock (flock) on a file beside the guarded one, its name with ".lock" added,
+// made readable and writable by the user alone and never reached through a link. Where that
+// file cannot be made (no folder yet) or the file system has no locks, nothing is held and the
+// change goes on unguarded: a save is still whole.
+class TFileChangeLock {
+ public:
+  explicit TFileChangeLock(WideStringView fileName);
+  ~TFileChangeLock();
+  TFileChangeLock(const TFileChangeLock&) = delete;
+  TFileChangeLock& operator=(const TFileChangeLock&) = delete;
+
+  bool Held() const noexcept { return FHeld; }
+
+ private:
+  int FHandle = -1;
+  bool FHeld = false;
+};
+
 // Removes from Folder what runs of this user that ended without finishing left behind: entries
 // whose names Matches accepts, regular files (or folders, when Folders) of this user that nobody
 // holds locked. A run takes its lock (flock) on its file or folder before it puts anything in it

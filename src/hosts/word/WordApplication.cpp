@@ -770,7 +770,7 @@ TWordStory* TDocObj::StoryOf(int32_t type, int index) {
 
 void TDocObj::WriteFile(WideStringView fileName) {
   const std::string rtf = WriteWordRtf(Model);
-  if (!qz::SaveFileBytes(fileName, rtf, false)) {
+  if (!qz::SaveDocumentFile(fileName, rtf)) {
     RaiseWordError(5356, qz::Format(u"The document could not be saved to %s.", {fileName}));
   }
 }

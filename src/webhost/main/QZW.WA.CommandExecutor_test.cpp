@@ -5,6 +5,7 @@
 #include "webhost/main/QZW.WA.CommandExecutor.h"
 
 #include "base/QZXClasses.h"
+#include "testsupport/SecondProcess.h"
 #include "testsupport/StyleHelpers.h"
 #include "webhost/main/WebAddinFixture_test.h"
 #include "webhost/pub/QZW.WA.Pub.Consts.h"
@@ -450,6 +451,34 @@ TEST_F(WebCommands, HotKeysAreStoredAndRunByTheWebHostsCommandNames) {
   ::qz::AddinUserConfig().SetKeyBinding(true);
   ASSERT_TRUE(::qz::AddinUserConfig().KeyBindingPending());
   EXPECT_FALSE(Executor.ExecuteHotKey(32855));
+}
+
+// Two windows of one user, both started before either chooses a style: each choice applies to
+// the recent styles as the settings file holds them, so the first one's choice survives the
+// second one's, and so does a preference set in between.
+TEST_F(WebCommands, TwoWindowsKeepEachOthersStyleChoices) {
+  WriteSystemStyle(u"APA");
+  ::qz::TQZConfigAddinUser& settings = ::qz::AddinUserConfig();
+  settings.RecentStyles() = {u"Author-Date", u"Nature", u"APA"};
+  pub::SaveAddinUserConfig();
+  NewWordDoc(u"A¶");
+  // The second window: it waits until the first has chosen, then chooses a style of its own.
+  ::qz::test::TSecondProcess second([this](::qz::test::TSecondProcess& self) {
+    self.Pause();
+    return Run(u"QZW.StyleMenu.2").empty();
+  });
+  ASSERT_TRUE(second.Started());
+  ASSERT_TRUE(second.WaitPaused());
+  EXPECT_EQ(Run(u"QZW.StyleMenu.1"), Texts{});
+  settings.SetAutoStart(true);
+  pub::SaveAddinUserConfig();
+  second.Resume();
+  ASSERT_TRUE(second.Succeeded());
+
+  pub::LoadAddinUserConfig();
+  EXPECT_EQ(settings.RecentStyles(), (std::vector<WideString>{u"APA", u"Nature", u"Author-Date"}));
+  EXPECT_EQ(settings.StyleName(), u"APA");
+  EXPECT_TRUE(settings.AutoStart());
 }
 
 }  // namespace

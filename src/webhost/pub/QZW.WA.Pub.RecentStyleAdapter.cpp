@@ -62,18 +62,27 @@ void TRecentStyleAdapter::LoadTitles(TWideStringList& destination) const {
   destination.Assign(FTitles);
 }
 
-void TRecentStyleAdapter::Save() {
-  ::qz::TQZConfigAddinUser& settings = ::qz::AddinUserConfig();
+void TRecentStyleAdapter::StoreInto(::qz::TQZConfigAddinUser& settings) const {
   settings.RecentStyles().clear();
   for (int32_t i = 0; i < FStyles.Count(); ++i) settings.RecentStyles().push_back(FStyles.Strings(i));
   settings.SetStyleName(FCurrent);
+}
+
+void TRecentStyleAdapter::Save() {
+  StoreInto(::qz::AddinUserConfig());
   SaveAddinUserConfig();
 }
 
 void TRecentStyleAdapter::Switch(const WideString& styleName) {
-  Load();
-  Add(styleName);
-  Save();
+  // On the recent styles as the settings file holds them now: another window may have chosen a
+  // style since this one read them.
+  ::qz::TQZConfigAddinUser& settings = ::qz::AddinUserConfig();
+  settings.SetShortcutNaming(ShortcutCommandNaming());
+  settings.ChangeFile(AddinUserConfigFileName(), [&](::qz::TQZConfigAddinUser& changed) {
+    Load();
+    Add(styleName);
+    StoreInto(changed);
+  });
 }
 
 void TRecentStyleAdapter::SetCurrentIndex(int32_t index) {

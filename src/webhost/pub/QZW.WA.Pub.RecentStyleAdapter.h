@@ -7,6 +7,10 @@
 #include "base/QZProcessObject.h"
 #include "foundation/text/WideStrings.h"
 
+namespace qz {
+class TQZConfigAddinUser;
+}  // namespace qz
+
 namespace qzw::wa::pub {
 
 using ::qz::TWideStringList;
@@ -40,6 +44,8 @@ class TRecentStyleAdapter {
  private:
   static void ReloadStyleList();
   void RebuildTitles();
+  // The styles and the current one into the settings.
+  void StoreInto(::qz::TQZConfigAddinUser& settings) const;
 
   WideString FCurrent;
   TWideStringList FStyles;
