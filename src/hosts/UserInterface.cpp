@@ -264,9 +264,6 @@ void TScriptedUserInterface::SetWindowPlacement(HWND window, const TRect& bounds
 
 // ----- TTerminalUserInterface -----------------------------------------------------------------
 
-namespace {
-
-// A caption as shown: "&" marks the access key and "&&" is one "&".
 WideString PlainCaption(WideStringView caption) {
   WideString out;
   for (size_t i = 0; i < caption.size(); ++i) {
@@ -278,6 +275,8 @@ WideString PlainCaption(WideStringView caption) {
   }
   return out;
 }
+
+namespace {
 
 // The lines of one control on the terminal; none for a hidden one.
 std::vector<WideString> ControlLines(const TDialogControl& c) {
@@ -385,14 +384,24 @@ void TTerminalUserInterface::Line(WideStringView text) {
   }
 }
 
-bool TTerminalUserInterface::ReadLine(WideString& line) {
+bool TTerminalUserInterface::ReadInputLine(std::string& line) {
   if (OnIdle) OnIdle();
-  if (!Input) return false;
+  if (!Input || !std::getline(*Input, line)) return false;
+  ++LineNumber;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+bool TTerminalUserInterface::ReadLine(WideString& line) {
   std::string bytes;
-  if (!std::getline(*Input, bytes)) return false;
-  if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  if (!ReadInputLine(bytes)) return false;
   line = qz::UTF8ToWide(bytes);
   return true;
+}
+
+void TTerminalUserInterface::Mistake(WideStringView message) {
+  ++Mistakes;
+  Line(u"line " + IntToStr(LineNumber) + u": " + WideString(message));
 }
 
 void TTerminalUserInterface::ShowBalloon(WideStringView title, WideStringView message, TPoint,
@@ -480,9 +489,8 @@ TModalResult TTerminalUserInterface::ShowDialog(WideStringView kind, IDialogView
     });
     if (!failure.empty()) Line(u"! " + failure);
     if (!taken) {
-      Line(
-          u"? " + input +
-          u" (N, select ID N, set ID TEXT, toggle ID, press ID, ok, cancel, escape, enter, close)");
+      Mistake(u"\"" + input + u"\" is no action of this dialog (N, select ID N, set ID TEXT, " +
+              u"toggle ID, press ID, ok, cancel, escape, enter, close)");
     }
     if (closeWith == mrNone) closeWith = model.ModalResult;
     if (closeWith != mrNone) {

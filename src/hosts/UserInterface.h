@@ -11,6 +11,7 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/QZXBase.h"
@@ -249,7 +250,9 @@ class TScriptedUserInterface : public IUserInterface {
 //   ok | cancel     presses OK or Cancel
 //   escape | enter  presses that key
 //   close           the close box
-// after each one the controls that changed are printed again. When Input ends the dialog is
+// after each one the controls that changed are printed again. A line that is no action of the
+// dialog is a mistake: it is said with the line's number (counted over everything read from
+// Input) and counted in Mistakes, and the dialog goes on. When Input ends the dialog is
 // cancelled without asking anything, so no run waits for input that cannot come. A colour is
 // typed as six hexadecimal digits, red first ("#" before them allowed); an empty line cancels.
 class TTerminalUserInterface : public IUserInterface {
@@ -276,9 +279,18 @@ class TTerminalUserInterface : public IUserInterface {
   std::istream* Input = nullptr;
   // Where lines go; nullptr: the standard error stream. Not owned.
   std::ostream* Output = nullptr;
-  // Runs before every line is read while a dialog is open, so that the thread's messages and
-  // the bus keep being served.
+  // Runs before every line is read from Input, so that the thread's messages and the bus keep
+  // being served while the user thinks.
   std::function<void()> OnIdle;
+
+  // The next line of Input without its line end; false when Input ends (or there is none).
+  // Whoever else reads Input reads through here, so that line numbers count every line.
+  bool ReadInputLine(std::string& line);
+  // The number of the line read last, and the mistakes said so far.
+  int LineNumber = 0;
+  int Mistakes = 0;
+  // Says a mistake of the user's line read last, with its number, and counts it.
+  void Mistake(qz::WideStringView message);
 
  private:
   void Line(qz::WideStringView text);
@@ -286,6 +298,10 @@ class TTerminalUserInterface : public IUserInterface {
   qz::WideString FCaption;
   int FLastPercent = -1;
 };
+
+// A caption or label as a menu or a form shows it: "&" marks the access key and "&&" is one
+// "&" ("Select && Cite" reads "Select & Cite").
+qz::WideString PlainCaption(qz::WideStringView caption);
 
 // The text of a colour (0x00BBGGRR) as "#RRGGBB", and back: six hexadecimal digits, red first,
 // "#" before them allowed, blanks around ignored; false for anything else.

@@ -17,6 +17,7 @@
 #include "platform/PlatformServices.h"
 #include "platform/SocketWindowMessages.h"
 #include "webhost/main/QZW.WA.MainForm.h"
+#include "webhost/pub/QZW.WA.Pub.Consts.h"
 
 namespace qz::apps::qzword {
 
@@ -87,7 +88,38 @@ WideString Typed(const std::string& text) {
   return out;
 }
 
+// The commands as "help" and "qzword --help" list them.
+constexpr const char* kCommandHelp =
+    "  new [TEMPLATE]       a new document (from a template file)\n"
+    "  open FILE            a document file\n"
+    "  save FILE            the active document saved as RTF\n"
+    "  close                the active document closed without saving\n"
+    "  type TEXT            typed at the selection, blanks kept (\"\\n\" a paragraph mark)\n"
+    "  key KEYS             a key with modifiers: \"Alt+Q\", \"Delete\", \"Ctrl+Shift+F5\"\n"
+    "  move N | home | end  the cursor by N characters, to the start or the end\n"
+    "  select START END     a selection of the main text\n"
+    "  refs all | refs ID...   the references selected in the main application\n"
+    "  note RTF             the note selected in the main application\n"
+    "  controls             the add-ins' ribbon controls with their labels\n"
+    "  click ID             a click on a ribbon control\n"
+    "  menu ID | pick ID    a dynamic menu opened (its entries listed), an entry picked\n"
+    "  answer style NAME    the main application's style chooser's next answer\n"
+    "  show                 the document: text with field results, then its notes\n"
+    "  markup               the document in the stand-in's markup (field codes too)\n"
+    "  help                 this list\n"
+    "  quit                 disconnects the add-ins and ends\n"
+    "With the web host (--web):\n"
+    "  ribbon ID...         each control's label and whether it is enabled\n"
+    "  menu ID | pick ID N  the style menu's entries by index, entry N clicked\n"
+    "  mainapp insert       the main application's insert command through the host's window\n"
+    "A dialog or a message box takes the lines after the command that opened it.\n";
+
+// A label as a menu shows it.
+std::string MenuLabel(WideStringView label) { return U8(PlainCaption(label)); }
+
 }  // namespace
+
+const char* TQZWordSession::CommandHelp() { return kCommandHelp; }
 
 TQZWordSession::TQZWordSession(const TQZWordOptions& options, std::ostream& out) : FOut(out) {
   FRegistry = std::make_unique<TFileRegistry>(
@@ -153,6 +185,13 @@ int TQZWordSession::LoadAddins() {
     OleCheck(FCom->CreateInstance(classID, *FEnv, addin));
     auto host = std::make_unique<TWordRibbonHost>(FApp);
     host->Connect(addin, ext_cm_Startup);
+    // Without its ribbon an add-in takes no click: its configuration could not be read, and
+    // a run that went on would ignore every command in silence.
+    if (host->Controls().empty()) {
+      host->Disconnect(ext_dm_HostShutdown);
+      throw EInOutError(progID + u" loaded no ribbon controls: its configuration (" +
+                        u"WORDCustomUI.dat) could not be read");
+    }
     FOut << "Loaded " << U8(progID) << " with " << host->Controls().size()
          << " ribbon controls\n";
     FHosts.push_back(std::move(host));
@@ -183,15 +222,23 @@ bool TQZWordSession::RunWebLine(const std::string& command, const std::string& r
   if (!FWebHost) return false;
   const WideString arg = UTF8ToWide(rest);
   if (command == "click") {
+    RequireWebControl(arg);
     OleInvoke(*FWebHost, u"OnButtonClicked", {TVariant(arg)});
+  } else if (command == "controls") {
+    for (const WideString& id : WebControls()) {
+      FOut << U8(id) << "  " << MenuLabel(OleInvoke(*FWebHost, u"OnGetLabel", {TVariant(id)}).AsString())
+           << "\n";
+    }
   } else if (command == "ribbon") {
     for (const std::string& id : Words(rest)) {
+      RequireWebControl(UTF8ToWide(id));
       const TVariant wid(UTF8ToWide(id));
-      FOut << id << ": " << U8(OleInvoke(*FWebHost, u"OnGetLabel", {wid}).AsString())
+      FOut << id << ": " << MenuLabel(OleInvoke(*FWebHost, u"OnGetLabel", {wid}).AsString())
            << (OleInvoke(*FWebHost, u"OnGetEnabled", {wid}).AsBoolean() ? "" : " (disabled)")
            << "\n";
     }
   } else if (command == "menu") {
+    RequireWebControl(arg);
     const TVariant id(arg);
     const int32_t count = OleInvoke(*FWebHost, u"OnGetItemCount", {id}).AsInteger();
     const int32_t current = OleInvoke(*FWebHost, u"OnGetItemIndex", {id}).AsInteger();
@@ -202,6 +249,7 @@ bool TQZWordSession::RunWebLine(const std::string& command, const std::string& r
   } else if (command == "pick") {
     const auto w = Words(rest);
     if (w.size() != 2) throw EArgumentError(u"pick ID N");
+    RequireWebControl(UTF8ToWide(w[0]));
     OleInvoke(*FWebHost, u"OnItemClicked", {TVariant(UTF8ToWide(w[0])), TVariant(Number(w[1]))});
   } else if (command == "mainapp") {
     if (rest != "insert") throw EArgumentError(u"mainapp insert");
@@ -218,6 +266,28 @@ bool TQZWordSession::RunWebLine(const std::string& command, const std::string& r
     return false;
   }
   return true;
+}
+
+std::vector<WideString> TQZWordSession::WebControls() {
+  std::vector<WideString> ids;
+  for (const WideStringView name : qzw::wa::pub::AddinCommandNames) {
+    ids.push_back(WideString(qzw::wa::pub::kCommandIdPrefix) + WideString(name));
+  }
+  return ids;
+}
+
+void TQZWordSession::RequireWebControl(const WideString& id) {
+  if (qzw::wa::pub::TAddinCommand::Of(id).Code == qzw::wa::pub::nacUnknown &&
+      OleInvoke(*FWebHost, u"OnGetLabel", {TVariant(id)}).AsString().empty()) {
+    throw EArgumentError(u"Unknown ribbon control " + id + u" (\"controls\" lists them)");
+  }
+}
+
+TWordRibbonHost& TQZWordSession::RibbonOf(const WideString& id) {
+  for (auto& host : FHosts) {
+    if (host->FindControl(id)) return *host;
+  }
+  throw EArgumentError(u"Unknown ribbon control " + id + u" (\"controls\" lists them)");
 }
 
 TRef<IWordDocument> TQZWordSession::Active() {
@@ -336,18 +406,33 @@ bool TQZWordSession::RunLine(const std::string& line) {
   } else if (command == "note") {
     FMainApp->Library().SelectedNotes = {arg};
   } else if (command == "click") {
+    RibbonOf(arg).Click(arg);
+  } else if (command == "controls") {
     for (auto& host : FHosts) {
-      if (host->FindControl(arg)) host->Click(arg);
+      for (const TRibbonControlInfo& control : host->Controls()) {
+        WideString label = control.Attribute(u"label");
+        const WideString getLabel = control.Attribute(u"getLabel");
+        if (label.empty() && !getLabel.empty()) {
+          label = host->CallBack(getLabel, {TVariant(CreateRibbonControl(control.Id))}, true)
+                      .AsString();
+        }
+        FOut << U8(control.Id) << "  " << U8(control.Kind)
+             << (label.empty() ? "" : "  " + MenuLabel(label)) << "\n";
+      }
     }
   } else if (command == "menu") {
-    for (auto& host : FHosts) {
-      if (!host->FindControl(arg)) continue;
-      for (const auto& entry : host->OpenMenu(arg)) {
-        if (entry.Kind == u"button") FOut << "  " << U8(entry.Id) << "  " << U8(entry.Label) << "\n";
+    TWordRibbonHost& host = RibbonOf(arg);
+    FMenuHost = &host;
+    for (const auto& entry : host.OpenMenu(arg)) {
+      if (entry.Kind == u"button") {
+        FOut << "  " << U8(entry.Id) << "  " << MenuLabel(entry.Label) << "\n";
       }
     }
   } else if (command == "pick") {
-    for (auto& host : FHosts) host->ClickMenuItem(arg);
+    if (!FMenuHost) throw EArgumentError(u"No menu is open: \"menu ID\" opens one");
+    FMenuHost->ClickMenuItem(arg);
+  } else if (command == "help") {
+    FOut << kCommandHelp;
   } else if (command == "answer") {
     const auto [what, value] = SplitCommand(rest);
     if (what == "style") {
@@ -360,7 +445,7 @@ bool TQZWordSession::RunLine(const std::string& line) {
   } else if (command == "show") {
     FOut << U8(ShowDocument(*Active()));
   } else {
-    throw EArgumentError(u"Unknown command " + UTF8ToWide(command));
+    throw EArgumentError(u"Unknown command " + UTF8ToWide(command) + u" (\"help\" lists them)");
   }
   return true;
 }
@@ -371,15 +456,16 @@ int TQZWordSession::RunScript(std::istream& in) {
   FUI.Input = &in;
   FUI.Output = &FOut;
   FUI.OnIdle = [this] { FOut.flush(); };
+  FUI.LineNumber = 0;
+  const int mistakesBefore = FUI.Mistakes;
   auto restore = OnScopeExit([this] {
     FUI.Input = nullptr;
     FUI.Output = nullptr;
     FUI.OnIdle = nullptr;
   });
   int failed = 0;
-  int number = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++number;
+  for (std::string line; FUI.ReadInputLine(line);) {
+    const int number = FUI.LineNumber;
     try {
       if (!RunLine(line)) break;
     } catch (const Exception& e) {
@@ -387,7 +473,7 @@ int TQZWordSession::RunScript(std::istream& in) {
       FOut << "line " << number << ": " << U8(e.Message()) << "\n";
     }
   }
-  return failed;
+  return failed + FUI.Mistakes - mistakesBefore;
 }
 
 void TQZWordSession::Quit() {

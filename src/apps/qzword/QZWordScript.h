@@ -88,9 +88,15 @@ class TQZWordSession {
 
   // The document as "show" prints it.
   static WideString ShowDocument(qz::hosts::word::IWordDocument& doc);
+  // The commands, one a line with what each does.
+  static const char* CommandHelp();
 
  private:
-  struct TLoaded;
+  // The ribbon that has the control; raises for an unknown control.
+  qz::hosts::word::TWordRibbonHost& RibbonOf(const WideString& id);
+  // The web host's ribbon controls, and the check that a control is one of them.
+  static std::vector<WideString> WebControls();
+  void RequireWebControl(const WideString& id);
   qz::hosts::word::TRef<qz::hosts::word::IWordDocument> Active();
   void LoadLibrary(const WideString& fileName);
   // Creates the web host's object through its registration.
@@ -110,6 +116,8 @@ class TQZWordSession {
   std::shared_ptr<qz::hosts::mainapp::TMainApplication> FMainApp;
   qz::hosts::word::TWordRegistration FWordRegistration;
   std::vector<std::unique_ptr<qz::hosts::word::TWordRibbonHost>> FHosts;
+  // The ribbon whose dynamic menu was opened last, for "pick".
+  qz::hosts::word::TWordRibbonHost* FMenuHost = nullptr;
   std::vector<void*> FLibraries;
   std::shared_ptr<qz::hosts::IDispatchObject> FWebHost;
   bool FWantWebHost = false;

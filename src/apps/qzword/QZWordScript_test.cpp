@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "base/QZProcessObject.h"
+#include "foundation/encoding/QZXIconv.h"
 #include "testsupport/TestSupport.h"
 
 namespace qz::apps::qzword {
@@ -108,15 +109,81 @@ TEST_F(QZWordTest, ADialogTakesTheLinesAfterItsCommand) {
         "show\n"
         "click QZ2Preference\n"
         "toggle chkAutoStartQZ\n");
-    EXPECT_EQ(session.RunScript(script), 0);  // "frobnicate" was the dialog's
+    EXPECT_EQ(session.RunScript(script), 1);  // "frobnicate" was the dialog's, and no action
   }
   const std::string text = out.str();
   const size_t first = text.find("Dialog TAddinFrmPreference -> cancel");
   ASSERT_NE(first, std::string::npos) << text;
-  EXPECT_NE(text.find("? frobnicate"), std::string::npos) << text;
+  EXPECT_NE(text.find("line 4: \"frobnicate\" is no action of this dialog"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("Hello\n", first), std::string::npos) << text;  // "show" ran after it
   EXPECT_NE(text.find("Dialog TAddinFrmPreference -> cancel", first + 1), std::string::npos)
       << text;
+}
+
+// What a user mistypes is said with the line's number and makes the run fail; nothing passes
+// in silence.
+TEST_F(QZWordTest, MistakesAreSaidWithTheirLine) {
+  Options.RegisterModule = AsciiToWide(QZ_ADDIN_LIBRARY);
+  const struct {
+    std::string Line;
+    std::string Said;
+  } cases[] = {
+      {"bogus", "line 2: Unknown command bogus"},
+      {"click QZ2Nowhere", "line 2: Unknown ribbon control QZ2Nowhere"},
+      {"menu QZ2Nowhere", "line 2: Unknown ribbon control QZ2Nowhere"},
+      {"key Ctrl+Nothing", "line 2: Unknown key Ctrl+Nothing"},
+      {"open " + Temp.Dir() + "missing.rtf", "line 2: This file could not be found."},
+      {"click QZ2Preference\nfrobnicate\ncancel",
+       "line 3: \"frobnicate\" is no action of this dialog"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    TQZWordSession session(Options, out);
+    ASSERT_EQ(session.LoadAddins(), 1);
+    std::istringstream script("new\n" + c.Line + "\nshow\n");
+    EXPECT_EQ(session.RunScript(script), 1) << c.Line;
+    EXPECT_NE(out.str().find(c.Said), std::string::npos) << out.str();
+    session.Quit();
+    Options.RegisterModule.clear();
+  }
+}
+
+// The commands are listed, and so are the ribbon's controls with their labels as a menu shows
+// them.
+TEST_F(QZWordTest, HelpAndControlsListWhatCanBeTyped) {
+  Options.RegisterModule = AsciiToWide(QZ_ADDIN_LIBRARY);
+  std::ostringstream out;
+  TQZWordSession session(Options, out);
+  ASSERT_EQ(session.LoadAddins(), 1);
+  std::istringstream script("help\ncontrols\n");
+  EXPECT_EQ(session.RunScript(script), 0);
+  EXPECT_NE(out.str().find("  click ID             a click on a ribbon control\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("QZ2InsertCitation  button  Insert Citation\n"), std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("QZ2StyleMenu  dynamicMenu  Select Style...\n"), std::string::npos)
+      << out.str();
+  EXPECT_EQ(qz::hosts::PlainCaption(u"Select && Cite"), u"Select & Cite");
+  EXPECT_EQ(qz::hosts::PlainCaption(u"&Open"), u"Open");
+}
+
+// An add-in whose ribbon description cannot be read takes no click: loading it fails instead
+// of running a script whose every click is ignored.
+TEST_F(QZWordTest, AnAddinWithoutItsConfigurationFailsToLoad) {
+  std::filesystem::remove(std::filesystem::path(Temp.Dir()) / "config" / "Bibrix" / "Config" /
+                          "WORDCustomUI.dat");
+  Options.RegisterModule = AsciiToWide(QZ_ADDIN_LIBRARY);
+  std::ostringstream out;
+  TQZWordSession session(Options, out);
+  try {
+    session.LoadAddins();
+    ADD_FAILURE() << "loaded: " << out.str();
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find(u"WORDCustomUI.dat"), WideString::npos) 
+        << WideToUTF8(e.Message());
+  }
 }
 
 }  // namespace
