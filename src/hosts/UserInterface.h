@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/QZXBase.h"
+#include "platform/MessageBoxes.h"
 #include "platform/PlatformTypes.h"
 
 namespace qz::hosts {
@@ -244,7 +245,12 @@ class TScriptedUserInterface : public IUserInterface {
 // and the lines of Input act on it, one action each:
 //   N               picks row N (from 1) of the dialog's first list
 //   select ID N     picks row or entry N of the control ID
+//   select ID N-M   picks rows N to M of the list ID
+//   select ID +N    adds row N to the selection of the list ID (or takes it out, as a click
+//                   with Ctrl does); "N-M" and "+N" alone act on the first list
 //   set ID TEXT     types TEXT into the control ID
+//   lines ID        types the lines that follow into the multi-line box ID, up to a line that
+//                   holds only "."
 //   toggle ID       checks or clears the check box ID
 //   press ID        presses the button ID
 //   ok | cancel     presses OK or Cancel
@@ -272,6 +278,12 @@ class TTerminalUserInterface : public IUserInterface {
   bool PromptSaveFile(const TSaveFileOptions& options, qz::WideString& fileName) override;
   bool ChooseColor(uint32_t& color) override;
   void Beep() override;
+  // A message box as the word processor shows it on the terminal: its caption, text and
+  // buttons (the default one in brackets). A box with a choice reads its answer from the next
+  // line of Input: the name of a button ("yes", "no", "cancel", "ok", "abort", "retry",
+  // "ignore"); any other line is a mistake and the box asks again. It answers its default
+  // button only when Input ends (or there is none); a box with one button answers it at once.
+  int MessageBox(qz::WideStringView text, qz::WideStringView caption, uint32_t flags);
   bool GetWindowRect(HWND, TRect&) override { return false; }
   void SetWindowPlacement(HWND, const TRect&, bool, bool) override {}
 
@@ -302,6 +314,19 @@ class TTerminalUserInterface : public IUserInterface {
 // A caption or label as a menu or a form shows it: "&" marks the access key and "&&" is one
 // "&" ("Select && Cite" reads "Select & Cite").
 qz::WideString PlainCaption(qz::WideStringView caption);
+
+// The platform's message boxes shown by a terminal user interface.
+class TTerminalMessageBoxes : public IMessageBoxes {
+ public:
+  explicit TTerminalMessageBoxes(TTerminalUserInterface& ui) : FUI(ui) {}
+  int MessageBox(HWND, qz::WideStringView text, qz::WideStringView caption,
+                 uint32_t flags) override {
+    return FUI.MessageBox(text, caption, flags);
+  }
+
+ private:
+  TTerminalUserInterface& FUI;
+};
 
 // The text of a colour (0x00BBGGRR) as "#RRGGBB", and back: six hexadecimal digits, red first,
 // "#" before them allowed, blanks around ignored; false for anything else.

@@ -290,8 +290,8 @@ TEST(DialogProtocol, TheTerminalShowsAFormAndTakesOneActionPerLine) {
             "*      1 Alpha\n"
             "*   > *2 Beta\n"
             "*      3 Gamma\n"
-            "line 4: \"press nothing\" is no action of this dialog (N, select ID N, set ID "
-            "TEXT, toggle ID, press ID, ok, cancel, escape, enter, close)\n"
+            "line 4: \"press nothing\" is no action of this dialog (N, N-M, +N, select ID ROWS, "
+            "set ID TEXT, lines ID, toggle ID, press ID, ok, cancel, escape, enter, close)\n"
             "Dialog TRecording -> ok\n");
 }
 

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <charconv>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -130,6 +131,9 @@ TQZWordSession::TQZWordSession(const TQZWordOptions& options, std::ostream& out)
   FEnv.reset(new TAddinEnvironment{*FRegistry, platform::Services(), FUI, *FKeyboard, *FCom,
                                    u"WINWORD.EXE", {}, qz::GetTempFolder(),
                                    options.Profile, options.DataFolder});
+  // The word processor's message boxes are answered where its dialogs are.
+  FSavedMessageBoxes = std::exchange(FEnv->Services.MessageBoxes,
+                                     std::make_unique<TTerminalMessageBoxes>(FUI));
   FWindows = std::make_unique<::platform::TSocketWindowMessages>();
   FEnv->Windows = FWindows.get();
   FWordRegistration = RegisterWordApplication(*FCom, FApp);
@@ -150,7 +154,10 @@ TQZWordSession::TQZWordSession(const TQZWordOptions& options, std::ostream& out)
   FWantWebHost = options.WebHost;
 }
 
-TQZWordSession::~TQZWordSession() { Quit(); }
+TQZWordSession::~TQZWordSession() {
+  Quit();
+  if (FSavedMessageBoxes) FEnv->Services.MessageBoxes = std::move(FSavedMessageBoxes);
+}
 
 void TQZWordSession::LoadLibrary(const WideString& fileName) {
   if (FCom->ModuleLoaded(fileName)) return;
@@ -254,12 +261,20 @@ bool TQZWordSession::RunWebLine(const std::string& command, const std::string& r
   } else if (command == "mainapp") {
     if (rest != "insert") throw EArgumentError(u"mainapp insert");
     // The main application finds the host's window through the file the host wrote.
+    // The file is the user's to change: whatever it holds, the command answers with a message.
     std::ifstream file(WideToSysPath(qzw::wa::PluginPidFileName()));
     std::string digits;
-    if (!(file >> digits) || digits.find_first_not_of("0123456789") != std::string::npos) {
-      throw EInOutError(u"No host window is named in " + qzw::wa::PluginPidFileName());
+    uint64_t handle = 0;
+    const bool read = static_cast<bool>(file >> digits);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), handle);
+    // Window handles are 31-bit values, never 0.
+    if (!read || error != std::errc() || end != digits.data() + digits.size() || handle == 0 ||
+        handle > 0x7FFFFFFFu) {
+      throw EInOutError(u"No host window is named in " + qzw::wa::PluginPidFileName() +
+                        (read ? u": \"" + UTF8ToWide(digits.substr(0, 40)) + u"\" is no window handle"
+                              : WideString()));
     }
-    const auto window = static_cast<::platform::HWND>(std::stoull(digits));
+    const auto window = static_cast<::platform::HWND>(handle);
     FOut << "0x0442 answered " << FWindows->SendMessage(window, qzw::wa::WM_QZ_COMMAND, 1, 0)
          << "\n";
   } else {

@@ -113,6 +113,8 @@ class TQZWordSession {
   std::unique_ptr<::platform::IWindowMessages> FWindows;
   std::unique_ptr<qz::hosts::TComRuntime> FCom;
   std::unique_ptr<qz::hosts::TAddinEnvironment> FEnv;
+  // The platform's message boxes while the session shows its own.
+  std::unique_ptr<::platform::IMessageBoxes> FSavedMessageBoxes;
   std::shared_ptr<qz::hosts::mainapp::TMainApplication> FMainApp;
   qz::hosts::word::TWordRegistration FWordRegistration;
   std::vector<std::unique_ptr<qz::hosts::word::TWordRibbonHost>> FHosts;

@@ -186,5 +186,80 @@ TEST_F(QZWordTest, AnAddinWithoutItsConfigurationFailsToLoad) {
   }
 }
 
+// A message box takes its answer from the line after the command that raised it, as a dialog
+// takes its actions; only when the input ends does it take its default button. Edit Citation
+// cancelled after a change asks "Save changes?" (default: yes).
+TEST_F(QZWordTest, AMessageBoxIsAnsweredByTheNextLine) {
+  Options.RegisterModule = AsciiToWide(QZ_ADDIN_LIBRARY);
+  Options.LibraryFile = AsciiToWide(QZ_SOURCE_DIR) + u"/samples/references.xml";
+  const struct {
+    std::string Answer;  // the line after "cancel"; none: the input ends there
+    bool Saved;
+    int Mistakes;
+  } cases[] = {{"no\nshow\n", false, 0},
+               {"yes\nshow\n", true, 0},
+               {"maybe\nNo\nshow\n", false, 1},
+               {"", true, 0}};
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    {
+      TQZWordSession session(Options, out);
+      ASSERT_EQ(session.LoadAddins(), 1);
+      std::istringstream script(
+          "new\ntype Text \nrefs 101\nclick QZ2InsertCitation\ntype .\nmove -2\n"
+          "click QZ2EditCitation\nset edtPages 12\ncancel\n" +
+          c.Answer);
+      EXPECT_EQ(session.RunScript(script), c.Mistakes) << c.Answer;
+      std::istringstream again("markup\n");
+      session.RunScript(again);
+    }
+    const std::string text = out.str();
+    EXPECT_NE(text.find("  Save changes?\n  [yes] no\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<CitPages>12</CitPages>") != std::string::npos, c.Saved)
+        << text;
+    Options.RegisterModule.clear();
+  }
+}
+
+// The wizard's lists take several rows at once (a range, then one more), and the author
+// editor's address several lines.
+TEST_F(QZWordTest, FormsTakeSeveralRowsAndSeveralLines) {
+  Options.RegisterModule = AsciiToWide(QZ_ADDIN_LIBRARY);
+  Options.Profile = qz::TBuildProfile::bpWordAddinX86;
+  const auto config = std::filesystem::path(Temp.Dir()) / "config" / "Bibrix" / "Config";
+  std::filesystem::copy_file(config / "WORDCustomUI.dat", config / "WordCustomUI.dat");
+  std::string authors;
+  for (const char* name : {"Ann Lee", "Bo Wu", "Cy Ng"}) {
+    const std::string text(name);
+    authors += "press btnNew\nset edtFirst " + text.substr(0, text.find(' ')) +
+               "\nset edtLast " + text.substr(text.find(' ') + 1) + "\n";
+    if (text == "Ann Lee") authors += "lines memAddress\n1 Oak Road\nFrostville\nNorthland\n.\n";
+    authors += "ok\n";
+  }
+  std::ostringstream out;
+  TQZWordSession session(Options, out);
+  ASSERT_EQ(session.LoadAddins(), 1);
+  std::istringstream script("new " + std::string(QZ_SOURCE_DIR) + "/samples/PaperTemplate.rtf\n"
+                            "set redtFullTitle Frost\npress btnNext\n" + authors +
+                            "select lstAuthors 1-2\n"
+                            "select lstAuthors +3\n"
+                            "press btnJoin\n"
+                            "select lstAuthors 1\n"
+                            "press btnEdit\n"
+                            "cancel\n"
+                            "cancel\n");
+  EXPECT_EQ(session.RunScript(script), 0) << out.str();
+  const std::string text = out.str();
+  // The three rows joined the paper's authors at once.
+  EXPECT_NE(text.find("* lstPaperAuthor  \n*       Name\n*      1 Lee,Ann\n*      2 Wu,Bo\n"
+                      "*      3 Ng,Cy\n"),
+            std::string::npos)
+      << text;
+  // The address took its three lines (the editor makes its first line break a blank).
+  EXPECT_NE(text.find("  memAddress  Address: [1 Oak Road Frostville]\n        [Northland]\n"),
+            std::string::npos)
+      << text;
+}
+
 }  // namespace
 }  // namespace qz::apps::qzword
