@@ -99,6 +99,8 @@ constexpr const char* kCommandHelp =
     "  key KEYS             a key with modifiers: \"Alt+Q\", \"Delete\", \"Ctrl+Shift+F5\"\n"
     "  move N | home | end  the cursor by N characters, to the start or the end\n"
     "  select START END     a selection of the main text\n"
+    "  footnote             a footnote at the cursor, the cursor in its text\n"
+    "  back                 from a note's text back to the text after its mark\n"
     "  refs all | refs ID...   the references selected in the main application\n"
     "  note RTF             the note selected in the main application\n"
     "  controls             the add-ins' ribbon controls with their labels\n"
@@ -410,6 +412,28 @@ bool TQZWordSession::RunLine(const std::string& line) {
     if (w.size() != 2) throw EArgumentError(u"select START END");
     Active();
     FApp->Selection()->SetRange(Number(w[0]), Number(w[1]));
+  } else if (command == "footnote") {
+    // As the word processor's Insert Footnote: the note's mark at the cursor, the cursor in the
+    // note's text, where what is typed (or inserted) goes until "back".
+    auto doc = Active();
+    auto note = doc->Footnotes()->Add(*FApp->Selection()->Range());
+    auto text = note->Range();
+    text->Collapse(wdCollapseEnd);
+    text->Select();
+  } else if (command == "back") {
+    auto doc = Active();
+    auto at = FApp->Selection()->Range();
+    auto notes = doc->Footnotes();
+    bool found = false;
+    for (int32_t i = 1; i <= notes->Count() && !found; ++i) {
+      auto note = notes->Item(i);
+      if (!at->InRange(*note->Range())) continue;
+      auto reference = note->Reference();
+      reference->Collapse(wdCollapseEnd);
+      reference->Select();
+      found = true;
+    }
+    if (!found) throw EArgumentError(u"The cursor stands in no note");
   } else if (command == "refs") {
     auto& library = FMainApp->Library();
     if (rest == "all") {

@@ -11,13 +11,17 @@
 //   key KEYS                             a key with modifiers: "Alt+Q", "Delete", "Ctrl+Shift+F5"
 //   move N | home | end | select S E     the cursor by N characters, to the start or the end, or
 //                                        a selection of the main text
+//   footnote | back                      a footnote at the cursor with the cursor in its text;
+//                                        back to the text after the note's mark
 //   refs all | refs ID...                the references selected in the main application
 //   note RTF                             the note selected in the main application
+//   controls                             the ribbon's controls with their labels
 //   click ID                             a click on a ribbon control
 //   menu ID | pick ID                    a dynamic menu opened (its entries listed), an entry picked
 //   answer style NAME                    the main application's style chooser's next answer
 //   show                                 the document: text with field results, then its notes
 //   markup                               the document in the stand-in's markup (field codes too)
+//   help                                 the commands (CommandHelp)
 //   quit                                 disconnects the add-in and ends
 //
 // With the web host loaded (--web), qzword also plays the ribbon front end that lies outside
@@ -27,7 +31,9 @@
 //   mainapp insert                       the main application's insert command: message 0x0442
 //                                        (wParam 1) to the window named in "plugin.pid"
 //
-// Blank lines and lines starting with "#" are skipped. What the add-in shows (balloons, boxes,
+// Blank lines and lines starting with "#" are skipped. A line that fails (an unknown command,
+// control or key, a missing file) is said with its number and counted; so is a dialog action or
+// a message box answer that is none. What the add-in shows (balloons, boxes,
 // progress) goes to the standard error stream through the terminal user-interface service. A
 // dialog the add-in opens is printed as a form on the output, and the lines after the command
 // that opened it act on it, one terminal action a line ("set ID TEXT", "select ID N", "press ID",

@@ -261,5 +261,26 @@ TEST_F(QZWordTest, FormsTakeSeveralRowsAndSeveralLines) {
       << text;
 }
 
+// A footnote written by hand: its mark at the cursor, text typed in it and a citation inserted
+// there through the ribbon, then back to the text after its mark.
+TEST_F(QZWordTest, AFootnoteIsWrittenByHand) {
+  Options.RegisterModule = AsciiToWide(QZ_ADDIN_LIBRARY);
+  Options.LibraryFile = AsciiToWide(QZ_SOURCE_DIR) + u"/samples/references.xml";
+  std::ostringstream out;
+  TQZWordSession session(Options, out);
+  ASSERT_EQ(session.LoadAddins(), 1);
+  std::istringstream script(
+      "new\ntype Notes can cite\nfootnote\ntype See \nrefs 101\nclick QZ2InsertCitation\n"
+      "type  for more.\nback\ntype  too.\nshow\nmarkup\nback\n");
+  EXPECT_EQ(session.RunScript(script), 1);  // the last "back": the cursor is in the text
+  const std::string text = out.str();
+  EXPECT_NE(text.find("Notes can cite* too.\n--- notes\n1. See "), std::string::npos) << text;
+  const size_t note = text.find("{N|");
+  ASSERT_NE(note, std::string::npos) << text;
+  const size_t field = text.find("ADDIN QZ.Ref.", note);
+  EXPECT_LT(field, text.find(" for more.", note)) << text;
+  EXPECT_NE(text.find("line 12: The cursor stands in no note"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace qz::apps::qzword
