@@ -1,6 +1,11 @@
 #include "apps/qzword/QZWordScript.h"
 
 #include <dlfcn.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <streambuf>
 
 #include <charconv>
 #include <fstream>
@@ -89,6 +94,82 @@ WideString Typed(const std::string& text) {
   return out;
 }
 
+// The word processor's windows: the system's, and a list of those made in this process, so that
+// its message loop can serve what other processes send them, as a window's owner thread does.
+class TServedWindowMessages final : public ::platform::IWindowMessages {
+ public:
+  using TWindows = std::vector<::platform::IMessageWindow*>;
+
+  int ServeMessages() {
+    int handled = 0;
+    for (::platform::IMessageWindow* window : *FWindows) handled += window->ProcessMessages(0);
+    return handled;
+  }
+
+  ::platform::HWND FindWindow(std::optional<WideStringView> className,
+                              WideStringView caption) override {
+    return FSystem.FindWindow(className, caption);
+  }
+  bool IsWindow(::platform::HWND window) override { return FSystem.IsWindow(window); }
+  bool WindowHasClass(::platform::HWND window, WideStringView className) override {
+    return FSystem.WindowHasClass(window, className);
+  }
+  ::platform::LRESULT SendMessage(::platform::HWND window, uint32_t msg, ::platform::WPARAM wParam,
+                                  ::platform::LPARAM lParam) override {
+    return FSystem.SendMessage(window, msg, wParam, lParam);
+  }
+  ::platform::LRESULT SendCopyData(::platform::HWND window, ::platform::WPARAM wParam, uint64_t id,
+                                   std::string_view bytes) override {
+    return FSystem.SendCopyData(window, wParam, id, bytes);
+  }
+  ::platform::TTimedSend SendCopyDataTimeout(::platform::HWND window, ::platform::WPARAM wParam,
+                                             uint64_t id, std::string_view bytes,
+                                             uint32_t timeoutMs) override {
+    return FSystem.SendCopyDataTimeout(window, wParam, id, bytes, timeoutMs);
+  }
+  bool PostMessage(::platform::HWND window, uint32_t msg, ::platform::WPARAM wParam,
+                   ::platform::LPARAM lParam) override {
+    return FSystem.PostMessage(window, msg, wParam, lParam);
+  }
+  std::unique_ptr<::platform::IMessageWindow> CreateMessageWindow(WideStringView className,
+                                                                  WideStringView caption,
+                                                                  ::platform::TWindowProc proc) override {
+    return Served(FSystem.CreateMessageWindow(className, caption, std::move(proc)));
+  }
+  std::unique_ptr<::platform::IMessageWindow> CreateSharedMessageWindow(
+      WideStringView className, WideStringView caption, ::platform::TWindowProc proc) override {
+    return Served(FSystem.CreateSharedMessageWindow(className, caption, std::move(proc)));
+  }
+
+ private:
+  // A window of the list; it leaves the list when its maker lets it go.
+  class TServedWindow final : public ::platform::IMessageWindow {
+   public:
+    TServedWindow(std::unique_ptr<::platform::IMessageWindow> window,
+                  std::shared_ptr<TWindows> windows)
+        : FWindow(std::move(window)), FWindows(std::move(windows)) {
+      FWindows->push_back(FWindow.get());
+    }
+    ~TServedWindow() override { std::erase(*FWindows, FWindow.get()); }
+    ::platform::HWND Handle() const override { return FWindow->Handle(); }
+    int ProcessMessages(uint32_t waitMs) override { return FWindow->ProcessMessages(waitMs); }
+
+   private:
+    std::unique_ptr<::platform::IMessageWindow> FWindow;
+    std::shared_ptr<TWindows> FWindows;
+  };
+
+  std::unique_ptr<::platform::IMessageWindow> Served(
+      std::unique_ptr<::platform::IMessageWindow> window) {
+    if (!window) return window;
+    return std::make_unique<TServedWindow>(std::move(window), FWindows);
+  }
+
+  ::platform::TSocketWindowMessages FSystem;
+  // Shared with the windows, which may outlive the list's owner.
+  std::shared_ptr<TWindows> FWindows = std::make_shared<TWindows>();
+};
+
 // The commands as "help" and "qzword --help" list them.
 constexpr const char* kCommandHelp =
     "  new [TEMPLATE]       a new document (from a template file)\n"
@@ -107,6 +188,8 @@ constexpr const char* kCommandHelp =
     "  click ID             a click on a ribbon control\n"
     "  menu ID | pick ID    a dynamic menu opened (its entries listed), an entry picked\n"
     "  answer style NAME    the main application's style chooser's next answer\n"
+    "  mainapp insert       the main application's insert command to the web host's window\n"
+    "                       named in plugin.pid (\"mainapp ping\": is it there?)\n"
     "  show                 the document: text with field results, then its notes\n"
     "  markup               the document in the stand-in's markup (field codes too)\n"
     "  help                 this list\n"
@@ -114,7 +197,6 @@ constexpr const char* kCommandHelp =
     "With the web host (--web):\n"
     "  ribbon ID...         each control's label and whether it is enabled\n"
     "  menu ID | pick ID N  the style menu's entries by index, entry N clicked\n"
-    "  mainapp insert       the main application's insert command through the host's window\n"
     "A dialog or a message box takes the lines after the command that opened it.\n";
 
 // A label as a menu shows it.
@@ -136,7 +218,7 @@ TQZWordSession::TQZWordSession(const TQZWordOptions& options, std::ostream& out)
   // The word processor's message boxes are answered where its dialogs are.
   FSavedMessageBoxes = std::exchange(FEnv->Services.MessageBoxes,
                                      std::make_unique<TTerminalMessageBoxes>(FUI));
-  FWindows = std::make_unique<::platform::TSocketWindowMessages>();
+  FWindows = std::make_unique<TServedWindowMessages>();
   FEnv->Windows = FWindows.get();
   FWordRegistration = RegisterWordApplication(*FCom, FApp);
   // The version the word processor's installation registers, which the add-in's module reads.
@@ -260,25 +342,6 @@ bool TQZWordSession::RunWebLine(const std::string& command, const std::string& r
     if (w.size() != 2) throw EArgumentError(u"pick ID N");
     RequireWebControl(UTF8ToWide(w[0]));
     OleInvoke(*FWebHost, u"OnItemClicked", {TVariant(UTF8ToWide(w[0])), TVariant(Number(w[1]))});
-  } else if (command == "mainapp") {
-    if (rest != "insert") throw EArgumentError(u"mainapp insert");
-    // The main application finds the host's window through the file the host wrote.
-    // The file is the user's to change: whatever it holds, the command answers with a message.
-    std::ifstream file(WideToSysPath(qzw::wa::PluginPidFileName()));
-    std::string digits;
-    uint64_t handle = 0;
-    const bool read = static_cast<bool>(file >> digits);
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), handle);
-    // Window handles are 31-bit values, never 0.
-    if (!read || error != std::errc() || end != digits.data() + digits.size() || handle == 0 ||
-        handle > 0x7FFFFFFFu) {
-      throw EInOutError(u"No host window is named in " + qzw::wa::PluginPidFileName() +
-                        (read ? u": \"" + UTF8ToWide(digits.substr(0, 40)) + u"\" is no window handle"
-                              : WideString()));
-    }
-    const auto window = static_cast<::platform::HWND>(handle);
-    FOut << "0x0442 answered " << FWindows->SendMessage(window, qzw::wa::WM_QZ_COMMAND, 1, 0)
-         << "\n";
   } else {
     return false;
   }
@@ -305,6 +368,27 @@ TWordRibbonHost& TQZWordSession::RibbonOf(const WideString& id) {
     if (host->FindControl(id)) return *host;
   }
   throw EArgumentError(u"Unknown ribbon control " + id + u" (\"controls\" lists them)");
+}
+
+void TQZWordSession::DocumentChanged() {
+  // The word processor tells its ribbon front end when the active document changes (made,
+  // opened, closed): the web host drops the models of the documents that are gone.
+  if (FWebHost) OleInvoke(*FWebHost, u"OnDocumentChanged");
+}
+
+void TQZWordSession::ServeWindows() {
+  static_cast<TServedWindowMessages&>(*FWindows).ServeMessages();
+}
+
+void TQZWordSession::WaitForInput() {
+  ServeWindows();
+  if (FInputFd < 0) return;
+  // Until the user's next line is there, what other processes send the windows is served.
+  while (FInput == nullptr || FInput->rdbuf()->in_avail() <= 0) {
+    pollfd input{FInputFd, POLLIN, 0};
+    if (poll(&input, 1, kServeIntervalMs) != 0) break;  // input, its end, or a failure to read
+    ServeWindows();
+  }
 }
 
 TRef<IWordDocument> TQZWordSession::Active() {
@@ -384,10 +468,13 @@ bool TQZWordSession::RunLine(const std::string& line) {
     } else {
       FApp->Documents()->Add(arg);
     }
+    DocumentChanged();
   } else if (command == "open") {
     FApp->Documents()->Open(arg);
+    DocumentChanged();
   } else if (command == "close") {
     Active()->Close(wdDoNotSaveChanges);
+    DocumentChanged();
   } else if (command == "save") {
     auto doc = Active();
     doc->SaveAs(arg);
@@ -434,6 +521,33 @@ bool TQZWordSession::RunLine(const std::string& line) {
       found = true;
     }
     if (!found) throw EArgumentError(u"The cursor stands in no note");
+  } else if (command == "mainapp") {
+    // The main application's commands to the word processor's add-in, from this process as
+    // from any other: "insert" (wParam 1) and "ping" (wParam 0, answered 1 by a live host).
+    if (rest != "insert" && rest != "ping") throw EArgumentError(u"mainapp insert | mainapp ping");
+    // The main application finds the host's window through the file the host wrote.
+    // The file is the user's to change: whatever it holds, the command answers with a message.
+    std::ifstream file(WideToSysPath(qzw::wa::PluginPidFileName()));
+    std::string digits;
+    uint64_t handle = 0;
+    const bool read = static_cast<bool>(file >> digits);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), handle);
+    // Window handles are 31-bit values, never 0.
+    if (!read || error != std::errc() || end != digits.data() + digits.size() || handle == 0 ||
+        handle > 0x7FFFFFFFu) {
+      throw EInOutError(u"No host window is named in " + qzw::wa::PluginPidFileName() +
+                        (read ? u": \"" + UTF8ToWide(digits.substr(0, 40)) + u"\" is no window handle"
+                              : WideString()));
+    }
+    const auto window = static_cast<::platform::HWND>(handle);
+    if (rest == "ping") {
+      FOut << (FWindows->SendMessage(window, qzw::wa::WM_QZ_COMMAND, 0, 0) == 1
+                   ? "The word processor's add-in answers\n"
+                   : "No word processor's add-in answers\n");
+    } else {
+      FWindows->SendMessage(window, qzw::wa::WM_QZ_COMMAND, 1, 0);
+      FOut << "The main application asked the word processor's add-in to insert its references\n";
+    }
   } else if (command == "refs") {
     auto& library = FMainApp->Library();
     if (rest == "all") {
@@ -494,10 +608,15 @@ int TQZWordSession::RunScript(std::istream& in) {
   // form where the commands print; between two reads what the session wrote is shown.
   FUI.Input = &in;
   FUI.Output = &FOut;
-  FUI.OnIdle = [this] { FOut.flush(); };
+  FUI.OnIdle = [this] {
+    FOut.flush();
+    WaitForInput();
+  };
+  FInput = &in;
   FUI.LineNumber = 0;
   const int mistakesBefore = FUI.Mistakes;
   auto restore = OnScopeExit([this] {
+    FInput = nullptr;
     FUI.Input = nullptr;
     FUI.Output = nullptr;
     FUI.OnIdle = nullptr;
@@ -513,6 +632,40 @@ int TQZWordSession::RunScript(std::istream& in) {
     }
   }
   return failed + FUI.Mistakes - mistakesBefore;
+}
+
+namespace {
+
+// The bytes of a file descriptor as a stream whose buffer tells what it holds, so that a wait
+// for the next line knows whether it must wait for the descriptor.
+class TDescriptorBuffer final : public std::streambuf {
+ public:
+  explicit TDescriptorBuffer(int fd) : FFd(fd) {}
+
+ protected:
+  int_type underflow() override {
+    ssize_t n;
+    do {
+      n = read(FFd, FBuffer, sizeof FBuffer);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return traits_type::eof();
+    setg(FBuffer, FBuffer, FBuffer + n);
+    return traits_type::to_int_type(FBuffer[0]);
+  }
+
+ private:
+  int FFd;
+  char FBuffer[4096];
+};
+
+}  // namespace
+
+int TQZWordSession::RunInput(int fd) {
+  TDescriptorBuffer buffer(fd);
+  std::istream in(&buffer);
+  FInputFd = fd;
+  auto restore = OnScopeExit([this] { FInputFd = -1; });
+  return RunScript(in);
 }
 
 void TQZWordSession::Quit() {

@@ -88,9 +88,16 @@ class TQZWordSession {
   // on. The dialogs opened meanwhile read their actions from the same stream. Answers how many
   // lines failed.
   int RunScript(std::istream& in);
+  // RunScript on the lines of a file descriptor (the standard input): while no line is there,
+  // the windows of the word processor (the add-ins' among them) are served, so that the main
+  // application's messages from another process reach them.
+  int RunInput(int fd);
   // Disconnects the add-ins (the host's shutdown) and lets their modules go; the libraries stay
   // loaded until the process ends.
   void Quit();
+
+  // The word processor.
+  std::shared_ptr<qz::hosts::word::IWordApplication> Application() const { return FApp; }
 
   // The document as "show" prints it.
   static WideString ShowDocument(qz::hosts::word::IWordDocument& doc);
@@ -103,6 +110,12 @@ class TQZWordSession {
   // The web host's ribbon controls, and the check that a control is one of them.
   static std::vector<WideString> WebControls();
   void RequireWebControl(const WideString& id);
+  // Tells the web host that documents were made, opened or closed.
+  void DocumentChanged();
+  // Handles what other processes sent the windows; waits for the input's next line doing so.
+  void ServeWindows();
+  void WaitForInput();
+  static constexpr int kServeIntervalMs = 20;
   qz::hosts::word::TRef<qz::hosts::word::IWordDocument> Active();
   void LoadLibrary(const WideString& fileName);
   // Creates the web host's object through its registration.
@@ -129,6 +142,9 @@ class TQZWordSession {
   std::vector<void*> FLibraries;
   std::shared_ptr<qz::hosts::IDispatchObject> FWebHost;
   bool FWantWebHost = false;
+  // The stream of the lines and, when it reads a descriptor, the descriptor; -1 for none.
+  std::istream* FInput = nullptr;
+  int FInputFd = -1;
   bool FQuit = false;
 };
 

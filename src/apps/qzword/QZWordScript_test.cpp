@@ -2,16 +2,24 @@
 // dlopen and connected; a script drives the word processor through the ribbon and the keyboard.
 #include "apps/qzword/QZWordScript.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "base/QZProcessObject.h"
+#include "base/QZXSysPath.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "testsupport/TestSupport.h"
+#include "webhost/main/QZW.WA.MainForm.h"
 
 namespace qz::apps::qzword {
 namespace {
@@ -280,6 +288,101 @@ TEST_F(QZWordTest, AFootnoteIsWrittenByHand) {
   const size_t field = text.find("ADDIN QZ.Ref.", note);
   EXPECT_LT(field, text.find(" for more.", note)) << text;
   EXPECT_NE(text.find("line 12: The cursor stands in no note"), std::string::npos) << text;
+}
+
+// The web host on the word processor, loaded through its registration as qzword --web does.
+class QZWordWebTest : public QZWordTest {
+ protected:
+  void SetUp() override {
+    QZWordTest::SetUp();
+    Options.RegisterModule = AsciiToWide(QZ_WEBHOST_LIBRARY);
+    Options.LibraryFile = AsciiToWide(QZ_SOURCE_DIR) + u"/samples/references.xml";
+    Options.WebHost = true;
+  }
+  static void WritePluginPid(const std::string& text) {
+    const std::filesystem::path file = qz::WideToSysPath(qzw::wa::PluginPidFileName());
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::trunc) << text;
+  }
+};
+
+// plugin.pid is the user's file: a handle that is none is refused with a message.
+TEST_F(QZWordWebTest, TheMainApplicationRefusesAHandleThatIsNone) {
+  std::ostringstream out;
+  TQZWordSession session(Options, out);
+  ASSERT_EQ(session.LoadAddins(), 1);
+  for (const std::string pid : {"123456789012345678901234", "junk", "0", "4294967296"}) {
+    WritePluginPid(pid);
+    std::istringstream script("mainapp insert\n");
+    EXPECT_EQ(session.RunScript(script), 1) << pid;
+    EXPECT_NE(out.str().find("line 1: No host window is named in "), std::string::npos) << pid;
+  }
+}
+
+// Each document closed is let go by the web host: the word processor tells it of the change,
+// so open, format and close cycles keep no document alive.
+TEST_F(QZWordWebTest, ClosedDocumentsAreLetGo) {
+  std::ostringstream out;
+  TQZWordSession session(Options, out);
+  ASSERT_EQ(session.LoadAddins(), 1);
+  std::vector<std::weak_ptr<hosts::word::IWordDocument>> closed;
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    std::istringstream script(
+        "new\ntype Text \nrefs 101\nclick QZW.InsertCitation\nclick QZW.FormatBibliography\nok\n");
+    EXPECT_EQ(session.RunScript(script), 0) << out.str();
+    closed.push_back(session.Application()->ActiveDocument());
+    std::istringstream close("close\n");
+    EXPECT_EQ(session.RunScript(close), 0) << out.str();
+  }
+  std::istringstream last("new\ntype Text \nrefs 101\nclick QZW.InsertCitation\n");
+  EXPECT_EQ(session.RunScript(last), 0) << out.str();
+  for (const auto& document : closed) EXPECT_TRUE(document.expired()) << out.str();
+}
+
+// The main application of another process asks through the host's window named in plugin.pid
+// (wParam 1: insert, wParam 0: are you there?) while the word processor waits for its user's next
+// line: its message loop serves the window, and the citation appears.
+TEST_F(QZWordWebTest, TheHostsWindowIsServedForAnotherProcess) {
+  std::ostringstream out;
+  TQZWordSession session(Options, out);
+  ASSERT_EQ(session.LoadAddins(), 1);
+  std::istringstream start("new\ntype Text \nrefs 101\n");
+  ASSERT_EQ(session.RunScript(start), 0) << out.str();
+
+  const std::string script = Temp.Dir() + "mainapp.qzw";
+  std::ofstream(script) << "mainapp insert\nmainapp ping\n";
+  const std::string answers = Temp.Dir() + "mainapp.txt";
+  int lines[2];
+  ASSERT_EQ(pipe(lines), 0);
+  // The other process is started, and waited for, while the session waits for its input; then
+  // the user types the last lines.
+  std::thread mainApplication([&] {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, answers.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addclose(&actions, lines[0]);
+    posix_spawn_file_actions_addclose(&actions, lines[1]);
+    const std::string registry = Temp.Dir() + "other-registry.xml";
+    const char* argv[] = {QZ_QZWORD_PROGRAM, "--registry", registry.c_str(), script.c_str(),
+                          nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, QZ_QZWORD_PROGRAM, &actions, nullptr, const_cast<char**>(argv),
+                    environ) == 0) {
+      waitpid(child, nullptr, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    const std::string rest = "markup\nquit\n";
+    EXPECT_EQ(write(lines[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    close(lines[1]);
+  });
+  EXPECT_EQ(session.RunInput(lines[0]), 0) << out.str();
+  mainApplication.join();
+  close(lines[0]);
+  std::ifstream file(answers);
+  const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("The word processor's add-in answers\n"), std::string::npos) << said;
+  EXPECT_NE(out.str().find("<ID>101</ID>"), std::string::npos) << out.str();
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     if (session.LoadAddins() == 0) std::cout << "No add-in is registered\n";
     int failed = 0;
     if (script.empty()) {
-      failed = session.RunScript(std::cin);
+      failed = session.RunInput(0);
     } else {
       std::ifstream in(script);
       if (!in) {
