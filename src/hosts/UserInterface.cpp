@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <span>
 #include <string>
 
 #include "foundation/app/Common.h"
@@ -264,9 +265,6 @@ void TScriptedUserInterface::SetWindowPlacement(HWND window, const TRect& bounds
 
 // ----- TTerminalUserInterface -----------------------------------------------------------------
 
-namespace {
-
-// A caption as shown: "&" marks the access key and "&&" is one "&".
 WideString PlainCaption(WideStringView caption) {
   WideString out;
   for (size_t i = 0; i < caption.size(); ++i) {
@@ -279,17 +277,38 @@ WideString PlainCaption(WideStringView caption) {
   return out;
 }
 
+namespace {
+
 // The lines of one control on the terminal; none for a hidden one.
 std::vector<WideString> ControlLines(const TDialogControl& c) {
   std::vector<WideString> lines;
   if (!c.Visible) return lines;
   const WideString caption = PlainCaption(c.Caption);
   WideString head = u"  " + c.Id + u"  ";
+  // A multi-line box shows its first line in the brackets and each further line under it.
+  std::vector<WideString> more;
+  WideString value = c.Value;
+  if (c.Kind == dckEdit && value.find(u'\n') != WideString::npos) {
+    WideString rest;
+    for (size_t start = 0; start <= c.Value.size();) {
+      size_t end = std::min(c.Value.find(u'\n', start), c.Value.size());
+      WideString line = c.Value.substr(start, end - start);
+      if (!line.empty() && line.back() == u'\r') line.pop_back();
+      if (start == 0) {
+        value = line;
+      } else {
+        more.push_back(u"        [" + line + u"]");
+      }
+      start = end + 1;
+    }
+  }
   switch (c.Kind) {
     case dckLabel:
       head += caption;
       break;
     case dckEdit:
+      head += caption + (caption.empty() ? u"" : u" ") + u"[" + value + u"]";
+      break;
     case dckHotKey:
     case dckColor:
       head += caption + (caption.empty() ? u"" : u" ") + u"[" + c.Value + u"]";
@@ -317,6 +336,7 @@ std::vector<WideString> ControlLines(const TDialogControl& c) {
   if (!c.Enabled) head += u" (disabled)";
   if (!c.ColorRole.empty()) head += u" (" + c.ColorRole + u")";
   lines.push_back(std::move(head));
+  lines.insert(lines.end(), more.begin(), more.end());
   if (c.Kind == dckComboBox || c.Kind == dckListBox) {
     for (size_t i = 0; i < c.Items.size(); ++i) {
       lines.push_back(WideString(static_cast<int>(i) == c.ItemIndex ? u"    > " : u"      ") +
@@ -373,6 +393,40 @@ bool ParseRow(WideStringView text, int& row) {
   return true;
 }
 
+// Rows as typed: "N" picks row N, "N-M" rows N to M, "+N" adds row N to the selection.
+struct TRowPick {
+  int First = 0;
+  int Last = 0;
+  bool Extend = false;
+};
+
+bool ParseRowPick(WideStringView text, TRowPick& pick) {
+  pick = {};
+  if (!text.empty() && text.front() == u'+') {
+    pick.Extend = true;
+    if (!ParseRow(text.substr(1), pick.First)) return false;
+    pick.Last = pick.First;
+    return true;
+  }
+  const size_t dash = text.find(u'-');
+  if (dash == WideStringView::npos) {
+    if (!ParseRow(text, pick.First)) return false;
+    pick.Last = pick.First;
+    return true;
+  }
+  return ParseRow(text.substr(0, dash), pick.First) && ParseRow(text.substr(dash + 1), pick.Last) &&
+         pick.First <= pick.Last;
+}
+
+// Picks the rows as a user does with clicks: the first row, then each further one with Shift.
+bool SelectRows(IDialogViewModel& model, WideStringView id, const TRowPick& pick) {
+  if (!model.SelectRow(id, pick.First, pick.Extend)) return false;
+  for (int row = pick.First + 1; row <= pick.Last; ++row) {
+    if (!model.SelectRow(id, row, true)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TTerminalUserInterface::Line(WideStringView text) {
@@ -385,14 +439,24 @@ void TTerminalUserInterface::Line(WideStringView text) {
   }
 }
 
-bool TTerminalUserInterface::ReadLine(WideString& line) {
+bool TTerminalUserInterface::ReadInputLine(std::string& line) {
   if (OnIdle) OnIdle();
-  if (!Input) return false;
+  if (!Input || !std::getline(*Input, line)) return false;
+  ++LineNumber;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+bool TTerminalUserInterface::ReadLine(WideString& line) {
   std::string bytes;
-  if (!std::getline(*Input, bytes)) return false;
-  if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  if (!ReadInputLine(bytes)) return false;
   line = qz::UTF8ToWide(bytes);
   return true;
+}
+
+void TTerminalUserInterface::Mistake(WideStringView message) {
+  ++Mistakes;
+  Line(u"line " + IntToStr(LineNumber) + u": " + WideString(message));
 }
 
 void TTerminalUserInterface::ShowBalloon(WideStringView title, WideStringView message, TPoint,
@@ -447,21 +511,29 @@ TModalResult TTerminalUserInterface::ShowDialog(WideStringView kind, IDialogView
     bool taken = true;
     TModalResult closeWith = mrNone;
     const WideString failure = RunAction([&] {
-      int row = 0;
-      if (ParseRow(verb, row)) {
+      TRowPick pick;
+      if (ParseRowPick(verb, pick)) {
         taken = false;
         for (const TDialogControl& c : model.Controls()) {
           if (c.Visible && (c.Kind == dckList || c.Kind == dckListBox)) {
-            taken = model.SelectRow(c.Id, row);
+            taken = SelectRows(model, c.Id, pick);
             break;
           }
         }
       } else if (verb == u"select") {
         const WideString id = NextWord(rest);
-        taken = ParseRow(NextWord(rest), row) && model.SelectRow(id, row);
+        taken = ParseRowPick(NextWord(rest), pick) && SelectRows(model, id, pick);
       } else if (verb == u"set") {
         const WideString id = NextWord(rest);
         taken = model.SetText(id, rest);
+      } else if (verb == u"lines") {
+        const WideString id = NextWord(rest);
+        WideString text;
+        WideString line;
+        for (bool first = true; ReadLine(line) && line != u"."; first = false) {
+          text += (first ? u"" : u"\r\n") + line;
+        }
+        taken = model.SetText(id, text);
       } else if (verb == u"toggle") {
         taken = model.Toggle(NextWord(rest));
       } else if (verb == u"press") {
@@ -480,9 +552,9 @@ TModalResult TTerminalUserInterface::ShowDialog(WideStringView kind, IDialogView
     });
     if (!failure.empty()) Line(u"! " + failure);
     if (!taken) {
-      Line(
-          u"? " + input +
-          u" (N, select ID N, set ID TEXT, toggle ID, press ID, ok, cancel, escape, enter, close)");
+      Mistake(u"\"" + input +
+              u"\" is no action of this dialog (N, N-M, +N, select ID ROWS, set ID TEXT, "
+              u"lines ID, toggle ID, press ID, ok, cancel, escape, enter, close)");
     }
     if (closeWith == mrNone) closeWith = model.ModalResult;
     if (closeWith != mrNone) {
@@ -542,5 +614,77 @@ bool TTerminalUserInterface::ChooseColor(uint32_t& color) {
 }
 
 void TTerminalUserInterface::Beep() { Line(u"(beep)"); }
+
+namespace {
+
+WideStringView ButtonName(int answer) {
+  switch (answer) {
+    case IDOK:
+      return u"ok";
+    case IDCANCEL:
+      return u"cancel";
+    case IDABORT:
+      return u"abort";
+    case IDRETRY:
+      return u"retry";
+    case IDIGNORE:
+      return u"ignore";
+    case IDYES:
+      return u"yes";
+    case IDNO:
+      return u"no";
+    default:
+      return u"?";
+  }
+}
+
+WideString Lowered(WideStringView text) {
+  WideString out;
+  for (char16_t c : text) {
+    if (c == u' ' || c == u'\t') continue;
+    out += c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+  }
+  return out;
+}
+
+}  // namespace
+
+int TTerminalUserInterface::MessageBox(WideStringView text, WideStringView caption,
+                                       uint32_t flags) {
+  const std::span<const int> buttons = MessageBoxButtons(flags);
+  const int fallback = DefaultButtonOf(flags);
+  Line(u"== " + WideString(caption) + u" ==");
+  WideString line;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == u'\n') {
+      Line(u"  " + line);
+      line.clear();
+    } else if (text[i] != u'\r') {
+      line += text[i];
+    }
+  }
+  WideString choices;
+  for (const int button : buttons) {
+    const WideString name(ButtonName(button));
+    choices += (choices.empty() ? u"" : u" ") + (button == fallback ? u"[" + name + u"]" : name);
+  }
+  Line(u"  " + choices);
+  int answer = fallback;
+  bool answered = buttons.size() == 1;
+  WideString input;
+  while (!answered && ReadLine(input)) {
+    const WideString word = Lowered(input);
+    for (const int button : buttons) {
+      if (word == ButtonName(button)) {
+        answer = button;
+        answered = true;
+      }
+    }
+    if (!answered) Mistake(u"\"" + input + u"\" answers no button of this box (" + choices + u")");
+  }
+  Line(u"Box " + WideString(caption) + u" -> " + WideString(ButtonName(answer)) +
+       (answered ? u"" : u" (the default: the input has ended)"));
+  return answer;
+}
 
 }  // namespace qz::hosts

@@ -11,9 +11,11 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/QZXBase.h"
+#include "platform/MessageBoxes.h"
 #include "platform/PlatformTypes.h"
 
 namespace qz::hosts {
@@ -243,13 +245,20 @@ class TScriptedUserInterface : public IUserInterface {
 // and the lines of Input act on it, one action each:
 //   N               picks row N (from 1) of the dialog's first list
 //   select ID N     picks row or entry N of the control ID
+//   select ID N-M   picks rows N to M of the list ID
+//   select ID +N    adds row N to the selection of the list ID (or takes it out, as a click
+//                   with Ctrl does); "N-M" and "+N" alone act on the first list
 //   set ID TEXT     types TEXT into the control ID
+//   lines ID        types the lines that follow into the multi-line box ID, up to a line that
+//                   holds only "."
 //   toggle ID       checks or clears the check box ID
 //   press ID        presses the button ID
 //   ok | cancel     presses OK or Cancel
 //   escape | enter  presses that key
 //   close           the close box
-// after each one the controls that changed are printed again. When Input ends the dialog is
+// after each one the controls that changed are printed again. A line that is no action of the
+// dialog is a mistake: it is said with the line's number (counted over everything read from
+// Input) and counted in Mistakes, and the dialog goes on. When Input ends the dialog is
 // cancelled without asking anything, so no run waits for input that cannot come. A colour is
 // typed as six hexadecimal digits, red first ("#" before them allowed); an empty line cancels.
 class TTerminalUserInterface : public IUserInterface {
@@ -269,6 +278,12 @@ class TTerminalUserInterface : public IUserInterface {
   bool PromptSaveFile(const TSaveFileOptions& options, qz::WideString& fileName) override;
   bool ChooseColor(uint32_t& color) override;
   void Beep() override;
+  // A message box as the word processor shows it on the terminal: its caption, text and
+  // buttons (the default one in brackets). A box with a choice reads its answer from the next
+  // line of Input: the name of a button ("yes", "no", "cancel", "ok", "abort", "retry",
+  // "ignore"); any other line is a mistake and the box asks again. It answers its default
+  // button only when Input ends (or there is none); a box with one button answers it at once.
+  int MessageBox(qz::WideStringView text, qz::WideStringView caption, uint32_t flags);
   bool GetWindowRect(HWND, TRect&) override { return false; }
   void SetWindowPlacement(HWND, const TRect&, bool, bool) override {}
 
@@ -276,15 +291,41 @@ class TTerminalUserInterface : public IUserInterface {
   std::istream* Input = nullptr;
   // Where lines go; nullptr: the standard error stream. Not owned.
   std::ostream* Output = nullptr;
-  // Runs before every line is read while a dialog is open, so that the thread's messages and
-  // the bus keep being served.
+  // Runs before every line is read from Input, so that the thread's messages and the bus keep
+  // being served while the user thinks.
   std::function<void()> OnIdle;
+
+  // The next line of Input without its line end; false when Input ends (or there is none).
+  // Whoever else reads Input reads through here, so that line numbers count every line.
+  bool ReadInputLine(std::string& line);
+  // The number of the line read last, and the mistakes said so far.
+  int LineNumber = 0;
+  int Mistakes = 0;
+  // Says a mistake of the user's line read last, with its number, and counts it.
+  void Mistake(qz::WideStringView message);
 
  private:
   void Line(qz::WideStringView text);
   bool ReadLine(qz::WideString& line);
   qz::WideString FCaption;
   int FLastPercent = -1;
+};
+
+// A caption or label as a menu or a form shows it: "&" marks the access key and "&&" is one
+// "&" ("Select && Cite" reads "Select & Cite").
+qz::WideString PlainCaption(qz::WideStringView caption);
+
+// The platform's message boxes shown by a terminal user interface.
+class TTerminalMessageBoxes : public IMessageBoxes {
+ public:
+  explicit TTerminalMessageBoxes(TTerminalUserInterface& ui) : FUI(ui) {}
+  int MessageBox(HWND, qz::WideStringView text, qz::WideStringView caption,
+                 uint32_t flags) override {
+    return FUI.MessageBox(text, caption, flags);
+  }
+
+ private:
+  TTerminalUserInterface& FUI;
 };
 
 // The text of a colour (0x00BBGGRR) as "#RRGGBB", and back: six hexadecimal digits, red first,

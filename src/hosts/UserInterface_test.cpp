@@ -270,6 +270,7 @@ TEST(DialogProtocol, TheTerminalShowsAFormAndTakesOneActionPerLine) {
   EXPECT_TRUE(dialog.Flag);
   EXPECT_EQ(dialog.List.Current, 1);
   EXPECT_EQ(idle, 5);
+  EXPECT_EQ(ui.Mistakes, 1);
   EXPECT_EQ(output.str(),
             "== Recording ==\n"
             "  edtName  Name: []\n"
@@ -289,8 +290,8 @@ TEST(DialogProtocol, TheTerminalShowsAFormAndTakesOneActionPerLine) {
             "*      1 Alpha\n"
             "*   > *2 Beta\n"
             "*      3 Gamma\n"
-            "? press nothing (N, select ID N, set ID TEXT, toggle ID, press ID, ok, cancel, "
-            "escape, enter, close)\n"
+            "line 4: \"press nothing\" is no action of this dialog (N, N-M, +N, select ID ROWS, "
+            "set ID TEXT, lines ID, toggle ID, press ID, ok, cancel, escape, enter, close)\n"
             "Dialog TRecording -> ok\n");
 }
 

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-int DefaultButtonOf(uint32_t flags) noexcept {
+std::span<const int> MessageBoxButtons(uint32_t flags) noexcept {
   static constexpr int kOk[] = {IDOK};
   static constexpr int kOkCancel[] = {IDOK, IDCANCEL};
   static constexpr int kAbortRetryIgnore[] = {IDABORT, IDRETRY, IDIGNORE};
@@ -40,8 +40,13 @@ int DefaultButtonOf(uint32_t flags) noexcept {
     default:
       break;
   }
+  return {buttons, count};
+}
+
+int DefaultButtonOf(uint32_t flags) noexcept {
+  const std::span<const int> buttons = MessageBoxButtons(flags);
   const size_t index = (flags & MB_DEFMASK) >> 8;
-  return buttons[index < count ? index : 0];
+  return buttons[index < buttons.size() ? index : 0];
 }
 
 int TMemoryMessageBoxes::MessageBox(HWND owner, qz::WideStringView text, qz::WideStringView caption,

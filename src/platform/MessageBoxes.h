@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <vector>
 
 #include "base/QZXBase.h"
@@ -38,6 +39,8 @@ inline constexpr int IDIGNORE = 5;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
+// The answers of the box's buttons, left to right.
+std::span<const int> MessageBoxButtons(uint32_t flags) noexcept;
 // The answer of the button that flags make the default (the first button when the default index
 // lies beyond the buttons).
 int DefaultButtonOf(uint32_t flags) noexcept;

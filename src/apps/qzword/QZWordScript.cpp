@@ -1,7 +1,13 @@
 #include "apps/qzword/QZWordScript.h"
 
 #include <dlfcn.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <streambuf>
+
+#include <charconv>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -17,6 +23,7 @@
 #include "platform/PlatformServices.h"
 #include "platform/SocketWindowMessages.h"
 #include "webhost/main/QZW.WA.MainForm.h"
+#include "webhost/pub/QZW.WA.Pub.Consts.h"
 
 namespace qz::apps::qzword {
 
@@ -87,7 +94,117 @@ WideString Typed(const std::string& text) {
   return out;
 }
 
+// The word processor's windows: the system's, and a list of those made in this process, so that
+// its message loop can serve what other processes send them, as a window's owner thread does.
+class TServedWindowMessages final : public ::platform::IWindowMessages {
+ public:
+  using TWindows = std::vector<::platform::IMessageWindow*>;
+
+  int ServeMessages() {
+    int handled = 0;
+    for (::platform::IMessageWindow* window : *FWindows) handled += window->ProcessMessages(0);
+    return handled;
+  }
+
+  ::platform::HWND FindWindow(std::optional<WideStringView> className,
+                              WideStringView caption) override {
+    return FSystem.FindWindow(className, caption);
+  }
+  bool IsWindow(::platform::HWND window) override { return FSystem.IsWindow(window); }
+  bool WindowHasClass(::platform::HWND window, WideStringView className) override {
+    return FSystem.WindowHasClass(window, className);
+  }
+  ::platform::LRESULT SendMessage(::platform::HWND window, uint32_t msg, ::platform::WPARAM wParam,
+                                  ::platform::LPARAM lParam) override {
+    return FSystem.SendMessage(window, msg, wParam, lParam);
+  }
+  ::platform::LRESULT SendCopyData(::platform::HWND window, ::platform::WPARAM wParam, uint64_t id,
+                                   std::string_view bytes) override {
+    return FSystem.SendCopyData(window, wParam, id, bytes);
+  }
+  ::platform::TTimedSend SendCopyDataTimeout(::platform::HWND window, ::platform::WPARAM wParam,
+                                             uint64_t id, std::string_view bytes,
+                                             uint32_t timeoutMs) override {
+    return FSystem.SendCopyDataTimeout(window, wParam, id, bytes, timeoutMs);
+  }
+  bool PostMessage(::platform::HWND window, uint32_t msg, ::platform::WPARAM wParam,
+                   ::platform::LPARAM lParam) override {
+    return FSystem.PostMessage(window, msg, wParam, lParam);
+  }
+  std::unique_ptr<::platform::IMessageWindow> CreateMessageWindow(WideStringView className,
+                                                                  WideStringView caption,
+                                                                  ::platform::TWindowProc proc) override {
+    return Served(FSystem.CreateMessageWindow(className, caption, std::move(proc)));
+  }
+  std::unique_ptr<::platform::IMessageWindow> CreateSharedMessageWindow(
+      WideStringView className, WideStringView caption, ::platform::TWindowProc proc) override {
+    return Served(FSystem.CreateSharedMessageWindow(className, caption, std::move(proc)));
+  }
+
+ private:
+  // A window of the list; it leaves the list when its maker lets it go.
+  class TServedWindow final : public ::platform::IMessageWindow {
+   public:
+    TServedWindow(std::unique_ptr<::platform::IMessageWindow> window,
+                  std::shared_ptr<TWindows> windows)
+        : FWindow(std::move(window)), FWindows(std::move(windows)) {
+      FWindows->push_back(FWindow.get());
+    }
+    ~TServedWindow() override { std::erase(*FWindows, FWindow.get()); }
+    ::platform::HWND Handle() const override { return FWindow->Handle(); }
+    int ProcessMessages(uint32_t waitMs) override { return FWindow->ProcessMessages(waitMs); }
+
+   private:
+    std::unique_ptr<::platform::IMessageWindow> FWindow;
+    std::shared_ptr<TWindows> FWindows;
+  };
+
+  std::unique_ptr<::platform::IMessageWindow> Served(
+      std::unique_ptr<::platform::IMessageWindow> window) {
+    if (!window) return window;
+    return std::make_unique<TServedWindow>(std::move(window), FWindows);
+  }
+
+  ::platform::TSocketWindowMessages FSystem;
+  // Shared with the windows, which may outlive the list's owner.
+  std::shared_ptr<TWindows> FWindows = std::make_shared<TWindows>();
+};
+
+// The commands as "help" and "qzword --help" list them.
+constexpr const char* kCommandHelp =
+    "  new [TEMPLATE]       a new document (from a template file)\n"
+    "  open FILE            a document file\n"
+    "  save FILE            the active document saved as RTF\n"
+    "  close                the active document closed without saving\n"
+    "  type TEXT            typed at the selection, blanks kept (\"\\n\" a paragraph mark)\n"
+    "  key KEYS             a key with modifiers: \"Alt+Q\", \"Delete\", \"Ctrl+Shift+F5\"\n"
+    "  move N | home | end  the cursor by N characters, to the start or the end\n"
+    "  select START END     a selection of the main text\n"
+    "  footnote             a footnote at the cursor, the cursor in its text\n"
+    "  back                 from a note's text back to the text after its mark\n"
+    "  refs all | refs ID...   the references selected in the main application\n"
+    "  note RTF             the note selected in the main application\n"
+    "  controls             the add-ins' ribbon controls with their labels\n"
+    "  click ID             a click on a ribbon control\n"
+    "  menu ID | pick ID    a dynamic menu opened (its entries listed), an entry picked\n"
+    "  answer style NAME    the main application's style chooser's next answer\n"
+    "  mainapp insert       the main application's insert command to the web host's window\n"
+    "                       named in plugin.pid (\"mainapp ping\": is it there?)\n"
+    "  show                 the document: text with field results, then its notes\n"
+    "  markup               the document in the stand-in's markup (field codes too)\n"
+    "  help                 this list\n"
+    "  quit                 disconnects the add-ins and ends\n"
+    "With the web host (--web):\n"
+    "  ribbon ID...         each control's label and whether it is enabled\n"
+    "  menu ID | pick ID N  the style menu's entries by index, entry N clicked\n"
+    "A dialog or a message box takes the lines after the command that opened it.\n";
+
+// A label as a menu shows it.
+std::string MenuLabel(WideStringView label) { return U8(PlainCaption(label)); }
+
 }  // namespace
+
+const char* TQZWordSession::CommandHelp() { return kCommandHelp; }
 
 TQZWordSession::TQZWordSession(const TQZWordOptions& options, std::ostream& out) : FOut(out) {
   FRegistry = std::make_unique<TFileRegistry>(
@@ -98,7 +215,10 @@ TQZWordSession::TQZWordSession(const TQZWordOptions& options, std::ostream& out)
   FEnv.reset(new TAddinEnvironment{*FRegistry, platform::Services(), FUI, *FKeyboard, *FCom,
                                    u"WINWORD.EXE", {}, qz::GetTempFolder(),
                                    options.Profile, options.DataFolder});
-  FWindows = std::make_unique<::platform::TSocketWindowMessages>();
+  // The word processor's message boxes are answered where its dialogs are.
+  FSavedMessageBoxes = std::exchange(FEnv->Services.MessageBoxes,
+                                     std::make_unique<TTerminalMessageBoxes>(FUI));
+  FWindows = std::make_unique<TServedWindowMessages>();
   FEnv->Windows = FWindows.get();
   FWordRegistration = RegisterWordApplication(*FCom, FApp);
   // The version the word processor's installation registers, which the add-in's module reads.
@@ -118,7 +238,10 @@ TQZWordSession::TQZWordSession(const TQZWordOptions& options, std::ostream& out)
   FWantWebHost = options.WebHost;
 }
 
-TQZWordSession::~TQZWordSession() { Quit(); }
+TQZWordSession::~TQZWordSession() {
+  Quit();
+  if (FSavedMessageBoxes) FEnv->Services.MessageBoxes = std::move(FSavedMessageBoxes);
+}
 
 void TQZWordSession::LoadLibrary(const WideString& fileName) {
   if (FCom->ModuleLoaded(fileName)) return;
@@ -153,6 +276,13 @@ int TQZWordSession::LoadAddins() {
     OleCheck(FCom->CreateInstance(classID, *FEnv, addin));
     auto host = std::make_unique<TWordRibbonHost>(FApp);
     host->Connect(addin, ext_cm_Startup);
+    // Without its ribbon an add-in takes no click: its configuration could not be read, and
+    // a run that went on would ignore every command in silence.
+    if (host->Controls().empty()) {
+      host->Disconnect(ext_dm_HostShutdown);
+      throw EInOutError(progID + u" loaded no ribbon controls: its configuration (" +
+                        u"WORDCustomUI.dat) could not be read");
+    }
     FOut << "Loaded " << U8(progID) << " with " << host->Controls().size()
          << " ribbon controls\n";
     FHosts.push_back(std::move(host));
@@ -183,15 +313,23 @@ bool TQZWordSession::RunWebLine(const std::string& command, const std::string& r
   if (!FWebHost) return false;
   const WideString arg = UTF8ToWide(rest);
   if (command == "click") {
+    RequireWebControl(arg);
     OleInvoke(*FWebHost, u"OnButtonClicked", {TVariant(arg)});
+  } else if (command == "controls") {
+    for (const WideString& id : WebControls()) {
+      FOut << U8(id) << "  " << MenuLabel(OleInvoke(*FWebHost, u"OnGetLabel", {TVariant(id)}).AsString())
+           << "\n";
+    }
   } else if (command == "ribbon") {
     for (const std::string& id : Words(rest)) {
+      RequireWebControl(UTF8ToWide(id));
       const TVariant wid(UTF8ToWide(id));
-      FOut << id << ": " << U8(OleInvoke(*FWebHost, u"OnGetLabel", {wid}).AsString())
+      FOut << id << ": " << MenuLabel(OleInvoke(*FWebHost, u"OnGetLabel", {wid}).AsString())
            << (OleInvoke(*FWebHost, u"OnGetEnabled", {wid}).AsBoolean() ? "" : " (disabled)")
            << "\n";
     }
   } else if (command == "menu") {
+    RequireWebControl(arg);
     const TVariant id(arg);
     const int32_t count = OleInvoke(*FWebHost, u"OnGetItemCount", {id}).AsInteger();
     const int32_t current = OleInvoke(*FWebHost, u"OnGetItemIndex", {id}).AsInteger();
@@ -202,22 +340,55 @@ bool TQZWordSession::RunWebLine(const std::string& command, const std::string& r
   } else if (command == "pick") {
     const auto w = Words(rest);
     if (w.size() != 2) throw EArgumentError(u"pick ID N");
+    RequireWebControl(UTF8ToWide(w[0]));
     OleInvoke(*FWebHost, u"OnItemClicked", {TVariant(UTF8ToWide(w[0])), TVariant(Number(w[1]))});
-  } else if (command == "mainapp") {
-    if (rest != "insert") throw EArgumentError(u"mainapp insert");
-    // The main application finds the host's window through the file the host wrote.
-    std::ifstream file(WideToSysPath(qzw::wa::PluginPidFileName()));
-    std::string digits;
-    if (!(file >> digits) || digits.find_first_not_of("0123456789") != std::string::npos) {
-      throw EInOutError(u"No host window is named in " + qzw::wa::PluginPidFileName());
-    }
-    const auto window = static_cast<::platform::HWND>(std::stoull(digits));
-    FOut << "0x0442 answered " << FWindows->SendMessage(window, qzw::wa::WM_QZ_COMMAND, 1, 0)
-         << "\n";
   } else {
     return false;
   }
   return true;
+}
+
+std::vector<WideString> TQZWordSession::WebControls() {
+  std::vector<WideString> ids;
+  for (const WideStringView name : qzw::wa::pub::AddinCommandNames) {
+    ids.push_back(WideString(qzw::wa::pub::kCommandIdPrefix) + WideString(name));
+  }
+  return ids;
+}
+
+void TQZWordSession::RequireWebControl(const WideString& id) {
+  if (qzw::wa::pub::TAddinCommand::Of(id).Code == qzw::wa::pub::nacUnknown &&
+      OleInvoke(*FWebHost, u"OnGetLabel", {TVariant(id)}).AsString().empty()) {
+    throw EArgumentError(u"Unknown ribbon control " + id + u" (\"controls\" lists them)");
+  }
+}
+
+TWordRibbonHost& TQZWordSession::RibbonOf(const WideString& id) {
+  for (auto& host : FHosts) {
+    if (host->FindControl(id)) return *host;
+  }
+  throw EArgumentError(u"Unknown ribbon control " + id + u" (\"controls\" lists them)");
+}
+
+void TQZWordSession::DocumentChanged() {
+  // The word processor tells its ribbon front end when the active document changes (made,
+  // opened, closed): the web host drops the models of the documents that are gone.
+  if (FWebHost) OleInvoke(*FWebHost, u"OnDocumentChanged");
+}
+
+void TQZWordSession::ServeWindows() {
+  static_cast<TServedWindowMessages&>(*FWindows).ServeMessages();
+}
+
+void TQZWordSession::WaitForInput() {
+  ServeWindows();
+  if (FInputFd < 0) return;
+  // Until the user's next line is there, what other processes send the windows is served.
+  while (FInput == nullptr || FInput->rdbuf()->in_avail() <= 0) {
+    pollfd input{FInputFd, POLLIN, 0};
+    if (poll(&input, 1, kServeIntervalMs) != 0) break;  // input, its end, or a failure to read
+    ServeWindows();
+  }
 }
 
 TRef<IWordDocument> TQZWordSession::Active() {
@@ -297,10 +468,13 @@ bool TQZWordSession::RunLine(const std::string& line) {
     } else {
       FApp->Documents()->Add(arg);
     }
+    DocumentChanged();
   } else if (command == "open") {
     FApp->Documents()->Open(arg);
+    DocumentChanged();
   } else if (command == "close") {
     Active()->Close(wdDoNotSaveChanges);
+    DocumentChanged();
   } else if (command == "save") {
     auto doc = Active();
     doc->SaveAs(arg);
@@ -325,6 +499,55 @@ bool TQZWordSession::RunLine(const std::string& line) {
     if (w.size() != 2) throw EArgumentError(u"select START END");
     Active();
     FApp->Selection()->SetRange(Number(w[0]), Number(w[1]));
+  } else if (command == "footnote") {
+    // As the word processor's Insert Footnote: the note's mark at the cursor, the cursor in the
+    // note's text, where what is typed (or inserted) goes until "back".
+    auto doc = Active();
+    auto note = doc->Footnotes()->Add(*FApp->Selection()->Range());
+    auto text = note->Range();
+    text->Collapse(wdCollapseEnd);
+    text->Select();
+  } else if (command == "back") {
+    auto doc = Active();
+    auto at = FApp->Selection()->Range();
+    auto notes = doc->Footnotes();
+    bool found = false;
+    for (int32_t i = 1; i <= notes->Count() && !found; ++i) {
+      auto note = notes->Item(i);
+      if (!at->InRange(*note->Range())) continue;
+      auto reference = note->Reference();
+      reference->Collapse(wdCollapseEnd);
+      reference->Select();
+      found = true;
+    }
+    if (!found) throw EArgumentError(u"The cursor stands in no note");
+  } else if (command == "mainapp") {
+    // The main application's commands to the word processor's add-in, from this process as
+    // from any other: "insert" (wParam 1) and "ping" (wParam 0, answered 1 by a live host).
+    if (rest != "insert" && rest != "ping") throw EArgumentError(u"mainapp insert | mainapp ping");
+    // The main application finds the host's window through the file the host wrote.
+    // The file is the user's to change: whatever it holds, the command answers with a message.
+    std::ifstream file(WideToSysPath(qzw::wa::PluginPidFileName()));
+    std::string digits;
+    uint64_t handle = 0;
+    const bool read = static_cast<bool>(file >> digits);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), handle);
+    // Window handles are 31-bit values, never 0.
+    if (!read || error != std::errc() || end != digits.data() + digits.size() || handle == 0 ||
+        handle > 0x7FFFFFFFu) {
+      throw EInOutError(u"No host window is named in " + qzw::wa::PluginPidFileName() +
+                        (read ? u": \"" + UTF8ToWide(digits.substr(0, 40)) + u"\" is no window handle"
+                              : WideString()));
+    }
+    const auto window = static_cast<::platform::HWND>(handle);
+    if (rest == "ping") {
+      FOut << (FWindows->SendMessage(window, qzw::wa::WM_QZ_COMMAND, 0, 0) == 1
+                   ? "The word processor's add-in answers\n"
+                   : "No word processor's add-in answers\n");
+    } else {
+      FWindows->SendMessage(window, qzw::wa::WM_QZ_COMMAND, 1, 0);
+      FOut << "The main application asked the word processor's add-in to insert its references\n";
+    }
   } else if (command == "refs") {
     auto& library = FMainApp->Library();
     if (rest == "all") {
@@ -336,18 +559,33 @@ bool TQZWordSession::RunLine(const std::string& line) {
   } else if (command == "note") {
     FMainApp->Library().SelectedNotes = {arg};
   } else if (command == "click") {
+    RibbonOf(arg).Click(arg);
+  } else if (command == "controls") {
     for (auto& host : FHosts) {
-      if (host->FindControl(arg)) host->Click(arg);
+      for (const TRibbonControlInfo& control : host->Controls()) {
+        WideString label = control.Attribute(u"label");
+        const WideString getLabel = control.Attribute(u"getLabel");
+        if (label.empty() && !getLabel.empty()) {
+          label = host->CallBack(getLabel, {TVariant(CreateRibbonControl(control.Id))}, true)
+                      .AsString();
+        }
+        FOut << U8(control.Id) << "  " << U8(control.Kind)
+             << (label.empty() ? "" : "  " + MenuLabel(label)) << "\n";
+      }
     }
   } else if (command == "menu") {
-    for (auto& host : FHosts) {
-      if (!host->FindControl(arg)) continue;
-      for (const auto& entry : host->OpenMenu(arg)) {
-        if (entry.Kind == u"button") FOut << "  " << U8(entry.Id) << "  " << U8(entry.Label) << "\n";
+    TWordRibbonHost& host = RibbonOf(arg);
+    FMenuHost = &host;
+    for (const auto& entry : host.OpenMenu(arg)) {
+      if (entry.Kind == u"button") {
+        FOut << "  " << U8(entry.Id) << "  " << MenuLabel(entry.Label) << "\n";
       }
     }
   } else if (command == "pick") {
-    for (auto& host : FHosts) host->ClickMenuItem(arg);
+    if (!FMenuHost) throw EArgumentError(u"No menu is open: \"menu ID\" opens one");
+    FMenuHost->ClickMenuItem(arg);
+  } else if (command == "help") {
+    FOut << kCommandHelp;
   } else if (command == "answer") {
     const auto [what, value] = SplitCommand(rest);
     if (what == "style") {
@@ -360,7 +598,7 @@ bool TQZWordSession::RunLine(const std::string& line) {
   } else if (command == "show") {
     FOut << U8(ShowDocument(*Active()));
   } else {
-    throw EArgumentError(u"Unknown command " + UTF8ToWide(command));
+    throw EArgumentError(u"Unknown command " + UTF8ToWide(command) + u" (\"help\" lists them)");
   }
   return true;
 }
@@ -370,16 +608,22 @@ int TQZWordSession::RunScript(std::istream& in) {
   // form where the commands print; between two reads what the session wrote is shown.
   FUI.Input = &in;
   FUI.Output = &FOut;
-  FUI.OnIdle = [this] { FOut.flush(); };
+  FUI.OnIdle = [this] {
+    FOut.flush();
+    WaitForInput();
+  };
+  FInput = &in;
+  FUI.LineNumber = 0;
+  const int mistakesBefore = FUI.Mistakes;
   auto restore = OnScopeExit([this] {
+    FInput = nullptr;
     FUI.Input = nullptr;
     FUI.Output = nullptr;
     FUI.OnIdle = nullptr;
   });
   int failed = 0;
-  int number = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++number;
+  for (std::string line; FUI.ReadInputLine(line);) {
+    const int number = FUI.LineNumber;
     try {
       if (!RunLine(line)) break;
     } catch (const Exception& e) {
@@ -387,7 +631,41 @@ int TQZWordSession::RunScript(std::istream& in) {
       FOut << "line " << number << ": " << U8(e.Message()) << "\n";
     }
   }
-  return failed;
+  return failed + FUI.Mistakes - mistakesBefore;
+}
+
+namespace {
+
+// The bytes of a file descriptor as a stream whose buffer tells what it holds, so that a wait
+// for the next line knows whether it must wait for the descriptor.
+class TDescriptorBuffer final : public std::streambuf {
+ public:
+  explicit TDescriptorBuffer(int fd) : FFd(fd) {}
+
+ protected:
+  int_type underflow() override {
+    ssize_t n;
+    do {
+      n = read(FFd, FBuffer, sizeof FBuffer);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return traits_type::eof();
+    setg(FBuffer, FBuffer, FBuffer + n);
+    return traits_type::to_int_type(FBuffer[0]);
+  }
+
+ private:
+  int FFd;
+  char FBuffer[4096];
+};
+
+}  // namespace
+
+int TQZWordSession::RunInput(int fd) {
+  TDescriptorBuffer buffer(fd);
+  std::istream in(&buffer);
+  FInputFd = fd;
+  auto restore = OnScopeExit([this] { FInputFd = -1; });
+  return RunScript(in);
 }
 
 void TQZWordSession::Quit() {

@@ -11,13 +11,17 @@
 //   key KEYS                             a key with modifiers: "Alt+Q", "Delete", "Ctrl+Shift+F5"
 //   move N | home | end | select S E     the cursor by N characters, to the start or the end, or
 //                                        a selection of the main text
+//   footnote | back                      a footnote at the cursor with the cursor in its text;
+//                                        back to the text after the note's mark
 //   refs all | refs ID...                the references selected in the main application
 //   note RTF                             the note selected in the main application
+//   controls                             the ribbon's controls with their labels
 //   click ID                             a click on a ribbon control
 //   menu ID | pick ID                    a dynamic menu opened (its entries listed), an entry picked
 //   answer style NAME                    the main application's style chooser's next answer
 //   show                                 the document: text with field results, then its notes
 //   markup                               the document in the stand-in's markup (field codes too)
+//   help                                 the commands (CommandHelp)
 //   quit                                 disconnects the add-in and ends
 //
 // With the web host loaded (--web), qzword also plays the ribbon front end that lies outside
@@ -27,7 +31,9 @@
 //   mainapp insert                       the main application's insert command: message 0x0442
 //                                        (wParam 1) to the window named in "plugin.pid"
 //
-// Blank lines and lines starting with "#" are skipped. What the add-in shows (balloons, boxes,
+// Blank lines and lines starting with "#" are skipped. A line that fails (an unknown command,
+// control or key, a missing file) is said with its number and counted; so is a dialog action or
+// a message box answer that is none. What the add-in shows (balloons, boxes,
 // progress) goes to the standard error stream through the terminal user-interface service. A
 // dialog the add-in opens is printed as a form on the output, and the lines after the command
 // that opened it act on it, one terminal action a line ("set ID TEXT", "select ID N", "press ID",
@@ -82,15 +88,34 @@ class TQZWordSession {
   // on. The dialogs opened meanwhile read their actions from the same stream. Answers how many
   // lines failed.
   int RunScript(std::istream& in);
+  // RunScript on the lines of a file descriptor (the standard input): while no line is there,
+  // the windows of the word processor (the add-ins' among them) are served, so that the main
+  // application's messages from another process reach them.
+  int RunInput(int fd);
   // Disconnects the add-ins (the host's shutdown) and lets their modules go; the libraries stay
   // loaded until the process ends.
   void Quit();
 
+  // The word processor.
+  std::shared_ptr<qz::hosts::word::IWordApplication> Application() const { return FApp; }
+
   // The document as "show" prints it.
   static WideString ShowDocument(qz::hosts::word::IWordDocument& doc);
+  // The commands, one a line with what each does.
+  static const char* CommandHelp();
 
  private:
-  struct TLoaded;
+  // The ribbon that has the control; raises for an unknown control.
+  qz::hosts::word::TWordRibbonHost& RibbonOf(const WideString& id);
+  // The web host's ribbon controls, and the check that a control is one of them.
+  static std::vector<WideString> WebControls();
+  void RequireWebControl(const WideString& id);
+  // Tells the web host that documents were made, opened or closed.
+  void DocumentChanged();
+  // Handles what other processes sent the windows; waits for the input's next line doing so.
+  void ServeWindows();
+  void WaitForInput();
+  static constexpr int kServeIntervalMs = 20;
   qz::hosts::word::TRef<qz::hosts::word::IWordDocument> Active();
   void LoadLibrary(const WideString& fileName);
   // Creates the web host's object through its registration.
@@ -107,12 +132,19 @@ class TQZWordSession {
   std::unique_ptr<::platform::IWindowMessages> FWindows;
   std::unique_ptr<qz::hosts::TComRuntime> FCom;
   std::unique_ptr<qz::hosts::TAddinEnvironment> FEnv;
+  // The platform's message boxes while the session shows its own.
+  std::unique_ptr<::platform::IMessageBoxes> FSavedMessageBoxes;
   std::shared_ptr<qz::hosts::mainapp::TMainApplication> FMainApp;
   qz::hosts::word::TWordRegistration FWordRegistration;
   std::vector<std::unique_ptr<qz::hosts::word::TWordRibbonHost>> FHosts;
+  // The ribbon whose dynamic menu was opened last, for "pick".
+  qz::hosts::word::TWordRibbonHost* FMenuHost = nullptr;
   std::vector<void*> FLibraries;
   std::shared_ptr<qz::hosts::IDispatchObject> FWebHost;
   bool FWantWebHost = false;
+  // The stream of the lines and, when it reads a descriptor, the descriptor; -1 for none.
+  std::istream* FInput = nullptr;
+  int FInputFd = -1;
   bool FQuit = false;
 };
 

@@ -17,6 +17,12 @@
 #include "base/QZBuildProfile.h"
 #include "base/QZXSysPath.h"
 
+namespace {
+constexpr const char* kUsage =
+    "usage: qzword [--registry FILE] [--data FOLDER] [--library ITEMS.xml] [--register LIBRARY] "
+    "[--x86] [--web] [SCRIPT]\n";
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace qz::apps::qzword;
   TQZWordOptions options;
@@ -29,6 +35,10 @@ int main(int argc, char** argv) {
       return true;
     };
     bool ok = true;
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage << "\nCommands, one a line:\n" << TQZWordSession::CommandHelp();
+      return 0;
+    }
     if (arg == "--registry") {
       ok = value(options.RegistryFile);
     } else if (arg == "--data") {
@@ -47,8 +57,7 @@ int main(int argc, char** argv) {
       ok = false;
     }
     if (!ok) {
-      std::cerr << "usage: qzword [--registry FILE] [--data FOLDER] [--library ITEMS.xml] "
-                   "[--register LIBRARY] [--x86] [--web] [SCRIPT]\n";
+      std::cerr << kUsage << "qzword --help lists the commands\n";
       return 2;
     }
   }
@@ -57,7 +66,7 @@ int main(int argc, char** argv) {
     if (session.LoadAddins() == 0) std::cout << "No add-in is registered\n";
     int failed = 0;
     if (script.empty()) {
-      failed = session.RunScript(std::cin);
+      failed = session.RunInput(0);
     } else {
       std::ifstream in(script);
       if (!in) {
