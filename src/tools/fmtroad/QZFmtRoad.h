@@ -16,13 +16,20 @@ class TFmtRoad : public TFmtPass {
   // The document and style are the caller's and must outlive the run.
   TFmtRoad(TFmtRoadDocument& ADocument, const TStyleConfigFile& AStyle,
            const TFmtPassSettings& ASettings = {})
-      : TFmtPass(ADocument, AStyle, ASettings) {}
+      : TFmtPass(ADocument, AStyle, NumberedByTheWordProcessor(ASettings)) {}
 
   // One RTF document: a title naming the style, the citations in document order, each on a
   // paragraph of its own after its number, then the bibliography and the report under their
   // headings. In a footnote style a citation stands as its footnotes, each an automatically
   // numbered footnote of the document, as the word processor numbers them.
   std::string DocumentRtf() const;
+
+ private:
+  // The road's document numbers its footnotes automatically.
+  static TFmtPassSettings NumberedByTheWordProcessor(TFmtPassSettings settings) {
+    settings.FootnoteAutoNumbering = true;
+    return settings;
+  }
 };
 
 }  // namespace qz::tools::fmtroad
