@@ -4,12 +4,23 @@
 // reverse.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "addin/doc/QZAddinDocs.h"
 #include "addin/word/WDOleAddinClasses.h"
+#include "foundation/config/QZCfgFileInfo.h"
 #include "foundation/encoding/QZXIconv.h"
+#include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/text/QZXUtils.h"
+#include "hosts/UserInterface.h"
 #include "hosts/word/WordApplication.h"
+#include "model/QZMetaData.h"
 #include "platform/PlatformServices.h"
+#include "testsupport/ScratchFolders.h"
 #include "testsupport/TestSupport.h"
+#include "webhost/addin/QZW.WA.Addin.App.h"
+#include "webhost/addin/QZW.WA.Addin.Doc.h"
+#include "webhost/oleaddin/win/QZW.WA.OleAddin.Win.App.h"
 #include "webhost/oleaddin/win/QZW.WA.OleAddin.Win.Doc.h"
 
 namespace {
@@ -156,6 +167,89 @@ TEST_F(AddinRoundTrip, WhatTheWebHostWritesTheClassicAddinReads) {
   EXPECT_TRUE(web.HasQZ2Flag);
   EXPECT_EQ(SeenByClassic(reopened), web);
   EXPECT_EQ(U8(reopened->Variables()->Item(u"qz_docsoft")->Value()), "MSWord");
+}
+
+// The web host's dialogs, none of which a formatting opens.
+class TNoDialogs : public qzw::wa::ui::IAddinUI {
+ public:
+  void CloseProgress() override {}
+  bool ShowEditCommentForm(qzw::wa::addin::TCitation*) override { return false; }
+  bool ShowEditGroupForm(qzw::wa::addin::TCitation*, bool) override { return false; }
+  bool ShowEditReferenceForm(qzw::wa::addin::TCitation*, bool) override { return false; }
+  bool ShowFormatForm(qzw::wa::addin::TQZDocument*) override { return false; }
+  bool ShowPreferenceForm(qzw::wa::addin::TQZDocument*) override { return false; }
+  bool ShowSelectReferenceForm(qz::TFmtRefGroups&, qz::TGUID&) override { return false; }
+  void UpdateProgress(int32_t, int32_t) override {}
+};
+
+// Both add-ins' document models on the sample styles, field definitions and name lists.
+class FormattedRoundTrip : public AddinRoundTrip {
+ protected:
+  FormattedRoundTrip() {
+    namespace fs = std::filesystem;
+    const fs::path samples = fs::path(QZ_SOURCE_DIR) / "samples";
+    const fs::path config(qz::WideToUTF8(qz::GetConfigFolder()));
+    fs::create_directories(config);
+    for (const char* name : {"FieldDefsSys.dat", "NameTitleList.dat", "NameParticleList.dat"}) {
+      fs::copy_file(samples / name, config / name, fs::copy_options::overwrite_existing);
+    }
+    const fs::path styles(qz::WideToUTF8(qz::TCfgFileInfoMatrixStyle::Class().PathSys()));
+    fs::create_directories(styles);
+    fs::copy_file(samples / "styles" / "Footnote.qzs", styles / "Footnote.qzs",
+                  fs::copy_options::overwrite_existing);
+    qz::GetItemMetaDataManager();
+  }
+
+  void FormatByClassic(const word::TRef<word::IWordDocument>& doc, const WideString& style) {
+    qz::addin::TQZDocManager manager(ClassicInfo, {ClassicSettings, UI});
+    qz::addin::TQZDoc& model = manager.GetItems(doc);
+    model.NewSession();
+    model.LoadStyle(style, false);
+    model.OleFormat();
+    manager.Clear();
+  }
+  void FormatByWeb(const word::TRef<word::IWordDocument>& doc, const WideString& style) {
+    qzw::wa::addin::TQZApplication app(&Dialogs, [this](qzw::wa::oleaddin::IQZOleEnvironment* env) {
+      return std::make_unique<qzw::wa::oleaddin::TWinWordApplication>(env, App, WebPolicy);
+    });
+    qzw::wa::addin::TQZDocument* model = app.GetItems(doc);
+    auto session = model->NewSession();
+    model->LoadStyle(style, false);
+    model->OleFormat();
+  }
+
+  qz::test::TScratchFolders Folders;
+  qz::TQZConfigAddinUser ClassicSettings;
+  qz::hosts::TScriptedUserInterface UI;
+  TNoDialogs Dialogs;
+};
+
+// A document in a footnote style formatted by one add-in and then by the other keeps its form:
+// each footnote's mark is the formatter's number, hidden before the visible citation text, and
+// the note's text begins with that number.
+TEST_F(FormattedRoundTrip, AFootnoteStyleKeepsItsFormFromOneAddinToTheOther) {
+  auto doc = App->Documents()->Add();
+  const WideString id1 = u"{00000011-0000-4000-8000-000000000000}";
+  const WideString id2 = u"{00000012-0000-4000-8000-000000000000}";
+  word::BuildWordDocument(
+      *doc, u"Text {F| ADDIN QZ.Ref." + id1 + u"|(1)} more {F| ADDIN QZ.Ref." + id2 +
+                u"|(2)} end.¶{V:QZ.Ref" + id1 + u"| ADDIN QZ.Ref." + id1 + kCitationData +
+                u"}{V:QZ.Ref" + id2 + u"| ADDIN QZ.Ref." + id2 + kCommentData + u"}");
+  // The second citation holds the comment's reference as a citation of its own.
+  doc->Variables()->Item(u"QZ.Ref" + id2)->SetValue(
+      u" ADDIN QZ.Ref." + id2 + u"<Citation><Group>" +
+      WideString(kCommentData).substr(9, WideString(kCommentData).size() - 19) +
+      u"</Group></Citation>");
+  FormatByClassic(doc, u"Footnote");
+  const WideString classic = word::DescribeWordDocument(*doc);
+  EXPECT_NE(classic.find(u"{A:super,v|{N:1||{A:fs=20,cf=000000|1 see }"), WideString::npos)
+      << U8(classic);
+  EXPECT_NE(classic.find(u"{A:super,v|{N:2||{A:fs=20,cf=000000|2 }"), WideString::npos)
+      << U8(classic);
+  FormatByWeb(doc, u"Footnote");
+  EXPECT_EQ(U8(word::DescribeWordDocument(*doc)), U8(classic));
+  FormatByClassic(doc, u"Footnote");
+  EXPECT_EQ(U8(word::DescribeWordDocument(*doc)), U8(classic));
 }
 
 }  // namespace

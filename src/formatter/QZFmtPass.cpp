@@ -92,6 +92,11 @@ TFmtPass::TFmtPass(IFmtPassDocument& ADocument, const TStyleConfigFile& AStyle,
       FFootnoteProducer(std::make_unique<TFmtPassFootnoteProducer>()),
       FReportProducer(NewProducer(ASettings.Context)) {
   FFootnoteProducer->SetKeepPureText(FSettings.Context.IsWpsHost());
+  if (!FSettings.FootnoteFontName.empty()) {
+    FFootnoteProducer->SetDefaultFontName(FSettings.FootnoteFontName);
+    FFootnoteProducer->SetDefaultFontSizeRTF(FSettings.FootnoteFontSize);
+    FFootnoteProducer->SetUseDefaultFont(true);
+  }
   for (TQZCustomFormater* formater : {static_cast<TQZCustomFormater*>(FBibFormater.get()),
                                       static_cast<TQZCustomFormater*>(FCitationFormater.get()),
                                       static_cast<TQZCustomFormater*>(FFootnoteFormater.get()),
@@ -395,14 +400,12 @@ void TFmtPass::FormatCitations() {
       if (FootnoteStyle()) {
         FFootnoteFormater->SetGroups(&c.Groups());
         FFootnoteFormater->SetPrevGroups(previous != nullptr ? &previous->Groups() : nullptr);
-        // The word processor numbers the footnotes (the document's footnotes are numbered
-        // automatically), so their texts leave the number out.
-        FFootnoteFormater->SetOmitLayoutStartBeforeBibNumber(true);
+        FFootnoteFormater->SetOmitLayoutStartBeforeBibNumber(FSettings.FootnoteAutoNumbering);
         FFootnoteFormater->SetProducer(FFootnoteProducer.get());
         FFootnoteProducer->TakeTexts();
         if (FFootnoteFormater->Execute()) {
           result.Footnotes.Assign(FFootnoteFormater->Results());
-          result.Footnotes.SetAutoNumbering(true);
+          result.Footnotes.SetAutoNumbering(FSettings.FootnoteAutoNumbering);
           result.FootnoteTexts = FFootnoteProducer->TakeTexts();
           // Texts that do not pair with the footnotes are not given.
           if (static_cast<int>(result.FootnoteTexts.size()) != result.Footnotes.Count()) {

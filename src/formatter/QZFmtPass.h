@@ -75,6 +75,14 @@ struct TFmtPassSettings {
   int32_t FontSize = 24;
   // The editor's tab stop in points (the number column of the list).
   double TabStop = 21.0;
+  // In a footnote style, the word processor numbers the footnotes: their texts leave the number
+  // out and their results ask for automatic numbering. Off, each footnote's mark is the
+  // formatter's number, which the add-ins write hidden before the visible citation text.
+  bool FootnoteAutoNumbering = false;
+  // The footnotes' font where the word processor wants its footnote text font in them: face
+  // and size in half points; no face: the style's fonts.
+  WideString FootnoteFontName;
+  int32_t FootnoteFontSize = 20;
   // The citations to write (by position); empty: all. The others are still counted as cited
   // before the later ones, and their results stay empty.
   std::function<bool(int32_t)> CitationFilter;
@@ -91,8 +99,8 @@ struct TFmtPassCitationResult {
   // Its RTF document and plain text.
   WideString Rtf;
   WideString Text;
-  // In a footnote style, its footnotes (numbering text and RTF of each, without the number,
-  // which the word processor writes) and their plain texts.
+  // In a footnote style, its footnotes (numbering text and RTF of each; the RTF leaves the
+  // number out when the word processor numbers them) and their plain texts.
   TQZFootnoteResults Footnotes;
   std::vector<WideString> FootnoteTexts;
 };

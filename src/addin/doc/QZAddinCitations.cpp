@@ -293,7 +293,7 @@ bool TFootnote::DoFormat() {
   const TFmtPassCitationResult& result = pass.CitationResult(position);
   if (result.Footnotes.Count() == 0) return false;
   FResults.Assign(result.Footnotes);
-  FResults.SetAutoNumbering(FAutoNumbering || result.Footnotes.AutoNumbering());
+  FResults.SetAutoNumbering(FAutoNumbering);
   return true;
 }
 

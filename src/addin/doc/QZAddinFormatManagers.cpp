@@ -429,6 +429,12 @@ void TFormatManager::RunPass() {
   passSettings.StartingNumber = settings.StartingNumber();
   passSettings.GenerateReport = settings.GenerateReport();
   passSettings.TabStop = FEditorProp.TabStop();
+  // The footnote font SetupFootnoteFont found.
+  if (const auto* producer = dynamic_cast<const TQZRtfProducer*>(FFootnoteProducer.get());
+      producer != nullptr && producer->UseDefaultFont()) {
+    passSettings.FootnoteFontName = producer->DefaultFontName();
+    passSettings.FootnoteFontSize = producer->DefaultFontSizeRTF();
+  }
   TDocProgress progress(FOwner.OleDoc());
   passSettings.Context.Progress = &progress;
   FPassDocument->Setup();

@@ -16,7 +16,8 @@ class TFmtRoad : public TFmtPass {
   // The document and style are the caller's and must outlive the run.
   TFmtRoad(TFmtRoadDocument& ADocument, const TStyleConfigFile& AStyle,
            const TFmtPassSettings& ASettings = {})
-      : TFmtPass(ADocument, AStyle, ASettings), FRoadDocument(ADocument) {}
+      : TFmtPass(ADocument, AStyle, NumberedByTheWordProcessor(ASettings)),
+        FRoadDocument(ADocument) {}
 
   // One RTF document: a title naming the style, the citations in document order, each on a
   // paragraph of its own after its number, then the bibliography and the report under their
@@ -27,6 +28,12 @@ class TFmtRoad : public TFmtPass {
   std::string DocumentRtf() const;
 
  private:
+  // The road's document numbers its footnotes automatically.
+  static TFmtPassSettings NumberedByTheWordProcessor(TFmtPassSettings settings) {
+    settings.FootnoteAutoNumbering = true;
+    return settings;
+  }
+
   TFmtRoadDocument& FRoadDocument;
 };
 
