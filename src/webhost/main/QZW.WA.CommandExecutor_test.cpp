@@ -350,6 +350,21 @@ TEST_F(WebCommands, UpdateByAuthorTitleAndYearKeepsEachCitationsValues) {
   EXPECT_EQ(Addin->QZApp().GetItems(word)->RefSys().AddinRefs().Count(), 1);
 }
 
+// In a comment the citation goes behind the comment, not into it and not nowhere.
+TEST_F(WebCommands, InsertCitationInACommentInsertsBehindIt) {
+  const WideString id = UID(801);
+  const WideString comment =
+      u"<Comment><References>" + addin::test::Item(5, u"Author5", 2005) + u"</References></Comment>";
+  auto word = NewWordDoc(u"Text {F| ADDIN QZ.Cmt." + id + u"|my remark{^}{/^}}" +
+                         oleaddin::test::Var(u"QZ.Cmt" + id,
+                                             oleaddin::test::Complete(u"QZ.Cmt", id, comment)) +
+                         u" more¶");
+  Host().Select({1});
+  EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  const WideString text = Describe(word);
+  EXPECT_NE(text.find(u"|my remark}{F| ADDIN QZ.Ref.{"), WideString::npos) << ::qz::WideToUTF8(text);
+}
+
 TEST_F(WebCommands, RemoveFieldsAsksWithNoAsTheDefault) {
   NewWordDoc(u"A¶");
   Services.MessageBoxes.Answers = {::platform::IDNO};
