@@ -365,6 +365,26 @@ TEST_F(WebCommands, InsertCitationInACommentInsertsBehindIt) {
   EXPECT_NE(text.find(u"|my remark}{F| ADDIN QZ.Ref.{"), WideString::npos) << ::qz::WideToUTF8(text);
 }
 
+// Unformat in a footnote style: the numbered placeholders are visible, not hidden like the
+// note marks they replace.
+TEST_F(WebCommands, UnformatInAFootnoteStyleLeavesVisiblePlaceholders) {
+  WriteSystemStyle(u"Footnotes", [](::qz::TStyleConfigFile& style) {
+    style.DefaultLayer().References().SetPosition(::qz::scfpFootnote);
+  });
+  ::qz::AddinUserConfig().SetStyleName(u"Footnotes");
+  auto word = NewWordDoc(u"A " + CitationField(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") +
+                         u" B " + CitationField(UID(902), u"<Citation>" + Group({2}) + u"</Citation>") +
+                         u"¶");
+  EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+  ASSERT_EQ(word->Fields()->Item(1)->Result()->Font()->Hidden(), ::qz::hosts::word::wdUndefined);
+  EXPECT_EQ(Run(u"QZW.UnformatBibliography"), Texts{u"Unformat successful"});
+  for (int32_t i = 1; i <= 2; ++i) {
+    auto result = word->Fields()->Item(i)->Result();
+    EXPECT_EQ(result->Text(), ::qz::Format(u"{#%d}", {i}));
+    EXPECT_EQ(result->Font()->Hidden(), 0) << i;
+  }
+}
+
 TEST_F(WebCommands, RemoveFieldsAsksWithNoAsTheDefault) {
   NewWordDoc(u"A¶");
   Services.MessageBoxes.Answers = {::platform::IDNO};
