@@ -333,7 +333,7 @@ void TCommandExecutor::EditCitation() {
   if (citation->HasAnyReferences()) {
     citation->ExtraInfosBackup();
     citation->SaveData();
-    system.GroupMgr().AddNewGroups(citation->Groups());
+    system.GroupMgr().AddNewGroups(*citation);
     if (!isComment) SwitchStyle(::qz::AddinUserConfig().StyleName());
     return;
   }
