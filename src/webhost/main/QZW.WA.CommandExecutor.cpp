@@ -16,10 +16,10 @@
 namespace qzw::wa {
 
 using namespace pub;
-using ::qz::Translate;
 using addin::TCitation;
 using addin::TCitationEditBackup;
 using addin::TFormatSystem;
+using ::qz::Translate;
 
 namespace {
 

@@ -229,20 +229,22 @@ TEST_F(WebCommandsWithDialogs, EditCancelledThenEmptiedLeavesNoGroupOfTheDeleted
   for (const WideString style : {u"By Appearance", u"Footnotes"}) {
     SCOPED_TRACE(::qz::WideToUTF8(style));
     ::qz::AddinUserConfig().SetStyleName(style);
-    auto word = NewWordDoc(u"A " +
-                           CitationAtCursor(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") +
-                           u" B " + CitationField(UID(902), u"<Citation>" + Group({2}) + u"</Citation>") +
-                           u"¶");
+    auto word = NewWordDoc(
+        u"A " + CitationAtCursor(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") + u" B " +
+        CitationField(UID(902), u"<Citation>" + Group({2}) + u"</Citation>") + u"¶");
     EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
     addin::TFormatSystem& refs = Addin->QZApp().GetItems(word)->RefSys();
     const std::vector<::qz::TFmtRefGroup*> registered = refs.GroupMgr().Groups().List();
     ASSERT_EQ(registered.size(), 2u);
     // Pages typed, then Cancel and No to saving them.
     Services.MessageBoxes.Answers = {::platform::IDNO};
-    Act(u"TfrmEditReference", [](::qz::hosts::IDialogViewModel& form) {
-      ASSERT_TRUE(form.SelectRow(u"grdReferences", 0));
-      EXPECT_TRUE(form.SetText(u"edtPages", u"77"));
-    }, ::qz::hosts::mrCancel);
+    Act(
+        u"TfrmEditReference",
+        [](::qz::hosts::IDialogViewModel& form) {
+          ASSERT_TRUE(form.SelectRow(u"grdReferences", 0));
+          EXPECT_TRUE(form.SetText(u"edtPages", u"77"));
+        },
+        ::qz::hosts::mrCancel);
     EXPECT_EQ(Run(u"QZW.EditCitation"), (Texts{u"Save changes?"}));
     EXPECT_EQ(refs.GroupMgr().Groups().List(), registered);
     EXPECT_EQ(refs.CitationMgr().Items(0)->Groups().List(), std::vector{registered[0]});
@@ -301,7 +303,9 @@ TEST_F(WebCommandsWithDialogs, EditAsTheFirstCommandListsTheCitationsReferences)
                                 u"<Citation>" + Group({1}) + Group({2}) + u"</Citation>") +
                u"¶");
     Texts rows;
-    Act(u"TfrmEditReference", [&rows](::qz::hosts::IDialogViewModel& form) { rows = ListRows(form); },
+    Act(
+        u"TfrmEditReference",
+        [&rows](::qz::hosts::IDialogViewModel& form) { rows = ListRows(form); },
         ::qz::hosts::mrCancel);
     EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
     EXPECT_EQ(rows, (Texts{u"|2001|Author1|Title 1", u"|2002|Author2|Title 2"}));
@@ -313,8 +317,9 @@ TEST_F(WebCommandsWithDialogs, EditAsTheFirstCommandListsTheCitationsReferences)
 // from another library after a style switch updates nothing.
 TEST_F(WebCommands, TheAbstractIsPrintedButNeverStoredInCitationData) {
   WriteSystemStyle(u"Abstracts", [](::qz::TStyleConfigFile& style) {
-    ::qz::test::AddField(style.DefaultLayer().References().Bibliography().Templates().Items(0).Fields(),
-                         ::qz::scftField, u"_abstract");
+    ::qz::test::AddField(
+        style.DefaultLayer().References().Bibliography().Templates().Items(0).Fields(),
+        ::qz::scftField, u"_abstract");
   });
   Host().FieldValue = [](const ::qz::TFmtReference& ref, const WideString& name) {
     return name == u"_abstract" ? u"Abstract of " + ref.Title() : WideString();
@@ -341,12 +346,12 @@ TEST_F(WebCommands, TheAbstractIsPrintedButNeverStoredInCitationData) {
     ::qz::AddinUserConfig().SetStyleName(u"Abstracts");
     ::qz::AddinUserConfig().SetSynchronizedFormat(false);
     const WideString id = UID(c.Name[0] == 'i' ? 901 : 902);
-    auto word = NewWordDoc(u"A {F| ADDIN QZ.Ref." + id + u"|(old){^}{/^}}" +
-                           oleaddin::test::Var(u"QZ.Ref" + id,
-                                               oleaddin::test::Complete(
-                                                   u"QZ.Ref", id,
-                                                   u"<Citation>" + Group({1}) + u"</Citation>")) +
-                           u"¶");
+    auto word = NewWordDoc(
+        u"A {F| ADDIN QZ.Ref." + id + u"|(old){^}{/^}}" +
+        oleaddin::test::Var(
+            u"QZ.Ref" + id,
+            oleaddin::test::Complete(u"QZ.Ref", id, u"<Citation>" + Group({1}) + u"</Citation>")) +
+        u"¶");
     EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
     c.Act();
     const WideString text = Describe(word);
@@ -394,16 +399,17 @@ TEST_F(WebCommands, UpdateByAuthorTitleAndYearKeepsEachCitationsValues) {
 // In a comment the citation goes behind the comment, not into it and not nowhere.
 TEST_F(WebCommands, InsertCitationInACommentInsertsBehindIt) {
   const WideString id = UID(801);
-  const WideString comment =
-      u"<Comment><References>" + addin::test::Item(5, u"Author5", 2005) + u"</References></Comment>";
-  auto word = NewWordDoc(u"Text {F| ADDIN QZ.Cmt." + id + u"|my remark{^}{/^}}" +
-                         oleaddin::test::Var(u"QZ.Cmt" + id,
-                                             oleaddin::test::Complete(u"QZ.Cmt", id, comment)) +
-                         u" more¶");
+  const WideString comment = u"<Comment><References>" + addin::test::Item(5, u"Author5", 2005) +
+                             u"</References></Comment>";
+  auto word = NewWordDoc(
+      u"Text {F| ADDIN QZ.Cmt." + id + u"|my remark{^}{/^}}" +
+      oleaddin::test::Var(u"QZ.Cmt" + id, oleaddin::test::Complete(u"QZ.Cmt", id, comment)) +
+      u" more¶");
   Host().Select({1});
   EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
   const WideString text = Describe(word);
-  EXPECT_NE(text.find(u"|my remark}{F| ADDIN QZ.Ref.{"), WideString::npos) << ::qz::WideToUTF8(text);
+  EXPECT_NE(text.find(u"|my remark}{F| ADDIN QZ.Ref.{"), WideString::npos)
+      << ::qz::WideToUTF8(text);
 }
 
 // Unformat numbers the citations and removes the bibliography; in a footnote style the
@@ -419,7 +425,8 @@ TEST_F(WebCommands, UnformatLeavesVisibleNumberedPlaceholdersAndNoBibliography) 
                            CitationField(UID(902), Cites({2})) + u"¶");
     EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
     if (style == u"Footnotes") {
-      ASSERT_EQ(word->Fields()->Item(1)->Result()->Font()->Hidden(), ::qz::hosts::word::wdUndefined);
+      ASSERT_EQ(word->Fields()->Item(1)->Result()->Font()->Hidden(),
+                ::qz::hosts::word::wdUndefined);
     } else {
       ASSERT_EQ(word->Fields()->Count(), 3);
     }

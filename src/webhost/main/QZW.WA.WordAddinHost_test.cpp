@@ -223,7 +223,8 @@ TEST_F(WebAddinHostModule, ALinkInThePidFilesPlaceIsNotWrittenThroughAndNotRetri
   EXPECT_EQ(sleeps.Pauses, std::vector<unsigned>{});
   EXPECT_FALSE(std::filesystem::exists(Model.Dir().Path() / "elsewhere"));
   EXPECT_TRUE(std::filesystem::is_symlink(PidFile()));
-  EXPECT_EQ(trace, std::vector<WideString>{u"Not written through the link at " + PluginPidFileName()});
+  EXPECT_EQ(trace,
+            std::vector<WideString>{u"Not written through the link at " + PluginPidFileName()});
 }
 
 TEST_F(WebAddinHostModule, ASecondWordProcessorProcessHasAWindowOfItsOwn) {
