@@ -64,7 +64,7 @@ class TMemoryField final : public oleaddin::TQZOleField {
 // A document without an editor behind it.
 class TMemoryDocument final : public oleaddin::TQZOleDocument {
  public:
-  TMemoryDocument() : TQZOleDocument(nullptr, nullptr, nullptr, u"fuzz") {}
+  TMemoryDocument() : TQZOleDocument(nullptr, nullptr, nullptr) {}
   void AfterFieldCreated(qz::TOleFieldType, qz::TOleFieldPos, const oleaddin::TOleWorker&,
                          oleaddin::TQZOleField&) override {}
   oleaddin::TOleWorker GetFieldRange(qz::TOleFieldType, qz::TOleFieldPos) override { return nullptr; }
