@@ -226,7 +226,7 @@ TEST_F(WebCommands, ACopiedCitationOpensInTheEditorAfterSaveAs) {
 // Cancel leaves the citation's groups as they were, so that a later edit that removes every
 // reference leaves no group behind that names the deleted citation.
 TEST_F(WebCommandsWithDialogs, EditCancelledThenEmptiedLeavesNoGroupOfTheDeletedCitation) {
-  for (const WideString style : {u"By Appearance", u"Footnotes"}) {
+  for (const WideString style : {u"By Appearance", u"Footnotes", u"Author-Date"}) {
     SCOPED_TRACE(::qz::WideToUTF8(style));
     ::qz::AddinUserConfig().SetStyleName(style);
     auto word = NewWordDoc(
