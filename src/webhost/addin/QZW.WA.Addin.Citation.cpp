@@ -56,6 +56,7 @@ void TCitation::LoadData() {
     Container()->DeleteCitationGroups(this);
   }
   Groups().Clear();
+  FNewGroups.clear();
   ExtraInfosClear();
   const WideString data = Field()->Data();
   if (data.empty()) return;
@@ -109,6 +110,22 @@ void TCitation::SaveReferences(const TFmtReferences& references, ::qz::TXmlNode 
   }
 }
 
+TFmtRefGroup* TCitation::AddNewGroup() {
+  FNewGroups.push_back(TFmtRefGroup::New());
+  TFmtRefGroup* group = FNewGroups.back().get();
+  group->SetCitation(this);
+  Groups().Add(group);
+  return group;
+}
+
+void TCitation::DropNewGroups() {
+  for (const auto& group : FNewGroups) {
+    const int32_t at = Groups().IndexOf(group.get());
+    if (at >= 0) Groups().Delete(at);
+  }
+  FNewGroups.clear();
+}
+
 bool TCitation::HasAnyReferences() const {
   for (const TFmtRefGroup* group : Groups()) {
     if (group->References().Count() > 0) return true;
@@ -137,6 +154,7 @@ void TCitationEditBackup::Restore() {
     kept.Group->SetSuffix(kept.Suffix);
     groups.Add(kept.Group);
   }
+  FCitation.DropNewGroups();
   if (auto* refCitation = dynamic_cast<TRefCitation*>(&FCitation)) {
     refCitation->SetUseSecondaryTemplates(FUseSecondaryTemplates);
   }

@@ -2,6 +2,9 @@
 // formatting through the manager's formatters, and its output into the field.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "foundation/xml/QZXXml.h"
 #include "webhost/addin/QZW.WA.Addin.BaseCitation.h"
 #include "webhost/addin/QZW.WA.Addin.Footnote.h"
@@ -56,6 +59,13 @@ class TCitation : public TBaseCitation {
   bool HandleMirrorGroups() { return GetHandleMirrorGroups(); }
   TFootnote* Footnote() const noexcept { return FFootnote.get(); }
 
+  // A new empty group appended to the citation's groups. Until the group manager takes it
+  // (TakeNewGroups) the citation keeps it, and frees it when it goes or reads its data again.
+  TFmtRefGroup* AddNewGroup();
+  std::vector<std::unique_ptr<TFmtRefGroup>> TakeNewGroups() { return std::move(FNewGroups); }
+  // The new groups leave the citation's groups and are freed.
+  void DropNewGroups();
+
  protected:
   // The references into a new "References" child of node as the citation's data keep them:
   // without the large detail values that only the bibliography's formatting fetches.
@@ -63,6 +73,7 @@ class TCitation : public TBaseCitation {
 
  private:
   std::unique_ptr<TFootnote> FFootnote;
+  std::vector<std::unique_ptr<TFmtRefGroup>> FNewGroups;
   WideString FOutputText;
   WideString FParam;
 };

@@ -74,17 +74,22 @@ void TGroupManager::DeleteCitationGroups(TCitation* citation) {
   for (int32_t i = 0; i < FGroups.Count(); ++i) FGroups.Items(i)->SetIndex(i);
 }
 
-void TGroupManager::AddNewGroups(::qz::TFmtRefGroups& groups) {
+void TGroupManager::AddNewGroups(TCitation& citation) {
+  // Whatever is not registered here goes with this list: empty groups, and any the citation no
+  // longer lists.
+  std::vector<std::unique_ptr<TFmtRefGroup>> made = citation.TakeNewGroups();
+  ::qz::TFmtRefGroups& groups = citation.Groups();
   const int32_t n = FGroups.Count();
   for (int32_t i = groups.Count() - 1; i >= 0; --i) {
     TFmtRefGroup* group = groups.Items(i);
     if (group->Index() >= 0) continue;
-    if (group->References().Count() == 0) {
+    const auto it = std::find_if(made.begin(), made.end(),
+                                 [group](const auto& own) { return own.get() == group; });
+    if (it == made.end() || group->References().Count() == 0) {
       groups.Delete(i);
-      delete group;  // a new group belongs to nobody until it is registered here
       continue;
     }
-    FGroups.Insert(std::unique_ptr<TFmtRefGroup>(group), n);
+    FGroups.Insert(std::move(*it), n);
   }
   for (int32_t i = n; i < FGroups.Count(); ++i) FGroups.Items(i)->SetIndex(i);
 }

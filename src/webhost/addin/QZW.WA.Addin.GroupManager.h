@@ -24,9 +24,10 @@ class TGroupManager {
   // Every registered group of the citation leaves the pool's references, the citation's list
   // and this list; groups nobody registered yet stay with the citation.
   void DeleteCitationGroups(TCitation* citation);
-  // After the user changed a citation's groups: its new groups (Index below 0) go after the
-  // existing ones, in their order; new groups without references are dropped.
-  void AddNewGroups(::qz::TFmtRefGroups& groups);
+  // After the user changed a citation's groups: the new groups it lists (Index below 0) are
+  // taken from it and go after the existing ones, in their order; new groups without
+  // references are dropped.
+  void AddNewGroups(TCitation& citation);
   // By the style's bibliography sort settings (by appearance in footnote styles).
   void Sort();
 

@@ -18,7 +18,16 @@ std::unique_ptr<TCitation> TRefCitationManager::CreateCitation(TQZOleField* fiel
 }
 
 TCitation* TRefCitationManager::GetCurrentCitation(std::unique_ptr<TQZOleField>& field) {
-  return field->FieldType() == ::qz::oftCitation ? GetCitation(field) : nullptr;
+  switch (field->FieldType()) {
+    case ::qz::oftCitation:
+      return GetCitation(field);
+    case ::qz::oftComment:
+      // The insertion has put the cursor behind the comment, a place the field-under-cursor
+      // rule still gives the comment: the references go into a new citation there.
+      return NewCitation();
+    default:
+      return nullptr;
+  }
 }
 
 oleaddin::TQZOleFieldsOfDocument& TRefCitationManager::GetFormatFields() {

@@ -11,6 +11,7 @@ class TRefCitationManager : public TCitationManager {
   explicit TRefCitationManager(IFormatManagerEnvironment* env);
 
   std::unique_ptr<TCitation> CreateCitation(TQZOleField* field) override;
+  // The citation of a citation field at the cursor; a new one behind a comment there.
   TCitation* GetCurrentCitation(std::unique_ptr<TQZOleField>& field) override;
   oleaddin::TQZOleFieldsOfDocument& GetFormatFields() override;
   void CitationFormatted(int32_t index) override;

@@ -16,10 +16,10 @@
 namespace qzw::wa {
 
 using namespace pub;
-using ::qz::Translate;
 using addin::TCitation;
 using addin::TCitationEditBackup;
 using addin::TFormatSystem;
+using ::qz::Translate;
 
 namespace {
 
@@ -333,7 +333,7 @@ void TCommandExecutor::EditCitation() {
   if (citation->HasAnyReferences()) {
     citation->ExtraInfosBackup();
     citation->SaveData();
-    system.GroupMgr().AddNewGroups(citation->Groups());
+    system.GroupMgr().AddNewGroups(*citation);
     if (!isComment) SwitchStyle(::qz::AddinUserConfig().StyleName());
     return;
   }

@@ -33,6 +33,24 @@ class WebCommands : public WebAddinFixture {
     return Boxes();
   }
   TScriptedHostManager& Host() { return *Addin->Host; }
+  // The markup of a citation field of that ID and data with the cursor in its result.
+  static WideString CitationAtCursor(const WideString& id, const WideString& data) {
+    return u"{F| ADDIN QZ.Ref." + id + u"|(old){^}{/^}}" +
+           oleaddin::test::Var(u"QZ.Ref" + id, oleaddin::test::Complete(u"QZ.Ref", id, data));
+  }
+  static WideString Cites(std::initializer_list<int> refs) {
+    return u"<Citation>" + Group(refs) + u"</Citation>";
+  }
+  // The number (from 1) of the first field whose result the selection touches; 0 for none.
+  int32_t SelectedField(const ::qz::hosts::word::TRef<::qz::hosts::word::IWordDocument>& word) {
+    auto selection = App->Selection()->Range();
+    auto fields = word->Fields();
+    for (int32_t i = 1; i <= fields->Count(); ++i) {
+      auto result = fields->Item(i)->Result();
+      if (result->Start() <= selection->End() && selection->Start() <= result->End()) return i;
+    }
+    return 0;
+  }
   TScriptedAddinUI& Dialogs() { return *Addin->Dialogs; }
 
   TCommandExecutor Executor{Addin.get()};
@@ -70,11 +88,6 @@ class WebCommandsWithDialogs : public WebCommands {
       }
     }
     return rows;
-  }
-  // The markup of a citation field of that ID and data with the cursor in its result.
-  static WideString CitationAtCursor(const WideString& id, const WideString& data) {
-    return u"{F| ADDIN QZ.Ref." + id + u"|(old){^}{/^}}" +
-           oleaddin::test::Var(u"QZ.Ref" + id, oleaddin::test::Complete(u"QZ.Ref", id, data));
   }
 };
 
@@ -214,23 +227,25 @@ TEST_F(WebCommands, ACopiedCitationOpensInTheEditorAfterSaveAs) {
 // Cancel leaves the citation's groups as they were, so that a later edit that removes every
 // reference leaves no group behind that names the deleted citation.
 TEST_F(WebCommandsWithDialogs, EditCancelledThenEmptiedLeavesNoGroupOfTheDeletedCitation) {
-  for (const WideString style : {u"By Appearance", u"Footnotes"}) {
+  for (const WideString style : {u"By Appearance", u"Footnotes", u"Author-Date"}) {
     SCOPED_TRACE(::qz::WideToUTF8(style));
     ::qz::AddinUserConfig().SetStyleName(style);
-    auto word = NewWordDoc(u"A " +
-                           CitationAtCursor(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") +
-                           u" B " + CitationField(UID(902), u"<Citation>" + Group({2}) + u"</Citation>") +
-                           u"¶");
+    auto word = NewWordDoc(
+        u"A " + CitationAtCursor(UID(901), u"<Citation>" + Group({1}) + u"</Citation>") + u" B " +
+        CitationField(UID(902), u"<Citation>" + Group({2}) + u"</Citation>") + u"¶");
     EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
     addin::TFormatSystem& refs = Addin->QZApp().GetItems(word)->RefSys();
     const std::vector<::qz::TFmtRefGroup*> registered = refs.GroupMgr().Groups().List();
     ASSERT_EQ(registered.size(), 2u);
     // Pages typed, then Cancel and No to saving them.
     Services.MessageBoxes.Answers = {::platform::IDNO};
-    Act(u"TfrmEditReference", [](::qz::hosts::IDialogViewModel& form) {
-      ASSERT_TRUE(form.SelectRow(u"grdReferences", 0));
-      EXPECT_TRUE(form.SetText(u"edtPages", u"77"));
-    }, ::qz::hosts::mrCancel);
+    Act(
+        u"TfrmEditReference",
+        [](::qz::hosts::IDialogViewModel& form) {
+          ASSERT_TRUE(form.SelectRow(u"grdReferences", 0));
+          EXPECT_TRUE(form.SetText(u"edtPages", u"77"));
+        },
+        ::qz::hosts::mrCancel);
     EXPECT_EQ(Run(u"QZW.EditCitation"), (Texts{u"Save changes?"}));
     EXPECT_EQ(refs.GroupMgr().Groups().List(), registered);
     EXPECT_EQ(refs.CitationMgr().Items(0)->Groups().List(), std::vector{registered[0]});
@@ -251,6 +266,34 @@ TEST_F(WebCommandsWithDialogs, EditCancelledThenEmptiedLeavesNoGroupOfTheDeleted
   }
 }
 
+// The last citation emptied in the editor goes, and the bibliography with it.
+TEST_F(WebCommandsWithDialogs, EditRemovingEveryReferenceOfTheLastCitationRemovesTheBibliography) {
+  auto word = NewWordDoc(u"A " + CitationAtCursor(UID(901), Cites({1})) + u"¶");
+  EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+  ASSERT_EQ(word->Fields()->Count(), 2);
+  Act(u"TfrmEditReference", [](::qz::hosts::IDialogViewModel& form) {
+    ASSERT_TRUE(form.SelectRow(u"grdReferences", 0));
+    EXPECT_TRUE(form.Press(u"btnDelete"));
+    EXPECT_TRUE(form.Press(u"btnOk"));
+  });
+  EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
+  EXPECT_EQ(word->Fields()->Count(), 0);
+}
+
+TEST_F(WebCommandsWithDialogs, PreferencesSaveTheChangedSettings) {
+  NewWordDoc(u"A¶");
+  ::qz::AddinUserConfig().SetLiveFormat(false);
+  Act(u"TfrmPreference", [](::qz::hosts::IDialogViewModel& form) {
+    EXPECT_TRUE(form.Toggle(u"chkLiveFormat"));
+    EXPECT_TRUE(form.Press(u"btnOk"));
+  });
+  EXPECT_EQ(Run(u"QZW.Preference"), Texts{});
+  EXPECT_TRUE(DialogUI.DialogScript.empty());
+  ::qz::TQZConfigAddinUser saved;
+  saved.LoadFromFile(pub::AddinUserConfigFileName());
+  EXPECT_TRUE(saved.LiveFormat());
+}
+
 // The editor lists the citation's references also when nothing has read the document before.
 TEST_F(WebCommandsWithDialogs, EditAsTheFirstCommandListsTheCitationsReferences) {
   for (const bool live : {true, false}) {
@@ -261,7 +304,9 @@ TEST_F(WebCommandsWithDialogs, EditAsTheFirstCommandListsTheCitationsReferences)
                                 u"<Citation>" + Group({1}) + Group({2}) + u"</Citation>") +
                u"¶");
     Texts rows;
-    Act(u"TfrmEditReference", [&rows](::qz::hosts::IDialogViewModel& form) { rows = ListRows(form); },
+    Act(
+        u"TfrmEditReference",
+        [&rows](::qz::hosts::IDialogViewModel& form) { rows = ListRows(form); },
         ::qz::hosts::mrCancel);
     EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
     EXPECT_EQ(rows, (Texts{u"|2001|Author1|Title 1", u"|2002|Author2|Title 2"}));
@@ -273,8 +318,9 @@ TEST_F(WebCommandsWithDialogs, EditAsTheFirstCommandListsTheCitationsReferences)
 // from another library after a style switch updates nothing.
 TEST_F(WebCommands, TheAbstractIsPrintedButNeverStoredInCitationData) {
   WriteSystemStyle(u"Abstracts", [](::qz::TStyleConfigFile& style) {
-    ::qz::test::AddField(style.DefaultLayer().References().Bibliography().Templates().Items(0).Fields(),
-                         ::qz::scftField, u"_abstract");
+    ::qz::test::AddField(
+        style.DefaultLayer().References().Bibliography().Templates().Items(0).Fields(),
+        ::qz::scftField, u"_abstract");
   });
   Host().FieldValue = [](const ::qz::TFmtReference& ref, const WideString& name) {
     return name == u"_abstract" ? u"Abstract of " + ref.Title() : WideString();
@@ -301,12 +347,12 @@ TEST_F(WebCommands, TheAbstractIsPrintedButNeverStoredInCitationData) {
     ::qz::AddinUserConfig().SetStyleName(u"Abstracts");
     ::qz::AddinUserConfig().SetSynchronizedFormat(false);
     const WideString id = UID(c.Name[0] == 'i' ? 901 : 902);
-    auto word = NewWordDoc(u"A {F| ADDIN QZ.Ref." + id + u"|(old){^}{/^}}" +
-                           oleaddin::test::Var(u"QZ.Ref" + id,
-                                               oleaddin::test::Complete(
-                                                   u"QZ.Ref", id,
-                                                   u"<Citation>" + Group({1}) + u"</Citation>")) +
-                           u"¶");
+    auto word = NewWordDoc(
+        u"A {F| ADDIN QZ.Ref." + id + u"|(old){^}{/^}}" +
+        oleaddin::test::Var(
+            u"QZ.Ref" + id,
+            oleaddin::test::Complete(u"QZ.Ref", id, u"<Citation>" + Group({1}) + u"</Citation>")) +
+        u"¶");
     EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
     c.Act();
     const WideString text = Describe(word);
@@ -349,6 +395,112 @@ TEST_F(WebCommands, UpdateByAuthorTitleAndYearKeepsEachCitationsValues) {
   Host().Select({501});
   EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
   EXPECT_EQ(Addin->QZApp().GetItems(word)->RefSys().AddinRefs().Count(), 1);
+}
+
+// In a comment the citation goes behind the comment, not into it and not nowhere.
+TEST_F(WebCommands, InsertCitationInACommentInsertsBehindIt) {
+  const WideString id = UID(801);
+  const WideString comment = u"<Comment><References>" + addin::test::Item(5, u"Author5", 2005) +
+                             u"</References></Comment>";
+  auto word = NewWordDoc(
+      u"Text {F| ADDIN QZ.Cmt." + id + u"|my remark{^}{/^}}" +
+      oleaddin::test::Var(u"QZ.Cmt" + id, oleaddin::test::Complete(u"QZ.Cmt", id, comment)) +
+      u" more¶");
+  Host().Select({1});
+  EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  const WideString text = Describe(word);
+  EXPECT_NE(text.find(u"|my remark}{F| ADDIN QZ.Ref.{"), WideString::npos)
+      << ::qz::WideToUTF8(text);
+}
+
+// Unformat numbers the citations and removes the bibliography; in a footnote style the
+// numbered placeholders are visible, not hidden like the note marks they replace.
+TEST_F(WebCommands, UnformatLeavesVisibleNumberedPlaceholdersAndNoBibliography) {
+  WriteSystemStyle(u"Footnotes", [](::qz::TStyleConfigFile& style) {
+    style.DefaultLayer().References().SetPosition(::qz::scfpFootnote);
+  });
+  for (const WideString style : {u"Author-Date", u"Footnotes"}) {
+    SCOPED_TRACE(::qz::WideToUTF8(style));
+    ::qz::AddinUserConfig().SetStyleName(style);
+    auto word = NewWordDoc(u"A " + CitationField(UID(901), Cites({1})) + u" B " +
+                           CitationField(UID(902), Cites({2})) + u"¶");
+    EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+    if (style == u"Footnotes") {
+      ASSERT_EQ(word->Fields()->Item(1)->Result()->Font()->Hidden(),
+                ::qz::hosts::word::wdUndefined);
+    } else {
+      ASSERT_EQ(word->Fields()->Count(), 3);
+    }
+    EXPECT_EQ(Run(u"QZW.UnformatBibliography"), Texts{u"Unformat successful"});
+    ASSERT_EQ(word->Fields()->Count(), 2);
+    for (int32_t i = 1; i <= 2; ++i) {
+      auto result = word->Fields()->Item(i)->Result();
+      EXPECT_EQ(result->Text(), ::qz::Format(u"{#%d}", {i}));
+      EXPECT_EQ(result->Font()->Hidden(), 0) << i;
+    }
+  }
+}
+
+// No to references of another library: they stay as they were, and the document is formatted.
+TEST_F(WebCommands, UpdateAnsweredNoKeepsTheReferencesAndFormats) {
+  auto word = NewWordDoc(u"A " + CitationField(UID(901), Cites({1, 2})) + u"¶");
+  Services.MessageBoxes.Answers = {::platform::IDNO};
+  EXPECT_EQ(Run(u"QZW.Update").size(), 1u);  // one question for both references
+  EXPECT_EQ(std::count(Host().Calls.begin(), Host().Calls.end(), u"UpdateReference"), 2);
+  EXPECT_EQ(std::count(Host().Calls.begin(), Host().Calls.end(), u"FindSpecReference Title 1"), 0);
+  EXPECT_TRUE(word->Fields()->Item(1)->Result()->Text().starts_with(u"Author, 2001"));
+  EXPECT_EQ(word->Fields()->Count(), 2);  // and its bibliography
+}
+
+TEST_F(WebCommands, FindCitationGoesOnFromTheTopAndSaysSo) {
+  auto word = NewWordDoc(u"A " + CitationField(UID(901), Cites({1})) + u" B " +
+                         CitationField(UID(902), Cites({2})) + u" C " +
+                         CitationAtCursor(UID(903), Cites({1})) + u"¶");
+  EXPECT_EQ(Run(u"QZW.Locate"), Texts{u"Reached end of document, continued from top."});
+  EXPECT_EQ(SelectedField(word), 1);
+  EXPECT_EQ(Run(u"QZW.Locate"), Texts{});
+  EXPECT_EQ(SelectedField(word), 3);
+  // A citation of several references asks which one; a cancelled choice finds nothing.
+  NewWordDoc(u"A " + CitationAtCursor(UID(904), Cites({1, 2})) + u"¶");
+  Dialogs().Calls.clear();
+  EXPECT_EQ(Run(u"QZW.Locate"), Texts{});
+  EXPECT_EQ(Dialogs().Calls, (Texts{u"SelectReference", u"CloseProgress"}));
+}
+
+TEST_F(WebCommands, LocateCitationGoesToTheBibliographyAndBack) {
+  auto word = NewWordDoc(u"A " + CitationAtCursor(UID(901), Cites({1})) + u" B " +
+                         CitationField(UID(902), Cites({2})) + u"¶");
+  EXPECT_EQ(Run(u"QZW.LocateBib"), Texts{u"Bibliography has not been generated in this document."});
+  EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+  ASSERT_EQ(word->Fields()->Count(), 3);
+  // The cursor stands behind the first citation again, which counts as in it.
+  EXPECT_EQ(Run(u"QZW.LocateBib"), Texts{});
+  EXPECT_EQ(SelectedField(word), 3);  // the entry in the bibliography
+  EXPECT_NE(App->Selection()->Range()->Text().find(u"Title 1"), WideString::npos);
+  EXPECT_EQ(Run(u"QZW.LocateBib"), Texts{});
+  EXPECT_EQ(SelectedField(word), 1);  // back to the citation it came from
+}
+
+TEST_F(WebCommands, SearchOpensTheMainApplicationsSearchForTheEditor) {
+  NewWordDoc(u"A¶");
+  EXPECT_EQ(Run(u"QZW.FindCitation"), Texts{});
+  EXPECT_EQ(Host().Calls, (Texts{u"EnsureHost", u"ShowSearchWindow MSWord"}));
+  Host().Calls.clear();
+  Host().Reachable = false;
+  EXPECT_EQ(Run(u"QZW.FindCitation"), Texts{WideString(host::kHostNotRunning)});
+  EXPECT_EQ(Host().Calls, Texts{u"EnsureHost"});
+}
+
+TEST_F(WebCommands, HelpAndFindDuplicatesOpenTheirAddresses) {
+  ::qz::SysConfig().SetURLWordAddinHelp(u"https://help.example/addin");
+  ::qz::SysConfig().SetURLWordAddinFindDup(u"https://help.example/duplicates");
+  EXPECT_EQ(Run(u"QZW.Help"), Texts{});
+  EXPECT_EQ(Run(u"QZW.FindDuplicate"), Texts{});
+  ASSERT_EQ(Services.Shell.Opens.size(), 2u);
+  EXPECT_EQ(Services.Shell.Opens[0].Target, u"https://help.example/addin");
+  EXPECT_EQ(Services.Shell.Opens[1].Target, u"https://help.example/duplicates");
+  ::qz::SysConfig().SetURLWordAddinHelp({});
+  EXPECT_EQ(Run(u"QZW.Help"), Texts{u"On my way :)"});
 }
 
 TEST_F(WebCommands, RemoveFieldsAsksWithNoAsTheDefault) {

@@ -1,5 +1,6 @@
 #include "webhost/main/QZW.WA.MainForm.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,9 +58,11 @@ WideString PluginPidFileName() { return GetBibrixDataPath() + u"/Config/plugin.p
 
 namespace {
 
-bool WriteOnce(const std::string& path, const ::qz::RawByteString& bytes) {
+enum class TWriteResult { Written, Failed, Link };
+
+TWriteResult WriteOnce(const std::string& path, const ::qz::RawByteString& bytes) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ELOOP ? TWriteResult::Link : TWriteResult::Failed;
   bool ok = fchmod(fd, 0600) == 0;
   for (size_t done = 0; ok && done < bytes.size();) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -69,7 +72,7 @@ bool WriteOnce(const std::string& path, const ::qz::RawByteString& bytes) {
       done += static_cast<size_t>(n);
     }
   }
-  return close(fd) == 0 && ok;
+  return close(fd) == 0 && ok ? TWriteResult::Written : TWriteResult::Failed;
 }
 
 }  // namespace
@@ -78,8 +81,17 @@ bool WriteFileRetry(const WideString& fileName, const ::qz::RawByteString& bytes
                     IThreadSleep& sleeper) {
   const std::string path = ::qz::WideToSysPath(fileName);
   for (int attempt = 0; attempt < kWriteFileAttempts; ++attempt) {
-    if (WriteOnce(path, bytes)) return true;
-    sleeper.Sleep(kWriteFileRetryMs);
+    switch (WriteOnce(path, bytes)) {
+      case TWriteResult::Written:
+        return true;
+      case TWriteResult::Link:
+        // A link stays a link however long one waits.
+        pub::DebugTrace(u"Not written through the link at " + fileName);
+        return false;
+      case TWriteResult::Failed:
+        sleeper.Sleep(kWriteFileRetryMs);
+        break;
+    }
   }
   return false;
 }

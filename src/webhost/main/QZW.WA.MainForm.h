@@ -52,7 +52,8 @@ WideString GetBibrixDataPath();
 WideString PluginPidFileName();
 // Up to nine attempts, each creating (or truncating) the file with mode 0600, without following
 // a link, and writing all bytes; a failed attempt waits 300 ms through the sleeper, the last
-// one too. True when an attempt succeeded. No folder is created.
+// one too. A link in the file's place ends it at once, with one line in the debug trace. True
+// when an attempt succeeded. No folder is created.
 bool WriteFileRetry(const WideString& fileName, const ::qz::RawByteString& bytes,
                     ::platform::IThreadSleep& sleeper);
 // The window's handle as decimal digits, written to "plugin.pid" (the result is ignored by the

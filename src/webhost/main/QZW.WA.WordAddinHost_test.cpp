@@ -16,6 +16,7 @@
 #include "platform/SocketWindowMessages.h"
 #include "testsupport/TestSupport.h"
 #include "webhost/main/WebAddinFixture_test.h"
+#include "webhost/pub/QZW.WA.Pub.ExceptionHandler.h"
 #include "webhost/pub/QZW.WA.Pub.SystemUI.h"
 
 namespace qzw::wa {
@@ -207,13 +208,23 @@ TEST_F(WebAddinHostModule, WithoutTheConfigFolderThePidFileIsTriedNineTimes) {
   EXPECT_NE(module.Core()->MainForm()->Handle(), ::platform::kNoWindow);
   EXPECT_EQ(sleeps.Pauses, std::vector<unsigned>(9, 300u));
   EXPECT_FALSE(std::filesystem::exists(PidFile()));
-  // Not through a link either.
+}
+
+TEST_F(WebAddinHostModule, ALinkInThePidFilesPlaceIsNotWrittenThroughAndNotRetried) {
+  std::vector<WideString> trace;
+  ::qz::TScopedProcessObject<pub::TDebugTrace> traced(
+      pub::DebugTraceSeam, std::make_unique<pub::TDebugTrace>(pub::TDebugTrace{
+                               [&](::qz::WideStringView text) { trace.emplace_back(text); }}));
   Model.ConfigDir();
   std::filesystem::create_symlink(Model.Dir().Path() / "elsewhere", PidFile());
-  sleeps.Pauses.clear();
-  EXPECT_FALSE(WriteFileRetry(PluginPidFileName(), "1", sleeps));
+  auto& sleeps = *Host.Platform.Sleep;
+  TWebAddinHostModule& module = Load({});
+  EXPECT_NE(module.Core()->MainForm()->Handle(), ::platform::kNoWindow);
+  EXPECT_EQ(sleeps.Pauses, std::vector<unsigned>{});
   EXPECT_FALSE(std::filesystem::exists(Model.Dir().Path() / "elsewhere"));
-  EXPECT_EQ(sleeps.Pauses.size(), 9u);
+  EXPECT_TRUE(std::filesystem::is_symlink(PidFile()));
+  EXPECT_EQ(trace,
+            std::vector<WideString>{u"Not written through the link at " + PluginPidFileName()});
 }
 
 TEST_F(WebAddinHostModule, ASecondWordProcessorProcessHasAWindowOfItsOwn) {

@@ -42,8 +42,8 @@ class TScriptedHostManager : public host::IHostManager {
     if (!Reachable) throw pub::EWarning(WideString(host::kHostNotRunning));
   }
   ::qz::TItemPtr<::qz::TFmtReference> FindSpecReference(const WideString& author,
-                                                         const WideString& title,
-                                                         int32_t year) override {
+                                                        const WideString& title,
+                                                        int32_t year) override {
     Log(u"FindSpecReference " + title);
     return Find ? Find(author, title, year) : nullptr;
   }

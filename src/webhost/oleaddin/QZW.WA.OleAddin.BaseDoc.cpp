@@ -4,10 +4,7 @@ namespace qzw::wa::oleaddin {
 
 TQZOleBaseDocument::TQZOleBaseDocument(IQZOleEnvironment* env, TOleWorker worker,
                                        TOleWorker appWorker)
-    : FEnv(env),
-      FWorker(std::move(worker)),
-      FAppWorker(std::move(appWorker)),
-      FFieldData(env) {}
+    : FEnv(env), FWorker(std::move(worker)), FAppWorker(std::move(appWorker)), FFieldData(env) {}
 
 TQZOleBaseDocument::~TQZOleBaseDocument() = default;
 

@@ -46,26 +46,12 @@ TfrmEditCitation::~TfrmEditCitation() = default;
 bool TfrmEditCitation::ShowCitationForm(IUserInterface& ui) {
   LoadReferences();
   if (!RowCount()) FSelectedRow = -1;
-  const bool ok = ShowForm(ui, nullptr);
-  if (!ok) DropMadeGroups();
-  return ok;
+  // The groups made for the rows stay in the citation whatever the answer, also when nothing
+  // changed; on OK the group manager takes those that hold references.
+  return ShowForm(ui, nullptr);
 }
 
-TFmtRefGroup* TfrmEditCitation::NewGroup() {
-  TFmtRefGroup* group = TFmtRefGroup::New().release();
-  group->SetCitation(&FCitation);
-  FCitation.Groups().Add(group);
-  FMadeGroups.push_back(group);
-  return group;
-}
-
-void TfrmEditCitation::DropMadeGroups() {
-  for (TFmtRefGroup* group : FMadeGroups) {
-    FCitation.Groups().Delete(group);
-    delete group;
-  }
-  FMadeGroups.clear();
-}
+TFmtRefGroup* TfrmEditCitation::NewGroup() { return FCitation.AddNewGroup(); }
 
 void TfrmEditCitation::LoadReferences() {
   for (TFmtRefGroup* group : FCitation.Groups()) {
@@ -327,8 +313,6 @@ void TfrmEditCitation::ApplyOrder() { FCitation.Groups().ClearReferences(); }
 
 void TfrmEditCitation::SaveData() {
   if (FIsOrderDirty) ApplyOrder();
-  // A citation left without references is deleted by the executor: nobody takes its new groups.
-  if (!FCitation.HasAnyReferences()) DropMadeGroups();
 }
 
 TModalResult TfrmEditCitation::Closed(TModalResult result) {

@@ -114,7 +114,7 @@ class TfrmEditCitation : public TfrmBase, private ::qz::hosts::IDialogList {
   // The settings of the selected row: the five of a reference (shown unless groupRow), then
   // the group's prefix and suffix (shown for a group row only, when the editor has them).
   void AddReferenceSettings(std::vector<TDialogControl>& controls, bool shown);
-  // A new group of the citation, kept until someone takes it.
+  // A new group of the citation, which keeps it until the group manager takes it.
   TFmtRefGroup* NewGroup();
   bool Move(int32_t to);
 
@@ -124,7 +124,6 @@ class TfrmEditCitation : public TfrmBase, private ::qz::hosts::IDialogList {
   ::qz::TFmtReferences FReferences{true, false};
 
  private:
-  void DropMadeGroups();
   WideString Cell(int32_t row, int column) const;
   // ----- the grid as the dialog service reads it
   int ColumnCount() const override { return TReferenceGridColumns::kColumnCount; }
@@ -140,7 +139,6 @@ class TfrmEditCitation : public TfrmBase, private ::qz::hosts::IDialogList {
   bool FBalloonShowed = false;
   bool FIsDirty = false;
   bool FIsOrderDirty = false;
-  std::vector<TFmtRefGroup*> FMadeGroups;
 };
 
 // One row per reference, each reference in a group of its own when saved.

@@ -197,12 +197,16 @@ TEST_F(WebDialogs, ThreeReferencesInOneGroupOpenThreeGroups) {
   ASSERT_TRUE(form.ShowCitationForm(UI));
   EXPECT_EQ(RefsOf(citation), (Groups{u"1,2,3", u"", u""}));
   // The executor hands the new groups to the group manager, which drops the empty ones.
-  Doc->RefSys().GroupMgr().AddNewGroups(citation.Groups());
+  Doc->RefSys().GroupMgr().AddNewGroups(citation);
   EXPECT_EQ(RefsOf(citation), (Groups{u"1,2,3"}));
 
-  // Cancelled, the groups the dialog made leave the citation again.
+  // Cancelled, the groups the dialog made stay in the citation too; with instant formatting
+  // the executor then puts the citation back as it was.
+  addin::TCitationEditBackup backup(citation);
   TfrmEditGroup cancelled(*Addin->Host, citation, false);
   EXPECT_FALSE(cancelled.ShowCitationForm(UI));
+  EXPECT_EQ(RefsOf(citation), (Groups{u"1,2,3", u"", u""}));
+  backup.Restore();
   EXPECT_EQ(RefsOf(citation), (Groups{u"1,2,3"}));
 }
 
@@ -221,7 +225,7 @@ TEST_F(WebDialogs, MovingTheFirstReferenceOfGroupTwoUpPutsItAtTheEndOfGroupOne) 
   TfrmEditGroup form(*Addin->Host, citation, false);
   ASSERT_TRUE(form.ShowCitationForm(UI));
   EXPECT_EQ(RefsOf(citation), (Groups{u"1,2", u"3", u""}));
-  Doc->RefSys().GroupMgr().AddNewGroups(citation.Groups());  // as the executor does on OK
+  Doc->RefSys().GroupMgr().AddNewGroups(citation);  // as the executor does on OK
   EXPECT_EQ(RefsOf(citation), (Groups{u"1,2", u"3"}));
   // The ordering hint came once.
   EXPECT_EQ(Services.MessageBoxes.Calls.size(), 1u);
@@ -535,7 +539,7 @@ TEST_F(WebDialogs, GroupEditorThroughItsControlsOpensThreeGroupsAndMovesAcrossAG
   EXPECT_EQ(RefsOf(citation), (Groups{u"1,2", u"3", u""}));
   EXPECT_EQ(citation.Groups().Items(1)->Prefix(), u"see ");
   EXPECT_EQ(citation.Groups().Items(1)->References().Items(0)->CitPages(), u"17");
-  Doc->RefSys().GroupMgr().AddNewGroups(citation.Groups());  // as the executor does on OK
+  Doc->RefSys().GroupMgr().AddNewGroups(citation);  // as the executor does on OK
 }
 
 TEST_F(WebDialogs, GroupEditorMovesTheFirstReferenceOfGroupTwoUpThroughItsControls) {
@@ -554,7 +558,7 @@ TEST_F(WebDialogs, GroupEditorMovesTheFirstReferenceOfGroupTwoUpThroughItsContro
       ::qz::hosts::mrNone);
   TfrmEditGroup form(*Addin->Host, citation, false);
   ASSERT_TRUE(form.ShowCitationForm(UI));
-  Doc->RefSys().GroupMgr().AddNewGroups(citation.Groups());
+  Doc->RefSys().GroupMgr().AddNewGroups(citation);
   EXPECT_EQ(RefsOf(citation), (Groups{u"1,2", u"3"}));
 }
 

@@ -127,6 +127,9 @@ void TWinWordField::SetResultText(const WideString& text, bool isRTF) {
     } catch (const ::qz::Exception&) {
     }
   } else {
+    // The note marks of a footnote style are hidden; text written over them would take that
+    // format and vanish with them. The RTF paste clears it the same way.
+    if (result->Footnotes()->Count() > 0) result->Font()->SetHidden(false);
     result->SetText(text);
   }
 }
