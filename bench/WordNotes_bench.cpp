@@ -79,9 +79,19 @@ void BM_PasteNotes(benchmark::State& state) {
   state.counters["citations"] = citations;
 }
 
-BENCHMARK(BM_AddNotes)->Arg(625)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_AddNotes)
+    ->Arg(625)
+    ->Arg(2500)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_PasteNotes)->Arg(625)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_PasteNotes)
+    ->Arg(625)
+    ->Arg(2500)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
 }  // namespace
