@@ -316,7 +316,8 @@ TEST_F(DocSessionTest, TheCursorOnABibliographyEntryIsInTheBibliography) {
   const WideString before = Visible();
   intoEntry();
   Insert({101});
-  EXPECT_EQ(Balloons(), (std::vector<WideString>{u"Please move the insert point out of any other field."}));
+  EXPECT_EQ(Balloons(),
+            (std::vector<WideString>{u"Please move the insert point out of any other field."}));
   EXPECT_EQ(Visible(), before);
   EXPECT_EQ(Doc->Fields()->Count(), 2);
 }

@@ -225,6 +225,93 @@ inline std::vector<std::u16string> RtfFontTableNames(std::string_view Rtf,
   return names;
 }
 
+// A run of CJK text as a strict reader takes it, and the double-byte face it stands in: the
+// font that "\\dbch\\af" N selected in its group (a "\\plain" forgets it), by the name and the
+// character set of that font table entry; an empty face when none was selected.
+struct TRtfCjkRun {
+  std::u16string Text;
+  std::u16string Face;
+  int32_t Charset = -1;
+};
+
+// The CJK text of a document's body (Unicode words of Han, kana, Hangul and CJK punctuation;
+// not in the font table, the style sheet or a "\\*" destination), in runs of one face.
+inline std::vector<TRtfCjkRun> RtfCjkRuns(std::string_view Rtf) {
+  std::vector<TRtfCjkRun> runs;
+  const TRtfTokens r = TokenizeRtf(Rtf);
+  if (!r.Ok()) return runs;
+  const std::vector<std::u16string> names = RtfFontTableNames(Rtf);
+  // The character sets of the entries, in the order of the names.
+  std::vector<int32_t> charsets;
+  std::vector<int32_t> numbers;
+  struct TState {
+    bool Skip = false;
+    bool DoubleByte = false;
+    int32_t Face = -1;  // a font number
+  };
+  std::vector<TState> stack{TState{}};
+  bool afterOpen = false;
+  int tableDepth = -1;
+  for (const TRtfToken& t : r.Tokens) {
+    if (t.Kind == TRtfToken::GroupOpen) {
+      stack.push_back(stack.back());
+      afterOpen = true;
+      continue;
+    }
+    const bool first = afterOpen;
+    afterOpen = false;
+    if (t.Kind == TRtfToken::GroupClose) {
+      if (static_cast<int>(stack.size()) - 1 == tableDepth) tableDepth = -1;
+      if (stack.size() > 1) stack.pop_back();
+      continue;
+    }
+    TState& state = stack.back();
+    if (t.Kind == TRtfToken::ControlSymbol && t.Value == "*" && first) state.Skip = true;
+    if (t.Kind != TRtfToken::ControlWord) {
+      continue;
+    }
+    const std::string& w = t.Value;
+    if (w == "fonttbl") {
+      tableDepth = static_cast<int>(stack.size()) - 1;
+      state.Skip = true;
+    } else if (w == "stylesheet" || w == "info" || w == "colortbl") {
+      state.Skip = true;
+    } else if (tableDepth >= 0 && w == "f" && t.Param) {
+      numbers.push_back(*t.Param);
+      charsets.push_back(0);
+    } else if (tableDepth >= 0 && w == "fcharset" && t.Param && !charsets.empty()) {
+      charsets.back() = *t.Param;
+    } else if (w == "plain") {
+      state.DoubleByte = false;
+      state.Face = -1;
+    } else if (w == "dbch") {
+      state.DoubleByte = true;
+    } else if (w == "loch" || w == "hich") {
+      state.DoubleByte = false;
+    } else if (w == "af" && t.Param && state.DoubleByte) {
+      state.Face = *t.Param;
+    } else if (w == "u" && t.Param && !state.Skip) {
+      const auto c = static_cast<char16_t>(*t.Param < 0 ? *t.Param + 65536 : *t.Param);
+      const bool cjk = (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+                       (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+      if (!cjk) continue;
+      std::u16string face;
+      int32_t charset = -1;
+      for (size_t k = 0; k < numbers.size() && k < names.size(); ++k) {
+        if (numbers[k] == state.Face) {
+          face = names[k];
+          charset = charsets[k];
+        }
+      }
+      if (runs.empty() || runs.back().Face != face || runs.back().Charset != charset) {
+        runs.push_back({{}, face, charset});
+      }
+      runs.back().Text += c;
+    }
+  }
+  return runs;
+}
+
 // UTF-16 RTF as the producers answer it, as bytes; a unit above 127 becomes a byte the reader
 // refuses.
 inline std::string RtfBytes(std::u16string_view Rtf) {

@@ -772,8 +772,9 @@ std::vector<std::shared_ptr<TWordFieldRec>> TWordDocModel::FieldsOfRange(const T
 }
 
 bool TWordDocModel::InCode(const TWordStory& story, int32_t position) const {
-  for (const auto& field : FieldsIn(story, 0, position)) {
-    const TWordFieldExtent e = Extent(*field);
+  // Only a field that holds the position can hold it in its code.
+  for (const auto& field : FieldsAround(story, position)) {
+    const TWordFieldExtent e = CodeExtent(*field);
     if (position <= (e.Separator >= 0 ? e.Separator : e.End)) return true;
   }
   return false;

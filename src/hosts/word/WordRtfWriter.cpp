@@ -4,6 +4,8 @@
 #include <map>
 #include <vector>
 
+#include "foundation/encoding/QZRtfFaces.h"
+
 namespace qz::hosts::word {
 
 using qz::WideChar;
@@ -93,6 +95,7 @@ class TWriter {
   TWordFormats& FFormats;
   std::string FOut;
   std::map<WideString, int> FFontIndex;
+  std::vector<int32_t> FFontCharsets;  // by the font's number
   std::map<int32_t, int> FColorIndex;
   // The style sheet: the document's styles, then those that paragraphs name and it lacks.
   std::vector<TWordStyleDef> FStyles;
@@ -186,9 +189,12 @@ void TWriter::Tables() {
   for (const auto& style : FStyles) addFont(style.FontName);
   FOut += "{\\fonttbl";
   for (size_t i = 0; i < fonts.size(); ++i) {
+    FFontCharsets.push_back(qz::RtfCharsetOfFace(fonts[i]));
     FOut += "{\\f";
     Number(FOut, static_cast<int64_t>(i));
-    FOut += "\\fnil\\fcharset0 ";
+    FOut += "\\fnil\\fcharset";
+    Number(FOut, FFontCharsets.back());
+    FOut += ' ';
     EscapeText(FOut, fonts[i]);
     FOut += ";}";
   }
@@ -225,8 +231,9 @@ void TWriter::CloseGroups(int count) {
 
 void TWriter::CharWords(uint32_t fmt) {
   const TWordCharFormat& f = FFormats.CharAt(fmt);
-  FOut += "\\plain\\f";
-  Number(FOut, FFontIndex[f.FontName]);
+  FOut += "\\plain";
+  const int font = FFontIndex[f.FontName];
+  qz::AppendRtfRunFont(FOut, font, FFontCharsets[static_cast<size_t>(font)]);
   FOut += "\\fs";
   Number(FOut, f.Size);
   if (f.Color >= 0) {

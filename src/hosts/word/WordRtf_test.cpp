@@ -82,6 +82,30 @@ TEST(WordRtf, FontNamesAreWrittenAsOtherReadersReadThem) {
   EXPECT_EQ(U8(DescribeWordMarkup(read)), U8(DescribeWordMarkup(original)));
 }
 
+// Other word processors show CJK text in its face only when the font table gives the face its
+// character set and the run selects the face as its double-byte font too.
+TEST(WordRtf, CjkTextStandsInItsFaceForOtherReaders) {
+  TWordDocModel original;
+  BuildWordMarkup(original,
+                  u"{A:f=\u5B8B\u4F53|\u4E2D\u6587 and \u6C49\u5B57}plain{A:f=SimHei|\u9ED1}"
+                  u"{A:f=Arial|Latin}{N|{A:f=\u5B8B\u4F53|\u6CE8}¶}¶");
+  const std::string rtf = WriteWordRtf(original);
+  EXPECT_EQ(qz::test::CheckRtfDocument(rtf), "") << rtf;
+  std::vector<std::string> runs;
+  for (const auto& run : qz::test::RtfCjkRuns(rtf)) {
+    runs.push_back(U8(run.Text) + " in " + U8(run.Face) + " " + std::to_string(run.Charset));
+  }
+  EXPECT_EQ(runs, (std::vector<std::string>{U8(u"\u4E2D\u6587\u6C49\u5B57 in \u5B8B\u4F53 134"),
+                                            U8(u"\u9ED1 in SimHei 134"),
+                                            U8(u"\u6CE8 in \u5B8B\u4F53 134")}))
+      << rtf;
+  EXPECT_NE(rtf.find("Arial;}"), std::string::npos);
+  EXPECT_EQ(rtf.find("\\fcharset134 Arial"), std::string::npos) << rtf;
+  TWordDocModel read;
+  ReadWordRtfDocument(rtf, read);
+  EXPECT_EQ(U8(DescribeWordMarkup(read)), U8(DescribeWordMarkup(original)));
+}
+
 // Other readers apply paragraph words to the paragraph in which they stand: a bookmark that
 // begins a paragraph is written after its paragraph's words, never before them.
 TEST(WordRtf, BookmarksFollowTheirParagraphsWords) {

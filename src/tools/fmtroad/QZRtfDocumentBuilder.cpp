@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/QZScopeGuard.h"
+#include "foundation/encoding/QZRtfFaces.h"
 #include "foundation/encoding/QZXIconv.h"
 
 namespace qz::tools::fmtroad {
@@ -131,6 +132,7 @@ size_t GroupEnd(WideStringView S, size_t Open) {
 struct TParsedHead {
   int32_t CodePage = -1;
   std::vector<std::string> Fonts;  // by the document's own number; empty for a gap
+  std::vector<int32_t> FontCharsets;
   std::vector<std::string> Colors;
   size_t Body = 0;
 };
@@ -167,6 +169,54 @@ std::string PortableFontEntry(WideStringView Entry) {
   return out;
 }
 
+// The character set of a portable font table entry ("\fnil\fcharset134\fprq2 \u23435?\u20307?;").
+// An entry that gives a CJK face no character set of its own, or ANSI, is given the face's, as
+// other readers need it to show CJK text in that face.
+int32_t FaceCharset(std::string& Entry) {
+  std::optional<int32_t> charset;
+  size_t charsetAt = std::string::npos;  // where the number of "\fcharset" stands
+  size_t charsetEnd = 0;
+  std::u16string face;
+  for (size_t pos = 0; pos < Entry.size();) {
+    if (Entry[pos] != '\\' || pos + 1 >= Entry.size() || !IsLetter(static_cast<unsigned char>(Entry[pos + 1]))) {
+      if (Entry[pos] != ';') face += static_cast<char16_t>(static_cast<unsigned char>(Entry[pos]));
+      pos += Entry[pos] == '\\' ? 2 : 1;
+      continue;
+    }
+    size_t i = pos + 1;
+    while (i < Entry.size() && IsLetter(static_cast<unsigned char>(Entry[i]))) ++i;
+    const std::string_view name(Entry.data() + pos + 1, i - pos - 1);
+    const size_t digits = i;
+    if (i < Entry.size() && Entry[i] == '-') ++i;
+    while (i < Entry.size() && IsDigit(static_cast<unsigned char>(Entry[i]))) ++i;
+    int64_t value = 0;
+    std::from_chars(Entry.data() + digits, Entry.data() + i, value);
+    if (name == "u") {
+      face += static_cast<char16_t>(static_cast<uint16_t>(value));
+      if (i < Entry.size()) ++i;  // the fallback character
+    } else {
+      if (name == "fcharset" && i > digits) {
+        charset = static_cast<int32_t>(value);
+        charsetAt = digits;
+        charsetEnd = i;
+      }
+      face.clear();  // the name follows the entry's words
+      if (i < Entry.size() && Entry[i] == ' ') ++i;
+    }
+    pos = i;
+  }
+  while (!face.empty() && face.back() == u' ') face.pop_back();
+  while (!face.empty() && face.front() == u' ') face.erase(0, 1);
+  const int32_t own = RtfCharsetOfFace(face);
+  if (own == 0 || (charset && *charset != 0)) return charset.value_or(0);
+  if (charset) {
+    Entry.replace(charsetAt, charsetEnd - charsetAt, std::to_string(own));
+  } else {
+    Entry.insert(0, "\\fcharset" + std::to_string(own));
+  }
+  return own;
+}
+
 void ParseFontTable(WideStringView Group, TParsedHead& Doc) {
   // Group is "{\fonttbl" entries "}"; each entry "{\f" n rest "}".
   size_t pos = NextToken(Group, 1).End;
@@ -178,10 +228,14 @@ void ParseFontTable(WideStringView Group, TParsedHead& Doc) {
       Refuse("a font table entry without its number");
     }
     const auto number = static_cast<size_t>(*f.Param);
-    if (Doc.Fonts.size() <= number) Doc.Fonts.resize(number + 1);
+    if (Doc.Fonts.size() <= number) {
+      Doc.Fonts.resize(number + 1);
+      Doc.FontCharsets.resize(number + 1);
+    }
     const WideStringView entry = Group.substr(f.ParamEnd, end - 1 - f.ParamEnd);
     if (entry.empty()) Refuse("an empty font table entry");
     Doc.Fonts[number] = PortableFontEntry(entry);
+    Doc.FontCharsets[number] = FaceCharset(Doc.Fonts[number]);
     pos = end;
   }
 }
@@ -313,6 +367,7 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
     colorMap = NumberEntries(doc.Colors, FColorNumbers, ColorCount() + 1, false, newColors);
   }
   const std::vector<int32_t>& fontNumbers = sameHead ? FLastFontMap : fontMap;
+  const std::vector<int32_t>& fontCharsets = sameHead ? FLastFontCharsets : doc.FontCharsets;
   const std::vector<int32_t>& colorNumbers = sameHead ? FLastColorMap : colorMap;
 
   // The body (and what follows it) is narrowed into Out in one piece first; one walk over those
@@ -323,9 +378,10 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
   auto undo = OnScopeExit([&Out, kept] { Out.resize(kept); });
   AppendAscii(Out, Rtf.substr(doc.Body));
   struct TRewrite {
-    size_t Start;  // the parameter's place in the narrowed bytes
+    size_t Start;  // the parameter's place in the narrowed bytes (a font's: the whole word's)
     size_t End;
     int32_t Number;
+    std::optional<int32_t> FontCharset;  // a font word's: written by AppendRtfRunFont
   };
   std::vector<TRewrite> rewrites;
   // Out's bytes end in a NUL: the text loop stops there without a bound of its own.
@@ -378,7 +434,9 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
       const size_t digits = j;
       while (IsDigit(static_cast<unsigned char>(s[j]))) ++j;
       if (j == digits || j - digits > 10) Refuse("a control word with a bad parameter");
-      const bool font = nameLength == 1 && s[nameStart] == 'f';
+      // "\\af" names a font as "\\f" does (the builder's own result has it).
+      const bool font = (nameLength == 1 && s[nameStart] == 'f') ||
+                        (nameLength == 2 && s[nameStart] == 'a' && s[nameStart + 1] == 'f');
       if (font || (nameLength == 2 && s[nameStart] == 'c' && s[nameStart + 1] == 'f')) {
         int64_t n = 0;
         for (size_t k = digits; k < j; ++k) n = n * 10 + (s[k] - '0');
@@ -389,6 +447,16 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
             Refuse("a font that the font table does not hold");
           }
           renumbered = fontNumbers[n];
+          // A run in a CJK face selects it as its double-byte font too, unless it does already.
+          const int32_t charset = fontCharsets[n];
+          if (nameLength == 1 && IsDoubleByteCharset(charset) &&
+              std::strncmp(s + j, "\\dbch\\af", 8) != 0) {
+            rewrites.push_back({pos, j, *renumbered, charset});
+            i = j;
+            if (s[i] == ' ') ++i;
+            pos = i;
+            continue;
+          }
         } else if (n != 0) {
           if (n < 0 || n > static_cast<int64_t>(colorNumbers.size())) {
             Refuse("a colour that the colour table does not hold");
@@ -398,7 +466,7 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
         // A number written as the rewriting would write it, and unchanged, stays in place.
         const bool asWritten = !negative && (j - digits == 1 || s[digits] != '0');
         if (renumbered && (*renumbered != n || !asWritten)) {
-          rewrites.push_back({paramStart, j, *renumbered});
+          rewrites.push_back({paramStart, j, *renumbered, std::nullopt});
         }
       }
       i = j;
@@ -417,9 +485,13 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
     size_t copied = 0;
     for (const TRewrite& r : rewrites) {
       Out.append(body, copied, r.Start - copied);
-      char number[16];
-      const auto written = std::to_chars(number, number + sizeof number, r.Number);
-      Out.append(number, written.ptr);
+      if (r.FontCharset) {
+        AppendRtfRunFont(Out, r.Number, *r.FontCharset);
+      } else {
+        char number[16];
+        const auto written = std::to_chars(number, number + sizeof number, r.Number);
+        Out.append(number, written.ptr);
+      }
       copied = r.End;
     }
     Out.append(body, copied, std::string::npos);
@@ -441,6 +513,7 @@ void TRtfDocumentBuilder::TakeBody(WideStringView Rtf, std::string& Out) {
       FLastHead.assign(Rtf.substr(0, doc.Body));
       FLastCodePage = doc.CodePage;
       FLastFontMap = std::move(fontMap);
+      FLastFontCharsets = std::move(doc.FontCharsets);
       FLastColorMap = std::move(colorMap);
     } else {
       FLastHead.clear();

@@ -5,8 +5,9 @@
 // tables (the same font entry or colour keeps one number) and rewrites the body's \f and \cf
 // words to those numbers. A font's name is written in the form other readers take it in: a
 // character the producer wrote as a group of its own ("{\u23435 ?}") stands without the group
-// ("\u23435?"), so that two producers' entries of one font in either form are one entry. The
-// result:
+// ("\u23435?"), so that two producers' entries of one font in either form are one entry; a CJK
+// face has its character set there, and a run in it selects it also as its double-byte font
+// ("\dbch\af", QZRtfFaces.h), so that other readers show CJK text in that face. The result:
 //
 //   "{\rtf1\ansi\ansicpg" <code page of the first document> ["\deff0"]
 //   [ "{\fonttbl" entries "}" ] [ "{\colortbl;" entries "}" ] "\pard\plain" bodies "}"
@@ -71,6 +72,7 @@ class TRtfDocumentBuilder {
   WideString FLastHead;
   int32_t FLastCodePage = -1;
   std::vector<int32_t> FLastFontMap;
+  std::vector<int32_t> FLastFontCharsets;  // by the document's own font number
   std::vector<int32_t> FLastColorMap;
 };
 

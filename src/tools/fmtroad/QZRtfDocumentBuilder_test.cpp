@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formatter/QZRtfProducer.h"
+#include "foundation/encoding/QZXIconv.h"
 #include "testsupport/RtfTokenizer.h"
 
 namespace qz::tools::fmtroad {
@@ -52,8 +53,35 @@ TEST(RtfDocumentBuilderTest, FontsAndColoursTakeTheDocumentsNumbers) {
       << head;
   // Gamma was font 0 and colour 1 in its own document.
   EXPECT_NE(rtf.find("{\\f1\\cf2 Gamma}"), std::string::npos) << rtf;
-  EXPECT_NE(rtf.find("{\\f2\\cf1 "), std::string::npos) << rtf;
+  // Delta is in 宋体: its run selects the face as its double-byte font too.
+  EXPECT_NE(rtf.find("{\\f2\\dbch\\af2\\cf1 "), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("{\\f0\\cf1 Alpha}{\\f1\\cf2 Beta}{\\f1"), std::string::npos) << rtf;
+}
+
+// Other word processors show CJK text in its face only when the font table gives the face its
+// character set and the run selects the face as its double-byte font too: the builder sees to
+// both, also for a face whose character set the producer's map does not know.
+TEST(RtfDocumentBuilderTest, CjkTextStandsInItsFaceForOtherReaders) {
+  const auto song = Font(u"宋体");
+  const auto huawen = Font(u"华文宋体");
+  const auto arial = Font(u"Arial");
+  TQZRtfProducer producer;
+  producer.WriteText(u"中文", song.get());
+  producer.WriteText(u"Latin", arial.get());
+  producer.WriteText(u"汉字", huawen.get());
+  TRtfDocumentBuilder doc;
+  doc.AppendDocument(producer.GetResult());
+  doc.AppendDocument(producer.GetResult(), "\\footnote\\pard\\plain");
+  const std::string rtf = doc.Result();
+  ASSERT_TRUE(test::TokenizeRtf(rtf).Ok()) << rtf;
+  std::vector<std::string> runs;
+  for (const auto& run : test::RtfCjkRuns(rtf)) {
+    runs.push_back(WideToUTF8(run.Text) + " in " + WideToUTF8(run.Face) + " " +
+                   std::to_string(run.Charset));
+  }
+  const std::vector<std::string> want = {"中文 in 宋体 134", "汉字 in 华文宋体 134"};
+  EXPECT_EQ(runs, (std::vector<std::string>{want[0], want[1], want[0], want[1]})) << rtf;
+  EXPECT_NE(rtf.find("\\fcharset0\\fprq2 Arial;"), std::string::npos) << rtf;
 }
 
 // A body put into a destination, and a document whose body stands in the default colour's
