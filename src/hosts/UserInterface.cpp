@@ -429,14 +429,22 @@ bool SelectRows(IDialogViewModel& model, WideStringView id, const TRowPick& pick
 
 }  // namespace
 
-void TTerminalUserInterface::Line(WideStringView text) {
-  const std::string line = qz::WideToUTF8(text) + "\n";
+void TTerminalUserInterface::Write(const std::string& bytes) {
   if (Output) {
-    Output->write(line.data(), static_cast<std::streamsize>(line.size()));
+    Output->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     Output->flush();
   } else {
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
   }
+}
+
+void TTerminalUserInterface::Line(WideStringView text) {
+  std::string line = qz::WideToUTF8(text) + "\n";
+  if (FProgressPending) {
+    FProgressPending = false;
+    line.insert(0, "\n");
+  }
+  Write(line);
 }
 
 bool TTerminalUserInterface::ReadInputLine(std::string& line) {
@@ -473,10 +481,23 @@ void TTerminalUserInterface::ProgressUpdate(int range, int position) {
   const int percent = range > 0 ? static_cast<int>(100LL * position / range) : 0;
   if (percent == FLastPercent) return;
   FLastPercent = percent;
-  Line(FCaption + u": " + IntToStr(percent) + u"%");
+  const WideString text = FCaption + u": " + IntToStr(percent) + u"%";
+  if (!ProgressInPlace) {
+    Line(text);
+    return;
+  }
+  // Back to the line's start, the text, and the rest of a longer line before cleared.
+  Write("\r" + qz::WideToUTF8(text) + "\x1b[K");
+  FProgressPending = true;
 }
 
-void TTerminalUserInterface::ProgressClose() { FLastPercent = -1; }
+void TTerminalUserInterface::ProgressClose() {
+  FLastPercent = -1;
+  if (FProgressPending) {
+    FProgressPending = false;
+    Write("\n");
+  }
+}
 
 void TTerminalUserInterface::ProgressMessage(WideStringView text) {
   if (!text.empty()) FCaption = WideString(text);
@@ -485,7 +506,8 @@ void TTerminalUserInterface::ProgressMessage(WideStringView text) {
 TModalResult TTerminalUserInterface::ShowDialog(WideStringView kind, IDialogViewModel& model,
                                                 HWND) {
   if (!Input) {
-    Line(u"Dialog " + WideString(kind) + u": cancelled (no display)");
+    Line(u"Dialog " + PlainCaption(model.Caption().empty() ? WideString(kind) : model.Caption()) +
+         u": cancelled (no display)");
     return mrCancel;
   }
   model.ModalResult = mrNone;
@@ -568,7 +590,8 @@ TModalResult TTerminalUserInterface::ShowDialog(WideStringView kind, IDialogView
     }
     shown = std::move(now);
   }
-  Line(u"Dialog " + WideString(kind) + u" -> " + ResultText(result));
+  // The user knows the dialog by its caption, not by its form's class.
+  Line(u"Dialog " + PlainCaption(title) + u" -> " + ResultText(result));
   Finish(model, result);
   return result;
 }

@@ -291,6 +291,9 @@ class TTerminalUserInterface : public IUserInterface {
   std::istream* Input = nullptr;
   // Where lines go; nullptr: the standard error stream. Not owned.
   std::ostream* Output = nullptr;
+  // Output is a terminal: the progress is one line that each update rewrites in place (until the
+  // progress closes or another line comes) rather than a line per percentage.
+  bool ProgressInPlace = false;
   // Runs before every line is read from Input, so that the thread's messages and the bus keep
   // being served while the user thinks.
   std::function<void()> OnIdle;
@@ -306,7 +309,9 @@ class TTerminalUserInterface : public IUserInterface {
 
  private:
   void Line(qz::WideStringView text);
+  void Write(const std::string& bytes);
   bool ReadLine(qz::WideString& line);
+  bool FProgressPending = false;  // a progress line without its line end stands on the terminal
   qz::WideString FCaption;
   int FLastPercent = -1;
 };

@@ -292,7 +292,7 @@ TEST(DialogProtocol, TheTerminalShowsAFormAndTakesOneActionPerLine) {
             "*      3 Gamma\n"
             "line 4: \"press nothing\" is no action of this dialog (N, N-M, +N, select ID ROWS, "
             "set ID TEXT, lines ID, toggle ID, press ID, ok, cancel, escape, enter, close)\n"
-            "Dialog TRecording -> ok\n");
+            "Dialog Recording -> ok\n");
 }
 
 TEST(DialogProtocol, TheTerminalCancelsWhenTheInputEndsWithoutAskingAnything) {
@@ -306,7 +306,7 @@ TEST(DialogProtocol, TheTerminalCancelsWhenTheInputEndsWithoutAskingAnything) {
   EXPECT_EQ(ui.ShowDialog(u"TRecording", dialog, kNoWindow), mrCancel);
   EXPECT_EQ(dialog.Calls, std::vector<WideString>{u"load"});
   EXPECT_NE(output.str().find("! Bad name.\n"), std::string::npos);
-  EXPECT_NE(output.str().find("Dialog TRecording -> cancel\n"), std::string::npos);
+  EXPECT_NE(output.str().find("Dialog Recording -> cancel\n"), std::string::npos);
 }
 
 TEST(ColorChooser, ColoursAreTypedAsHexadecimalRedFirst) {
@@ -367,6 +367,24 @@ TEST(TerminalUserInterface, QuestionsReadTheirAnswerFromTheInput) {
   EXPECT_EQ(output.str(),
             "Input Query: Comment: [start]\nSave as []\nSave as []\nInput Query: Comment: [my "
             "note]\n");
+}
+
+// On a terminal the progress is one line rewritten in place; a line shown meanwhile, or the
+// progress's close, ends it first.
+TEST(TerminalUserInterface, ProgressOnATerminalIsOneLineRewrittenInPlace) {
+  std::ostringstream output;
+  TTerminalUserInterface ui;
+  ui.Output = &output;
+  ui.ProgressInPlace = true;
+  ui.ProgressOpen(kNoWindow, u"Formatting");
+  for (int i = 0; i <= 4; ++i) ui.ProgressUpdate(4, i);
+  ui.ShowBalloon(u"Bibrix", u"Half way.", {}, 5000);
+  ui.ProgressUpdate(4, 4);
+  ui.ProgressClose();
+  ui.ProgressClose();
+  EXPECT_EQ(output.str(),
+            "\rFormatting: 0%\x1b[K\rFormatting: 25%\x1b[K\rFormatting: 50%\x1b[K"
+            "\rFormatting: 75%\x1b[K\rFormatting: 100%\x1b[K\nBibrix: Half way.\n");
 }
 
 }  // namespace

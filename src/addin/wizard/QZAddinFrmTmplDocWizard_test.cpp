@@ -492,9 +492,9 @@ TEST_F(TemplateWizardTest, TerminalScriptFillsTheSampleTemplate) {
       << text << "\n" << shown.str();
   EXPECT_NE(text.find("Keywords: frost\r"), std::string::npos) << text;
   EXPECT_EQ(text.find("Funding"), std::string::npos) << text;
-  EXPECT_NE(shown.str().find("Dialog TAddinFrmTmplDocWizard -> ok"), std::string::npos)
+  EXPECT_NE(shown.str().find("Dialog Bibrix Document Template -> ok"), std::string::npos)
       << shown.str();
-  EXPECT_NE(shown.str().find("Dialog TAddinFrmTmplAuthorEditor -> ok"), std::string::npos);
+  EXPECT_NE(shown.str().find("Dialog Author Editor -> ok"), std::string::npos);
   TQZConfigTemplateInfo stored;
   stored.LoadFromFile(stored.DefaultFileName());
   EXPECT_EQ(stored.TemplateAuthors().Count(), 2);

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <fstream>
+#include <iostream>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -608,6 +609,7 @@ int TQZWordSession::RunScript(std::istream& in) {
   // form where the commands print; between two reads what the session wrote is shown.
   FUI.Input = &in;
   FUI.Output = &FOut;
+  FUI.ProgressInPlace = &FOut == &std::cout && isatty(STDOUT_FILENO) == 1;
   FUI.OnIdle = [this] {
     FOut.flush();
     WaitForInput();

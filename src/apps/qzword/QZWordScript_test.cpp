@@ -123,12 +123,12 @@ TEST_F(QZWordTest, ADialogTakesTheLinesAfterItsCommand) {
     EXPECT_EQ(session.RunScript(script), 1);  // "frobnicate" was the dialog's, and no action
   }
   const std::string text = out.str();
-  const size_t first = text.find("Dialog TAddinFrmPreference -> cancel");
+  const size_t first = text.find("Dialog Preference -> cancel");
   ASSERT_NE(first, std::string::npos) << text;
   EXPECT_NE(text.find("line 4: \"frobnicate\" is no action of this dialog"), std::string::npos)
       << text;
   EXPECT_NE(text.find("Hello\n", first), std::string::npos) << text;  // "show" ran after it
-  EXPECT_NE(text.find("Dialog TAddinFrmPreference -> cancel", first + 1), std::string::npos)
+  EXPECT_NE(text.find("Dialog Preference -> cancel", first + 1), std::string::npos)
       << text;
 }
 
