@@ -45,16 +45,7 @@ class DocSessionTest : public testing::Test, public AddinFixture {
     Ribbon.Click(u"QZ2InsertCitation");
   }
   // The document's text with field results, as a reader sees it.
-  WideString Visible() {
-    WideString out;
-    bool code = false;
-    for (char16_t c : Doc->Content()->Text()) {
-      if (c == u'\x13') code = true;
-      else if (c == u'\x14' || c == u'\x15') code = false;
-      else if (!code) out += c;
-    }
-    return out;
-  }
+  WideString Visible() { return Doc->Content()->VisibleText(); }
   // The cursor into the first citation's result.
   void IntoFirstCitation() {
     auto field = Doc->Fields()->Item(1);

@@ -66,20 +66,7 @@ class DocCommandsTest : public testing::Test, public AddinFixture {
     Ribbon.Click(u"QZ2InsertCitation");
   }
   // The document's text with field results, as a reader sees it.
-  WideString Visible() {
-    WideString out;
-    bool code = false;
-    for (char16_t c : Doc->Content()->Text()) {
-      if (c == u'\x13') {
-        code = true;
-      } else if (c == u'\x14' || c == u'\x15') {
-        code = false;
-      } else if (!code) {
-        out += c;
-      }
-    }
-    return out;
-  }
+  WideString Visible() { return Doc->Content()->VisibleText(); }
   // The stored data of the document's n-th field (from 1).
   WideString StoredData(int32_t n) {
     const WideString code = Doc->Fields()->Item(n)->Code()->Text();
