@@ -342,6 +342,22 @@ TEST_F(AddinTest, DeletingSelectedCitationsReformatsAfterTheKeyIsReleased) {
   EXPECT_TRUE(Log.empty());
 }
 
+TEST_F(AddinTest, DeletingTextInsideACitationKeepsItsData) {
+  Connect();
+  auto doc = NewDoc(u"a {F| ADDIN QZ.Ref.{3F2504E0-4F89-11D3-9A0C-0305E82C3301} |(Smith)} b¶");
+  const WideString text = doc->Content()->Text();
+  const int32_t result = static_cast<int32_t>(text.find(u"(Smith)"));
+  App->Selection()->SetRange(result + 1, result + 3);  // "Sm"
+  Host.Keyboard.FocusedClass = u"_WwG";
+  Log.clear();
+  Host.Keyboard.KeyDown(VK_DELETE);
+  EXPECT_FALSE(Addin->SelectionHasQZField());
+  App->Selection()->Range()->Delete();
+  Host.Keyboard.KeyUp(VK_DELETE);
+  EXPECT_TRUE(Log.empty());
+  EXPECT_EQ(doc->Fields()->Count(), 1);
+}
+
 TEST_F(AddinTest, CommandFieldsRunOnceAndGo) {
   Connect();
   auto doc = NewDoc(u"a {F|QZ.Cms_Update} b {F|QZ.Cms_SelStyle_ Numbered } c {F|QZ.Cms_Update}¶");

@@ -121,10 +121,15 @@ bool GetSelectedCitationIDs(IWordSelection& selection, std::vector<WideString>& 
   const int32_t count = fields->Count();
   if (count == 0) return false;
   ids.clear();
+  const int32_t start = selection.Start();
   for (int32_t i = 1; i <= count; ++i) {
     WideString code;
     try {
-      code = fields->Item(i)->Code()->Text();
+      auto codeRange = fields->Item(i)->Code();
+      // A field whose result holds the selection is among its fields too; deleting text inside
+      // a citation leaves the citation standing, so only fields begun in the selection count.
+      if (codeRange->Start() <= start) continue;
+      code = codeRange->Text();
     } catch (const Exception&) {
       continue;
     }
