@@ -318,22 +318,45 @@ WideString TTemplateOperater::GetDocumentComments() {
   return FDocument->BuiltInDocumentProperties()->Item(wdPropertyComments)->Value();
 }
 
+IWordSentences& TTemplateOperater::Sentences() {
+  if (!FSentences) FSentences = FDocument->Sentences();
+  return *FSentences;
+}
+
 TTemplateOperater::TMarkerPlace TTemplateOperater::FindMarker(IWordField& marker) {
   if (!FDocument) return {};
   TRef<IWordRange> code;
+  int32_t at = 0;
   try {
     code = marker.Code();
+    // Only the main text has sentences.
+    if (code->StoryType() != wdMainTextStory) return {};
+    at = code->Start();
   } catch (const Exception&) {
     return {};  // the marker went with an earlier deletion
   }
-  const TRef<IWordSentences> sentences = FDocument->Sentences();
-  const int32_t count = sentences->Count();
-  for (int32_t b = 1; b <= count; ++b) {
-    TRef<IWordRange> sentence = sentences->Item(b);
-    const TRef<IWordFields> fields = sentence->Fields();
-    const int32_t fieldCount = fields->Count();
-    for (int32_t e = 1; e <= fieldCount; ++e) {
-      if (SameRange(*fields->Item(e)->Code(), *code)) return {b, std::move(sentence), fieldCount};
+  // The sentences follow each other in the text and a field lies whole in one of them: the one
+  // that holds the code's start is found by halving, not by walking every sentence and its
+  // fields for every marker.
+  IWordSentences& sentences = Sentences();
+  int32_t low = 1;
+  int32_t high = sentences.Count();
+  while (low <= high) {
+    const int32_t middle = low + (high - low) / 2;
+    TRef<IWordRange> sentence = sentences.Item(middle);
+    if (at < sentence->Start()) {
+      high = middle - 1;
+    } else if (at >= sentence->End()) {
+      low = middle + 1;
+    } else {
+      const TRef<IWordFields> fields = sentence->Fields();
+      const int32_t fieldCount = fields->Count();
+      for (int32_t e = 1; e <= fieldCount; ++e) {
+        if (SameRange(*fields->Item(e)->Code(), *code)) {
+          return {middle, std::move(sentence), fieldCount};
+        }
+      }
+      return {};
     }
   }
   return {};
@@ -351,7 +374,7 @@ WideString TTemplateOperater::GetSectionCaption(IWordField& marker) {
     return Trim(caption);
   }
   if (place.Sentence == 1) return ReadTemplatePlaceholder(marker);
-  const TRef<IWordRange> previous = FDocument->Sentences()->Item(place.Sentence - 1);
+  const TRef<IWordRange> previous = Sentences().Item(place.Sentence - 1);
   if (IsHeading(*previous) || BeginsBold(*previous)) return Trim(previous->VisibleText());
   if (d == 1) return ReadTemplatePlaceholder(marker);
   return Trim(previous->VisibleText());
@@ -408,7 +431,7 @@ void TTemplateOperater::DeleteSection(IWordField& marker) {
   // marker's own sentence when a label stood before the marker there.
   if (place.Sentence > 1) {
     const int32_t captionD = Pos(Trim(r), Trim(s));
-    const TRef<IWordRange> previous = FDocument->Sentences()->Item(place.Sentence - 1);
+    const TRef<IWordRange> previous = Sentences().Item(place.Sentence - 1);
     const bool heading = IsHeading(*previous) || BeginsBold(*previous);
     if ((captionD <= 1 && heading) || captionD == 0) previous->Delete();
   }

@@ -180,6 +180,7 @@ class TTemplateOperater {
   }
   void SetDocument(qz::hosts::word::TRef<qz::hosts::word::IWordDocument> document) {
     FDocument = std::move(document);
+    FSentences = nullptr;
   }
   TPaperAuthorList& Authors() noexcept { return FAuthors; }
   // The section markers in the order the sections list found them.
@@ -236,9 +237,13 @@ class TTemplateOperater {
   };
   // Where the marker stands among the main text's sentences, by its code range.
   TMarkerPlace FindMarker(qz::hosts::word::IWordField& marker);
+  // The main text's sentences, one collection for the whole run: the word processor keeps it in
+  // step with the document's edits.
+  qz::hosts::word::IWordSentences& Sentences();
 
   std::shared_ptr<const wordstore::TWordStorePolicy> FPolicy;
   qz::hosts::word::TRef<qz::hosts::word::IWordDocument> FDocument;
+  qz::hosts::word::TRef<qz::hosts::word::IWordSentences> FSentences;
   TPaperAuthorList FAuthors;
   std::vector<qz::hosts::word::TRef<qz::hosts::word::IWordField>> FSectionFields;
   std::array<TGeneralFieldInfo, kTemplateKindCount> FInfos;

@@ -1188,11 +1188,12 @@ WideString TWordDocModel::VisibleText(const TWordStory& story, int32_t start, in
   const TWordText& text = story.Text;
   start = std::clamp(start, 0, text.Length());
   end = std::clamp(end, start, text.Length());
-  // For each field open around the unit: whether the unit is in its code.
+  // For each field open around the unit, the outermost first: whether the unit is in its code.
+  // Only those fields are looked at, not every field before the range.
   std::vector<bool> inCode;
-  for (const auto& field : FieldsIn(story, 0, start)) {
-    const TWordFieldExtent e = Extent(*field);
-    if (e.End < start) continue;
+  const auto around = FieldsAround(story, start);
+  for (auto field = around.rbegin(); field != around.rend(); ++field) {
+    const TWordFieldExtent e = CodeExtent(**field);
     inCode.push_back(e.Separator < 0 || start <= e.Separator);
   }
   WideString visible;
