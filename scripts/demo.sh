@@ -23,6 +23,8 @@ mkdir -p "$build"
 progress() {
   local line shown=-1 tenth
   while IFS= read -r line; do
+    # ninja's own glob check before the build counts steps of its own
+    [[ $line == *"Re-checking globbed directories"* ]] && continue
     [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]] || continue
     if [ -t 1 ]; then
       printf '\rdemo: building, step %s of %s\033[K' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
