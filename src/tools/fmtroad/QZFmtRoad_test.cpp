@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -147,6 +148,35 @@ class RoadRun {
   std::unique_ptr<TFmtRoad> FRoad;
 };
 
+// The road over a library of the test's own, each of its references cited alone, in library
+// order, with a sample style as the test changes it.
+class LibraryRoad {
+ public:
+  LibraryRoad(const std::string& Library, const std::string& Style,
+              const std::function<void(TStyleConfigFile&)>& Change = {})
+      : FData(SampleDataFiles()) {
+    FData.LoadFieldDefs();
+    FStyle.LoadFromFile(UTF8ToWide((Samples() / "styles" / (Style + ".qzs")).string()));
+    if (Change) Change(FStyle);
+    TNativeXml library;
+    library.ReadFromString(Library);
+    FDocument.LoadLibrary(library.Root());
+    FDocument.CiteLibrary(1);
+    TFmtPassSettings settings;
+    settings.Context.TextMeasurer = &FMeasurer;
+    FRoad = std::make_unique<TFmtRoad>(FDocument, FStyle, settings);
+  }
+
+  TFmtRoad& Road() { return *FRoad; }
+
+ private:
+  TFmtRoadData FData;
+  TStyleConfigFile FStyle;
+  TFmtRoadDocument FDocument;
+  platform::TFixedTextMeasurer FMeasurer;
+  std::unique_ptr<TFmtRoad> FRoad;
+};
+
 TEST(FmtRoadSamples, FieldDefinitionsAreTheBuiltInSet) {
   TItemMetaDataManager builtIn;
   FillRoadFieldDefs(builtIn);
@@ -274,19 +304,8 @@ TEST(FmtRoadSamples, TheCitationsReadAlikeWhetherTheirPreparationIsKeptOrMadeAne
   ASSERT_NE(xml.substr(from, to - from).find("<Author></Author>"), std::string::npos);
   // Every reference of the library cited alone, in library order.
   auto citeEach = [](const std::string& Library) {
-    TFmtRoadData data(SampleDataFiles());
-    data.LoadFieldDefs();
-    TStyleConfigFile style;
-    style.LoadFromFile(UTF8ToWide((Samples() / "styles" / "AuthorYear.qzs").string()));
-    TNativeXml library;
-    library.ReadFromString(Library);
-    TFmtRoadDocument document;
-    document.LoadLibrary(library.Root());
-    document.CiteLibrary(1);
-    platform::TFixedTextMeasurer measurer;
-    TFmtPassSettings settings;
-    settings.Context.TextMeasurer = &measurer;
-    TFmtRoad road(document, style, settings);
+    LibraryRoad cited(Library, "AuthorYear");
+    TFmtRoad& road = cited.Road();
     std::vector<std::vector<WideString>> runs;
     for (int run = 0; run < 2; ++run) {
       road.Run();
@@ -374,32 +393,24 @@ TEST(FmtRoadSamples, TheListSortsByTheNamesAfterTheFirstLeavingTheSeparatorsOut)
        false},
       {"a single name has none after it", "Smith, John; Adams, Beth", "Smith, John", true},
   };
-  TFmtRoadData data(SampleDataFiles());
-  data.LoadFieldDefs();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    TStyleConfigFile style;
-    style.LoadFromFile(UTF8ToWide((Samples() / "styles" / "AuthorYear.qzs").string()));
-    TQZStyleBibliography& list = style.DefaultLayer().References().Bibliography();
-    list.SortOrder().Clear();
-    list.SortOrder().Add().SetFieldType(scftAuthorOthers);
-    list.SetSortType(scstByFields);
     auto item = [](int Id, const char* Title, const char* Authors) {
       return std::string("<Item><ID>") + std::to_string(Id) + "</ID><UID>{6F1C2A40-3B5D-4E7A-9C21-" +
              "0A1B2C3D4E5" + std::to_string(Id) + "}</UID><Title>" + Title +
              "</Title><Template>Book</Template><Star>0</Star><Tag>0</Tag><Author>" + Authors +
              "</Author><Year>2019</Year><Details/><Extra/></Item>";
     };
-    TNativeXml library;
-    library.ReadFromString("<References>" + item(1, "first work", c.FirstAuthors) +
-                           item(2, "second work", c.SecondAuthors) + "</References>");
-    TFmtRoadDocument document;
-    document.LoadLibrary(library.Root());
-    document.CiteLibrary(1);
-    platform::TFixedTextMeasurer measurer;
-    TFmtPassSettings settings;
-    settings.Context.TextMeasurer = &measurer;
-    TFmtRoad road(document, style, settings);
+    LibraryRoad cited("<References>" + item(1, "first work", c.FirstAuthors) +
+                          item(2, "second work", c.SecondAuthors) + "</References>",
+                      "AuthorYear", [](TStyleConfigFile& style) {
+                        TQZStyleBibliography& list =
+                            style.DefaultLayer().References().Bibliography();
+                        list.SortOrder().Clear();
+                        list.SortOrder().Add().SetFieldType(scftAuthorOthers);
+                        list.SetSortType(scstByFields);
+                      });
+    TFmtRoad& road = cited.Road();
     road.Run();
     const WideString& text = road.BibliographyText();
     const size_t first = text.find(u"first work");
