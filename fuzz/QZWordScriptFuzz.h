@@ -29,6 +29,7 @@
 #include <system_error>
 
 #include "FuzzSupport.h"
+#include "ScratchFolders.h"
 #include "apps/qzword/QZWordScript.h"
 #include "base/QZProcessObject.h"
 #include "base/QZXSysPath.h"
@@ -43,20 +44,11 @@ inline constexpr size_t kMaxQZWordScript = 4096;
 // folder of it.
 inline const std::filesystem::path& QZWordScratchRoot() {
   static const std::filesystem::path root = [] {
-    char pattern[] = "/tmp/qzwf-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    const std::filesystem::path made(pattern);
+    const std::filesystem::path made = MadeScratchFolder("/tmp/qzwf-XXXXXX");
     std::filesystem::create_directories(made / "bin");
     setenv("PATH", (made / "bin").c_str(), 1);
     return made;
   }();
-  static const bool registered = [] {
-    return std::atexit([] {
-             std::error_code ec;
-             std::filesystem::remove_all(root, ec);
-           }) == 0;
-  }();
-  static_cast<void>(registered);
   return root;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/QZProcessObject.h"
 #include "base/QZXBase.h"
@@ -20,12 +21,29 @@
 
 namespace qz::fuzz {
 
+// A new folder named after Pattern (ending in "XXXXXX"), removed when the process exits.
+inline std::filesystem::path MadeScratchFolder(std::string Pattern) {
+  static std::vector<std::filesystem::path> made;
+  static const bool registered = [] {
+    return std::atexit([] {
+             std::error_code ec;
+             for (const std::filesystem::path& folder : made)
+               std::filesystem::remove_all(folder, ec);
+           }) == 0;
+  }();
+  static_cast<void>(registered);
+  if (mkdtemp(Pattern.data()) == nullptr) std::abort();
+  made.emplace_back(Pattern);
+  return made.back();
+}
+
 // Makes the scratch folder, whose name begins with Prefix, on first use and removes it at exit;
 // answers its path.
 inline const std::filesystem::path& ScratchUserFolders(const char* Prefix) {
   static const std::filesystem::path folder = [Prefix] {
-    std::string pattern = (std::filesystem::temp_directory_path() / Prefix).string() + "-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    const std::string pattern =
+        MadeScratchFolder((std::filesystem::temp_directory_path() / Prefix).string() + "-XXXXXX")
+            .string();
     auto folders = std::make_unique<platform::TFixedSystemFolders>();
     folders->FModuleFileName = pattern + "/bin/fuzz";
     folders->FAppData = pattern + "/appdata";
@@ -35,13 +53,6 @@ inline const std::filesystem::path& ScratchUserFolders(const char* Prefix) {
     platform::ProcessSystemFolders.Set(std::move(folders));
     return std::filesystem::path(pattern);
   }();
-  static const bool registered = [] {
-    return std::atexit([] {
-             std::error_code ec;
-             std::filesystem::remove_all(folder, ec);
-           }) == 0;
-  }();
-  static_cast<void>(registered);
   return folder;
 }
 
