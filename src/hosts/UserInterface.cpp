@@ -661,15 +661,6 @@ WideStringView ButtonName(int answer) {
   }
 }
 
-WideString Lowered(WideStringView text) {
-  WideString out;
-  for (char16_t c : text) {
-    if (c == u' ' || c == u'\t') continue;
-    out += c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-  }
-  return out;
-}
-
 }  // namespace
 
 int TTerminalUserInterface::MessageBox(WideStringView text, WideStringView caption,
@@ -696,9 +687,9 @@ int TTerminalUserInterface::MessageBox(WideStringView text, WideStringView capti
   bool answered = buttons.size() == 1;
   WideString input;
   while (!answered && ReadLine(input)) {
-    const WideString word = Lowered(input);
+    const WideString word = Trim(input);
     for (const int button : buttons) {
-      if (word == ButtonName(button)) {
+      if (SameText(word, ButtonName(button))) {
         answer = button;
         answered = true;
       }
