@@ -1,13 +1,7 @@
 #include "hosts/FileRegistry.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-
-#include "base/QZScopeGuard.h"
 #include "base/QZXSysPath.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
@@ -106,24 +100,6 @@ void TFileRegistry::Refresh() {
   }
 }
 
-WideString TFileRegistry::LockFileName() const { return FFileName + u".lock"; }
-
-// Taken across processes from re-reading the file to saving it: without it, two programs that
-// read the same registry each save their own change over the other's. Held until the handle is
-// closed; -1 when the lock file cannot be opened.
-int TFileRegistry::LockAcrossProcesses() const {
-  const std::string path = qz::WideToSysPath(LockFileName());
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd < 0) return -1;
-  int locked;
-  do {
-    locked = ::flock(fd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  // A file system without locks still saves whole files; only the guard against a second
-  // program is lost there.
-  return fd;
-}
-
 template <typename Change>
 bool TFileRegistry::Commit(Change change) {
   // A change that fails, or changes nothing, on what was read needs neither folder nor lock.
@@ -142,9 +118,10 @@ bool TFileRegistry::Commit(Change change) {
       return false;
     }
   }
-  const int lock = LockAcrossProcesses();
-  if (lock < 0) return false;
-  auto unlock = qz::OnScopeExit([lock] { ::close(lock); });
+  // Taken from re-reading the file to saving it: without it, two programs that read the same
+  // registry each save their own change over the other's.
+  const qz::TFileChangeLock lock(FFileName);
+  if (!lock.Opened()) return false;
   // Read under the lock whatever the stamp says: a file saved by another program within the
   // stamp's resolution may look unchanged.
   FLoaded = false;

@@ -57,8 +57,6 @@ class TFileRegistry : public IRegistry {
     friend bool operator==(const TStamp&, const TStamp&) = default;
   };
   TStamp Stamp() const;
-  qz::WideString LockFileName() const;
-  int LockAcrossProcesses() const;
   void Refresh();
   // Applies change to a copy of the registry and writes the copy; the registry takes it only
   // when both succeed.

@@ -733,11 +733,8 @@ TFileChangeLock::TFileChangeLock(WideStringView fileName) {
   if (!SysPathOf(WideString(fileName) + u".lock", path)) return;
   FHandle = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
   if (FHandle < 0) return;
-  int locked;
-  do {
-    locked = ::flock(FHandle, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  FHeld = locked == 0;
+  while (::flock(FHandle, LOCK_EX) != 0 && errno == EINTR) {
+  }
 }
 
 TFileChangeLock::~TFileChangeLock() {

@@ -117,11 +117,12 @@ class TFileChangeLock {
   TFileChangeLock(const TFileChangeLock&) = delete;
   TFileChangeLock& operator=(const TFileChangeLock&) = delete;
 
-  bool Held() const noexcept { return FHeld; }
+  // False when the lock file could not be made; a file system without locks still counts as
+  // opened, since only the guard against a second program is lost there.
+  bool Opened() const noexcept { return FHandle >= 0; }
 
  private:
   int FHandle = -1;
-  bool FHeld = false;
 };
 
 // Removes from Folder what runs of this user that ended without finishing left behind: entries
