@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/QZProcessObject.h"
+#include "foundation/encoding/QZRtfFaces.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/text/QZWideStrUtils.h"
 
@@ -46,11 +47,7 @@ int32_t CharsetOfCodePage(int32_t CodePage) noexcept {
 
 std::unique_ptr<TFontCharsetTable> TFontCharsetTable::CreateDefault() {
   auto table = std::make_unique<TFontCharsetTable>();
-  for (const char16_t* face :
-       {u"宋体", u"新宋体", u"黑体", u"楷体", u"仿宋", u"微软雅黑", u"等线", u"SimSun", u"NSimSun",
-        u"SimHei", u"KaiTi", u"FangSong", u"Microsoft YaHei", u"DengXian"}) {
-    table->Add(face, 134);
-  }
+  for (const char16_t* face : SimplifiedChineseFaces()) table->Add(face, 134);
   for (const char16_t* face :
        {u"Times New Roman", u"Arial", u"Courier New", u"Calibri", u"Cambria", u"Georgia",
         u"Verdana", u"Tahoma", u"Helvetica", u"Liberation Serif", u"Liberation Sans",

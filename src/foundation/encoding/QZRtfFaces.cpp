@@ -6,21 +6,32 @@ namespace qz {
 
 namespace {
 
-// Faces known by name, compared without regard to the case of Latin letters.
+constexpr const char16_t* kSimplifiedChineseFaces[] = {
+    u"宋体",   u"新宋体",  u"黑体",   u"楷体",  u"仿宋",     u"微软雅黑",        u"等线",
+    u"SimSun", u"NSimSun", u"SimHei", u"KaiTi", u"FangSong", u"Microsoft YaHei", u"DengXian"};
+
+// The other faces known by name, compared without regard to the case of Latin letters.
 constexpr std::pair<const char16_t*, int32_t> kFaces[] = {
-    {u"SimSun", 134},          {u"NSimSun", 134},         {u"SimHei", 134},
-    {u"KaiTi", 134},           {u"FangSong", 134},        {u"Microsoft YaHei", 134},
-    {u"DengXian", 134},        {u"MingLiU", 136},         {u"PMingLiU", 136},
-    {u"DFKai-SB", 136},        {u"Microsoft JhengHei", 136},
-    {u"\u7D30\u660E\u9AD4", 136},                          // 細明體
-    {u"\u65B0\u7D30\u660E\u9AD4", 136},                    // 新細明體
-    {u"\u6A19\u6977\u9AD4", 136},                          // 標楷體
-    {u"\u5FAE\u8EDF\u6B63\u9ED1\u9AD4", 136},              // 微軟正黑體
-    {u"MS Mincho", 128},       {u"MS PMincho", 128},      {u"MS Gothic", 128},
-    {u"MS PGothic", 128},      {u"Meiryo", 128},          {u"Yu Gothic", 128},
-    {u"Yu Mincho", 128},       {u"\uFF2D\uFF33 \u660E\u671D", 128},  // ＭＳ 明朝
-          {u"Batang", 129},          {u"Gulim", 129},
-    {u"Dotum", 129},           {u"Malgun Gothic", 129},
+    {u"MingLiU", 136},
+    {u"PMingLiU", 136},
+    {u"DFKai-SB", 136},
+    {u"Microsoft JhengHei", 136},
+    {u"\u7D30\u660E\u9AD4", 136},              // 細明體
+    {u"\u65B0\u7D30\u660E\u9AD4", 136},        // 新細明體
+    {u"\u6A19\u6977\u9AD4", 136},              // 標楷體
+    {u"\u5FAE\u8EDF\u6B63\u9ED1\u9AD4", 136},  // 微軟正黑體
+    {u"MS Mincho", 128},
+    {u"MS PMincho", 128},
+    {u"MS Gothic", 128},
+    {u"MS PGothic", 128},
+    {u"Meiryo", 128},
+    {u"Yu Gothic", 128},
+    {u"Yu Mincho", 128},
+    {u"\uFF2D\uFF33 \u660E\u671D", 128},  // ＭＳ 明朝
+    {u"Batang", 129},
+    {u"Gulim", 129},
+    {u"Dotum", 129},
+    {u"Malgun Gothic", 129},
 };
 
 bool IsHan(WideChar C) noexcept {
@@ -35,7 +46,14 @@ bool IsHangul(WideChar C) noexcept {
 
 }  // namespace
 
+std::span<const char16_t* const> SimplifiedChineseFaces() noexcept {
+  return kSimplifiedChineseFaces;
+}
+
 int32_t RtfCharsetOfFace(WideStringView Face) {
+  for (const char16_t* name : kSimplifiedChineseFaces) {
+    if (SameText(Face, name)) return 134;
+  }
   for (const auto& [name, charset] : kFaces) {
     if (SameText(Face, name)) return charset;
   }

@@ -5,11 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "base/QZXBase.h"
 
 namespace qz {
+
+// The simplified Chinese faces known by name, in their own script and in Latin letters: the
+// faces of character set 134 below, which the formatter's font table names too.
+std::span<const char16_t* const> SimplifiedChineseFaces() noexcept;
 
 // The Windows character set a face's name tells: 134 (GB2312) for the simplified Chinese faces,
 // 136 (Big5) for the traditional ones, 128 (Shift-JIS) for the Japanese, 129 (Hangul) for the
