@@ -6,6 +6,7 @@
 
 #include "formatter/QZFmtHolderOrder.h"
 #include "formatter/QZFmtNameLists.h"
+#include "foundation/config/QZConsts.h"
 #include "foundation/text/QZXUtils.h"
 #include "foundation/text/WideStrings.h"
 #include "model/QZMetaData.h"
@@ -199,7 +200,7 @@ bool TFmtReference::HasExtraInfo() const noexcept {
 }
 
 void TFmtReference::ClearHugeItems() {
-  for (const char16_t* name : {u"_abstract", u"_notes", u"_ref_cite"}) SetValues(name, {});
+  for (WideStringView name : FormatDroppedDetailFields) SetValues(WideString(name), {});
 }
 
 void TFmtReference::DoTranslateNames() {

@@ -10,6 +10,7 @@
 #include "formatter/QZFmtGroupSort.h"
 #include "formatter/QZRtfProducer.h"
 #include "foundation/app/Common.h"
+#include "foundation/config/QZConsts.h"
 #include "hosts/ComTypes.h"
 
 namespace qz::addin {
@@ -647,7 +648,6 @@ void TFormatManager::FetchExtraFields() {
   const auto& host = FOwner.QZHost();
   const TStyleConfigFile* style = Style();
   if (!host || style == nullptr) return;
-  static constexpr WideStringView kLargeFields[] = {u"_abstract", u"_notes", u"_ref_cite"};
   auto names = [](const TQZStyleTemplateFields& fields, WideStringView name) {
     for (int32_t i = 0; i < fields.Count(); ++i) {
       if (fields.Items(i).FieldType() == scftField && fields.Items(i).Text() == name) return true;
@@ -655,7 +655,7 @@ void TFormatManager::FetchExtraFields() {
     return false;
   };
   const TFmtReferences& pool = FAddinRefs.References();
-  for (WideStringView name : kLargeFields) {
+  for (WideStringView name : FormatDroppedDetailFields) {
     bool printed = false;
     for (int l = 0; !printed && l < style->Layers().Count(); ++l) {
       const TQZStyleBibliography& bib = style->Layers().GetItem(l)->References().Bibliography();
