@@ -138,6 +138,13 @@ TFieldDataText ReadFieldData(IWordField& field, IWordDocument& doc, TOleFieldTyp
                              const TWordStorePolicy& policy,
                              const TCrossDocumentData& crossDocument) {
   WideString text = id.empty() ? WideString() : cache.Find(id);
+  const WideStringView variableKind = FieldKindOfType(kind);
+  if (text.empty() && !id.empty() && !variableKind.empty()) {
+    // The map takes the document's variables when its fields are collected; a field read
+    // before that (the first command on a document just opened) finds its text in its own.
+    text = ReadDocVariableValue(&doc, WideString(variableKind) + id, policy);
+    if (!text.empty()) cache.Store(id, text);
+  }
   if (text.empty()) {
     try {
       text = field.Data();
@@ -146,9 +153,10 @@ TFieldDataText ReadFieldData(IWordField& field, IWordDocument& doc, TOleFieldTyp
     }
     if (text.empty() && crossDocument && !id.empty()) text = crossDocument(id);
     if (!text.empty() && !id.empty()) {
-      const WideStringView kindWord = FieldKindOfType(kind);
       try {
-        if (!kindWord.empty()) WriteDocVariableValue(&doc, WideString(kindWord) + id, text, policy);
+        if (!variableKind.empty()) {
+          WriteDocVariableValue(&doc, WideString(variableKind) + id, text, policy);
+        }
       } catch (const Exception& e) {
         TraceVariableError(e);
       }

@@ -135,8 +135,9 @@ struct TFieldDataText {
 // Asks the other open documents for the stored text of a field ID; empty when none has it.
 using TCrossDocumentData = std::function<WideString(const WideString& id)>;
 
-// Reads the data of the field of that kind and ID in doc: the map; else the field's own Data
-// (a failure reads as empty); else crossDocument (when given). A text found in Data or in
+// Reads the data of the field of that kind and ID in doc: the map; else the document's variable
+// of the field (stored into the map); else the field's own Data (a failure reads as empty); else
+// crossDocument (when given). A text found in Data or in
 // another document is stored in the variable (failures ignored) and the map. The text is then
 // parsed as a field code.
 TFieldDataText ReadFieldData(qz::hosts::word::IWordField& field, qz::hosts::word::IWordDocument& doc,

@@ -7,6 +7,7 @@
 
 #include "addin/AddinTestEnv_test.h"
 #include "addin/QZAddinFactoryWord.h"
+#include "addin/ui/QZAddinFrmEditField.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "model/QZStyleClasses.h"
 #include "testsupport/TestSupport.h"
@@ -205,6 +206,28 @@ TEST_F(DocCommandsTest, LocatingIntoTheBibliographyAndBackReturnsToTheSameCitati
   EXPECT_LE(App->Selection()->Start(), second->Code()->Start());
   EXPECT_GE(App->Selection()->End(), second->Result()->End());
   EXPECT_GT(App->Selection()->Start(), Doc->Fields()->Item(1)->Result()->End());
+}
+
+// A document just opened: Edit Citation, its first command, lists what the citation stores in
+// the document, before any command has collected the document's fields.
+TEST_F(DocCommandsTest, EditCitationAsTheFirstCommandListsTheStoredReferences) {
+  const WideString id = u"{11111111-2222-4333-8444-555555555556}";
+  Doc = NewDoc(u"Text " +
+               Citation(id, u"<Citation><Group><References>" + Item(101) + Item(105) +
+                                u"</References></Group></Citation>") +
+               u" end.¶");
+  const int32_t inside = Doc->Fields()->Item(1)->Result()->Start() + 1;
+  App->Selection()->SetRange(inside, inside);
+  int32_t rows = -1;
+  Host.UI.DialogScript.push_back(
+      {u"TAddinFrmEditField",
+       [&](IDialogViewModel& m) {
+         rows = TTreeDialogList(static_cast<TAddinFrmEditField&>(m).lstReferences()).RowCount();
+       },
+       mrCancel});
+  Ribbon.Click(u"QZ2EditCitation");
+  EXPECT_TRUE(Host.UI.DialogScript.empty());
+  EXPECT_EQ(rows, 2);
 }
 
 }  // namespace

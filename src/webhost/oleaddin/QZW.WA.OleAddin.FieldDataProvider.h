@@ -19,7 +19,6 @@ class TQZOleFieldDataProvider final : public ::qz::wordstore::IFieldDataCache {
   void Clear() override { FFieldData.clear(); }
   // False, and empty data, for an ID it does not hold.
   bool LoadCachedData(const WideString& id, WideString& data) const;
-  bool Contains(const WideString& id) const { return FFieldData.count(id) > 0; }
   // Adds or replaces.
   void SaveCachedData(const WideString& id, const WideString& data) { FFieldData[id] = data; }
   // Empty without an environment.

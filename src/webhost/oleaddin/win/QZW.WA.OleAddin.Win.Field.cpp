@@ -57,17 +57,6 @@ WideString TWinWordField::ReadData() {
   auto doc = OwnDocument();
   if (!doc) return {};
   TQZOleFieldDataProvider* provider = FieldData();
-  if (provider) {
-    // The cache takes the document's stored data when its fields are collected; a field read
-    // before that (the first command on a document) finds its data in its own variable.
-    const WideString id = ID();
-    const WideStringView kind = ::qz::FieldKindOfType(FieldType());
-    if (!id.empty() && !kind.empty() && !provider->Contains(id)) {
-      WideString stored =
-          wordstore::ReadDocVariableValue(doc.get(), WideString(kind) + id, *FPolicy);
-      if (!stored.empty()) provider->Store(id, std::move(stored));
-    }
-  }
   wordstore::TFieldDataMap scratch;
   wordstore::TCrossDocumentData crossDocument;
   if (provider) {
