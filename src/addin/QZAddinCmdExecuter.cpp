@@ -261,9 +261,10 @@ void TQZAddInCommandExecuter::Format(IQZDocSession& doc, bool withDialog) {
   if (!Bind(&doc)) return;
   TQZConfigAddinUser& settings = AddinUserConfig();
   settings.Load();
-  // The dialog offers the document's own style, so that a plain OK keeps it; the reload gave
-  // the style last saved, which another document may have chosen.
-  if (withDialog) TakeDocumentStyle(doc, settings);
+  // The document's own style: the dialog offers it, so that a plain OK keeps it, and Quick
+  // Format formats with it. The reload gave the style last saved, which need not be this
+  // document's.
+  TakeDocumentStyle(doc, settings);
   if (settings.StyleName().empty()) settings.SetStyleName(u"Author-Date");
   WideString style;
   if (withDialog) {

@@ -44,6 +44,14 @@ class DocSessionTest : public testing::Test, public AddinFixture {
     MainApp->Library().SelectedReferenceIDs = std::move(ids);
     Ribbon.Click(u"QZ2InsertCitation");
   }
+  // The style menu's entry of that style clicked.
+  void PickStyle(const WideString& style) {
+    Ribbon.OpenMenu(u"QZ2StyleMenu");
+    const std::vector<WideString>& recent = AddinUserConfig().RecentStyles();
+    const auto at = std::find(recent.begin(), recent.end(), style);
+    ASSERT_NE(at, recent.end());
+    Ribbon.ClickMenuItem(u"s_" + IntToStr(static_cast<int32_t>(at - recent.begin())));
+  }
   // The document's text with field results, as a reader sees it.
   WideString Visible() { return Doc->Content()->VisibleText(); }
   // The cursor into the first citation's result.
@@ -278,6 +286,35 @@ TEST_F(DocSessionTest, TheFormatDialogOffersTheDocumentsStyle) {
   EXPECT_EQ(Doc->Variables()->Item(u"qz_stylename")->Value(), u"Numbered");
   EXPECT_EQ(Visible().find(u"(Smith & van der Berg, 2019)"), WideString::npos)
       << WideToUTF8(Visible());
+}
+
+// Quick Format formats a document in the style it is in, whatever style the settings file names
+// after the style menu switched this document or another one. The file stays as it was.
+TEST_F(DocSessionTest, QuickFormatKeepsTheDocumentsStyle) {
+  const WideString authorDate = u"(Smith & van der Berg, 2019)";
+  const std::string file = Model.ConfigFile("WordAddinConfig.dat");
+  const auto quickFormat = [&](const TRef<IWordDocument>& doc) {
+    const std::string before = qz::test::ReadFileBytes(file);
+    Ribbon.Click(u"QZ2QuickFormat");
+    EXPECT_EQ(qz::test::ReadFileBytes(file), before);
+    return doc->Variables()->Item(u"qz_stylename")->Value();
+  };
+  Insert({101});
+  PickStyle(u"Author-Date");
+  PickStyle(u"Numbered");
+  ASSERT_EQ(Doc->Variables()->Item(u"qz_stylename")->Value(), u"Numbered");
+  EXPECT_EQ(quickFormat(Doc), u"Numbered");
+  EXPECT_EQ(Visible().find(authorDate), WideString::npos) << WideToUTF8(Visible());
+
+  // A second document formatted in Author-Date; back in the first one.
+  TRef<IWordDocument> second = NewDoc(u"Other ¶");
+  App->Selection()->SetRange(6, 6);
+  Insert({101});
+  PickStyle(u"Author-Date");
+  ASSERT_EQ(second->Variables()->Item(u"qz_stylename")->Value(), u"Author-Date");
+  Doc->Activate();
+  EXPECT_EQ(quickFormat(Doc), u"Numbered");
+  EXPECT_EQ(Visible().find(authorDate), WideString::npos) << WideToUTF8(Visible());
 }
 
 // The word processor answers a paragraph inside a field's result with that field, so the field
