@@ -317,6 +317,46 @@ TEST_F(DocSessionTest, QuickFormatKeepsTheDocumentsStyle) {
   EXPECT_EQ(Visible().find(authorDate), WideString::npos) << WideToUTF8(Visible());
 }
 
+// A citation deleted with the Delete key leaves the bibliography without its reference; in a
+// style that numbers its citations by the bibliography the other citations take their new
+// numbers at once.
+TEST_F(DocSessionTest, DeletingACitationWithTheDeleteKeyRenumbersTheOthers) {
+  struct TCase {
+    WideString Style;
+    WideString Before, After;  // the text from the remaining citation on
+  };
+  const TCase cases[] = {
+      {u"Numbered", u"A [1] B [2]", u"B [1]"},
+      {u"Author-Date", u"A (Smith & van der Berg, 2019) B (Dupont, 2021)", u"B (Dupont, 2021)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(WideToUTF8(c.Style));
+    Doc = NewDoc(u"A  B ¶");
+    App->Selection()->SetRange(2, 2);
+    Insert({101});
+    const auto afterB = static_cast<int32_t>(Doc->Content()->Text().find(u" B ")) + 3;
+    App->Selection()->SetRange(afterB, afterB);
+    Insert({102});
+    PickStyle(c.Style);
+    ASSERT_NE(Visible().find(c.Before), WideString::npos) << WideToUTF8(Visible());
+
+    // The first citation's field selected and deleted, as the word processor does between the
+    // key's down and up.
+    auto first = Doc->Fields()->Item(1);
+    App->Selection()->SetRange(first->Code()->Start() - 1, first->Result()->End() + 1);
+    Host.Keyboard.FocusedClass = u"_WwG";
+    Host.Keyboard.KeyDown(VK_DELETE);
+    App->Selection()->Range()->Delete();
+    Host.Keyboard.KeyUp(VK_DELETE);
+
+    const WideString text = Visible();
+    EXPECT_NE(text.find(c.After), WideString::npos) << WideToUTF8(text);
+    EXPECT_EQ(text.find(u"Smith"), WideString::npos) << WideToUTF8(text);
+    EXPECT_NE(text.find(u"Dupont"), WideString::npos) << WideToUTF8(text);
+    Doc->Close(wdDoNotSaveChanges);
+  }
+}
+
 // The word processor answers a paragraph inside a field's result with that field, so the field
 // under the cursor is the bibliography on any of its entries, not only on its first paragraph.
 TEST_F(DocSessionTest, TheCursorOnABibliographyEntryIsInTheBibliography) {

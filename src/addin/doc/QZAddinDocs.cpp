@@ -411,6 +411,12 @@ void TQZDoc::OleDeleteFields(const std::vector<WideString>& fieldIDs) {
     FRefMgr->CitationMgr().DeleteCitation(id);
     FCommentMgr->CitationMgr().DeleteCitation(id);
   }
+  // Citations numbered by the bibliography take their new numbers with it, as after an
+  // insertion: the whole document, both kinds.
+  if (FRefMgr->Enabled() && FRefMgr->CitationMgr().CitationHasBibNumber()) {
+    OleFormat();
+    return;
+  }
   FRefMgr->BibMgr().Format();
   FCommentMgr->BibMgr().Format();
 }
