@@ -134,12 +134,8 @@ void TQZAddInMainWordMSRibbon::QZOnStyleAction(const WideString& ControlID) {
   }
   // Onto the list as the settings file holds it now: another window may have chosen a style
   // since this one read it.
-  settings.Change([&style](TQZConfigAddinUser& changed) {
-    std::vector<WideString>& styles = changed.RecentStyles();
-    auto it = std::find(styles.begin(), styles.end(), style);
-    if (it != styles.end()) styles.erase(it);
-    styles.insert(styles.begin(), style);
-  });
+  settings.Change(
+      [&style](TQZConfigAddinUser& changed) { MoveStyleToTop(changed.RecentStyles(), style); });
   InvalidateCommand(nacStyleMenu);
 }
 

@@ -29,7 +29,7 @@ class DocSessionTest : public testing::Test, public AddinFixture {
     fs::copy_file(fs::path(QZ_DATA_DIR) / "UnicodeMap.dat", Model.ConfigFile("UnicodeMap.dat"));
     const fs::path styles = Model.ConfigDir().parent_path() / "Styles";
     fs::create_directories(styles);
-    for (const char* name : {"Author-Date.qzs", "Numbered.qzs"}) {
+    for (const char* name : {"Author-Date.qzs", "Numbered.qzs", "Annotated.qzs"}) {
       fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / name, styles / name);
     }
     MainApp->LoadDatabase(u"db1", AsciiToWide(QZ_SOURCE_DIR) + u"/samples/references.xml");
@@ -315,6 +315,48 @@ TEST_F(DocSessionTest, QuickFormatKeepsTheDocumentsStyle) {
   Doc->Activate();
   EXPECT_EQ(quickFormat(Doc), u"Numbered");
   EXPECT_EQ(Visible().find(authorDate), WideString::npos) << WideToUTF8(Visible());
+}
+
+// Two windows of one user on one settings file: a style picked in this window's Format dialog
+// goes to the top of the recent styles as the file holds them when OK is pressed, so a style
+// that the other window added or moved to the top meanwhile stays.
+TEST_F(DocSessionTest, AStylePickedInTheFormatDialogKeepsAnotherWindowsRecentStyles) {
+  struct TCase {
+    const char* What;
+    std::vector<WideString> Recent;  // when both windows read the file
+  };
+  const TCase cases[] = {
+      {"a style added", {u"Author-Date", u"Numbered"}},
+      {"a style moved to the top", {u"Author-Date", u"Numbered", u"Annotated"}},
+  };
+  const WideString file = Model.ConfigFileW("WordAddinConfig.dat");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TQZConfigAddinUser& settings = AddinUserConfig();
+    settings.RecentStyles() = c.Recent;
+    settings.SetStyleName(u"Author-Date");
+    settings.SaveToFile(file);
+    TQZConfigAddinUser other;
+    other.LoadFromFile(file);
+    Host.UI.DialogScript.push_back(
+        {u"TAddinFrmFormat",
+         [&](IDialogViewModel& m) {
+           // The other window's style menu, while this window's dialog is open.
+           other.Change([](TQZConfigAddinUser& s) { MoveStyleToTop(s.RecentStyles(), u"Annotated"); });
+           TWideStringList styles;
+           styles.Assign(static_cast<TAddinFrmFormat&>(m).Styles());
+           EXPECT_TRUE(m.SelectRow(u"cbbStyles", styles.IndexOf(u"Numbered"), false));
+         },
+         mrOk});
+    Ribbon.Click(u"QZ2FormatBibliography");
+    ASSERT_TRUE(Host.UI.DialogScript.empty());
+    EXPECT_EQ(Doc->Variables()->Item(u"qz_stylename")->Value(), u"Numbered");
+    TQZConfigAddinUser saved;
+    saved.LoadFromFile(file);
+    EXPECT_EQ(saved.RecentStyles(),
+              (std::vector<WideString>{u"Numbered", u"Annotated", u"Author-Date"}));
+    EXPECT_EQ(saved.StyleName(), u"Numbered");
+  }
 }
 
 // A citation deleted with the Delete key leaves the bibliography without its reference; in a

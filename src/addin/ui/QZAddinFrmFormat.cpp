@@ -80,18 +80,28 @@ void TAddinFrmFormat::ApplySettings() {
   settings.SetTemplateColor(FColor);
   settings.SetSecondTemplateColor(FSecondColor);
   settings.SetGenerateReport(FGenRpt);
-  std::vector<WideString> recent;
-  for (int32_t i = 0; i < FStyles.Count(); ++i) recent.push_back(FStyles.Strings(i));
-  if (selected) {
-    const WideString name = recent[static_cast<size_t>(FStyleIndex)];
-    recent.erase(recent.begin() + FStyleIndex);
-    recent.insert(recent.begin(), name);
-  }
-  settings.RecentStyles() = std::move(recent);
+  // Onto the recent styles as the settings file holds them now, not as this window read them:
+  // another window may have added a style or moved one to the top since. What this dialog
+  // added (the current style, styles browsed for) joins them at the end, styles the lists no
+  // longer know drop out, as from the dialog's list, and the chosen style goes to the top.
+  const WideString chosen = selected ? FStyles.Strings(FStyleIndex) : WideString();
+  const auto pick = [this, &chosen](TQZConfigAddinUser& changed) {
+    TWideStringList names;
+    for (const WideString& name : changed.RecentStyles()) names.Add(name);
+    for (int32_t i = 0; i < FStyles.Count(); ++i) {
+      if (names.IndexOf(FStyles.Strings(i)) < 0) names.Add(FStyles.Strings(i));
+    }
+    FStyleLists.FillRecentTitles(names);
+    std::vector<WideString>& recent = changed.RecentStyles();
+    recent.clear();
+    for (int32_t i = 0; i < names.Count(); ++i) recent.push_back(names.Strings(i));
+    if (!chosen.empty()) MoveStyleToTop(recent, chosen);
+  };
   if (FSaveSettings) {
+    pick(settings);
     FSaveSettings();
   } else {
-    settings.Save();
+    settings.Change(pick);
   }
 }
 

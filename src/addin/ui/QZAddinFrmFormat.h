@@ -41,7 +41,8 @@ class TAddinFrmFormat : public TAddinFrmBase {
   static constexpr int kMaxRecentStyles = 10;
 
   // AStyles: the style lists; nullptr: the process's. ASaveSettings: how the settings reach
-  // their file; empty: their Save.
+  // their file after OK has applied them in memory; empty: their Change, on the file as it
+  // stands then.
   TAddinFrmFormat(TAddinDialogContext& AContext, IFormatStyleLists* AStyles = nullptr,
                   std::function<void()> ASaveSettings = {});
 

@@ -472,6 +472,15 @@ void TQZConfigAddinUser::SaveToNode(TXmlNode node) {
 
 TQZConfigAddinUser& AddinUserConfig() { return gAddinUserConfig.Get(); }
 
+void MoveStyleToTop(std::vector<WideString>& styles, const WideString& style) {
+  const auto it = std::find(styles.begin(), styles.end(), style);
+  if (it != styles.end()) {
+    std::rotate(styles.begin(), it, it + 1);
+  } else {
+    styles.insert(styles.begin(), style);
+  }
+}
+
 // ----- authors of paper templates -------------------------------------------------------------
 
 // The file is read into the fields as it stands: the setters' line-break rule is for what the

@@ -289,6 +289,10 @@ class TQZConfigAddinUser : public TQZCustomConfig {
 // object).
 TQZConfigAddinUser& AddinUserConfig();
 
+// Puts Style first among the recent styles: moved there when the list holds it, inserted there
+// otherwise.
+void MoveStyleToTop(std::vector<WideString>& styles, const WideString& style);
+
 // ---------------------------------------------------------------------------------------------
 // Authors of paper templates
 // ---------------------------------------------------------------------------------------------

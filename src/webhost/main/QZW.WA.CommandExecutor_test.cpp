@@ -294,6 +294,49 @@ TEST_F(WebCommandsWithDialogs, PreferencesSaveTheChangedSettings) {
   EXPECT_TRUE(saved.LiveFormat());
 }
 
+// Two windows of one user on one settings file: a style picked in this window's format dialog
+// goes onto the recent styles as the file holds them when OK is pressed, so a style that the
+// other window added or moved to the top meanwhile stays.
+TEST_F(WebCommandsWithDialogs, AStylePickedInTheFormatDialogKeepsAnotherWindowsRecentStyles) {
+  WriteSystemStyle(u"APA");
+  WriteSystemStyle(u"Harvard");
+  struct TCase {
+    const char* What;
+    std::vector<WideString> Recent;  // when both windows read the file
+  };
+  const TCase cases[] = {
+      {"a style added", {u"Author-Date", u"Nature", u"Harvard"}},
+      {"a style moved to the top", {u"Author-Date", u"Nature", u"Harvard", u"APA"}},
+  };
+  ::qz::TQZConfigAddinUser& settings = ::qz::AddinUserConfig();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    NewWordDoc(u"A¶");  // in no style yet: the settings' style is the current one
+    settings.RecentStyles() = c.Recent;
+    settings.SetStyleName(u"Author-Date");
+    pub::SaveAddinUserConfig();
+    ::qz::TQZConfigAddinUser other;
+    other.LoadFromFile(pub::AddinUserConfigFileName());
+    Act(u"TfrmFormat", [&](::qz::hosts::IDialogViewModel& form) {
+      // The other window's style menu, while this window's dialog is open.
+      other.Change(
+          [](::qz::TQZConfigAddinUser& s) { ::qz::MoveStyleToTop(s.RecentStyles(), u"APA"); });
+      ::qz::TWideStringList styles;
+      styles.Assign(pub::RecentStyleAdapter().Styles());
+      EXPECT_TRUE(form.SelectRow(u"cbbStyles", styles.IndexOf(u"Nature")));
+      EXPECT_TRUE(form.Press(u"btnOk"));
+    });
+    EXPECT_EQ(Run(u"QZW.FormatBibliography"), Texts{});
+    EXPECT_TRUE(DialogUI.DialogScript.empty());
+    ::qz::TQZConfigAddinUser saved;
+    saved.LoadFromFile(pub::AddinUserConfigFileName());
+    // The switch puts the style that was current second, as the style menu's does.
+    EXPECT_EQ(saved.RecentStyles(),
+              (std::vector<WideString>{u"Nature", u"Author-Date", u"APA", u"Harvard"}));
+    EXPECT_EQ(saved.StyleName(), u"Nature");
+  }
+}
+
 // The editor lists the citation's references also when nothing has read the document before.
 TEST_F(WebCommandsWithDialogs, EditAsTheFirstCommandListsTheCitationsReferences) {
   for (const bool live : {true, false}) {

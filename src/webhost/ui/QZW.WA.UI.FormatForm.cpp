@@ -56,8 +56,15 @@ void TfrmFormat::SaveData() {
   settings.SetSecondTemplateColor(SwapRedBlue(SecondaryColor));
   settings.SetGenerateReport(GenerateReport);
   pub::TRecentStyleAdapter& styles = RecentStyleAdapter();
-  styles.SetCurrentIndex(StyleRow);
-  styles.Save();
+  if (StyleRow < 0 || StyleRow >= styles.Count()) {
+    pub::SaveAddinUserConfig();
+    return;
+  }
+  // Onto the recent styles as the settings file holds them now, as the style menu's switch
+  // does: another window may have added a style or moved one to the top since this one read
+  // them. The name is copied first: the switch reloads the list it stands in.
+  const WideString chosen = styles.Styles().Strings(StyleRow);
+  styles.Switch(chosen);
 }
 
 void TfrmFormat::AddControls(std::vector<TDialogControl>& c) {
