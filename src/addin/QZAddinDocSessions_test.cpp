@@ -216,32 +216,50 @@ TEST_F(DocSessionTest, EditCitationAndThePickerKeepTheCitationsOrder) {
   EXPECT_NE(Visible().find(after), WideString::npos) << WideToUTF8(Visible());
 }
 
-// With a list header that groups, the picker shows each group's header row; a click on it picks
-// nothing, a click on a reference does.
+// With a list header that groups, the picker shows each group's header row; a click on it or
+// Enter on it picks nothing, a click on a reference does.
 TEST_F(DocSessionTest, APickerGroupRowPicksNothing) {
   TQZListHeaderManager headers;
   AddSampleRefListMain(headers)->GroupParams().SetField(u"year");
   ASSERT_TRUE(headers.SaveToFile(Model.ConfigFileW("WDListHeaders.dat")));
   Insert({101, 102});
-  IntoFirstCitation();
-  Host.UI.DialogScript.push_back({u"TAddinPopupFrmBase",
-                                  [](IDialogViewModel& m) {
-                                    auto& pick = static_cast<TAddinPopupFrmBase&>(m);
-                                    ASSERT_TRUE(pick.lstRef().Grouped());
-                                    TTreeDialogList rows(pick.lstRef());
-                                    ASSERT_EQ(rows.RowCount(), 4);  // two groups of one
-                                    ASSERT_EQ(rows.RowLevel(2), 0);
-                                    m.SelectRow(u"lstRef", 2, false);  // the second group's row
-                                    EXPECT_FALSE(pick.Closing());
-                                    EXPECT_TRUE(m.SelectRow(u"lstRef", 3, false));
-                                    EXPECT_TRUE(pick.Closing());
-                                  },
-                                  mrNone});
-  Ribbon.Click(u"QZ2LocateBib");
-  EXPECT_TRUE(Host.UI.DialogScript.empty());
-  // Grouped by year, 2019 first: the second group holds the reference of 2021.
-  auto bookmark = Doc->Bookmarks()->Item(u"_qzb0B9E8D7C_6A5F_4E3D_8C2B_1A0F9E8D7C6B");
-  EXPECT_EQ(App->Selection()->Start(), bookmark->Start());
+  // What the user does on the second group's row: the picker stays open.
+  const struct {
+    const char* What;
+    std::function<void(IDialogViewModel&)> Act;
+  } cases[] = {
+      {"a click", [](IDialogViewModel& m) { m.SelectRow(u"lstRef", 2, false); }},
+      {"Enter",
+       [](IDialogViewModel& m) {
+         m.SelectRow(u"lstRef", 2, false);
+         ASSERT_TRUE(static_cast<TAddinPopupFrmBase&>(m).lstRef().CurrItemIsGroupHeader());
+         EXPECT_TRUE(m.KeyPress(u"Enter"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    IntoFirstCitation();
+    Host.UI.DialogScript.push_back({u"TAddinPopupFrmBase",
+                                    [&c](IDialogViewModel& m) {
+                                      auto& pick = static_cast<TAddinPopupFrmBase&>(m);
+                                      ASSERT_TRUE(pick.lstRef().Grouped());
+                                      TTreeDialogList rows(pick.lstRef());
+                                      ASSERT_EQ(rows.RowCount(), 4);  // two groups of one
+                                      ASSERT_EQ(rows.RowLevel(2), 0);
+                                      c.Act(m);
+                                      EXPECT_FALSE(pick.Closing());
+                                      EXPECT_TRUE(m.SelectRow(u"lstRef", 3, false));
+                                      EXPECT_TRUE(pick.Closing());
+                                    },
+                                    mrNone});
+    Host.UI.Log.clear();
+    Ribbon.Click(u"QZ2LocateBib");
+    EXPECT_TRUE(Host.UI.DialogScript.empty());
+    EXPECT_TRUE(Balloons().empty());
+    // Grouped by year, 2019 first: the second group holds the reference of 2021.
+    auto bookmark = Doc->Bookmarks()->Item(u"_qzb0B9E8D7C_6A5F_4E3D_8C2B_1A0F9E8D7C6B");
+    EXPECT_EQ(App->Selection()->Start(), bookmark->Start());
+  }
 }
 
 // The Format dialog offers the style the document uses, whatever style the settings on disk name;

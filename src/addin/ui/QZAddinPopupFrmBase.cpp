@@ -64,7 +64,8 @@ bool TAddinPopupFrmBase::SelectRow(WideStringView AId, int ARow, bool) {
 bool TAddinPopupFrmBase::KeyPress(WideStringView AKey) {
   if (FClosing) return false;
   if (AKey == u"Enter") {
-    CloseWith(true);
+    // A group's header row is no reference, as for a click: the picker stays open.
+    if (!FList->CurrItemIsGroupHeader()) CloseWith(true);
     return true;
   }
   if (AKey == u"Escape") {

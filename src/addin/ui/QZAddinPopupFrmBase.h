@@ -33,7 +33,7 @@ class TAddinPopupFrmBase : public IDialogViewModel {
   void LoadSettings() override;
   // A click on a row: picks it; a click where no row is does nothing.
   bool SelectRow(WideStringView AId, int ARow, bool AExtend) override;
-  // Enter picks, even without a current row; Escape cancels.
+  // Enter picks, even without a current row, but not on a group's header row; Escape cancels.
   bool KeyPress(WideStringView AKey) override;
   void Deactivate() override;
 
