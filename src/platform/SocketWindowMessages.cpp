@@ -592,6 +592,13 @@ std::unique_ptr<IMessageWindow> TSocketWindowMessages::CreateMessageWindow(
 std::unique_ptr<IMessageWindow> TSocketWindowMessages::CreateSharedMessageWindow(
     qz::WideStringView className, qz::WideStringView caption, TWindowProc proc) {
   if (FFolder.empty()) return nullptr;
+  // The folder was measured against a plain window's name; this one's is longer.
+  sockaddr_un address{};
+  if (FFolder.size() + 1 + kSharedEndpointNameSize >= sizeof address.sun_path) {
+    Log("no window of class " + qz::WideToSysPath(className) + ": the window folder " + FFolder +
+        " is too long for its socket name");
+    return nullptr;
+  }
   const uint32_t classHash = TextHash(className);
   const uint32_t captionHash = TextHash(caption);
   TFolderLock lock(FFolder);

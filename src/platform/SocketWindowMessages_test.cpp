@@ -443,6 +443,43 @@ TEST_F(SocketWindowMessagesTest, TheFolderAndItsSocketsArePrivate) {
   EXPECT_EQ(Logged.size(), 2u);
 }
 
+// A socket path holds at most 107 bytes: a plain window's name takes 17 after the folder's "/",
+// a shared window's 26. Whatever window cannot be made for the folder's length is said in the
+// log when it is asked for.
+TEST_F(SocketWindowMessagesTest, AFolderTooLongForAWindowsSocketNameSaysSo) {
+  struct TCase {
+    size_t FolderBytes;
+    bool Plain, Shared;
+    const char* Logged;  // what the one line logged holds; nullptr: nothing logged
+  };
+  const TCase cases[] = {
+      {80, true, true, nullptr},
+      {81, true, false, "no window of class TFormProbe: the window folder "},
+      {89, true, false, "no window of class TFormProbe: the window folder "},
+      {90, false, false, "is too long for socket names"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.FolderBytes);
+    ASSERT_LT(FScratch.Dir().size(), c.FolderBytes);
+    auto options = Options();
+    options.Folder = FScratch.Dir() + std::string(c.FolderBytes - FScratch.Dir().size(), 'd');
+    Logged.clear();
+    TSocketWindowMessages bus(options);
+    auto plain = bus.CreateMessageWindow(kClass, kCaption, nullptr);
+    EXPECT_EQ(plain != nullptr, c.Plain);
+    plain.reset();
+    auto shared = bus.CreateSharedMessageWindow(kClass, kCaption, nullptr);
+    EXPECT_EQ(shared != nullptr, c.Shared);
+    if (!c.Logged) {
+      EXPECT_TRUE(Logged.empty());
+      continue;
+    }
+    ASSERT_EQ(Logged.size(), 1u);
+    EXPECT_NE(Logged[0].find(c.Logged), std::string::npos) << Logged[0];
+    EXPECT_NE(Logged[0].find(options.Folder), std::string::npos) << Logged[0];
+  }
+}
+
 TEST_F(SocketWindowMessagesTest, ASocketLeftByAnEndedWindowIsNoWindowAndIsReplaced) {
   TSocketWindowMessages bus(Options());
   // A socket with nobody listening, as a window whose process was killed leaves it.

@@ -202,6 +202,28 @@ TEST_F(WebAddinHostModule, PluginPidHoldsTheWindowHandleWrittenPrivately) {
   EXPECT_FALSE(Windows.IsWindow(handle));
 }
 
+// A window folder long enough for a plain window's socket name but not for the host's shared
+// window's: no window and no "plugin.pid", and the log says why while the host starts.
+TEST_F(WebAddinHostModule, AWindowFolderTooLongForTheHostsWindowSaysSo) {
+  Model.ConfigDir();
+  std::vector<std::string> logged;
+  ::platform::TSocketWindowMessages::TOptions options;
+  const std::string scratch = Model.Dir().Path().string() + "/";
+  ASSERT_LT(scratch.size(), 85u);
+  options.Folder = scratch + std::string(85 - scratch.size(), 'w');
+  options.Log = [&logged](const std::string& line) { logged.push_back(line); };
+  ::platform::TSocketWindowMessages windows(options);
+  ASSERT_EQ(windows.Folder(), options.Folder);
+  ASSERT_TRUE(logged.empty());
+  TWebAddinHostModule& module = Load({.Windows = &windows});
+  EXPECT_EQ(module.Core()->MainForm()->Handle(), ::platform::kNoWindow);
+  EXPECT_FALSE(std::filesystem::exists(PidFile()));
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0], "no window of class TfrmMain: the window folder " + options.Folder +
+                           " is too long for its socket name");
+  Host.Com.UnloadModule(WideString(kModuleFile));
+}
+
 TEST_F(WebAddinHostModule, WithoutTheConfigFolderThePidFileIsTriedNineTimes) {
   auto& sleeps = *Host.Platform.Sleep;
   TWebAddinHostModule& module = Load({});
