@@ -169,8 +169,6 @@ constexpr int32_t kSectionStories[] = {
 // Two ranges are one when each lies within the other: same place, same story, same document.
 bool SameRange(IWordRange& a, IWordRange& b) { return a.InRange(b) && b.InRange(a); }
 
-bool SameField(IWordField& a, IWordField& b) { return SameRange(*a.Code(), *b.Code()); }
-
 // The 1-based position of part in s; 0 when absent or empty (as the system's Pos answers).
 int32_t Pos(WideStringView part, WideStringView s) {
   if (part.empty()) return 0;
@@ -254,11 +252,13 @@ void TTemplateOperater::ScanFields() {
   const int32_t sectionCount = sections->Count();
   for (int32_t s = 1; s <= sectionCount; ++s) {
     const TRef<IWordSection> section = sections->Item(s);
-    const TRef<IWordRange> ranges[] = {
-        section->Range(),
-        section->Headers()->Item(wdHeaderFooterPrimary)->Range(),
-        section->Footers()->Item(wdHeaderFooterPrimary)->Range(),
-    };
+    std::vector<TRef<IWordRange>> ranges{section->Range()};
+    // A header or footer linked to the previous section shows that section's story again,
+    // whose fields are found already.
+    for (const TRef<IWordHeadersFooters>& stories : {section->Headers(), section->Footers()}) {
+      const TRef<IWordHeaderFooter> story = stories->Item(wdHeaderFooterPrimary);
+      if (!story->LinkToPrevious()) ranges.push_back(story->Range());
+    }
     for (const TRef<IWordRange>& range : ranges) {
       // The codes of the range's fields, read once for all kinds.
       const TRef<IWordFields> fields = range->Fields();
@@ -276,12 +276,7 @@ void TTemplateOperater::ScanFields() {
         if (hit == codes.end()) continue;
         TGeneralFieldInfo& info = FInfos[kind - 1];
         info.Found = true;
-        // A header linked to the previous section shows the same story again.
-        const bool known = std::any_of(info.Fields.begin(), info.Fields.end(),
-                                       [&](const TRef<IWordField>& f) {
-                                         return SameField(*f, *hit->first);
-                                       });
-        if (!known) info.Fields.push_back(hit->first);
+        info.Fields.push_back(hit->first);
       }
     }
   }

@@ -251,6 +251,12 @@ TEST_F(TemplateOperatorTest, ScanFindsTheFirstFieldOfEachRangeAndEachFieldOnce) 
   // A second scan starts afresh.
   op.ScanFields();
   EXPECT_EQ(Found(1), "T1|TF|T2");
+
+  // A later section with a header of its own, after one that shares the first's.
+  Operate(u"{H|" HOLD(u"Insert Running Title", u"RT1") u"}One.¶{S}Two.¶{S}{H|"
+          HOLD(u"Insert Running Title", u"RT3") u"}Three.¶")
+      .ScanFields();
+  EXPECT_EQ(Found(2), "RT1|RT3");
 }
 
 TEST_F(TemplateOperatorTest, Captions) {
