@@ -360,7 +360,8 @@ TEST_F(DocSessionTest, AStylePickedInTheFormatDialogKeepsAnotherWindowsRecentSty
         {u"TAddinFrmFormat",
          [&](IDialogViewModel& m) {
            // The other window's style menu, while this window's dialog is open.
-           other.Change([](TQZConfigAddinUser& s) { MoveStyleToTop(s.RecentStyles(), u"Annotated"); });
+           other.Change(
+               [](TQZConfigAddinUser& s) { MoveStyleToTop(s.RecentStyles(), u"Annotated"); });
            TWideStringList styles;
            styles.Assign(static_cast<TAddinFrmFormat&>(m).Styles());
            EXPECT_TRUE(m.SelectRow(u"cbbStyles", styles.IndexOf(u"Numbered"), false));
