@@ -481,6 +481,25 @@ TEST_F(WebCommands, LocateCitationGoesToTheBibliographyAndBack) {
   EXPECT_EQ(SelectedField(word), 1);  // back to the citation it came from
 }
 
+// Locate Citation from a citation into the bibliography and back, for citations inserted since
+// the last formatting: back at the citation it started from, not the reference's first.
+TEST_F(WebCommands, LocatingIntoTheBibliographyAndBackReturnsToTheSameCitation) {
+  auto word = NewWordDoc(u"One {B:a}{/B:a} two {B:b}{/B:b} three.¶");
+  Host().Select({1});
+  for (const char16_t* mark : {u"a", u"b"}) {
+    const int32_t at = word->Bookmarks()->Item(mark)->Start();
+    App->Selection()->SetRange(at, at);
+    EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  }
+  ASSERT_EQ(word->Fields()->Count(), 3);  // two citations, the bibliography
+  const int32_t inside = word->Fields()->Item(2)->Result()->Start() + 1;
+  App->Selection()->SetRange(inside, inside);
+  EXPECT_EQ(Run(u"QZW.LocateBib"), Texts{});
+  EXPECT_EQ(SelectedField(word), 3);
+  EXPECT_EQ(Run(u"QZW.LocateBib"), Texts{});
+  EXPECT_EQ(SelectedField(word), 2);
+}
+
 TEST_F(WebCommands, SearchOpensTheMainApplicationsSearchForTheEditor) {
   NewWordDoc(u"A¶");
   EXPECT_EQ(Run(u"QZW.FindCitation"), Texts{});
