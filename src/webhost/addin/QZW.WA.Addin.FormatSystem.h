@@ -54,6 +54,7 @@ class TFormatSystem : public TFormatable, public IFormatManagerEnvironment {
   // ----- IFormatManagerEnvironment
   TAddinReferences* GetAddinRefs() override { return FAddinRefs.get(); }
   ::qz::TCitationFormater* GetCitationFormater() override { return FFormaterCt.get(); }
+  TCitationManager* GetCitationMgr() override { return FCitationMgr.get(); }
   bool GetEnumerated() override { return FEnv->GetEnumerated(); }
   ::qz::TFootnoteFormater* GetFootnoteFormater() override { return FFormaterFN.get(); }
   oleaddin::TQZOleFieldsOfDocument* GetFormatFields() override;

@@ -481,6 +481,44 @@ TEST_F(WebCommands, LocateCitationGoesToTheBibliographyAndBack) {
   EXPECT_EQ(SelectedField(word), 1);  // back to the citation it came from
 }
 
+// With instant formatting, a citation inserted before the others takes the first number at
+// once, in a numbered style as in a footnote style, as an explicit format would number them.
+TEST_F(WebCommands, ACitationInsertedBeforeTheOthersIsNumberedFirst) {
+  const auto numbered = [](bool footnotes) {
+    return [footnotes](::qz::TStyleConfigFile& style) {
+      ::qz::TQZStyleTemplateFields& cite =
+          style.DefaultLayer().References().Citation().Templates().Items(0).Fields();
+      cite.Clear();
+      ::qz::test::AddField(cite, ::qz::scftText, u"[");
+      ::qz::test::AddField(cite, ::qz::scftBibNum, u"");
+      ::qz::test::AddField(cite, ::qz::scftText, u"]");
+      if (footnotes) style.DefaultLayer().References().SetPosition(::qz::scfpFootnote);
+    };
+  };
+  WriteSystemStyle(u"Numbers", numbered(false));
+  WriteSystemStyle(u"Numbered Notes", numbered(true));
+  for (const WideString style : {u"Numbers", u"Numbered Notes"}) {
+    SCOPED_TRACE(::qz::WideToUTF8(style));
+    ::qz::AddinUserConfig().SetStyleName(style);
+    auto word = NewWordDoc(u"{^}{/^}Text " + CitationField(UID(901), Cites({1})) + u" more " +
+                           CitationField(UID(902), Cites({2})) + u"¶");
+    EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+    App->Selection()->SetRange(0, 0);
+    Host().Select({4});
+    EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+    // The citations in their order, the new one first: 1, 2, 3; the first note or bibliography
+    // entry is the new citation's.
+    ASSERT_EQ(word->Fields()->Count(), style == u"Numbers" ? 4 : 3);
+    for (int32_t i = 1; i <= 3; ++i) {
+      EXPECT_TRUE(word->Fields()->Item(i)->Result()->Text().ends_with(::qz::Format(u"[%d]", {i})))
+          << ::qz::WideToUTF8(Describe(word));
+    }
+    const WideString first = style == u"Numbers" ? word->Fields()->Item(4)->Result()->Text()
+                                                 : word->Footnotes()->Item(1)->Range()->Text();
+    EXPECT_LT(first.find(u"Title 4"), first.find(u"Title 1")) << ::qz::WideToUTF8(first);
+  }
+}
+
 // Locate Citation from a citation into the bibliography and back, for citations inserted since
 // the last formatting: back at the citation it started from, not the reference's first.
 TEST_F(WebCommands, LocatingIntoTheBibliographyAndBackReturnsToTheSameCitation) {
