@@ -200,6 +200,28 @@ TEST_F(WebCommands, ASwitchToAMissingStyleSaysSo) {
   EXPECT_EQ(Run(u"QZW.StyleMenuMore"), Texts{});
 }
 
+// A footnote style chosen as the first command on a document just opened removes the
+// bibliography the document was saved with, as it does after any other command.
+TEST_F(WebCommands, AFootnoteStyleChosenFirstOnAnOpenedDocumentRemovesItsBibliography) {
+  WriteSystemStyle(u"Footnotes", [](::qz::TStyleConfigFile& style) {
+    style.DefaultLayer().References().SetPosition(::qz::scfpFootnote);
+  });
+  for (const bool live : {true, false}) {
+    SCOPED_TRACE(live);
+    ::qz::AddinUserConfig().SetLiveFormat(live);
+    ::qz::AddinUserConfig().SetStyleName(u"Author-Date");
+    auto word = NewWordDoc(u"A " + CitationAtCursor(UID(901), Cites({1})) +
+                           u"{F| ADDIN QZ.Bib|References: Author. Title 1}¶" +
+                           oleaddin::test::Var(u"qz_stylename", u"Author-Date"));
+    Host().StyleToSelect = u"Footnotes";
+    EXPECT_EQ(Run(u"QZW.StyleMenuMore"), Texts{});
+    const WideString text = Describe(word);
+    EXPECT_EQ(word->Fields()->Count(), 1) << ::qz::WideToUTF8(text);
+    EXPECT_EQ(text.find(u"QZ.Bib"), WideString::npos) << ::qz::WideToUTF8(text);
+    EXPECT_EQ(word->Footnotes()->Count(), 1) << ::qz::WideToUTF8(text);
+  }
+}
+
 TEST_F(WebCommands, EditAndLocateNeedACitationField) {
   NewWordDoc(u"A {^}{/^}¶");
   EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{u"Please select a citation."});
