@@ -335,6 +335,30 @@ TEST_F(WebCommandsWithDialogs, EditAsTheFirstCommandListsTheCitationsReferences)
   }
 }
 
+// Edit Citation on a new document whose style was never chosen: the style the document was
+// formatted in becomes the current one, so the edit shows at once.
+TEST_F(WebCommandsWithDialogs, AnEditShowsAtOnceOnADocumentWhoseStyleWasNeverChosen) {
+  WriteSystemStyle(u"Author-Date", [](::qz::TStyleConfigFile& style) {
+    ::qz::TQZStyleTemplateFields& cite =
+        style.DefaultLayer().References().Citation().Templates().Items(0).Fields();
+    ::qz::test::AddField(cite, ::qz::scftText, u", p. ");
+    ::qz::test::AddField(cite, ::qz::scftCitedPages);
+  });
+  ::qz::AddinUserConfig().SetStyleName(u"");
+  auto word = NewWordDoc(u"Hello {^}{/^}¶");
+  Host().Select({1});
+  EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  Act(u"TfrmEditReference", [](::qz::hosts::IDialogViewModel& form) {
+    ASSERT_TRUE(form.SelectRow(u"grdReferences", 0));
+    EXPECT_TRUE(form.SetText(u"edtPages", u"9"));
+    EXPECT_TRUE(form.Press(u"btnOk"));
+  });
+  EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
+  EXPECT_TRUE(DialogUI.DialogScript.empty());
+  EXPECT_NE(word->Fields()->Item(1)->Result()->Text().find(u", p. 9"), WideString::npos)
+      << ::qz::WideToUTF8(Describe(word));
+}
+
 // A style that prints the abstract has it fetched for the bibliography, but citation data
 // never store it: not when a reference joins a citation after a format, nor when a refresh
 // from another library after a style switch updates nothing.
