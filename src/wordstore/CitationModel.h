@@ -31,4 +31,9 @@ int32_t GroupPositionAfter(const TCitations& citations, const TCitation& citatio
   return last + 1;
 }
 
+// Update References: a pooled reference takes the values of the library's reference found for it
+// by author, title and year. That answer names no library, so the reference keeps its database
+// ID when the answer carries none: the next update asks the main application by it again.
+void TakeFoundReference(TFmtReference& ref, const TFmtReference& found);
+
 }  // namespace qz::wordstore

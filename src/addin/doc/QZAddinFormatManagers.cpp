@@ -568,7 +568,7 @@ void TFormatManager::UpdateReferences(bool& asked, bool& answer) {
         TFmtReferences byFields(true, false);
         if (!matches.empty()) byFields.LoadFromXML(matches, false);
         if (byFields.Count() > 0) {
-          ref.Assign(*byFields.GetItems(0));
+          wordstore::TakeFoundReference(ref, *byFields.GetItems(0));
           updated = true;
         }
       }

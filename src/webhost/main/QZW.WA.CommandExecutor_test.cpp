@@ -443,6 +443,53 @@ TEST_F(WebCommands, UpdateByAuthorTitleAndYearKeepsEachCitationsValues) {
   EXPECT_EQ(Addin->QZApp().GetItems(word)->RefSys().AddinRefs().Count(), 1);
 }
 
+// Two pooled references found as one library reference by author, title and year become that
+// one reference, also when the library's reference is cited already; every citation keeps its
+// own pages and prefix, and the references keep their database ID, which the library's answer
+// does not carry.
+TEST_F(WebCommands, UpdateMergesReferencesFoundAsOneLibraryReference) {
+  Host().Find = [](const WideString&, const WideString&, int32_t) {
+    ::qz::TFmtReferences read(true, false);
+    read.LoadFromXML(
+        u"<References>" + addin::test::Item(501, u"Author501", 2501) + u"</References>", false);
+    auto found = ::qz::MakeItem<::qz::TFmtReference>();
+    found->Assign(*read.Items(0));
+    return found;
+  };
+  // One group of that reference with the citation's own values and a database ID.
+  const auto cites = [](int ref, const WideString& pages, const WideString& prefix) {
+    WideString xml = u"<Citation>" + Group({ref}) + u"</Citation>";
+    xml.replace(xml.find(u"<Extra/>"), 8,
+                u"<Extra><DBUID>db7</DBUID><CitPages>" + pages + u"</CitPages><CitPrefix>" +
+                    prefix + u"</CitPrefix></Extra>");
+    return xml;
+  };
+  const struct {
+    const char* Name;
+    int Second;  // the second citation's reference
+  } cases[] = {{"two references of another library", 2}, {"one of them the library's", 501}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto word = NewWordDoc(u"A " + CitationField(UID(901), cites(1, u"77", u"see ")) + u" B " +
+                           CitationField(UID(902), cites(c.Second, u"88", u"cf. ")) + u"¶");
+    Services.MessageBoxes.Answers = {::platform::IDYES};
+    EXPECT_EQ(Run(u"QZW.Update").size(), 1u);
+    addin::TFormatSystem& refs = Addin->QZApp().GetItems(word)->RefSys();
+    EXPECT_EQ(refs.AddinRefs().Count(), 1);
+    ASSERT_EQ(refs.CitationMgr().Count(), 2);
+    const WideString own[][2] = {{u"77", u"see "}, {u"88", u"cf. "}};
+    for (int32_t i = 0; i < 2; ++i) {
+      const WideString data = refs.CitationMgr().Items(i)->Field()->Data();
+      EXPECT_NE(data.find(u"<UID>" + UID(501) + u"</UID>"), WideString::npos)
+          << ::qz::WideToUTF8(data);
+      EXPECT_NE(data.find(u"<DBUID>db7</DBUID>"), WideString::npos) << ::qz::WideToUTF8(data);
+      EXPECT_NE(data.find(u"<CitPages>" + own[i][0] + u"</CitPages><CitPrefix>" + own[i][1]),
+                WideString::npos)
+          << ::qz::WideToUTF8(data);
+    }
+  }
+}
+
 // In a comment the citation goes behind the comment, not into it and not nowhere.
 TEST_F(WebCommands, InsertCitationInACommentInsertsBehindIt) {
   const WideString id = UID(801);
