@@ -8,6 +8,7 @@
 #include "foundation/addin/QZAddinUtils.h"
 #include "foundation/app/Common.h"
 #include "foundation/text/QZXUtils.h"
+#include "wordstore/WordStorage.h"
 
 namespace qz::addin {
 
@@ -69,11 +70,7 @@ const WideString& TQZOleField::Data() {
 void TQZOleField::SetData(const WideString& data) {
   WriteData(data);
   FData = data;
-  // The data go under the kind's code with the field's ID, which a field made by an insertion
-  // did not have when its code was first read.
-  if (FFieldType == oftCitation || FFieldType == oftComment) {
-    FCode = BuildFieldCode(FieldKindOfType(FFieldType), ID(), u"");
-  }
+  wordstore::FollowWrittenCode(FFieldType, FCode, [this] { return ID(); });
 }
 
 WideString TQZOleField::ID() {

@@ -204,6 +204,13 @@ void WriteFieldData(IWordField& field, IWordDocument& doc, TOleFieldType kind, c
   if (!complete.empty()) cache.Store(id, complete);
 }
 
+void FollowWrittenCode(TOleFieldType kind, WideString& code,
+                       const std::function<WideString()>& id) {
+  if (kind == oftCitation || kind == oftComment) {
+    code = BuildFieldCode(FieldKindOfType(kind), id(), u"");
+  }
+}
+
 // ----- enumerating the fields -----------------------------------------------------------------
 
 bool FieldNeedsRepair(IWordField& field, const TWordStorePolicy& policy) {

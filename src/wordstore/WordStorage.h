@@ -154,6 +154,12 @@ void WriteFieldData(qz::hosts::word::IWordField& field, qz::hosts::word::IWordDo
                     const WideString& id, const WideString& data, IFieldDataCache& cache,
                     const TWordStorePolicy& policy, bool createdNow);
 
+// What a field object's cached code becomes once the field's data are written: a citation's or a
+// comment's data go under the kind's code with its ID (id is asked only then), which a field made
+// by an insertion did not carry when its code was first read, so that the citation is found by
+// the code the document shows. Other kinds keep the code they had.
+void FollowWrittenCode(TOleFieldType kind, WideString& code, const std::function<WideString()>& id);
+
 // ----- enumerating the fields -----------------------------------------------------------------
 
 struct TCollectOptions {

@@ -112,16 +112,17 @@ TEST_F(DocCommandsTest, SwitchingToAStyleWithoutGroupsKeepsTheSuffixOnTheLastPie
   EXPECT_EQ(Occurrences(Visible(), u", and others"), 1u) << WideToUTF8(Visible());
 }
 
-
 // A citation of a reference of another library, matched in the open one by author, title and
 // year: Update References, Yes, gives it the library's reference and keeps what the writer gave
-// this citation (cited pages, prefix); the library's reference cited again is the same one.
+// this citation (cited pages, prefix) and the reference's database ID, which the library's answer
+// does not carry; the library's reference cited again is the same one.
 TEST_F(DocCommandsTest, UpdateByAuthorTitleAndYearKeepsTheCitationsOwnValues) {
   const WideString foreign = u"{99999999-0000-4000-8000-000000000001}";
   WideString item = Item(101);
   item.replace(item.find(kSmithUID), 38, foreign);
-  item.replace(item.find(u"<Extra/>"), 8,
-               u"<Extra><CitPages>77</CitPages><CitPrefix>see </CitPrefix></Extra>");
+  item.replace(
+      item.find(u"<Extra/>"), 8,
+      u"<Extra><DBUID>db9</DBUID><CitPages>77</CitPages><CitPrefix>see </CitPrefix></Extra>");
   Doc = NewDoc(u"Text " +
                Citation(u"{11111111-2222-4333-8444-555555555555}",
                         u"<Citation><Group><References>" + item + u"</References></Group></Citation>") +
@@ -137,6 +138,7 @@ TEST_F(DocCommandsTest, UpdateByAuthorTitleAndYearKeepsTheCitationsOwnValues) {
   EXPECT_NE(data.find(kSmithUID), WideString::npos) << WideToUTF8(data);
   EXPECT_NE(data.find(u"<CitPages>77</CitPages>"), WideString::npos) << WideToUTF8(data);
   EXPECT_NE(data.find(u"<CitPrefix>see </CitPrefix>"), WideString::npos) << WideToUTF8(data);
+  EXPECT_NE(data.find(u"<DBUID>db9</DBUID>"), WideString::npos) << WideToUTF8(data);
   EXPECT_NE(Visible().find(u"(see Smith & van der Berg, 2019, 77)"), WideString::npos)
       << WideToUTF8(Visible());
   // The same reference inserted from the library: one reference, one entry in the list.

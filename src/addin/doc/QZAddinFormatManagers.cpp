@@ -12,6 +12,7 @@
 #include "foundation/app/Common.h"
 #include "foundation/config/QZConsts.h"
 #include "hosts/ComTypes.h"
+#include "wordstore/CitationModel.h"
 
 namespace qz::addin {
 
@@ -177,20 +178,7 @@ void TGroupManager::Sort() {
 }
 
 int32_t TGroupManager::PositionAfter(const TCitation& citation) const {
-  const TCitationManager& citations = FOwner.CitationMgr();
-  // Loading adds groups to the last citation: no search then.
-  if (citations.Count() == 0 || citations.Items(citations.Count() - 1) == &citation) {
-    return FGroups.Count();
-  }
-  const int32_t position = citations.IndexOf(&citation);
-  if (position < 0) return FGroups.Count();
-  int32_t last = -1;
-  for (int32_t i = 0; i <= position; ++i) {
-    for (const TFmtRefGroup* group : citations.Items(i)->Groups()) {
-      if (group->Index() >= 0) last = std::max(last, group->Index());
-    }
-  }
-  return last + 1;
+  return wordstore::GroupPositionAfter(FOwner.CitationMgr(), citation, FGroups.Count());
 }
 
 void TGroupManager::AddNewGroups(TFmtRefGroups& groups) {
@@ -580,7 +568,7 @@ void TFormatManager::UpdateReferences(bool& asked, bool& answer) {
         TFmtReferences byFields(true, false);
         if (!matches.empty()) byFields.LoadFromXML(matches, false);
         if (byFields.Count() > 0) {
-          ref.Assign(*byFields.GetItems(0));
+          wordstore::TakeFoundReference(ref, *byFields.GetItems(0));
           updated = true;
         }
       }

@@ -228,6 +228,10 @@ void TQZDocument::OleSwitchStyle(const WideString& styleName) {
   const bool hadGroups = FStyle->GroupOptions().Enabled();
   LoadStyle(styleName, true);
   if (!FOwner->WPSBuild() && FStyle->DefaultLayer().References().GenFootnotes()) {
+    // The bibliography is one of the document's fields, which a command that has not read them
+    // yet has not collected.
+    Enumerate(false);
+    CheckBrokenCitations();
     FRefSys->BibMgr().DeleteField();
   }
   if (hadGroups && !FStyle->GroupOptions().Enabled() && FRefSys->CitationMgr().BreakAllGroups()) {

@@ -18,12 +18,15 @@ class TFootnoteFormater;
 namespace qzw::wa::addin {
 
 class TCitation;
+class TCitationManager;
 
 class IFormatManagerEnvironment {
  public:
   virtual ~IFormatManagerEnvironment() = default;
   virtual TAddinReferences* GetAddinRefs() = 0;
   virtual ::qz::TCitationFormater* GetCitationFormater() = 0;
+  // The system's citations, in document order.
+  virtual TCitationManager* GetCitationMgr() = 0;
   virtual bool GetEnumerated() = 0;
   virtual ::qz::TFootnoteFormater* GetFootnoteFormater() = 0;
   virtual oleaddin::TQZOleFieldsOfDocument* GetFormatFields() = 0;

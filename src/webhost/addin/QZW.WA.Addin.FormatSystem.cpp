@@ -7,6 +7,7 @@
 #include "webhost/addin/QZW.WA.Addin.CmtCitationManager.h"
 #include "webhost/addin/QZW.WA.Addin.RefCitationManager.h"
 #include "webhost/pub/QZW.WA.Pub.SystemUI.h"
+#include "wordstore/CitationModel.h"
 
 namespace qzw::wa::addin {
 
@@ -194,28 +195,13 @@ void TFormatSystem::RefreshFromHost() {
   }
 }
 
-bool TFormatSystem::TakeLibraryReference(TFmtReference& ref, const TFmtReference& found) {
-  const ::qz::TGUID oldUID = ref.UID();
-  const bool rekeyed = found.UID() != oldUID;
-  // The library's reference is pooled already in its own right: two pooled objects of one UID
-  // would stand for each other in every lookup, so this one stays as it was.
-  if (rekeyed && FAddinRefs->Contains(found.UID())) return false;
-  ref.Assign(found);
-  if (rekeyed) {
-    // What each citation gives the reference (pages, prefix, ...) is kept by UID.
-    FAddinRefs->Rekey(&ref, oldUID);
-    for (int32_t i = 0; i < FCitationMgr->Count(); ++i) {
-      FCitationMgr->Items(i)->ExtraInfosRenameUID(oldUID, ref.UID());
-    }
-  }
-  return true;
-}
-
 void TFormatSystem::UpdateReferences(bool& confirmed, bool& answer) {
   host::IHostManager* host = FEnv->GetHostManager();
+  bool renamed = false;
   for (int32_t i = 0; host && i < FAddinRefs->Count(); ++i) {
     TFmtReference* ref = FAddinRefs->Items(i);
     const WideString dbuid = ref->DBUID();
+    const ::qz::TGUID uid = ref->UID();
     bool updated = host->UpdateReference(*ref);
     if (updated) {
       ref->SetDBUID(dbuid);
@@ -230,13 +216,24 @@ void TFormatSystem::UpdateReferences(bool& confirmed, bool& answer) {
       }
       if (answer) {
         if (auto found = host->FindSpecReference(ref->Author(), ref->Title(), ref->Year())) {
-          updated = TakeLibraryReference(*ref, *found);
+          ::qz::wordstore::TakeFoundReference(*ref, *found);
+          updated = true;
         }
       }
     }
     if (updated) ref->ClearHugeItems();
+    if (ref->UID() != uid) {
+      // What each citation gives the reference (pages, prefix, ...) follows it to its new UID.
+      for (int32_t c = 0; c < FCitationMgr->Count(); ++c) {
+        FCitationMgr->Items(c)->ExtraInfosRenameUID(uid, ref->UID());
+      }
+      renamed = true;
+    }
   }
   FCitationMgr->SaveAllData();
+  // A reference that took another UID may now be one the pool holds already: the citations are
+  // made again from what they saved, so the pool holds each reference once.
+  if (renamed) AfterEnumerate();
 }
 
 bool TFormatSystem::DoFormat() {

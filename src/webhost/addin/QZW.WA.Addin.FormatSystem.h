@@ -54,6 +54,7 @@ class TFormatSystem : public TFormatable, public IFormatManagerEnvironment {
   // ----- IFormatManagerEnvironment
   TAddinReferences* GetAddinRefs() override { return FAddinRefs.get(); }
   ::qz::TCitationFormater* GetCitationFormater() override { return FFormaterCt.get(); }
+  TCitationManager* GetCitationMgr() override { return FCitationMgr.get(); }
   bool GetEnumerated() override { return FEnv->GetEnumerated(); }
   ::qz::TFootnoteFormater* GetFootnoteFormater() override { return FFormaterFN.get(); }
   oleaddin::TQZOleFieldsOfDocument* GetFormatFields() override;
@@ -89,6 +90,9 @@ class TFormatSystem : public TFormatable, public IFormatManagerEnvironment {
   void Unformat();
   // Every pooled reference refreshed from the main application; references of another library
   // only after the user agreed once (confirmed and answer carry that over to the next system).
+  // Each citation keeps its own values of a reference (cited pages, prefix, ...); when a
+  // reference took another UID (found by author, title and year), the citations are made again
+  // from what they saved, so references found as one library reference become one.
   void UpdateReferences(bool& confirmed, bool& answer);
   // The three large detail values fetched for the styles that print them.
   void RefreshFromHost();
@@ -107,10 +111,6 @@ class TFormatSystem : public TFormatable, public IFormatManagerEnvironment {
   }
 
  private:
-  // The pooled reference takes the values of the library's reference found by author, title and
-  // year, with its identity: the pool and every citation's details follow it. False when the
-  // library's reference is pooled already.
-  bool TakeLibraryReference(TFmtReference& ref, const TFmtReference& found);
   void PrepareFootnoteFont();
 
   IFormatSystemEnvironment* FEnv;

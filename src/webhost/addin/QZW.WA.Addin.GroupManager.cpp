@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "formatter/QZFmtPassDocument.h"
-#include "webhost/addin/QZW.WA.Addin.Citation.h"
+#include "webhost/addin/QZW.WA.Addin.CitationManager.h"
 #include "webhost/addin/QZW.WA.Addin.GroupSorter.h"
+#include "wordstore/CitationModel.h"
 
 namespace qzw::wa::addin {
 
@@ -36,8 +37,10 @@ void TGroupManager::AddRefsAndGroup(std::unique_ptr<TFmtRefGroup> group, TCitati
     }
   }
   if (group->References().Count() == 0) return;
-  group->SetIndex(FGroups.Count());
-  TFmtRefGroup* registered = FGroups.Add(std::move(group));
+  const int32_t at =
+      ::qz::wordstore::GroupPositionAfter(*FEnv->GetCitationMgr(), *citation, FGroups.Count());
+  TFmtRefGroup* registered = FGroups.Insert(std::move(group), at);
+  for (int32_t i = at; i < FGroups.Count(); ++i) FGroups.Items(i)->SetIndex(i);
   citation->Groups().Add(registered);
   if (citation->HandleMirrorGroups()) DetectMirror(registered);
 }

@@ -103,13 +103,6 @@ void TAddinReferences::RemoveGroupFromRefs(const TFmtRefGroup* group) {
   }
 }
 
-void TAddinReferences::Rekey(TFmtReference* ref, const ::qz::TGUID& oldUID) {
-  if (const auto it = FHashes.find(oldUID); it != FHashes.end() && it->second == ref) {
-    FHashes.erase(it);
-  }
-  FHashes[ref->UID()] = ref;
-}
-
 int32_t TAddinReferences::Holders(const TFmtReference* ref) const {
   const auto it = FHolders.find(ref);
   return it == FHolders.end() ? 0 : it->second;

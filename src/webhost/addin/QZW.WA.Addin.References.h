@@ -44,8 +44,6 @@ class TAddinReferences {
   void Clear();
   // The group leaves the group list of every pooled reference.
   void RemoveGroupFromRefs(const TFmtRefGroup* group);
-  // The pooled reference, known under oldUID until now, is found under its own UID from now on.
-  void Rekey(TFmtReference* ref, const ::qz::TGUID& oldUID);
   // How many holders the pooled reference has; 0 when the pool does not hold it.
   int32_t Holders(const TFmtReference* ref) const;
 

@@ -51,6 +51,9 @@ void TBaseAddin::PrepareDocument(TQZDocument* document) {
   } catch (const ::qz::Exception&) {
     pub::DebugTrace(::qz::Format(u"load style error , style name is %s", {settings.StyleName()}));
   }
+  // A user who never chose a style works in the one the document is formatted in, which later
+  // commands switch to by the current style's name.
+  if (settings.StyleName().empty()) settings.SetStyleName(document->Style().Name());
 }
 
 }  // namespace qzw::wa

@@ -200,6 +200,28 @@ TEST_F(WebCommands, ASwitchToAMissingStyleSaysSo) {
   EXPECT_EQ(Run(u"QZW.StyleMenuMore"), Texts{});
 }
 
+// A footnote style chosen as the first command on a document just opened removes the
+// bibliography the document was saved with, as it does after any other command.
+TEST_F(WebCommands, AFootnoteStyleChosenFirstOnAnOpenedDocumentRemovesItsBibliography) {
+  WriteSystemStyle(u"Footnotes", [](::qz::TStyleConfigFile& style) {
+    style.DefaultLayer().References().SetPosition(::qz::scfpFootnote);
+  });
+  for (const bool live : {true, false}) {
+    SCOPED_TRACE(live);
+    ::qz::AddinUserConfig().SetLiveFormat(live);
+    ::qz::AddinUserConfig().SetStyleName(u"Author-Date");
+    auto word = NewWordDoc(u"A " + CitationAtCursor(UID(901), Cites({1})) +
+                           u"{F| ADDIN QZ.Bib|References: Author. Title 1}¶" +
+                           oleaddin::test::Var(u"qz_stylename", u"Author-Date"));
+    Host().StyleToSelect = u"Footnotes";
+    EXPECT_EQ(Run(u"QZW.StyleMenuMore"), Texts{});
+    const WideString text = Describe(word);
+    EXPECT_EQ(word->Fields()->Count(), 1) << ::qz::WideToUTF8(text);
+    EXPECT_EQ(text.find(u"QZ.Bib"), WideString::npos) << ::qz::WideToUTF8(text);
+    EXPECT_EQ(word->Footnotes()->Count(), 1) << ::qz::WideToUTF8(text);
+  }
+}
+
 TEST_F(WebCommands, EditAndLocateNeedACitationField) {
   NewWordDoc(u"A {^}{/^}¶");
   EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{u"Please select a citation."});
@@ -356,6 +378,30 @@ TEST_F(WebCommandsWithDialogs, EditAsTheFirstCommandListsTheCitationsReferences)
   }
 }
 
+// Edit Citation on a new document whose style was never chosen: the style the document was
+// formatted in becomes the current one, so the edit shows at once.
+TEST_F(WebCommandsWithDialogs, AnEditShowsAtOnceOnADocumentWhoseStyleWasNeverChosen) {
+  WriteSystemStyle(u"Author-Date", [](::qz::TStyleConfigFile& style) {
+    ::qz::TQZStyleTemplateFields& cite =
+        style.DefaultLayer().References().Citation().Templates().Items(0).Fields();
+    ::qz::test::AddField(cite, ::qz::scftText, u", p. ");
+    ::qz::test::AddField(cite, ::qz::scftCitedPages);
+  });
+  ::qz::AddinUserConfig().SetStyleName(u"");
+  auto word = NewWordDoc(u"Hello {^}{/^}¶");
+  Host().Select({1});
+  EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  Act(u"TfrmEditReference", [](::qz::hosts::IDialogViewModel& form) {
+    ASSERT_TRUE(form.SelectRow(u"grdReferences", 0));
+    EXPECT_TRUE(form.SetText(u"edtPages", u"9"));
+    EXPECT_TRUE(form.Press(u"btnOk"));
+  });
+  EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
+  EXPECT_TRUE(DialogUI.DialogScript.empty());
+  EXPECT_NE(word->Fields()->Item(1)->Result()->Text().find(u", p. 9"), WideString::npos)
+      << ::qz::WideToUTF8(Describe(word));
+}
+
 // A style that prints the abstract has it fetched for the bibliography, but citation data
 // never store it: not when a reference joins a citation after a format, nor when a refresh
 // from another library after a style switch updates nothing.
@@ -440,6 +486,53 @@ TEST_F(WebCommands, UpdateByAuthorTitleAndYearKeepsEachCitationsValues) {
   EXPECT_EQ(Addin->QZApp().GetItems(word)->RefSys().AddinRefs().Count(), 1);
 }
 
+// Two pooled references found as one library reference by author, title and year become that
+// one reference, also when the library's reference is cited already; every citation keeps its
+// own pages and prefix, and the references keep their database ID, which the library's answer
+// does not carry.
+TEST_F(WebCommands, UpdateMergesReferencesFoundAsOneLibraryReference) {
+  Host().Find = [](const WideString&, const WideString&, int32_t) {
+    ::qz::TFmtReferences read(true, false);
+    read.LoadFromXML(
+        u"<References>" + addin::test::Item(501, u"Author501", 2501) + u"</References>", false);
+    auto found = ::qz::MakeItem<::qz::TFmtReference>();
+    found->Assign(*read.Items(0));
+    return found;
+  };
+  // One group of that reference with the citation's own values and a database ID.
+  const auto cites = [](int ref, const WideString& pages, const WideString& prefix) {
+    WideString xml = u"<Citation>" + Group({ref}) + u"</Citation>";
+    xml.replace(xml.find(u"<Extra/>"), 8,
+                u"<Extra><DBUID>db7</DBUID><CitPages>" + pages + u"</CitPages><CitPrefix>" +
+                    prefix + u"</CitPrefix></Extra>");
+    return xml;
+  };
+  const struct {
+    const char* Name;
+    int Second;  // the second citation's reference
+  } cases[] = {{"two references of another library", 2}, {"one of them the library's", 501}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto word = NewWordDoc(u"A " + CitationField(UID(901), cites(1, u"77", u"see ")) + u" B " +
+                           CitationField(UID(902), cites(c.Second, u"88", u"cf. ")) + u"¶");
+    Services.MessageBoxes.Answers = {::platform::IDYES};
+    EXPECT_EQ(Run(u"QZW.Update").size(), 1u);
+    addin::TFormatSystem& refs = Addin->QZApp().GetItems(word)->RefSys();
+    EXPECT_EQ(refs.AddinRefs().Count(), 1);
+    ASSERT_EQ(refs.CitationMgr().Count(), 2);
+    const WideString own[][2] = {{u"77", u"see "}, {u"88", u"cf. "}};
+    for (int32_t i = 0; i < 2; ++i) {
+      const WideString data = refs.CitationMgr().Items(i)->Field()->Data();
+      EXPECT_NE(data.find(u"<UID>" + UID(501) + u"</UID>"), WideString::npos)
+          << ::qz::WideToUTF8(data);
+      EXPECT_NE(data.find(u"<DBUID>db7</DBUID>"), WideString::npos) << ::qz::WideToUTF8(data);
+      EXPECT_NE(data.find(u"<CitPages>" + own[i][0] + u"</CitPages><CitPrefix>" + own[i][1]),
+                WideString::npos)
+          << ::qz::WideToUTF8(data);
+    }
+  }
+}
+
 // In a comment the citation goes behind the comment, not into it and not nowhere.
 TEST_F(WebCommands, InsertCitationInACommentInsertsBehindIt) {
   const WideString id = UID(801);
@@ -522,6 +615,63 @@ TEST_F(WebCommands, LocateCitationGoesToTheBibliographyAndBack) {
   EXPECT_NE(App->Selection()->Range()->Text().find(u"Title 1"), WideString::npos);
   EXPECT_EQ(Run(u"QZW.LocateBib"), Texts{});
   EXPECT_EQ(SelectedField(word), 1);  // back to the citation it came from
+}
+
+// With instant formatting, a citation inserted before the others takes the first number at
+// once, in a numbered style as in a footnote style, as an explicit format would number them.
+TEST_F(WebCommands, ACitationInsertedBeforeTheOthersIsNumberedFirst) {
+  const auto numbered = [](bool footnotes) {
+    return [footnotes](::qz::TStyleConfigFile& style) {
+      ::qz::TQZStyleTemplateFields& cite =
+          style.DefaultLayer().References().Citation().Templates().Items(0).Fields();
+      cite.Clear();
+      ::qz::test::AddField(cite, ::qz::scftText, u"[");
+      ::qz::test::AddField(cite, ::qz::scftBibNum, u"");
+      ::qz::test::AddField(cite, ::qz::scftText, u"]");
+      if (footnotes) style.DefaultLayer().References().SetPosition(::qz::scfpFootnote);
+    };
+  };
+  WriteSystemStyle(u"Numbers", numbered(false));
+  WriteSystemStyle(u"Numbered Notes", numbered(true));
+  for (const WideString style : {u"Numbers", u"Numbered Notes"}) {
+    SCOPED_TRACE(::qz::WideToUTF8(style));
+    ::qz::AddinUserConfig().SetStyleName(style);
+    auto word = NewWordDoc(u"{^}{/^}Text " + CitationField(UID(901), Cites({1})) + u" more " +
+                           CitationField(UID(902), Cites({2})) + u"¶");
+    EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+    App->Selection()->SetRange(0, 0);
+    Host().Select({4});
+    EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+    // The citations in their order, the new one first: 1, 2, 3; the first note or bibliography
+    // entry is the new citation's.
+    ASSERT_EQ(word->Fields()->Count(), style == u"Numbers" ? 4 : 3);
+    for (int32_t i = 1; i <= 3; ++i) {
+      EXPECT_TRUE(word->Fields()->Item(i)->Result()->Text().ends_with(::qz::Format(u"[%d]", {i})))
+          << ::qz::WideToUTF8(Describe(word));
+    }
+    const WideString first = style == u"Numbers" ? word->Fields()->Item(4)->Result()->Text()
+                                                 : word->Footnotes()->Item(1)->Range()->Text();
+    EXPECT_LT(first.find(u"Title 4"), first.find(u"Title 1")) << ::qz::WideToUTF8(first);
+  }
+}
+
+// Locate Citation from a citation into the bibliography and back, for citations inserted since
+// the last formatting: back at the citation it started from, not the reference's first.
+TEST_F(WebCommands, LocatingIntoTheBibliographyAndBackReturnsToTheSameCitation) {
+  auto word = NewWordDoc(u"One {B:a}{/B:a} two {B:b}{/B:b} three.¶");
+  Host().Select({1});
+  for (const char16_t* mark : {u"a", u"b"}) {
+    const int32_t at = word->Bookmarks()->Item(mark)->Start();
+    App->Selection()->SetRange(at, at);
+    EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  }
+  ASSERT_EQ(word->Fields()->Count(), 3);  // two citations, the bibliography
+  const int32_t inside = word->Fields()->Item(2)->Result()->Start() + 1;
+  App->Selection()->SetRange(inside, inside);
+  EXPECT_EQ(Run(u"QZW.LocateBib"), Texts{});
+  EXPECT_EQ(SelectedField(word), 3);
+  EXPECT_EQ(Run(u"QZW.LocateBib"), Texts{});
+  EXPECT_EQ(SelectedField(word), 2);
 }
 
 TEST_F(WebCommands, SearchOpensTheMainApplicationsSearchForTheEditor) {

@@ -2,6 +2,7 @@
 
 #include "foundation/text/QZXUtils.h"
 #include "webhost/pub/QZW.WA.Pub.Utils.h"
+#include "wordstore/WordStorage.h"
 
 namespace qzw::wa::oleaddin {
 
@@ -25,6 +26,7 @@ WideString TQZOleField::GetData() {
 void TQZOleField::SetData(const WideString& value) {
   WriteData(value);
   FData = value;
+  ::qz::wordstore::FollowWrittenCode(FFieldType, FCode, [this] { return GetID(); });
 }
 
 WideString TQZOleField::GetID() {

@@ -68,6 +68,8 @@ class TQZOleField {
   WideString Code() { return GetCode(); }
   WideString Data() { return GetData(); }
   WideString GetData();
+  // Writes, then keeps; the cached code of a citation or comment becomes the code the data are
+  // stored under (the kind's code with the field's ID).
   void SetData(const WideString& value);
   // The cached ID; read from the code first, and a new GUID when the code carries none.
   WideString ID() { return GetID(); }

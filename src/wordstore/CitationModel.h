@@ -1,0 +1,39 @@
+// What the citation models of the classic add-in and the web host do alike, so that one document
+// worked on by either comes out the same.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "formatter/QZFmtRefGroups.h"
+#include "formatter/QZFmtReferences.h"
+
+namespace qz::wordstore {
+
+// The place in a document's group list for a new group of citation: right after the last
+// registered group (Index at least 0) of the citations up to it, so that the list keeps document
+// order, which numbers the bibliography of a style that sorts nothing; the end of the list for the
+// last citation. citations is the citation list in document order (Count, Items, IndexOf).
+template <class TCitations, class TCitation>
+int32_t GroupPositionAfter(const TCitations& citations, const TCitation& citation,
+                           int32_t groupCount) {
+  const int32_t count = citations.Count();
+  // Loading adds groups to the last citation: no search then.
+  if (count == 0 || citations.Items(count - 1) == &citation) return groupCount;
+  const int32_t position = citations.IndexOf(&citation);
+  if (position < 0) return groupCount;
+  int32_t last = -1;
+  for (int32_t i = 0; i <= position; ++i) {
+    for (const TFmtRefGroup* group : citations.Items(i)->Groups()) {
+      if (group->Index() >= 0) last = std::max(last, group->Index());
+    }
+  }
+  return last + 1;
+}
+
+// Update References: a pooled reference takes the values of the library's reference found for it
+// by author, title and year. That answer names no library, so the reference keeps its database
+// ID when the answer carries none: the next update asks the main application by it again.
+void TakeFoundReference(TFmtReference& ref, const TFmtReference& found);
+
+}  // namespace qz::wordstore
