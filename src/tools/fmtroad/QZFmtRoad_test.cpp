@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -148,12 +149,36 @@ class RoadRun {
   std::unique_ptr<TFmtRoad> FRoad;
 };
 
-// The road over a library of the test's own, each of its references cited alone, in library
-// order, with a sample style as the test changes it.
+// An item of the items XML: a reference of the type with authors, year and details (the
+// elements inside "Details"), and the citation's additions inside "Extra".
+std::string Item(int Id, const std::string& Type, const std::string& Title,
+                 const std::string& Authors, int Year, const std::string& Details = {},
+                 const std::string& Extra = {}) {
+  char uid[40];
+  std::snprintf(uid, sizeof uid, "{6F1C2A40-3B5D-4E7A-9C21-%012d}", Id);
+  return "<Item><ID>" + std::to_string(Id) + "</ID><UID>" + uid + "</UID><Title>" + Title +
+         "</Title><Template>" + Type + "</Template><Star>0</Star><Tag>0</Tag><Author>" + Authors +
+         "</Author><Year>" + std::to_string(Year) + "</Year><Details>" + Details +
+         "</Details><Extra>" + Extra + "</Extra></Item>";
+}
+
+// A stored document of citations of one group each: the items as they stand, on their pages.
+std::string DocumentOf(const std::vector<std::pair<int, std::string>>& PagesAndItems) {
+  std::string xml = "<Document>";
+  for (const auto& [page, item] : PagesAndItems) {
+    xml += "<Citation Page=\"" + std::to_string(page) + "\"><Group><References>" + item +
+           "</References></Group></Citation>";
+  }
+  return xml + "</Document>";
+}
+
+// The road over a library of the test's own, with a sample style as the test changes it: each
+// of its references cited alone, in library order, or the citations of a stored document.
 class LibraryRoad {
  public:
   LibraryRoad(const std::string& Library, const std::string& Style,
-              const std::function<void(TStyleConfigFile&)>& Change = {})
+              const std::function<void(TStyleConfigFile&)>& Change = {},
+              const std::string& Document = {})
       : FData(SampleDataFiles()) {
     FData.LoadFieldDefs();
     FStyle.LoadFromFile(UTF8ToWide((Samples() / "styles" / (Style + ".qzs")).string()));
@@ -161,13 +186,20 @@ class LibraryRoad {
     TNativeXml library;
     library.ReadFromString(Library);
     FDocument.LoadLibrary(library.Root());
-    FDocument.CiteLibrary(1);
+    if (Document.empty()) {
+      FDocument.CiteLibrary(1);
+    } else {
+      TNativeXml document;
+      document.ReadFromString(Document);
+      FDocument.LoadCitations(document.Root());
+    }
     TFmtPassSettings settings;
     settings.Context.TextMeasurer = &FMeasurer;
     FRoad = std::make_unique<TFmtRoad>(FDocument, FStyle, settings);
   }
 
   TFmtRoad& Road() { return *FRoad; }
+  TFmtRoadDocument& Document() { return FDocument; }
 
  private:
   TFmtRoadData FData;
@@ -370,6 +402,39 @@ TEST(FmtRoadSamples, TheNotesOfOneCitationStandApartAndABookmarkNameStandsOnce) 
   EXPECT_EQ(starts.size(), 13u);  // one per work cited
   EXPECT_EQ(starts, ends);
   for (const auto& [name, count] : starts) EXPECT_EQ(count, 1) << name;
+}
+
+// The same work again in the next footnote on the same page is "Ibid.", and its cited pages
+// follow when they are not the pages of the footnote before: a reader is not sent to them.
+TEST(FmtRoadSamples, IbidTakesTheCitedPagesThatDifferFromTheNoteBefore) {
+  struct Case {
+    const char* Before;  // the cited pages of the note before
+    const char* Again;   // and of the same work again
+    int Page;            // the page of the second note
+    const char* Note;    // the second note
+  };
+  const std::string book = Item(1, "Generic", "Particles in personal names",
+                                "de la Cruz, Maria", 2017, "<_publisher>Ejemplo</_publisher>");
+  const Case cases[] = {
+      {"12-15", "20", 1, "Ibid., 20."},
+      {"", "20", 1, "Ibid., 20."},
+      {"20", "20", 1, "Ibid."},
+      {"12-15", "", 1, "Ibid."},
+      {"12-15", "20", 2, "M. de la Cruz, Particles in personal names, Ejemplo, 2017, 20."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Before) + " then " + c.Again);
+    auto cited = [&book](const char* Pages) {
+      const std::string extra = *Pages ? std::string("<CitPages>") + Pages + "</CitPages>" : "";
+      return Item(1, "Generic", "Particles in personal names", "de la Cruz, Maria", 2017,
+                  "<_publisher>Ejemplo</_publisher>", extra);
+    };
+    LibraryRoad road("<References>" + book + "</References>", "Footnote", {},
+                     DocumentOf({{1, cited(c.Before)}, {c.Page, cited(c.Again)}}));
+    road.Road().Run();
+    ASSERT_EQ(road.Road().CitationResult(1).FootnoteTexts.size(), 1u);
+    EXPECT_EQ(WideToUTF8(road.Road().CitationResult(1).FootnoteTexts[0]), c.Note);
+  }
 }
 
 // A list sorted by the names after the first compares the names alone: the separators between
