@@ -486,6 +486,39 @@ TEST(FmtRoadSamples, TheListSortsByTheNamesAfterTheFirstLeavingTheSeparatorsOut)
   }
 }
 
+// The author-year list sorts by the authors name by name, the first, then the second, and so
+// on, a list that begins a longer one first: the separators between the names (" & " before
+// the last of two, ", " and ", & " in longer lists) decide nothing.
+TEST(FmtRoadSamples, TheListSortsByTheAuthorsNameByNameLeavingTheSeparatorsOut) {
+  struct Case {
+    const char* FirstAuthors;  // cited first, its title "first work"
+    const char* SecondAuthors;
+    bool SecondListedFirst;
+  };
+  const Case cases[] = {
+      {"Hill, Paul; Watanabe, Akiko M.", "Hill, Paul; Choi, Jin; Werner, Dirk; Myers, Kate", true},
+      {"Koch, Anna; Berg, Ben; Zorn, Dan", "Koch, Anna; Berg, Ben; Cole, Carl; Ames, Eve", true},
+      {"Koch, Anna; Berg, Ben", "Koch, Anna; Berg, Ben; Ames, Eve", false},
+      {"Koch, Anna; Berg, Ben", "Koch, Anna", true},
+      {"Koch, Anna; Neumann, Ben", "Koch, Anna; Sanchez, Carl; Lee, Dan", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.FirstAuthors) + " | " + c.SecondAuthors);
+    LibraryRoad cited("<References>" + Item(1, "Book", "first work", c.FirstAuthors, 2016) +
+                          Item(2, "Book", "second work", c.SecondAuthors, 2016) +
+                          "</References>",
+                      "AuthorYear");
+    TFmtRoad& road = cited.Road();
+    road.Run();
+    const WideString& text = road.BibliographyText();
+    const size_t first = text.find(u"first work");
+    const size_t second = text.find(u"second work");
+    ASSERT_NE(first, WideString::npos) << WideToUTF8(text);
+    ASSERT_NE(second, WideString::npos) << WideToUTF8(text);
+    EXPECT_EQ(second < first, c.SecondListedFirst) << WideToUTF8(text);
+  }
+}
+
 // Progress reaches the display, one update per group, the last position first.
 TEST(FmtRoadSamples, TheBibliographyReportsItsProgress) {
   std::ostringstream out;
