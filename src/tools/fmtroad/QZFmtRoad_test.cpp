@@ -519,6 +519,34 @@ TEST(FmtRoadSamples, TheListSortsByTheAuthorsNameByNameLeavingTheSeparatorsOut) 
   }
 }
 
+// A list cut short for "et al." ends with the names it keeps, joined as the names between:
+// the separator before the last name belongs to a list that ends with its last author.
+TEST(FmtRoadSamples, AListCutShortForEtAlJoinsItsNamesWithoutTheLastSeparator) {
+  struct Case {
+    const char* Style;
+    const char* Authors;
+    const char* Names;  // as the list writes them
+  };
+  const char* seven = "Lewis, Paul; Horvat, Clara; Green, Hugo; Lopez, Sara; Price, Mark; "
+                      "Wolf, Mia; Young, Ned";
+  const char* six = "Lewis, Paul; Horvat, Clara; Green, Hugo; Lopez, Sara; Price, Mark; Wolf, Mia";
+  const Case cases[] = {
+      {"AuthorYear", seven,
+       "Lewis, P., Horvat, C., Green, H., Lopez, S., Price, M., Wolf, M., et al. (1997)"},
+      {"Numeric", seven, "Lewis, P., Horvat, C., Green, H., Lopez, S., Price, M., Wolf, M., et al. "},
+      {"AuthorYear", six, "Lewis, P., Horvat, C., Green, H., Lopez, S., Price, M., & Wolf, M. (1997)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Style) + ": " + c.Authors);
+    LibraryRoad cited("<References>" + Item(1, "Book", "A work", c.Authors, 1997) +
+                          "</References>",
+                      c.Style);
+    cited.Road().Run();
+    const std::string list = WideToUTF8(cited.Road().BibliographyText());
+    EXPECT_NE(list.find(c.Names), std::string::npos) << list;
+  }
+}
+
 // Progress reaches the display, one update per group, the last position first.
 TEST(FmtRoadSamples, TheBibliographyReportsItsProgress) {
   std::ostringstream out;
