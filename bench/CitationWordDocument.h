@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "CitationDocument.h"
+#include "testsupport/CitationDocument.h"
 #include "foundation/config/QZCfgFileInfo.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/QZXCfgPathUtils.h"

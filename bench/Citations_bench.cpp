@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "BenchFolders.h"
-#include "CitationDocument.h"
+#include "testsupport/CitationDocument.h"
 #include "base/QZXBase.h"
 #include "formatter/QZCitationFormater.h"
 #include "formatter/QZRtfProducer.h"
