@@ -11,13 +11,13 @@
 #include <random>
 #include <string>
 
-#include "testsupport/CitationDocument.h"
 #include "base/QZXBase.h"
 #include "formatter/QZFmtReferences.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
+#include "testsupport/CitationDocument.h"
 #include "testsupport/ScratchFolders.h"
 
 using namespace qz;

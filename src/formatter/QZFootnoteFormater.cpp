@@ -142,9 +142,8 @@ void TFootnoteFormater::DoBeforeReference(int32_t AGroupIndex, int32_t ARefIndex
   FLastCitedPages = ref.CitPages();
 }
 
-void TFootnoteFormater::ShortenRepeat(int32_t AGroupIndex, int32_t ARefIndex,
-                                      TFmtRefGroup& AGroup, TFmtReference& ARef,
-                                      TQZStyleTemplateFields& AFields) {
+void TFootnoteFormater::ShortenRepeat(int32_t AGroupIndex, int32_t ARefIndex, TFmtRefGroup& AGroup,
+                                      TFmtReference& ARef, TQZStyleTemplateFields& AFields) {
   // Repeats are shortened only on the same page.
   if (!FootnoteFormat().GenFootnotes() || !HoldsGroups(Groups()) || !HoldsGroups(FPrevGroups) ||
       Groups()->Items(0)->PageNumber() != FPrevGroups->Items(0)->PageNumber()) {
