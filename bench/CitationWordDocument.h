@@ -10,7 +10,6 @@
 #include <map>
 #include <vector>
 
-#include "CitationDocument.h"
 #include "foundation/config/QZCfgFileInfo.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/QZXCfgPathUtils.h"
@@ -18,6 +17,7 @@
 #include "foundation/text/QZXUtils.h"
 #include "foundation/xml/QZXXml.h"
 #include "hosts/word/WordApplication.h"
+#include "testsupport/CitationDocument.h"
 
 namespace qz::bench {
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "BenchFolders.h"
-#include "CitationDocument.h"
 #include "base/QZXBase.h"
 #include "formatter/QZCitationFormater.h"
 #include "formatter/QZRtfProducer.h"
@@ -24,6 +23,7 @@
 #include "foundation/text/QZXUtils.h"
 #include "foundation/text/WideStrings.h"
 #include "model/QZStyleClasses.h"
+#include "testsupport/CitationDocument.h"
 #include "testsupport/ScratchFolders.h"
 
 namespace {

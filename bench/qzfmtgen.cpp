@@ -1,7 +1,7 @@
 // Writes the items XML of a generated library for qzfmtbench: the seeded mix of the citation
-// benchmark (CitationDocument.h: journal articles, books, chapters, theses and web pages; 1 to
-// 12 authors, about a third with Chinese names; repeated author lists and years), or one
-// reference with a given number of authors.
+// benchmark (testsupport/CitationDocument.h: journal articles, books, chapters, theses and web
+// pages; 1 to 12 authors, about a third with Chinese names; repeated author lists and years), or
+// one reference with a given number of authors.
 //
 //   qzfmtgen --n N [--seed S] --out ITEMS.xml
 //   qzfmtgen --authors A [--seed S] --out ITEMS.xml
@@ -11,12 +11,13 @@
 #include <random>
 #include <string>
 
-#include "CitationDocument.h"
 #include "base/QZXBase.h"
+#include "formatter/QZFmtReferences.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
+#include "testsupport/CitationDocument.h"
 #include "testsupport/ScratchFolders.h"
 
 using namespace qz;

@@ -113,8 +113,9 @@ TEST_F(DocSessionTest, LocatingACitationOfTwoReferencesAsksThePicker) {
                                   mrNone});
   Ribbon.Click(u"QZ2LocateBib");
   EXPECT_TRUE(Host.UI.DialogScript.empty());
-  // The bibliography entry of the chosen reference holds the selection.
-  auto bookmark = Doc->Bookmarks()->Item(u"_qzb0B9E8D7C_6A5F_4E3D_8C2B_1A0F9E8D7C6B");
+  // The bibliography entry of the chosen reference holds the selection: the second of the
+  // citation, whose style orders its works by author and year (Dupont, then Smith).
+  auto bookmark = Doc->Bookmarks()->Item(u"_qzb6F1C2A40_3B5D_4E7A_9C21_0A1B2C3D4E5F");
   EXPECT_EQ(App->Selection()->Start(), bookmark->Start());
   EXPECT_TRUE(Balloons().empty());
 }
@@ -182,6 +183,14 @@ TEST_F(DocSessionTest, EditCitationAndThePickerKeepTheCitationsOrder) {
   fs::copy_file(fs::path(QZ_DATA_DIR) / "UnicodeMap.dat", Model.ConfigFile("UnicodeMap.dat"),
                 fs::copy_options::overwrite_existing);
   WriteAddinListHeaders();
+  // A style that keeps each citation's own order (the sample orders the works of a citation by
+  // author and year, over any order the user arranges).
+  const WideString sample =
+      AsciiToWide((Model.ConfigDir().parent_path() / "Styles" / "Author-Date.qzs").string());
+  TStyleConfigFile style;
+  style.LoadFromFile(sample);
+  style.DefaultLayer().References().Citation().SortOrder().Clear();
+  style.SaveToFile(sample);
   Insert({102, 101, 103});
   const WideString before = u"(Dupont, 2021; Smith & van der Berg, 2019; 张三 & 李四, 2020)";
   ASSERT_NE(Visible().find(before), WideString::npos) << WideToUTF8(Visible());

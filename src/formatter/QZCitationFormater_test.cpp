@@ -420,7 +420,7 @@ TEST_F(CitationTest, YearLettersTitlesInitialsAndAuthorsTellAlikeCitationsApart)
                 [](TStyleConfigFile& S) { S.AmbiguousCitationSetting().SetAddAuthors(true); },
                 {{u"Smith, J; Jones, A; Brown, B", 2001}, {u"Smith, J; Clark, C; Davis, D", 2001}},
                 {{{0}, {1}}},
-                "(Smith & Jones et al., 2001; Smith & Clark et al., 2001)"},
+                "(Smith, Jones et al., 2001; Smith, Clark et al., 2001)"},
            });
 }
 
@@ -583,7 +583,7 @@ TEST_F(CitationTest, ADocumentFormattedTwiceComesOutTheSameAndItsReferencesHoldN
   ASSERT_EQ(first.size(), 6u);
   EXPECT_EQ(first[0], "(Annual report, 2001; Smith, 2001a, b)");
   EXPECT_EQ(first[1], "(Smith J et al., 2003; Smith P et al., 2003)");
-  EXPECT_EQ(first[2], "(Lee & Clark et al., 2004; Lee & Evans et al., 2004)");
+  EXPECT_EQ(first[2], "(Lee, Clark et al., 2004; Lee, Evans et al., 2004)");
   EXPECT_EQ(first[3], "(Smith, 2001b, 2001a)");  // only a later letter stands alone
   EXPECT_EQ(first[4], "(Annual report, 2001)");
 }

@@ -174,8 +174,8 @@ TEST_F(AmbiguityTest, MoreAuthorsTellListsApartThatDifferLater) {
   EXPECT_EQ(a->AmbAuthors(), 4);
   EXPECT_EQ(b->AmbAuthors(), 4);
   ApplyMarks();
-  EXPECT_EQ(Joined(a->AuthorNames()), u"Lee, Kim, Park & Choi et al.");
-  EXPECT_EQ(Joined(b->AuthorNames()), u"Lee, Kim, Park & Jung et al.");
+  EXPECT_EQ(Joined(a->AuthorNames()), u"Lee, Kim, Park, Choi et al.");
+  EXPECT_EQ(Joined(b->AuthorNames()), u"Lee, Kim, Park, Jung et al.");
 }
 
 // An initials mark shared by X with Y and Z is taken from Y and Z when more authors tell those

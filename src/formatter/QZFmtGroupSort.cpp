@@ -66,33 +66,18 @@ struct TGroupKeys {
   std::vector<TSortKey> Keys;
 };
 
-// The formatted author list as one text, each entry on a line of its own; the anonymous text
-// when there are no names.
-WideString AllNames(const TFmtPersonNames& Names) {
-  if (Names.NamesFmt().empty()) return Names.AnonymousText();
-  WideString text;
-  for (const TFmtNameEntry& entry : Names.NamesFmt()) {
-    text += entry.Text;
-    text += u"\r\n";
-  }
-  return text;
-}
-
-// The names after the first, each on a line of its own. The separators between them are left
-// out: ", " sorting before " & " must not put "Smith, Adams & Zed" after "Smith & Brown".
-WideString NamesAfterFirst(const TFmtPersonNames& Names) {
-  WideString text;
-  bool first = true;
+// The sort key of the names of a formatted author list from the From-th on, the separators
+// between them left out (", " sorting before " & " must not put "Smith, Adams & Zed" after
+// "Smith & Brown"): each name's own key in turn. A name's key ends in the only zero byte it
+// holds, so two lists compare name by name, and a list that begins a longer one goes first.
+std::string NameKeys(const TFmtPersonNames& Names, size_t From, const TTextKeys& Keys) {
+  std::string key;
+  size_t position = 0;
   for (const TFmtNameEntry& entry : Names.NamesFmt()) {
     if (entry.Tag == 1) continue;
-    if (first) {
-      first = false;
-      continue;
-    }
-    text += entry.Text;
-    text += u"\r\n";
+    if (position++ >= From) key += Keys.KeyOf(entry.Text);
   }
-  return text;
+  return key;
 }
 
 TSortKey KeyOf(TFmtReference& Ref, const TQZStyleTemplateField& Item, const TTextKeys& Keys) {
@@ -113,7 +98,11 @@ TSortKey KeyOf(TFmtReference& Ref, const TQZStyleTemplateField& Item, const TTex
         }
         case ftName:
           key.IsText = true;
-          text = AllNames(names);
+          if (names.NamesFmt().empty()) {
+            text = names.AnonymousText();
+          } else {
+            key.Text = NameKeys(names, 0, Keys);
+          }
           break;
         default:
           key.IsText = true;
@@ -131,12 +120,13 @@ TSortKey KeyOf(TFmtReference& Ref, const TQZStyleTemplateField& Item, const TTex
       break;
     case scftAuthorOthers:
       key.IsText = true;
-      text = NamesAfterFirst(names);
+      key.Text = NameKeys(names, 1, Keys);
       break;
     default:
       break;
   }
-  if (key.IsText) key.Text = Keys.KeyOf(text);
+  // A key of names is made already; a single name has none after it, and sorts as no text.
+  if (key.IsText && key.Text.empty()) key.Text = Keys.KeyOf(text);
   return key;
 }
 

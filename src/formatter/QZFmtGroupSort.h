@@ -9,11 +9,12 @@
 //     (CitationIndex);
 //   - scstByFields: item by item of the sort order, on each group's first reference, until one
 //     tells the groups apart: a field of integer type by its number (a text that is no number
-//     counts 0; the year then by its year letter), a name field by the formatted author names
-//     (each entry on a line of its own; the anonymous text when there are none), any other
-//     field by its text; the author count, the first formatted author name, and the names
-//     after the first (the separators between them left out; empty for a single name).
-//     Texts are compared by the locale-aware comparison that ignores case.
+//     counts 0; the year then by its year letter), a name field by the formatted author names,
+//     name by name, a list that begins a longer one first (the separators between them left
+//     out; the anonymous text when there are no names), any other field by its text; the
+//     author count, the first formatted author name, and the names after the first, name by
+//     name as well (nothing for a single name). Texts are compared by the locale-aware
+//     comparison that ignores case.
 //
 // Every group's keys are worked out once per sort, so a comparison reads no reference.
 #pragma once

@@ -153,7 +153,7 @@ int32_t ApplyEtAl(TFmtPersonNames& Names, const TQZStyleAuthorAbbrev* Abbrev,
   return left;
 }
 
-void InsertSeparators(TFmtPersonNames& Names, TQZStyleAuthorLists& Lists) {
+void InsertSeparators(TFmtPersonNames& Names, TQZStyleAuthorLists& Lists, bool AAbbreviated) {
   Lists.FixSeparators();
   TFmtNameList& list = Names.NamesFmt();
   const size_t count = list.size();
@@ -162,9 +162,12 @@ void InsertSeparators(TFmtPersonNames& Names, TQZStyleAuthorLists& Lists) {
                                            : Lists.Separator2();
   if (count <= 1) return;
   const TQZStyleKeepLastAuthor& keep = Lists.KeepLastAuthor();
+  // The separator before the last name closes a list that ends with its last author; one cut
+  // short for the abbreviation's text goes on after its last name.
   const WideString& beforeLast = keep.Enabled() && Names.Names().Count() >= keep.NumberGEAuthors()
                                      ? keep.TextInserted()
-                                     : set.SepBeforeLast();
+                                 : AAbbreviated ? set.SepBetween()
+                                                : set.SepBeforeLast();
   // Built anew rather than inserted in place, so that long lists stay linear.
   TFmtNameList joined;
   joined.reserve(2 * count - 1);
@@ -211,9 +214,9 @@ int32_t FormatNameList(TFmtPersonNames* Names, const TFmtPersonNames* TransNames
     }
     list.push_back({std::move(text), 0});
   }
-  const int32_t count = ApplyEtAl(*Names, First ? &Lists.AbbrevFirst() : &Lists.AbbrevThereAfter(),
-                                  &Lists.KeepLastAuthor());
-  InsertSeparators(*Names, Lists);
+  const TQZStyleAuthorAbbrev& abbrev = First ? Lists.AbbrevFirst() : Lists.AbbrevThereAfter();
+  const int32_t count = ApplyEtAl(*Names, &abbrev, &Lists.KeepLastAuthor());
+  InsertSeparators(*Names, Lists, abbrev.Enabled() && count < names.Count());
   return count;
 }
 

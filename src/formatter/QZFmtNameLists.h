@@ -96,8 +96,10 @@ int32_t ApplyEtAl(TFmtPersonNames& Names, const TQZStyleAuthorAbbrev* Abbrev,
 // Puts the separators (tag 1) between the names of NamesFmt: the set of Separator1 for lists
 // of up to its NumEnd names, else that of Separator2; SepBeforeLast before the last name, or
 // the keep-last rule's TextInserted when that rule is enabled and the parsed list reached its
-// NumberGEAuthors; SepBetween before every other name from the second on. Empty separators
-// are inserted too.
-void InsertSeparators(TFmtPersonNames& Names, TQZStyleAuthorLists& Lists);
+// NumberGEAuthors; SepBetween before every other name from the second on, and before the last
+// as well when AAbbreviated (the abbreviation rule dropped names, whose text follows the list:
+// "A, B, C, et al."). Empty separators are inserted too.
+void InsertSeparators(TFmtPersonNames& Names, TQZStyleAuthorLists& Lists,
+                      bool AAbbreviated = false);
 
 }  // namespace qz

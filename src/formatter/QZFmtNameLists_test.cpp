@@ -182,7 +182,14 @@ TEST_F(NameListTest, ListsAreShortenedAndSeparated) {
          EtAl(L.AbbrevFirst(), 3, 1);
          EtAl(L.AbbrevThereAfter(), 5, 2);
        },
-       false, u"A[ & ]B", 2, 2, u" et al."},
+       false, u"A[, ]B", 2, 2, u" et al."},
+      {"cut for the abbreviation: the names kept go on with the between separator",
+       u"A, a; B, b; C, c; D, d",
+       [](TQZStyleAuthorLists& L) {
+         Plain(L);
+         EtAl(L.AbbrevFirst(), 4, 3);
+       },
+       true, u"A[, ]B[, ]C", 3, 3, u" et al."},
       {"exactly NumMore names, NumList equal: all kept, no suffix", u"A, a; B, b; C, c",
        [](TQZStyleAuthorLists& L) {
          Plain(L);
@@ -486,7 +493,7 @@ TEST_F(NameListTest, ApplyAmbiguityFormatsAgainWithTheMarks) {
   TQZStyleAuthorLists copy;
   copy.Assign(lists);
   EXPECT_TRUE(ref->ApplyAmbiguity(&copy, scniAbbrevDot));
-  EXPECT_EQ(Shown(ref->AuthorNames().NamesFmt()), u"A. Lee[, ]B. Kim[ & ]C. Park");
+  EXPECT_EQ(Shown(ref->AuthorNames().NamesFmt()), u"A. Lee[, ]B. Kim[, ]C. Park");
   EXPECT_EQ(ref->AuthorNames().Suffix(), u" et al.");
   EXPECT_EQ(copy.AbbrevFirst().NumMore(), 3);
   EXPECT_EQ(copy.AbbrevFirst().NumList(), 3);

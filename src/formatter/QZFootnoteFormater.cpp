@@ -14,6 +14,33 @@ bool HoldsReferences(const TFmtRefGroup* AGroup) {
   return AGroup != nullptr && AGroup->References().Count() > 0;
 }
 
+// Where a repeated reference's footnote goes on after the short text: at its cited-pages field,
+// or before the literals right in front of it that stand with it alone (its leading comma);
+// when none of those literals does, before all of them (the punctuation of a template that
+// leaves the cutting of its literals to the automatic dependences). -1 without such a field.
+int32_t CitedPagesFrom(const TQZStyleTemplateFields& AFields) {
+  int32_t pages = -1;
+  for (int32_t k = 0; k < AFields.Count() && pages < 0; ++k) {
+    if (AFields.Items(k).FieldType() == scftCitedPages) pages = k;
+  }
+  if (pages < 0) return -1;
+  const auto standsWithPages = [pages](const TQZStyleTemplateField& AField) {
+    const TQZStyleDependences& deps = AField.Dependences();
+    if (deps.Count() == 0) return false;
+    for (int32_t d = 0; d < deps.Count(); ++d) {
+      if (deps.Items(d).DependedItem() != pages || !deps.Items(d).DependedField().empty()) {
+        return false;
+      }
+    }
+    return true;
+  };
+  int32_t literals = pages;
+  while (literals > 0 && AFields.Items(literals - 1).IsTextOrSpecialTextField()) --literals;
+  int32_t from = pages;
+  while (from > literals && standsWithPages(AFields.Items(from - 1))) --from;
+  return from < pages ? from : literals;
+}
+
 }  // namespace
 
 TFootnoteFormater::TFootnoteFormater() : FResults(std::make_unique<TQZFootnoteResults>()) {}
@@ -101,26 +128,43 @@ void TFootnoteFormater::OutputLeadingNumber(TFmtReference& ARef, TFmtRefGroup& A
   }
 }
 
+const WideString& TFootnoteFormater::PreviousCitedPages(const TFmtReference& APrevious) const {
+  return &APrevious == FLastReference ? FLastCitedPages : APrevious.CitPages();
+}
+
 void TFootnoteFormater::DoBeforeReference(int32_t AGroupIndex, int32_t ARefIndex,
                                           TQZStyleTemplateFields& AFields) {
   if (AGroupIndex > 0) FPrevGroups = Groups();
+  TFmtRefGroup& group = *Groups()->Items(AGroupIndex);
+  TFmtReference& ref = *group.References().GetItems(ARefIndex);
+  ShortenRepeat(AGroupIndex, ARefIndex, group, ref, AFields);
+  FLastReference = &ref;
+  FLastCitedPages = ref.CitPages();
+}
+
+void TFootnoteFormater::ShortenRepeat(int32_t AGroupIndex, int32_t ARefIndex, TFmtRefGroup& AGroup,
+                                      TFmtReference& ARef, TQZStyleTemplateFields& AFields) {
   // Repeats are shortened only on the same page.
   if (!FootnoteFormat().GenFootnotes() || !HoldsGroups(Groups()) || !HoldsGroups(FPrevGroups) ||
       Groups()->Items(0)->PageNumber() != FPrevGroups->Items(0)->PageNumber()) {
     return;
   }
-  TFmtRefGroup& group = *Groups()->Items(AGroupIndex);
-  TFmtReference& ref = *group.References().GetItems(ARefIndex);
-  OutputLeadingNumber(ref, group, AFields);
+  OutputLeadingNumber(ARef, AGroup, AFields);
   const TQZStyleFootnoteRepeated& repeated = FootnoteFormat().Footnotes().Repeated();
   TFmtReference* previous = PreviousReference(AGroupIndex, ARefIndex);
   if (previous == nullptr) return;
-  if (repeated.ConsecutiveRef() == scfcrReplace && SameReference(ref, *previous)) {
-    for (int32_t k = 0; k < AFields.Count(); ++k) AFields.Items(k).SetStatus(scfsSkip);
+  if (repeated.ConsecutiveRef() == scfcrReplace && SameReference(ARef, *previous)) {
+    // Other pages of the same work send the reader elsewhere: they follow the short text.
+    const bool otherPages =
+        !ARef.CitPages().empty() && ARef.CitPages() != PreviousCitedPages(*previous);
+    const int32_t from = otherPages ? CitedPagesFrom(AFields) : -1;
+    for (int32_t k = 0; k < AFields.Count(); ++k) {
+      if (from < 0 || k < from) AFields.Items(k).SetStatus(scfsSkip);
+    }
     OutputTextRuns(repeated.ConsecutiveRefText().Text(), &repeated.ConsecutiveRefText().Font(),
                    false);
   } else if (repeated.ConsecutiveSource() == scfcsReplace &&
-             RepeatsSource(ref, *previous, AFields)) {
+             RepeatsSource(ARef, *previous, AFields)) {
     OutputTextRuns(repeated.ConsecutiveSourceText().Text(),
                    &repeated.ConsecutiveSourceText().Font(), false);
   }

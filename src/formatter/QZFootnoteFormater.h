@@ -3,7 +3,8 @@
 // instead of one continuous output it collects, per group, the footnote's number text and its
 // RTF text in Results. A footnote that repeats the one before it on the same page is shortened
 // by the style's texts for consecutive citations: the same reference again becomes the
-// consecutive-reference text (an "Ibid." form), the same source with other cited pages keeps
+// consecutive-reference text (an "Ibid." form), followed by its cited pages when they are not
+// those of the footnote before ("Ibid., 20."); the same source with other cited pages keeps
 // the pages and replaces what the two footnotes share by the consecutive-source text.
 //
 // One formatter serves every citation of a document, one Execute per citation:
@@ -78,8 +79,18 @@ class TFootnoteFormater : public TBibFormater {
   // marks them skipped, so that they stand before any replacement text.
   void OutputLeadingNumber(TFmtReference& ARef, TFmtRefGroup& AGroup,
                            TQZStyleTemplateFields& AFields);
+  // The shortening of DoBeforeReference for the reference ARef of AGroup.
+  void ShortenRepeat(int32_t AGroupIndex, int32_t ARefIndex, TFmtRefGroup& AGroup,
+                     TFmtReference& ARef, TQZStyleTemplateFields& AFields);
+  // The cited pages of the footnote before, written for APrevious: a reference cited again is
+  // the same object as in the footnote before, and its citation has put its own pages on it
+  // since.
+  const WideString& PreviousCitedPages(const TFmtReference& APrevious) const;
 
   const TFmtRefGroups* FPrevGroups = nullptr;
+  // The reference last written, and its cited pages as they were then.
+  const TFmtReference* FLastReference = nullptr;
+  WideString FLastCitedPages;
   std::unique_ptr<TQZFootnoteResults> FResults;
 };
 

@@ -183,9 +183,18 @@ TEST_F(FootnoteFormaterTest, EveryGroupIsAFootnoteAndRepeatsOnAPageAreShortened)
          t.Repeated().SetConsecutiveRef(scfcrReplace);
          TFmtReference* ref = t.NewRef(1);
          NewGroup(t.FCitation, {ref}, 1);
-         NewGroup(t.FCitation, {t.CiteAgain(ref, u"13")}, 2);
+         NewGroup(t.FCitation, {t.CiteAgain(ref, u"11")}, 2);
        },
        {"1: 1 Adams, Title 1, 11.", "2: 2 Ibid."}},
+      {"the same reference at other pages: Ibid. and the pages with their punctuation",
+       [](FootnoteFormaterTest& t) {
+         t.Repeated().SetConsecutiveRef(scfcrReplace);
+         TFmtReference* ref = t.NewRef(1);
+         NewGroup(t.FCitation, {ref}, 1);
+         NewGroup(t.FCitation, {t.CiteAgain(ref, u"13")}, 2);
+         NewGroup(t.FCitation, {t.CiteAgain(ref, u"")}, 3);
+       },
+       {"1: 1 Adams, Title 1, 11.", "2: 2 Ibid., 13.", "3: 3 Ibid."}},
       {"the footnote before is the previous citation's last",
        [](FootnoteFormaterTest& t) {
          t.Repeated().SetConsecutiveRef(scfcrReplace);

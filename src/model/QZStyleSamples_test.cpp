@@ -48,19 +48,24 @@ TQZStyleTemplate& AddTemplateOpening(TQZStyleTemplates& templates, const char16_
   return t;
 }
 
-// A field that shows only when another field has a value.
+// A field that shows only when one of the other fields has a value: the punctuation that
+// belongs to a field, which the automatic dependences would cut apart and leave dangling ("In:",
+// "(accessed") when the field is empty.
 TQZStyleTemplateField& AddFieldIf(TQZStyleTemplate& t, TSCFieldType type, const char16_t* text,
-                                  const char16_t* dependedField) {
+                                  const std::vector<const char16_t*>& dependedFields) {
   TQZStyleTemplateField& f = AddField(t, type, text);
-  TQZStyleDependence& dep = f.Dependences().Add();
-  dep.SetDependedField(dependedField);
-  dep.SetCondition(scdcNotEmpty);
+  for (const char16_t* field : dependedFields) {
+    TQZStyleDependence& dep = f.Dependences().Add();
+    dep.SetDependedField(field);
+    dep.SetCondition(scdcNotEmpty);
+    if (f.Dependences().Count() > 1) dep.SetRelation(scdrOr);
+  }
   return f;
 }
 
-// ", " and the cited pages, the comma shown only with cited pages.
-void AddCitedPages(TQZStyleTemplate& t) {
-  TQZStyleTemplateField& comma = AddField(t, scftText, u", ");
+// A text (", " by default) and the cited pages, the text shown only with cited pages.
+void AddCitedPages(TQZStyleTemplate& t, const char16_t* text = u", ") {
+  TQZStyleTemplateField& comma = AddField(t, scftText, text);
   TQZStyleDependence& dep = comma.Dependences().Add();
   dep.SetDependedItem(t.Fields().Count());
   dep.SetCondition(scdcNotEmpty);
@@ -68,10 +73,12 @@ void AddCitedPages(TQZStyleTemplate& t) {
 }
 
 // The closing part of a template: ", year." in numeric styles, "." in author-year ones (the
-// year stands after the authors there).
-void AddTemplateClosing(TQZStyleTemplate& t, bool authorYear) {
+// year stands after the authors there). The comma stands only with one of the fields of
+// CommaWith when they are given (it would follow the title's full stop without them).
+void AddTemplateClosing(TQZStyleTemplate& t, bool authorYear,
+                        const std::vector<const char16_t*>& commaWith = {}) {
   if (!authorYear) {
-    AddField(t, scftText, u", ");
+    AddFieldIf(t, scftText, u", ", commaWith);
     AddField(t, scftField, u"year").SetRequired(true);
   }
   AddField(t, scftText, u".");
@@ -93,9 +100,9 @@ void AddBibTemplates(TQZStyleTemplates& templates, bool authorYear) {
     AddField(article, scftText, u", ");
   }
   AddField(article, scftField, u"_volume").Font().SetBold(true);
-  AddFieldIf(article, scftText, u"(", u"_issue");
+  AddFieldIf(article, scftText, u"(", {u"_issue"});
   AddField(article, scftField, u"_issue");
-  AddFieldIf(article, scftText, u")", u"_issue");
+  AddFieldIf(article, scftText, u")", {u"_issue"});
   AddField(article, scftText, u": ");
   AddField(article, scftField, u"_pages");
   AddField(article, scftText, u".");
@@ -107,11 +114,12 @@ void AddBibTemplates(TQZStyleTemplates& templates, bool authorYear) {
   AddTemplateClosing(book, authorYear);
 
   TQZStyleTemplate& section = AddTemplateOpening(templates, u"Book Section", authorYear);
-  AddField(section, scftText, u"In: ");
+  AddFieldIf(section, scftText, u"In: ", {u"_secondary_author", u"_secondary_title"});
   AddField(section, scftField, u"_secondary_author");
-  AddField(section, scftText, u" (Eds.), ");
+  AddFieldIf(section, scftText, u" (Eds.), ", {u"_secondary_author"});
   AddField(section, scftField, u"_secondary_title").Font().SetItalic(true);
-  AddField(section, scftText, u", pp. ");
+  AddFieldIf(section, scftText, u", ", {u"_secondary_title"});
+  AddFieldIf(section, scftText, u"pp. ", {u"_pages"});
   AddField(section, scftField, u"_pages");
   AddField(section, scftText, u". ");
   AddField(section, scftField, u"_publisher");
@@ -125,44 +133,57 @@ void AddBibTemplates(TQZStyleTemplates& templates, bool authorYear) {
 
   TQZStyleTemplate& web = AddTemplateOpening(templates, u"Web Page", authorYear);
   AddField(web, scftField, u"_url");
-  AddField(web, scftText, u" (accessed ");
+  AddFieldIf(web, scftText, u" (accessed ", {u"_date"});
   AddField(web, scftField, u"_date");
-  AddField(web, scftText, u")");
-  AddTemplateClosing(web, authorYear);
+  AddFieldIf(web, scftText, u")", {u"_date"});
+  AddTemplateClosing(web, authorYear, {u"_url", u"_date"});
 }
 
+// The separators of a name list: Between between the names, BeforeLastOfTwo between the two of a
+// list of two, BeforeLast before the last of a longer one, as "A & B" and "A, B, & C". The
+// first set serves up to two names, the second from three on (the two sets meet at two).
+void SetSeparators(TQZStyleAuthorLists& lists, const char16_t* between,
+                   const char16_t* beforeLastOfTwo, const char16_t* beforeLast) {
+  lists.Separator1().SetNumEnd(2);
+  lists.Separator1().SetSepBetween(between);
+  lists.Separator1().SetSepBeforeLast(beforeLastOfTwo);
+  lists.Separator2().SetNumStart(2);
+  lists.Separator2().SetSepBetween(between);
+  lists.Separator2().SetSepBeforeLast(beforeLast);
+}
+
+// Authors, surname first: "Smith, J. A., King, M. L., Jr., & Berg, A.".
 void SetAuthorLists(TQZStyleAuthorLists& lists) {
   lists.SetNameFormat_NameOrderFirst(scnoSurnameCommaFirst);
   lists.SetNameFormat_NameOrderOther(scnoSurnameCommaFirst);
   lists.SetNameFormat_Initials(scniAbbrevDotSpace);
-  lists.Separator1().SetNumEnd(2);
-  lists.Separator1().SetSepBetween(u", ");
-  lists.Separator1().SetSepBeforeLast(u" & ");
-  lists.Separator2().SetNumStart(3);
-  lists.Separator2().SetSepBetween(u", ");
-  lists.Separator2().SetSepBeforeLast(u", & ");
+  lists.SetTitlePos(scntpAfterDot);
+  SetSeparators(lists, u", ", u" & ", u", & ");
   lists.AbbrevFirst().SetEnabled(true);
   lists.AbbrevFirst().SetNumMore(7);
   lists.AbbrevFirst().SetNumList(6);
   lists.AbbrevFirst().SetText(u", et al.");
 }
 
-// Editors, given names first: "M. Jones & K. O'Brien".
-void SetEditorLists(TQZStyleAuthorLists& lists) {
+// Names given names first, a title after the name: "M. Jones & K. O'Brien", "A. Rogers, I. van
+// den Kelly, & M. L. King Jr.", with the words between the last two names given.
+void SetGivenNameFirstLists(TQZStyleAuthorLists& lists, const char16_t* beforeLastOfTwo,
+                            const char16_t* beforeLast) {
   lists.SetNameFormat_NameOrderFirst(scnoGivennameFirst);
   lists.SetNameFormat_NameOrderOther(scnoGivennameFirst);
   lists.SetNameFormat_Initials(scniAbbrevDotSpace);
-  lists.Separator1().SetNumEnd(2);
-  lists.Separator1().SetSepBeforeLast(u" & ");
-  lists.Separator2().SetNumStart(3);
-  lists.Separator2().SetSepBetween(u", ");
-  lists.Separator2().SetSepBeforeLast(u", & ");
+  lists.SetTitlePos(scntpAfter);
+  SetSeparators(lists, u", ", beforeLastOfTwo, beforeLast);
 }
+
+// Editors: "M. Jones & K. O'Brien".
+void SetEditorLists(TQZStyleAuthorLists& lists) { SetGivenNameFirstLists(lists, u" & ", u", & "); }
 
 // Numbers in order of appearance, in square brackets.
 std::unique_ptr<TStyleConfigFile> MakeNumericStyle() {
   auto style = std::make_unique<TStyleConfigFile>();
   style->SetSubject(u"Numeric, order of appearance");
+  style->SetPageNumberFormat(scpnFull);
   TQZStyleLayer& layer = style->DefaultLayer();
   layer.SetLangID(u"English");
   TQZStyleCitation& cit = layer.References().Citation();
@@ -195,12 +216,24 @@ std::unique_ptr<TStyleConfigFile> MakeNumericStyle() {
   return style;
 }
 
-// Author and year, sorted by author, year letters for ambiguous citations.
+// The sort order by the authors, then the year.
+void SortByAuthorAndYear(TQZStyleTemplateFields& order) {
+  for (const char16_t* field : {u"author", u"year"}) {
+    TQZStyleTemplateField& key = order.Add();
+    key.SetFieldType(scftField);
+    key.SetText(field);
+  }
+}
+
+// Author and year, sorted by author, year letters for ambiguous citations (also for works of
+// one first author and year with other co-authors), cited pages marked "p." or "pp.".
 std::unique_ptr<TStyleConfigFile> MakeAuthorYearStyle() {
   auto style = std::make_unique<TStyleConfigFile>();
   style->SetSubject(u"Author-year");
   style->SetAnonymousWorks(scawFullTitle);
+  style->SetPageNumberFormat(scpnFull);
   style->AmbiguousCitationSetting().SetAddLetterForYear(scaylYearLetter);
+  style->AmbiguousCitationSetting().SetAddLetterForYearDiffAuthor(true);
   style->AmbiguousCitationSetting().SetIncludeNameInitials(scniAbbrevDotSpace);
   TQZStyleLayer& layer = style->DefaultLayer();
   layer.SetLangID(u"English");
@@ -208,27 +241,30 @@ std::unique_ptr<TStyleConfigFile> MakeAuthorYearStyle() {
   cit.Prefix().SetText(u"(");
   cit.Separator().SetText(u"; ");
   cit.Suffix().SetText(u")");
+  // A repeated author is left out, but kept where a part has cited pages, which would read as
+  // another work: (Smith, 2019a, p. 5; Smith, 2019b).
   cit.SetOmitRepeated(true);
+  cit.SetOmitRepeated_NoOmit(true);
   cit.SetOmitRepeated_Sep(u", ");
+  // The works of a citation by author and year, as the list.
+  cit.SetSortType(scstByFields);
+  SortByAuthorAndYear(cit.SortOrder());
   TQZStyleTemplate& ct = cit.Templates().Add();
   ct.SetTypeName(u"Generic");
   AddField(ct, scftField, u"author");
   AddField(ct, scftText, u", ");
   AddField(ct, scftField, u"year");
-  AddCitedPages(ct);
+  AddCitedPages(ct, u", p.^pp. ");
   cit.AuthorLists().AbbrevFirst().SetEnabled(true);
   cit.AuthorLists().AbbrevFirst().SetNumMore(3);
   cit.AuthorLists().AbbrevFirst().SetNumList(1);
   cit.AuthorLists().AbbrevFirst().SetText(u" et al.");
   cit.AuthorLists().SetNameFormat_Initials(scniLastName);
-  cit.AuthorLists().Separator1().SetSepBeforeLast(u" & ");
+  cit.AuthorLists().SetTitlePos(scntpAfter);
+  // Names added to tell citations apart are separated as in the list.
+  SetSeparators(cit.AuthorLists(), u", ", u" & ", u", & ");
   TQZStyleBibliography& bib = layer.References().Bibliography();
-  TQZStyleTemplateField& k1 = bib.SortOrder().Add();
-  k1.SetFieldType(scftField);
-  k1.SetText(u"author");
-  TQZStyleTemplateField& k2 = bib.SortOrder().Add();
-  k2.SetFieldType(scftField);
-  k2.SetText(u"year");
+  SortByAuthorAndYear(bib.SortOrder());
   bib.SetSortType(scstByFields);
   bib.SetSubsequentSameAuthor(scsaAsIs);
   AddBibTemplates(bib.Templates(), true);
@@ -239,24 +275,31 @@ std::unique_ptr<TStyleConfigFile> MakeAuthorYearStyle() {
   return style;
 }
 
-// A footnote template: "author, title, " the type's own fields, the cited pages, ".".
+// A piece of a footnote template: a data field (a name that begins with "_", or "year") or a
+// text, the text shown only when one of the fields of If has a value (always without any).
+struct TNotePiece {
+  const char16_t* Text;
+  std::vector<const char16_t*> If = {};
+};
+
+// A footnote template: "author, title, " the type's own pieces, the cited pages, ".".
 TQZStyleTemplate& AddFootnoteTemplate(TQZStyleTemplates& templates, const char16_t* typeName,
-                                      std::initializer_list<const char16_t*> middle) {
+                                      std::initializer_list<TNotePiece> middle) {
   TQZStyleTemplate& t = templates.Add();
   t.SetTypeName(typeName);
   AddField(t, scftField, u"author");
   AddField(t, scftText, u", ");
   AddField(t, scftField, u"title").Font().SetItalic(true);
-  for (const char16_t* part : middle) {
-    if (part[0] == u'_' || WideStringView(part) == u"year") {
-      AddField(t, scftField, part);
+  for (const TNotePiece& piece : middle) {
+    if (piece.Text[0] == u'_' || WideStringView(piece.Text) == u"year") {
+      AddField(t, scftField, piece.Text);
     } else {
-      AddField(t, scftText, part);
+      AddFieldIf(t, scftText, piece.Text, piece.If);
     }
   }
   AddCitedPages(t);
   // Shown with the title, so that it does not go with missing cited pages.
-  AddFieldIf(t, scftText, u".", u"title");
+  AddFieldIf(t, scftText, u".", {u"title"});
   return t;
 }
 
@@ -268,6 +311,7 @@ std::unique_ptr<TStyleConfigFile> MakeFootnoteStyle() {
   auto style = std::make_unique<TStyleConfigFile>();
   style->SetSubject(
       u"Footnotes, Ibid. or Idem after a note of the same work or author on the same page");
+  style->SetPageNumberFormat(scpnFull);
   TQZStyleLayer& layer = style->DefaultLayer();
   layer.SetLangID(u"English");
   TQZStyleFormatReferences& refs = layer.References();
@@ -282,33 +326,49 @@ std::unique_ptr<TStyleConfigFile> MakeFootnoteStyle() {
   notes.PrefixFields().Add().SetFieldType(scftBibNum);
   notes.PrefixFields().Add().SetText(u" ");
   TQZStyleTemplates& t = notes.Templates();
-  AddFootnoteTemplate(t, u"Generic", {u", ", u"_publisher", u", ", u"year"});
-  AddFootnoteTemplate(t, u"Journal Article",
-                      {u", ", u"_journal", u" ", u"_volume", u" (", u"year", u"): ", u"_pages"});
+  // The parentheses of publication stand with any of what they hold.
+  const std::vector<const char16_t*> published = {u"_place_published", u"_publisher", u"year"};
+  const std::vector<const char16_t*> degree = {u"_volume", u"_publisher", u"year"};
+  AddFootnoteTemplate(t, u"Generic", {{u", "}, {u"_publisher"}, {u", "}, {u"year"}});
+  AddFootnoteTemplate(
+      t, u"Journal Article",
+      {{u", "}, {u"_journal"}, {u" "}, {u"_volume"}, {u" ("}, {u"year"}, {u"): "}, {u"_pages"}});
   AddFootnoteTemplate(t, u"Book",
-                      {u" (", u"_place_published", u": ", u"_publisher", u", ", u"year", u")"});
+                      {{u" (", published},
+                       {u"_place_published"},
+                       {u": "},
+                       {u"_publisher"},
+                       {u", "},
+                       {u"year"},
+                       {u")", published}});
   AddFootnoteTemplate(t, u"Book Section",
-                      {u", in ", u"_secondary_title", u", ed. ", u"_secondary_author", u" (",
-                       u"_publisher", u", ", u"year", u")"});
+                      {{u", in ", {u"_secondary_title"}},
+                       {u"_secondary_title"},
+                       {u", ed. ", {u"_secondary_author"}},
+                       {u"_secondary_author"},
+                       {u" (", published},
+                       {u"_publisher"},
+                       {u", "},
+                       {u"year"},
+                       {u")", published}});
   AddFootnoteTemplate(t, u"Thesis",
-                      {u" (", u"_volume", u", ", u"_publisher", u", ", u"year", u")"});
-  AddFootnoteTemplate(t, u"Web Page", {u", ", u"_url", u" (accessed ", u"_date", u")"});
+                      {{u" (", degree},
+                       {u"_volume"},
+                       {u", "},
+                       {u"_publisher"},
+                       {u", "},
+                       {u"year"},
+                       {u")", degree}});
+  AddFootnoteTemplate(
+      t, u"Web Page",
+      {{u", "}, {u"_url"}, {u" (accessed ", {u"_date"}}, {u"_date"}, {u")", {u"_date"}}});
   TQZStyleAuthorLists& names = notes.AuthorLists();
-  names.SetNameFormat_NameOrderFirst(scnoGivennameFirst);
-  names.SetNameFormat_NameOrderOther(scnoGivennameFirst);
-  names.SetNameFormat_Initials(scniAbbrevDotSpace);
-  names.Separator1().SetNumEnd(2);
-  names.Separator1().SetSepBeforeLast(u" and ");
-  names.Separator2().SetNumStart(3);
-  names.Separator2().SetSepBetween(u", ");
-  names.Separator2().SetSepBeforeLast(u", and ");
+  SetGivenNameFirstLists(names, u" and ", u", and ");
   names.AbbrevFirst().SetEnabled(true);
   names.AbbrevFirst().SetNumMore(4);
   names.AbbrevFirst().SetNumList(1);
   names.AbbrevFirst().SetText(u" et al.");
-  SetEditorLists(notes.EditorLists());
-  notes.EditorLists().Separator1().SetSepBeforeLast(u" and ");
-  notes.EditorLists().Separator2().SetSepBeforeLast(u", and ");
+  SetGivenNameFirstLists(notes.EditorLists(), u" and ", u", and ");
   TQZStyleFootnoteRepeated& repeated = refs.Footnotes().Repeated();
   repeated.SetConsecutiveRef(scfcrReplace);
   repeated.ConsecutiveRefText().SetText(u"Ibid.");
@@ -318,16 +378,17 @@ std::unique_ptr<TStyleConfigFile> MakeFootnoteStyle() {
 }
 
 // The author-year list with each reference's annotation (the notes of the library) under it,
-// for annotated bibliographies.
+// for annotated bibliographies. The annotation ends each template, where its paragraph can
+// stand with it: the list's suffix fields are written whatever their conditions.
 std::unique_ptr<TStyleConfigFile> MakeAnnotatedStyle() {
   auto style = MakeAuthorYearStyle();
   style->SetSubject(u"Author-year, annotated");
-  TQZStyleBibliography& bib = style->DefaultLayer().References().Bibliography();
-  bib.SuffixFields().Add().SetFieldType(scftPara);
-  TQZStyleTemplateField& notes = bib.SuffixFields().Add();
-  notes.SetFieldType(scftField);
-  notes.SetText(u"_notes");
-  notes.Font().SetItalic(true);
+  TQZStyleTemplates& templates = style->DefaultLayer().References().Bibliography().Templates();
+  for (int k = 0; k < templates.Count(); ++k) {
+    TQZStyleTemplate& t = templates.GetItem(k);
+    AddFieldIf(t, scftPara, u"", {u"_notes"});
+    AddField(t, scftField, u"_notes").Font().SetItalic(true);
+  }
   return style;
 }
 

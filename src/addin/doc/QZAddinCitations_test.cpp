@@ -53,6 +53,8 @@ TEST_F(CitationsTest, InsertionAtTheCursor) {
     SCOPED_TRACE(c.Name);
     TQZDoc& doc = Open(Mark(u"Start AAA middle BBB end.¶"));
     doc.Style()->GroupOptions().SetEnabled(c.Grouped);
+    // The groups as inserted: the sample orders the works of a citation by author and year.
+    doc.Style()->DefaultLayer().References().Citation().SortOrder().Clear();
     for (const auto& [where, refs] : c.Steps) {
       Command(doc);
       if (WideStringView(where) == u"bib") {
@@ -318,6 +320,8 @@ TEST_F(CitationsTest, ARepeatedReferenceKeepsEachCitationsValuesWhenReadAgain) {
 TEST_F(CitationsTest, RestoringValuesGivesEachSetToItsReference) {
   TQZDoc& doc = Open(Mark(u"Start AAA end.¶"));
   doc.Style()->GroupOptions().SetEnabled(false);
+  // The groups as inserted: the sample orders the works of a citation by author and year.
+  doc.Style()->DefaultLayer().References().Citation().SortOrder().Clear();
   CursorBefore(u"AAA");
   doc.OleInsertCitation(Refs({0, 1, 2}), u"DB1");
   auto& citation = static_cast<TRefCitation&>(*Refs_(doc).Items(0));

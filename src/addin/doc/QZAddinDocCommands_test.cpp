@@ -128,7 +128,7 @@ TEST_F(DocCommandsTest, UpdateByAuthorTitleAndYearKeepsTheCitationsOwnValues) {
                         u"<Citation><Group><References>" + item + u"</References></Group></Citation>") +
                u" more{B:here}{/B:here} end.¶");
   Ribbon.Click(u"QZ2QuickFormat");
-  EXPECT_NE(Visible().find(u"(see Smith & van der Berg, 2019, 77)"), WideString::npos)
+  EXPECT_NE(Visible().find(u"(see Smith & van der Berg, 2019, p. 77)"), WideString::npos)
       << WideToUTF8(Visible());
   Services.MessageBoxes.Answers = {platform::IDYES};
   Ribbon.Click(u"QZ2Update");
@@ -139,7 +139,7 @@ TEST_F(DocCommandsTest, UpdateByAuthorTitleAndYearKeepsTheCitationsOwnValues) {
   EXPECT_NE(data.find(u"<CitPages>77</CitPages>"), WideString::npos) << WideToUTF8(data);
   EXPECT_NE(data.find(u"<CitPrefix>see </CitPrefix>"), WideString::npos) << WideToUTF8(data);
   EXPECT_NE(data.find(u"<DBUID>db9</DBUID>"), WideString::npos) << WideToUTF8(data);
-  EXPECT_NE(Visible().find(u"(see Smith & van der Berg, 2019, 77)"), WideString::npos)
+  EXPECT_NE(Visible().find(u"(see Smith & van der Berg, 2019, p. 77)"), WideString::npos)
       << WideToUTF8(Visible());
   // The same reference inserted from the library: one reference, one entry in the list.
   const int32_t at = Doc->Bookmarks()->Item(u"here")->Start();
@@ -148,7 +148,7 @@ TEST_F(DocCommandsTest, UpdateByAuthorTitleAndYearKeepsTheCitationsOwnValues) {
   const WideString text = Visible();
   EXPECT_EQ(Occurrences(text, u"Citation practice in long documents"), 1u) << WideToUTF8(text);
   EXPECT_EQ(Occurrences(text, u"2019a"), 0u) << WideToUTF8(text);
-  EXPECT_NE(text.find(u"(see Smith & van der Berg, 2019, 77) more(Smith & van der Berg, 2019)"),
+  EXPECT_NE(text.find(u"(see Smith & van der Berg, 2019, p. 77) more(Smith & van der Berg, 2019)"),
             WideString::npos)
       << WideToUTF8(text);
 }

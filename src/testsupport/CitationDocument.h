@@ -1,6 +1,6 @@
-// A generated document for the formatter's benchmarks: N references of a realistic mix
-// (journal articles, books, book sections, theses, web pages; 1 to 12 authors, about a third
-// of them with Chinese names), cited in clusters of three, one group per reference, in the
+// A generated document for the formatter's benchmarks and the road's tests: N references of a
+// realistic mix (journal articles, books, book sections, theses, web pages; 1 to 12 authors, about
+// a third of them with Chinese names), cited in clusters of three, one group per reference, in the
 // order of the pool, with some clusters citing earlier references again (their groups are
 // mirrors of the first ones). Some author lists and years repeat, so a style that tells
 // citations apart needs year letters, initials and added authors.
