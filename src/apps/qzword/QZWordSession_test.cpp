@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "apps/qzword/QZWordTesting.h"
+#include "apps/qzword/QZWordFixture_test.h"
 #include "foundation/addin/QZAddinConfigClasses.h"
 #include "testsupport/SecondProcess.h"
 
@@ -32,7 +32,9 @@ TEST_F(QZWordTest, LoadsTheRegisteredAddinAndRunsAScript) {
         "menu QZ2StyleMenu\n"
         "click QZ2Help\n"
         "show\n"
-        "save " + Temp.Dir() + "out.rtf\n"
+        "save " +
+        Temp.Dir() +
+        "out.rtf\n"
         "bogus\n"
         "quit\n"
         "show\n");
@@ -77,7 +79,8 @@ TEST_F(QZWordTest, AScriptStopsAtItsFirstMistake) {
        1},
       {"a box's answer",
        "new\ntype Text \nrefs 101\nclick QZ2InsertCitation\ntype .\nmove -2\n"
-       "click QZ2EditCitation\nset edtPages 12\ncancel\nmaybe\nno\n" + save,
+       "click QZ2EditCitation\nset edtPages 12\ncancel\nmaybe\nno\n" +
+           save,
        {"line 10: \"maybe\" answers no button of this box",
         "Box Bibrix -> yes (the default: the input has ended)\n"},
        {"Saved"},
@@ -98,27 +101,49 @@ TEST_F(QZWordTest, AScriptStopsAtItsFirstMistake) {
 TEST_F(QZWordTest, MistakesAreSaidWithTheirLine) {
   RunCases({
       {"unknown command", "new\nbogus\n", {"line 2: Unknown command bogus"}, {}, 1},
-      {"unknown control", "new\nclick QZ2Nowhere\n", {"line 2: Unknown ribbon control QZ2Nowhere"},
-       {}, 1},
-      {"unknown menu", "new\nmenu QZ2Nowhere\n", {"line 2: Unknown ribbon control QZ2Nowhere"},
-       {}, 1},
+      {"unknown control",
+       "new\nclick QZ2Nowhere\n",
+       {"line 2: Unknown ribbon control QZ2Nowhere"},
+       {},
+       1},
+      {"unknown menu",
+       "new\nmenu QZ2Nowhere\n",
+       {"line 2: Unknown ribbon control QZ2Nowhere"},
+       {},
+       1},
       {"unknown key", "new\nkey Ctrl+Nothing\n", {"line 2: Unknown key Ctrl+Nothing"}, {}, 1},
-      {"missing file", "new\nopen " + Temp.Dir() + "missing.rtf\n",
-       {"line 2: This file could not be found."}, {}, 1},
+      {"missing file",
+       "new\nopen " + Temp.Dir() + "missing.rtf\n",
+       {"line 2: This file could not be found."},
+       {},
+       1},
       {"move by a word",
        "new\ntype Text\nmove end\n",
        {"line 3: move takes a number of characters (\"home\" and \"end\" go to the start and the "
         "end), not \"end\"\n"},
-       {}, 1},
-      {"select past a word", "new\nselect 0 all\n",
-       {"line 2: select takes an END position, not \"all\"\n"}, {}, 1},
-      {"words after quit", "new\nquit now\n", {"line 2: \"quit\" takes nothing after it: now\n"},
-       {}, 1},
-      {"words after show", "new\nshow extra\n", {"line 2: \"show\" takes nothing after it: extra\n"},
-       {}, 1},
+       {},
+       1},
+      {"select past a word",
+       "new\nselect 0 all\n",
+       {"line 2: select takes an END position, not \"all\"\n"},
+       {},
+       1},
+      {"words after quit",
+       "new\nquit now\n",
+       {"line 2: \"quit\" takes nothing after it: now\n"},
+       {},
+       1},
+      {"words after show",
+       "new\nshow extra\n",
+       {"line 2: \"show\" takes nothing after it: extra\n"},
+       {},
+       1},
       {"words after help", "help me\n", {"line 1: \"help\" takes nothing after it: me\n"}, {}, 1},
-      {"words after home", "new\nhome page\n", {"line 2: \"home\" takes nothing after it: page\n"},
-       {}, 1},
+      {"words after home",
+       "new\nhome page\n",
+       {"line 2: \"home\" takes nothing after it: page\n"},
+       {},
+       1},
       {"no document", "type Text\n", {"line 1: No document is open\n"}, {}, 1},
   });
 }
@@ -147,8 +172,7 @@ TEST_F(QZWordTest, AnAddinWithoutItsConfigurationFailsToLoad) {
     session.LoadAddins();
     ADD_FAILURE() << "loaded: " << out.str();
   } catch (const Exception& e) {
-    EXPECT_NE(e.Message().find(u"WORDCustomUI.dat"), WideString::npos)
-        << WideToUTF8(e.Message());
+    EXPECT_NE(e.Message().find(u"WORDCustomUI.dat"), WideString::npos) << WideToUTF8(e.Message());
   }
 }
 
