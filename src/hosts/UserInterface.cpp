@@ -441,14 +441,16 @@ WideString MissingPart(IDialogViewModel& model, WideStringView id, const TRowPic
   }
   if (pick == nullptr || !found->Visible) return {};
   int count = -1;
-  WideString unit = u" rows";
+  bool rows = true;
   if (found->Kind == dckList && found->List) {
     count = found->List->RowCount();
   } else if (found->Kind == dckListBox || found->Kind == dckComboBox) {
     count = static_cast<int>(found->Items.size());
-    unit = u" entries";
+    rows = false;
   }
   if (count < 0 || pick->Last < count) return {};
+  const WideString unit = rows ? (count == 1 ? u" row" : u" rows")
+                               : (count == 1 ? u" entry" : u" entries");
   return found->Id + u" has " + (count == 0 ? u"no" : IntToStr(count)) + unit;
 }
 

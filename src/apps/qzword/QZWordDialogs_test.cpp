@@ -128,7 +128,7 @@ TEST_F(QZWordTest, ADialogsMistakesNameTheWordAtFault) {
        1},
       {"a row past the list's end",
        wizard + "select lstAuthors 3\n",
-       {"line 7: \"select lstAuthors 3\": lstAuthors has 1 rows\n"},
+       {"line 7: \"select lstAuthors 3\": lstAuthors has 1 row\n"},
        {},
        1},
       {"a row past the first list's end",
