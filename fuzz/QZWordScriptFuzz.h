@@ -30,7 +30,7 @@
 
 #include "FuzzSupport.h"
 #include "ScratchFolders.h"
-#include "apps/qzword/QZWordScript.h"
+#include "apps/qzword/QZWordSession.h"
 #include "base/QZProcessObject.h"
 #include "base/QZXSysPath.h"
 
@@ -133,6 +133,8 @@ inline void RunQZWordScript(const uint8_t* data, size_t size, bool WebHost) {
   options.LibraryFile = SysPathToWide((samples / "references.xml").string());
   options.RegisterModule = SysPathToWide(WebHost ? QZ_WEBHOST_LIBRARY : QZ_ADDIN_LIBRARY);
   options.WebHost = WebHost;
+  // As typed at the terminal: a mistake is said and the lines after it still run.
+  options.TypedInput = true;
   std::istringstream script(ContainedQZWordScript(text, work.string(), samples.string()));
   std::ostringstream shown;
   {

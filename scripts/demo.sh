@@ -5,7 +5,8 @@
 # numbered and then the author-date sample style, the document saved as RTF and shown, then the
 # Format dialog shown on the terminal and answered by the script; and, under the x86 build's
 # rules, a paper made from samples/PaperTemplate.rtf through the paper-template wizard answered
-# by a script, saved as RTF; last, the web add-in host loaded through its registration, with
+# by a script (its dialogs shown by their names and the answers given, not as forms), saved as
+# RTF; last, the web add-in host loaded through its registration, with
 # qzword as its ribbon front end and the main application inserting a citation through the
 # host's window, the document saved. The build shows its progress (its own output in full only
 # when it fails); the demo ends with the list of the documents it wrote. QZ_JOBS sets the build's
@@ -59,7 +60,7 @@ work="$build/qzword"
 echo
 echo "demo: a paper from samples/PaperTemplate.rtf through the wizard (script testdata/qzword/paper.qzw)"
 paper="$build/qzword-paper"
-QZWORD_ARGS=--x86 "$root/src/apps/qzword/qzword_run.sh" "$build/src/apps/qzword/qzword" \
+QZWORD_ARGS="--x86 --brief" "$root/src/apps/qzword/qzword_run.sh" "$build/src/apps/qzword/qzword" \
   "$build/src/addin/QZWordAddin2Win64.so" "$build/data" "$root/samples" \
   "$root/testdata/qzword/paper.qzw" "$paper"
 echo

@@ -418,6 +418,42 @@ bool ParseRowPick(WideStringView text, TRowPick& pick) {
          pick.First <= pick.Last;
 }
 
+// What a user's action names that the dialog lacks, as its form tells: a control it has not (with
+// those it has), a row past the end of a list. Empty when the form has all it names.
+WideString MissingPart(IDialogViewModel& model, WideStringView id, const TRowPick* pick) {
+  const std::vector<TDialogControl> controls = model.Controls();
+  // A control's own parts go by its id and a dotted suffix ("chklst.2").
+  const WideStringView owner = id.substr(0, id.find(u'.'));
+  const TDialogControl* found = nullptr;
+  for (const TDialogControl& c : controls) {
+    if (c.Id == id || c.Id == owner) found = &c;
+  }
+  if (found == nullptr) {
+    WideString named;
+    for (const TDialogControl& c : controls) {
+      if (!c.Visible || c.Id.empty() || c.Kind == dckLabel || c.Kind == dckPage ||
+          c.Kind == dckGroup) {
+        continue;
+      }
+      named += (named.empty() ? u"" : u", ") + c.Id;
+    }
+    return u"the dialog has no control " + WideString(id) + u" (its controls: " + named + u")";
+  }
+  if (pick == nullptr || !found->Visible) return {};
+  int count = -1;
+  bool rows = true;
+  if (found->Kind == dckList && found->List) {
+    count = found->List->RowCount();
+  } else if (found->Kind == dckListBox || found->Kind == dckComboBox) {
+    count = static_cast<int>(found->Items.size());
+    rows = false;
+  }
+  if (count < 0 || pick->Last < count) return {};
+  const WideString unit = rows ? (count == 1 ? u" row" : u" rows")
+                               : (count == 1 ? u" entry" : u" entries");
+  return found->Id + u" has " + (count == 0 ? u"no" : IntToStr(count)) + unit;
+}
+
 // Picks the rows as a user does with clicks: the first row, then each further one with Shift.
 bool SelectRows(IDialogViewModel& model, WideStringView id, const TRowPick& pick) {
   if (!model.SelectRow(id, pick.First, pick.Extend)) return false;
@@ -438,16 +474,22 @@ void TTerminalUserInterface::Write(const std::string& bytes) {
   }
 }
 
+// Back to the start of the terminal's line, and the line cleared.
+constexpr const char* kClearLine = "\r\x1b[K";
+
 void TTerminalUserInterface::Line(WideStringView text) {
   std::string line = qz::WideToUTF8(text) + "\n";
   if (FProgressPending) {
+    // The line takes the progress's place; the next update shows the progress again.
     FProgressPending = false;
-    line.insert(0, "\n");
+    FLastPercent = -1;
+    line.insert(0, kClearLine);
   }
   Write(line);
 }
 
 bool TTerminalUserInterface::ReadInputLine(std::string& line) {
+  if (InputEnded) return false;
   if (OnIdle) OnIdle();
   if (!Input || !std::getline(*Input, line)) return false;
   ++LineNumber;
@@ -462,9 +504,12 @@ bool TTerminalUserInterface::ReadLine(WideString& line) {
   return true;
 }
 
-void TTerminalUserInterface::Mistake(WideStringView message) {
+void TTerminalUserInterface::Mistake(WideStringView message) { Mistake(message, LineNumber); }
+
+void TTerminalUserInterface::Mistake(WideStringView message, int lineNumber) {
   ++Mistakes;
-  Line(u"line " + IntToStr(LineNumber) + u": " + WideString(message));
+  Line(u"line " + IntToStr(lineNumber) + u": " + WideString(message));
+  if (EndInputAtMistake) InputEnded = true;
 }
 
 void TTerminalUserInterface::ShowBalloon(WideStringView title, WideStringView message, TPoint,
@@ -495,7 +540,7 @@ void TTerminalUserInterface::ProgressClose() {
   FLastPercent = -1;
   if (FProgressPending) {
     FProgressPending = false;
-    Write("\n");
+    Write(kClearLine);
   }
 }
 
@@ -515,8 +560,10 @@ TModalResult TTerminalUserInterface::ShowDialog(WideStringView kind, IDialogView
   const WideString title = model.Caption().empty() ? WideString(kind) : model.Caption();
   Line(u"== " + PlainCaption(title) + u" ==");
   auto shown = FormLines(model);
-  for (const auto& lines : shown) {
-    for (const auto& line : lines) Line(line);
+  if (ShowForms) {
+    for (const auto& lines : shown) {
+      for (const auto& line : lines) Line(line);
+    }
   }
   const auto invalid = [&](const WideString& message) { Line(u"! " + message); };
   TModalResult result = mrNone;
@@ -530,53 +577,82 @@ TModalResult TTerminalUserInterface::ShowDialog(WideStringView kind, IDialogView
     WideStringView rest = input;
     const WideString verb = NextWord(rest);
     if (verb.empty()) continue;
+    if (!ShowForms) Line(u"  " + input);
     bool taken = true;
+    // Why the action was not taken, when the form tells.
+    WideString fault;
+    // The words after an action that takes nothing more, or after the control it takes.
+    const auto nothingMore = [&](WideStringView more) {
+      while (!more.empty() && more.front() == u' ') more.remove_prefix(1);
+      if (more.empty()) return true;
+      fault = u"\"" + verb + u"\" takes nothing after " +
+              (verb == u"toggle" || verb == u"press" ? u"its control" : u"it");
+      taken = false;
+      return false;
+    };
     TModalResult closeWith = mrNone;
     const WideString failure = RunAction([&] {
       TRowPick pick;
+      // A row past the end of the list is not handed on: the list has no such row to click.
+      const auto selectRows = [&](WideStringView id, bool rows) {
+        fault = MissingPart(model, id, rows ? &pick : nullptr);
+        taken = rows && fault.empty() && SelectRows(model, id, pick);
+      };
       if (ParseRowPick(verb, pick)) {
+        if (!nothingMore(rest)) return;
         taken = false;
         for (const TDialogControl& c : model.Controls()) {
           if (c.Visible && (c.Kind == dckList || c.Kind == dckListBox)) {
-            taken = SelectRows(model, c.Id, pick);
+            selectRows(c.Id, true);
             break;
           }
         }
       } else if (verb == u"select") {
         const WideString id = NextWord(rest);
-        taken = ParseRowPick(NextWord(rest), pick) && SelectRows(model, id, pick);
+        selectRows(id, ParseRowPick(NextWord(rest), pick));
       } else if (verb == u"set") {
         const WideString id = NextWord(rest);
         taken = model.SetText(id, rest);
+        if (!taken) fault = MissingPart(model, id, nullptr);
       } else if (verb == u"lines") {
         const WideString id = NextWord(rest);
         WideString text;
         WideString line;
         for (bool first = true; ReadLine(line) && line != u"."; first = false) {
+          if (!ShowForms) Line(u"  " + line);
           text += (first ? u"" : u"\r\n") + line;
         }
         taken = model.SetText(id, text);
-      } else if (verb == u"toggle") {
-        taken = model.Toggle(NextWord(rest));
-      } else if (verb == u"press") {
-        taken = model.Press(NextWord(rest));
-      } else if (verb == u"ok") {
-        closeWith = mrOk;
-      } else if (verb == u"cancel" || verb == u"close") {
-        closeWith = mrCancel;
-      } else if (verb == u"escape") {
-        if (!model.KeyPress(u"Escape")) closeWith = mrCancel;
-      } else if (verb == u"enter") {
-        taken = model.KeyPress(u"Enter");
+        if (!taken) fault = MissingPart(model, id, nullptr);
+      } else if (verb == u"toggle" || verb == u"press") {
+        const WideString id = NextWord(rest);
+        if (!nothingMore(rest)) return;
+        taken = verb == u"toggle" ? model.Toggle(id) : model.Press(id);
+        if (!taken) fault = MissingPart(model, id, nullptr);
+      } else if (verb == u"ok" || verb == u"cancel" || verb == u"close" || verb == u"escape" ||
+                 verb == u"enter") {
+        if (!nothingMore(rest)) return;
+        if (verb == u"ok") {
+          closeWith = mrOk;
+        } else if (verb == u"escape") {
+          if (!model.KeyPress(u"Escape")) closeWith = mrCancel;
+        } else if (verb == u"enter") {
+          taken = model.KeyPress(u"Enter");
+        } else {
+          closeWith = mrCancel;
+        }
       } else {
         taken = false;
       }
     });
     if (!failure.empty()) Line(u"! " + failure);
     if (!taken) {
-      Mistake(u"\"" + input +
-              u"\" is no action of this dialog (N, N-M, +N, select ID ROWS, set ID TEXT, "
-              u"lines ID, toggle ID, press ID, ok, cancel, escape, enter, close)");
+      Mistake(u"\"" + input + u"\"" +
+              (fault.empty()
+                   ? WideString(u" is no action of this dialog (N, N-M, +N, select ID ROWS, "
+                                u"set ID TEXT, lines ID, toggle ID, press ID, ok, cancel, "
+                                u"escape, enter, close)")
+                   : u": " + fault));
     }
     if (closeWith == mrNone) closeWith = model.ModalResult;
     if (closeWith != mrNone) {
@@ -584,7 +660,7 @@ TModalResult TTerminalUserInterface::ShowDialog(WideStringView kind, IDialogView
       if (result != mrNone) break;
     }
     auto now = FormLines(model);
-    for (size_t i = 0; i < now.size(); ++i) {
+    for (size_t i = 0; i < now.size() && ShowForms; ++i) {
       if (i < shown.size() && shown[i] == now[i]) continue;
       for (const auto& line : now[i]) Line(u"* " + line.substr(std::min<size_t>(2, line.size())));
     }
@@ -638,9 +714,7 @@ bool TTerminalUserInterface::ChooseColor(uint32_t& color) {
 
 void TTerminalUserInterface::Beep() { Line(u"(beep)"); }
 
-namespace {
-
-WideStringView ButtonName(int answer) {
+WideStringView MessageBoxButtonName(int answer) {
   switch (answer) {
     case IDOK:
       return u"ok";
@@ -661,8 +735,6 @@ WideStringView ButtonName(int answer) {
   }
 }
 
-}  // namespace
-
 int TTerminalUserInterface::MessageBox(WideStringView text, WideStringView caption,
                                        uint32_t flags) {
   const std::span<const int> buttons = MessageBoxButtons(flags);
@@ -679,7 +751,7 @@ int TTerminalUserInterface::MessageBox(WideStringView text, WideStringView capti
   }
   WideString choices;
   for (const int button : buttons) {
-    const WideString name(ButtonName(button));
+    const WideString name(MessageBoxButtonName(button));
     choices += (choices.empty() ? u"" : u" ") + (button == fallback ? u"[" + name + u"]" : name);
   }
   Line(u"  " + choices);
@@ -689,14 +761,14 @@ int TTerminalUserInterface::MessageBox(WideStringView text, WideStringView capti
   while (!answered && ReadLine(input)) {
     const WideString word = Trim(input);
     for (const int button : buttons) {
-      if (SameText(word, ButtonName(button))) {
+      if (SameText(word, MessageBoxButtonName(button))) {
         answer = button;
         answered = true;
       }
     }
     if (!answered) Mistake(u"\"" + input + u"\" answers no button of this box (" + choices + u")");
   }
-  Line(u"Box " + WideString(caption) + u" -> " + WideString(ButtonName(answer)) +
+  Line(u"Box " + WideString(caption) + u" -> " + WideString(MessageBoxButtonName(answer)) +
        (answered ? u"" : u" (the default: the input has ended)"));
   return answer;
 }

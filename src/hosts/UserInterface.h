@@ -258,9 +258,11 @@ class TScriptedUserInterface : public IUserInterface {
 //   close           the close box
 // after each one the controls that changed are printed again. A line that is no action of the
 // dialog is a mistake: it is said with the line's number (counted over everything read from
-// Input) and counted in Mistakes, and the dialog goes on. When Input ends the dialog is
-// cancelled without asking anything, so no run waits for input that cannot come. A colour is
-// typed as six hexadecimal digits, red first ("#" before them allowed); an empty line cancels.
+// Input) and what is wrong with it (a control the dialog lacks, with the list of those it has; a
+// row past the end of a list; words after an action that takes none), and counted in Mistakes;
+// the dialog goes on unless EndInputAtMistake. When Input ends the dialog is cancelled without
+// asking anything, so no run waits for input that cannot come. A colour is typed as six
+// hexadecimal digits, red first ("#" before them allowed); an empty line cancels.
 class TTerminalUserInterface : public IUserInterface {
  public:
   TPoint CursorPos() override { return {}; }
@@ -291,9 +293,16 @@ class TTerminalUserInterface : public IUserInterface {
   std::istream* Input = nullptr;
   // Where lines go; nullptr: the standard error stream. Not owned.
   std::ostream* Output = nullptr;
-  // Output is a terminal: the progress is one line that each update rewrites in place (until the
-  // progress closes or another line comes) rather than a line per percentage.
+  // Output is a terminal: the progress is one line that each update rewrites in place rather
+  // than a line per percentage; another line, or the progress's close, clears it, so that no
+  // percentage stays behind on the terminal.
   bool ProgressInPlace = false;
+  // False: a dialog shows its title, the actions it is given as they are read, and how it
+  // closes, not its controls (a transcript of what was answered).
+  bool ShowForms = true;
+  // A mistake ends Input: nothing after it is read, so a dialog open then is cancelled and a box
+  // takes its default (a script stops at its first mistake).
+  bool EndInputAtMistake = false;
   // Runs before every line is read from Input, so that the thread's messages and the bus keep
   // being served while the user thinks.
   std::function<void()> OnIdle;
@@ -304,17 +313,25 @@ class TTerminalUserInterface : public IUserInterface {
   // The number of the line read last, and the mistakes said so far.
   int LineNumber = 0;
   int Mistakes = 0;
-  // Says a mistake of the user's line read last, with its number, and counts it.
+  // Says a mistake of the user's line read last (or of the line of that number), with its
+  // number, and counts it.
   void Mistake(qz::WideStringView message);
+  void Mistake(qz::WideStringView message, int lineNumber);
+  // Set by a mistake under EndInputAtMistake: Input is read no more until it is cleared.
+  bool InputEnded = false;
+  // Writes a line where the terminal writes, clearing a progress line that stands there first.
+  void Line(qz::WideStringView text);
 
  private:
-  void Line(qz::WideStringView text);
   void Write(const std::string& bytes);
   bool ReadLine(qz::WideString& line);
   bool FProgressPending = false;  // a progress line without its line end stands on the terminal
   qz::WideString FCaption;
   int FLastPercent = -1;
 };
+
+// The name of a message box's button (IDYES: "yes"), as the user types it to answer the box.
+qz::WideStringView MessageBoxButtonName(int button);
 
 // A caption or label as a menu or a form shows it: "&" marks the access key and "&&" is one
 // "&" ("Select && Cite" reads "Select & Cite").

@@ -290,8 +290,8 @@ TEST(DialogProtocol, TheTerminalShowsAFormAndTakesOneActionPerLine) {
             "*      1 Alpha\n"
             "*   > *2 Beta\n"
             "*      3 Gamma\n"
-            "line 4: \"press nothing\" is no action of this dialog (N, N-M, +N, select ID ROWS, "
-            "set ID TEXT, lines ID, toggle ID, press ID, ok, cancel, escape, enter, close)\n"
+            "line 4: \"press nothing\": the dialog has no control nothing (its controls: "
+            "edtName, chkFlag, lstNames, btnDone, btnFail)\n"
             "Dialog Recording -> ok\n");
 }
 
@@ -369,8 +369,9 @@ TEST(TerminalUserInterface, QuestionsReadTheirAnswerFromTheInput) {
             "note]\n");
 }
 
-// On a terminal the progress is one line rewritten in place; a line shown meanwhile, or the
-// progress's close, ends it first.
+// On a terminal the progress is one line rewritten in place; a line shown meanwhile takes its
+// place until the next update shows it again, and the progress's close clears it, so that no
+// percentage stays behind.
 TEST(TerminalUserInterface, ProgressOnATerminalIsOneLineRewrittenInPlace) {
   std::ostringstream output;
   TTerminalUserInterface ui;
@@ -384,7 +385,8 @@ TEST(TerminalUserInterface, ProgressOnATerminalIsOneLineRewrittenInPlace) {
   ui.ProgressClose();
   EXPECT_EQ(output.str(),
             "\rFormatting: 0%\x1b[K\rFormatting: 25%\x1b[K\rFormatting: 50%\x1b[K"
-            "\rFormatting: 75%\x1b[K\rFormatting: 100%\x1b[K\nBibrix: Half way.\n");
+            "\rFormatting: 75%\x1b[K\rFormatting: 100%\x1b[K\r\x1b[KBibrix: Half way.\n"
+            "\rFormatting: 100%\x1b[K\r\x1b[K");
 }
 
 }  // namespace

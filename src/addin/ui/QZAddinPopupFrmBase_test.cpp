@@ -126,7 +126,8 @@ TEST_F(PopupPicker, ATerminalUserPicksByRowNumber) {
   EXPECT_TRUE(TAddinPopupFrmBase::ShowForm(context, kNoWindow, FGroups, uid));
   EXPECT_EQ(uid, Uid(2));
   EXPECT_NE(output.str().find("Title 3"), std::string::npos) << output.str();
-  EXPECT_NE(output.str().find("line 1: \"7\" is no action"), std::string::npos) << output.str();
+  EXPECT_NE(output.str().find("line 1: \"7\": lstRef has 3 rows"), std::string::npos)
+      << output.str();
 }
 
 }  // namespace

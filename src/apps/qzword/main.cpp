@@ -1,26 +1,27 @@
 // qzword: the stand-in word processor in a terminal, with the Word add-in loaded as the word
 // processor loads it. Commands come from a script file, or from the standard input (a pipe or
-// the terminal) when none is named; see QZWordScript.h for them.
+// the terminal) when none is named; see QZWordSession.h for them.
 //
 //   qzword [--registry FILE] [--data FOLDER] [--library ITEMS.xml] [--register LIBRARY] [--x86]
-//          [--web] [SCRIPT]
+//          [--web] [--brief] [SCRIPT]
 //
 // --register writes the library's own registration (its add-in key and class) into the registry
 // first, as installing the add-in does. --x86 loads the add-in under the x86 build's rules (the
-// paper-template wizard on new documents made from a template). --web also loads the web add-in
-// host through its registration and plays its ribbon front end (see QZWordScript.h). The exit code is 0 when every line ran, 1 when some line
-// failed, 2 for a bad command line.
+// paper-template wizard on new documents made from a template). --web loads the web add-in host
+// through its registration in place of the add-in and plays its ribbon front end. --brief shows
+// a dialog by its name and the answers it is given, not as a form. The exit code is 0 when every
+// line ran, 1 when a line was a mistake (a script stops at its first), 2 for a bad command line.
 #include <fstream>
 #include <iostream>
 
-#include "apps/qzword/QZWordScript.h"
+#include "apps/qzword/QZWordSession.h"
 #include "base/QZBuildProfile.h"
 #include "base/QZXSysPath.h"
 
 namespace {
 constexpr const char* kUsage =
     "usage: qzword [--registry FILE] [--data FOLDER] [--library ITEMS.xml] [--register LIBRARY] "
-    "[--x86] [--web] [SCRIPT]\n";
+    "[--x86] [--web] [--brief] [SCRIPT]\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
       ok = value(options.RegisterModule);
     } else if (arg == "--web") {
       options.WebHost = true;
+    } else if (arg == "--brief") {
+      options.Brief = true;
     } else if (arg == "--x86") {
       options.Profile = qz::TBuildProfile::bpWordAddinX86;
     } else if (!arg.empty() && arg[0] != '-' && script.empty()) {
@@ -61,24 +64,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  try {
-    TQZWordSession session(options, std::cout);
-    if (session.LoadAddins() == 0) std::cout << "No add-in is registered\n";
-    int failed = 0;
-    if (script.empty()) {
-      failed = session.RunInput(0);
-    } else {
-      std::ifstream in(script);
-      if (!in) {
-        std::cerr << "qzword: cannot read " << script << "\n";
-        return 2;
-      }
-      failed = session.RunScript(in);
-    }
-    session.Quit();
-    return failed == 0 ? 0 : 1;
-  } catch (const qz::Exception& e) {
-    std::cerr << "qzword: " << qz::WideToAscii(e.Message()) << "\n";
-    return 1;
+  if (script.empty()) return RunQZWord(options, nullptr, std::cout, std::cerr);
+  std::ifstream in(script);
+  if (!in) {
+    std::cerr << "qzword: cannot read " << script << "\n";
+    return 2;
   }
+  return RunQZWord(options, &in, std::cout, std::cerr);
 }

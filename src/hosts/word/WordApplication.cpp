@@ -1,5 +1,6 @@
 #include "hosts/word/WordApplication.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/encoding/QZXIOUtils.h"
@@ -217,16 +218,35 @@ class TDocumentsObj final : public TAutoObject, public IWordDocuments {
     return static_cast<int32_t>(FApp->Documents.size());
   }
 
-  // A new document's content from a file's bytes: RTF, or else text in its own encoding.
-  void Fill(TDocObj& doc, WideStringView fileName, const qz::RawByteString& bytes) {
-    if (bytes.rfind("{\\rtf", 0) == 0) {
+  // A file's content as a document takes it: RTF as it is, or else text in its own encoding.
+  // A file that is neither (a zip file, a picture) is refused before any document is made of it.
+  struct TFileContent {
+    bool Rtf = false;
+    WideString Text;
+  };
+  static TFileContent ReadContent(WideStringView fileName, const qz::RawByteString& bytes) {
+    TFileContent content;
+    content.Rtf = bytes.rfind("{\\rtf", 0) == 0;
+    if (content.Rtf) return content;
+    qz::LoadTextFile(fileName, content.Text);
+    // Text holds no control characters but those of its layout.
+    const bool text = std::none_of(content.Text.begin(), content.Text.end(), [](qz::WideChar c) {
+      return c < u' ' && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\v' && c != u'\f';
+    });
+    if (!text) {
+      RaiseWordError(
+          5121, qz::Format(u"This file is neither an RTF document nor plain text: %s", {fileName}));
+    }
+    return content;
+  }
+
+  void Fill(TDocObj& doc, const qz::RawByteString& bytes, const TFileContent& content) {
+    if (content.Rtf) {
       ReadWordRtfDocument(bytes, doc.Model, FApp->CodePage());
     } else {
-      WideString text;
-      qz::LoadTextFile(fileName, text);
       TWordStory& main = doc.Model.Main();
       const int32_t end = main.Text.Length() - 1;
-      doc.Model.Replace(main, 0, end, doc.Model.PlainFragment(main, 0, end, text));
+      doc.Model.Replace(main, 0, end, doc.Model.PlainFragment(main, 0, end, content.Text));
     }
     doc.Changed();
   }
@@ -253,8 +273,9 @@ class TDocumentsObj final : public TAutoObject, public IWordDocuments {
     if (!qz::LoadFileBytes(templateFile, bytes, false)) {
       RaiseWordError(5174, qz::Format(u"This file could not be found.\r(%s)", {templateFile}));
     }
+    const TFileContent content = ReadContent(templateFile, bytes);
     auto doc = FApp->NewDocument(FApp, u"Document" + qz::IntToStr(FApp->NextNumber++), true);
-    Fill(*doc, templateFile, bytes);
+    Fill(*doc, bytes, content);
     FApp->FireDocument(wdeNewDocument, *doc);
     FApp->Activate(doc);
     return doc;
@@ -272,9 +293,10 @@ class TDocumentsObj final : public TAutoObject, public IWordDocuments {
     if (!qz::LoadFileBytes(fileName, bytes, false)) {
       RaiseWordError(5174, qz::Format(u"This file could not be found.\r(%s)", {fileName}));
     }
+    const TFileContent content = ReadContent(fileName, bytes);
     auto doc = FApp->NewDocument(FApp, WideString(fileName), visible);
     doc->HasFile = true;
-    Fill(*doc, fileName, bytes);
+    Fill(*doc, bytes, content);
     FApp->FireDocument(wdeDocumentOpen, *doc);
     if (visible) {
       FApp->Activate(doc);

@@ -569,6 +569,19 @@ TWordFragment TWordDocModel::PlainFragment(TWordStory& story, int32_t start, int
 uint32_t TWordDocModel::InsertFormat(TWordStory& story, int32_t start, int32_t end) const {
   const TWordText& text = story.Text;
   if (start < end && start < text.Length()) return text.CellAt(start).Fmt;
+  // Text right after a note's mark takes the format of the text before the mark: the mark is
+  // raised, the text it stands in is not.
+  int32_t before = std::min(start, text.Length());
+  while (before > 0 && story.Kind != wskFootnotes && text.CellAt(before - 1).Obj != 0 &&
+         dynamic_cast<const TWordNoteRec*>(Object(text.CellAt(before - 1).Obj)) != nullptr) {
+    --before;
+  }
+  if (before < start) {
+    if (before > 0 && text.CellAt(before - 1).Ch != kWordParagraph) {
+      return text.CellAt(before - 1).Fmt;
+    }
+    if (start < text.Length()) return text.CellAt(start).Fmt;
+  }
   if (start > 0 && start <= text.Length() && text.CellAt(start - 1).Ch != kWordParagraph) {
     return text.CellAt(start - 1).Fmt;
   }
