@@ -32,8 +32,8 @@ TEST_F(QZWordWebTest, TheStyleMenuOffersOnlyItsEntries) {
       {"a pick past the entries",
        "new\ntype Text \nrefs 101\nclick QZW.InsertCitation\nanswer style Numbered\n"
        "click QZW.StyleMenuMore\nmenu QZW.StyleMenu\npick QZW.StyleMenu 7\n",
-       {"* 0  Numbered\n",
-        "line 8: QZW.StyleMenu has no entry 7: its entries are 0 to 0 (\"menu QZW.StyleMenu\" "
+       {"* 0  Numbered\n  1  Author-Date\n",
+        "line 8: QZW.StyleMenu has no entry 7: its entries are 0 to 1 (\"menu QZW.StyleMenu\" "
         "lists them)\n"},
        {"List index out of bounds", "Box Error"},
        1},
