@@ -48,17 +48,18 @@ TQZStyleTemplate& AddTemplateOpening(TQZStyleTemplates& templates, const char16_
   return t;
 }
 
-// A field that shows only when one of the other fields has a value: the punctuation that
-// belongs to a field, which the automatic dependences would cut apart and leave dangling ("In:",
-// "(accessed") when the field is empty.
+// A field that shows only when one of the other fields has a value (all of them with scdrAnd):
+// the punctuation that belongs to a field, which the automatic dependences would cut apart and
+// leave dangling ("In:", "(accessed", "Place:") when the field is empty.
 TQZStyleTemplateField& AddFieldIf(TQZStyleTemplate& t, TSCFieldType type, const char16_t* text,
-                                  const std::vector<const char16_t*>& dependedFields) {
+                                  const std::vector<const char16_t*>& dependedFields,
+                                  TSCDependentRelation relation = scdrOr) {
   TQZStyleTemplateField& f = AddField(t, type, text);
   for (const char16_t* field : dependedFields) {
     TQZStyleDependence& dep = f.Dependences().Add();
     dep.SetDependedField(field);
     dep.SetCondition(scdcNotEmpty);
-    if (f.Dependences().Count() > 1) dep.SetRelation(scdrOr);
+    if (f.Dependences().Count() > 1) dep.SetRelation(relation);
   }
   return f;
 }
@@ -108,10 +109,16 @@ void AddBibTemplates(TQZStyleTemplates& templates, bool authorYear) {
   AddField(article, scftText, u".");
 
   TQZStyleTemplate& book = AddTemplateOpening(templates, u"Book", authorYear);
+  // "Place: Publisher", either alone without the colon.
   AddField(book, scftField, u"_place_published");
-  AddField(book, scftText, u": ");
+  AddFieldIf(book, scftText, u": ", {u"_place_published", u"_publisher"}, scdrAnd);
   AddField(book, scftField, u"_publisher");
-  AddTemplateClosing(book, authorYear);
+  if (authorYear) {
+    // Left to the automatic dependences, the full stop would go with the publisher alone.
+    AddFieldIf(book, scftText, u".", {u"_place_published", u"_publisher"});
+  } else {
+    AddTemplateClosing(book, authorYear, {u"_place_published", u"_publisher"});
+  }
 
   TQZStyleTemplate& section = AddTemplateOpening(templates, u"Book Section", authorYear);
   AddFieldIf(section, scftText, u"In: ", {u"_secondary_author", u"_secondary_title"});

@@ -586,6 +586,15 @@ TEST(FmtRoadSamples, TheSampleStylesReadAsACopyEditorWantsThem) {
       Item(3, "Generic", "Third", "Clark, Cole", 2003, "<_publisher>Press</_publisher>");
   const std::string bianchi = Item(1, "Generic", "One", "Bianchi, Amanda", 2001) +
                               Item(2, "Generic", "Two", "Bianchi, Andrew", 2001);
+  const std::string unpublished =
+      Item(1, "Generic", "One", "Bianchi, Amanda", 2001) +
+      Item(2, "Book", "Two", "Bianchi, Amanda", 2001, "<_place_published>Place</_place_published>") +
+      Item(3, "Thesis", "Three", "Bianchi, Amanda", 2001, "<_volume>7</_volume>") +
+      Item(4, "Book Section", "Four", "Bianchi, Amanda", 2001,
+           "<_secondary_title>The book</_secondary_title><_pages>5-9</_pages>") +
+      Item(5, "Book", "Five", "Bianchi, Amanda", 2001) +
+      Item(6, "Thesis", "Six", "Bianchi, Amanda", 2001) +
+      Item(7, "Book Section", "Seven", "Bianchi, Amanda", 2001);
   const std::string choi = Item(1, "Generic", "One", "Choi, Sun; Kim, Ann; Lee, Bo", 2005) +
                            Item(2, "Generic", "Two", "Choi, Sun; Park, Cy; Wu, Di", 2005);
   const std::string pages = Item(1, "Journal Article", "An article", "Smith, John", 2001,
@@ -632,6 +641,13 @@ TEST(FmtRoadSamples, TheSampleStylesReadAsACopyEditorWantsThem) {
        "(Bianchi, 2001a)\n(Bianchi, 2001b)", ""},
       {"one first author, other co-authors, one year", "AuthorYear", choi, "", Citations,
        "(Choi et al., 2005a)\n(Choi et al., 2005b)", ""},
+      {"works without their publisher", "Numeric", unpublished, "", List,
+       "Bianchi, A. One. 2001.\n[2]\tBianchi, A. Two. Place, 2001.\n[3]\tBianchi, A. Three. 7. 2001.\n"
+       "[4]\tBianchi, A. Four. In: The book, pp. 5-9. 2001.\n[5]\tBianchi, A. Five. 2001.\n"
+       "[6]\tBianchi, A. Six. 2001.\n[7]\tBianchi, A. Seven. 2001.",
+       "Place:"},
+      {"a book without its publisher", "AuthorYear", unpublished, "", List,
+       "Bianchi, A. (2001b). Two. Place.\n", "Place:"},
       {"a page range in full", "AuthorYear", pages, "", List, "1567-1583", "1567-83"},
       {"a page range in full", "Numeric", pages, "", List, "1567-1583", "1567-83"},
       {"a page range in full", "Footnote", pages, "", Notes, "1567-1583", "1567-83"},
