@@ -177,19 +177,26 @@ std::map<std::string, TArchiveEntry> ArchiveEntries(const fs::path& file) {
   return entries;
 }
 
-TEST(ExportProgramTest, TheProgramAndItsPackerMakeA7zPackage) {
-  if (!fs::exists("/usr/bin/bsdtar") && !fs::exists("/bin/bsdtar")) {
-    GTEST_SKIP() << "bsdtar (libarchive-tools) is not installed";
+// A library "lib.qzl" with one attachment, for the program with its own packer.
+class ExportPackageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists("/usr/bin/bsdtar") && !fs::exists("/bin/bsdtar")) {
+      GTEST_SKIP() << "bsdtar (libarchive-tools) is not installed";
+    }
+    qz::test::WriteFileBytes(Dir.Path() / "paper.pdf", "%PDF");
+    test::TLibraryContents contents;
+    contents.Settings["attach_dir"] = Dir.Path().string();
+    contents.Resources = {{7, 4, "<AttachFilePath>\\paper.pdf"}};
+    test::WriteLibrary(Dir.Path() / "lib.qzl", contents);
   }
-  qz::test::TempDir dir;
-  qz::test::WriteFileBytes(dir.Path() / "paper.pdf", "%PDF");
-  test::TLibraryContents contents;
-  contents.Settings["attach_dir"] = dir.Path().string();
-  contents.Resources = {{7, 4, "<AttachFilePath>\\paper.pdf"}};
-  test::WriteLibrary(dir.Path() / "lib.qzl", contents);
 
+  qz::test::TempDir Dir;
+};
+
+TEST_F(ExportPackageTest, TheProgramAndItsPackerMakeA7zPackage) {
   const std::string program = QZ_EXPORT_PROGRAM;
-  const std::string library = (dir.Path() / "lib.qzl").string();
+  const std::string library = (Dir.Path() / "lib.qzl").string();
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(library.c_str()),
                              nullptr};
   pid_t pid = 0;
@@ -199,13 +206,13 @@ TEST(ExportProgramTest, TheProgramAndItsPackerMakeA7zPackage) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
-  const auto entries = ArchiveEntries(dir.Path() / "lib.wvpk");
+  const auto entries = ArchiveEntries(Dir.Path() / "lib.wvpk");
   ASSERT_EQ(entries.count("lib.wvdt"), 1u);
   EXPECT_TRUE(entries.at("lib.wvdt").Content.starts_with("SQLite format 3"));
   ASSERT_EQ(entries.count("lib.files/7.dat"), 1u);
   EXPECT_EQ(entries.at("lib.files/7.dat").Content, "%PDF");
-  EXPECT_FALSE(fs::exists(dir.Path() / "lib.wvdt"));
-  EXPECT_FALSE(fs::exists(dir.Path() / "lib.files"));
+  EXPECT_FALSE(fs::exists(Dir.Path() / "lib.wvdt"));
+  EXPECT_FALSE(fs::exists(Dir.Path() / "lib.files"));
 }
 
 // Starts the program on the library with the packer, its output streams going nowhere; its
@@ -273,29 +280,20 @@ TEST(ExportProgramTest, KilledExportsLeaveNothingBehindForTheNextOne) {
   EXPECT_EQ(names(), expected) << "no copy or folder of a killed run is kept";
 }
 
-TEST(ExportProgramTest, ThePackageHasTheModeOfANewFileOfTheUsers) {
-  if (!fs::exists("/usr/bin/bsdtar") && !fs::exists("/bin/bsdtar")) {
-    GTEST_SKIP() << "bsdtar (libarchive-tools) is not installed";
-  }
-  qz::test::TempDir dir;
-  qz::test::WriteFileBytes(dir.Path() / "paper.pdf", "%PDF");
-  test::TLibraryContents contents;
-  contents.Settings["attach_dir"] = dir.Path().string();
-  contents.Resources = {{7, 4, "<AttachFilePath>\\paper.pdf"}};
-  test::WriteLibrary(dir.Path() / "lib.qzl", contents);
+TEST_F(ExportPackageTest, ThePackageHasTheModeOfANewFileOfTheUsers) {
   for (const mode_t mask : {022, 027, 002, 077}) {
     SCOPED_TRACE(mask);
-    fs::remove(dir.Path() / "lib.wvpk");
+    fs::remove(Dir.Path() / "lib.wvpk");
     {
       const qz::test::TScopedUmask umask(mask);
       const int status =
-          RunProgram(fs::path(QZ_EXPORT_PACKER).string(), (dir.Path() / "lib.qzl").string());
+          RunProgram(fs::path(QZ_EXPORT_PACKER).string(), (Dir.Path() / "lib.qzl").string());
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     struct stat st {};
-    ASSERT_EQ(::stat((dir.Path() / "lib.wvpk").c_str(), &st), 0);
+    ASSERT_EQ(::stat((Dir.Path() / "lib.wvpk").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
-    const auto entries = ArchiveEntries(dir.Path() / "lib.wvpk");
+    const auto entries = ArchiveEntries(Dir.Path() / "lib.wvpk");
     ASSERT_EQ(entries.count("lib.files/"), 1u);
     EXPECT_EQ(entries.at("lib.files/").Mode, 0777 & ~mask) << "the attachment folder inside";
   }
