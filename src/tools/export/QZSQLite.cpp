@@ -54,6 +54,10 @@ void CopyDatabase(const WideString& file, const WideString& target, int busyTime
   if (code != SQLITE_OK) throw ESQLiteError(MessageOf(source.get(), code));
   TConnection copy = OpenConnection(
       target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, busyTimeoutMs);
+  // A new file that a failure throws away needs neither a journal nor a sync.
+  code = sqlite3_exec(copy.get(), "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr,
+                      nullptr, nullptr);
+  if (code != SQLITE_OK) throw ESQLiteError(MessageOf(copy.get(), code));
   sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
   if (backup == nullptr) throw ESQLiteError(MessageOf(copy.get(), SQLITE_ERROR));
   // All pages in one step: one read transaction from the first page to the last.
