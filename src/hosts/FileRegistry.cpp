@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "base/QZXSysPath.h"
 #include "foundation/encoding/QZXIOUtils.h"
 #include "foundation/files/QZXCfgPathUtils.h"
@@ -39,37 +41,42 @@ std::string TFileRegistry::StoreToXml(const TRegistryStore& store) {
   return doc.WriteToString();
 }
 
-bool TFileRegistry::StoreFromXml(std::string_view utf8, TRegistryStore& store) {
+bool TFileRegistry::StoreFromXml(std::string_view utf8, TRegistryStore& store, WideString* why) {
+  // Past the XML, a part of the wrong form makes the whole file no registry.
+  auto fail = [why](WideString text = u"it is not a registry") {
+    if (why != nullptr) *why = std::move(text);
+    return false;
+  };
   qz::TNativeXml doc;
   try {
     doc.ReadFromString(utf8);
-  } catch (const qz::EXmlParseError&) {
-    return false;
+  } catch (const qz::EXmlParseError& e) {
+    return fail(e.Message());
   }
   qz::TXmlNode root = doc.Root();
-  if (!root || !qz::XmlNodeIsElement(root, u"Registry")) return false;
+  if (!root || !qz::XmlNodeIsElement(root, u"Registry")) return fail();
   TRegistryStore loaded;
   for (qz::TXmlNode key = root.FirstElement(); key; key = key.NextElement()) {
-    if (!qz::XmlNodeIsElement(key, u"Key")) return false;
+    if (!qz::XmlNodeIsElement(key, u"Key")) return fail();
     const WideString path = qz::XmlNodeGetAttribute(key, u"Path");
     const size_t sep = path.find(u'\\');
     THKey rootKey{};
-    if (!RootKeyFromName(WideStringView(path).substr(0, sep), rootKey)) return false;
+    if (!RootKeyFromName(WideStringView(path).substr(0, sep), rootKey)) return fail();
     const WideString below = sep == WideString::npos ? WideString() : path.substr(sep + 1);
-    if (!loaded.CreateKey(rootKey, below)) return false;
+    if (!loaded.CreateKey(rootKey, below)) return fail();
     for (qz::TXmlNode v = key.FirstElement(); v; v = v.NextElement()) {
-      if (!qz::XmlNodeIsElement(v, u"Value")) return false;
+      if (!qz::XmlNodeIsElement(v, u"Value")) return fail();
       const WideString type = qz::XmlNodeGetAttribute(v, u"Type");
       const WideString data = qz::XmlNodeGetAttribute(v, u"Data");
       TRegValue value;
       if (type == u"REG_DWORD") {
         int64_t number = 0;
-        if (!qz::TryStrToInt64(data, number) || number < 0 || number > 0xFFFFFFFFll) return false;
+        if (!qz::TryStrToInt64(data, number) || number < 0 || number > 0xFFFFFFFFll) return fail();
         value = TRegValue::DWord(static_cast<uint32_t>(number));
       } else if (type == u"REG_SZ") {
         value = TRegValue::String(data);
       } else {
-        return false;
+        return fail();
       }
       loaded.WriteValue(rootKey, below, qz::XmlNodeGetAttribute(v, u"Name"), value);
     }
@@ -94,10 +101,21 @@ void TFileRegistry::Refresh() {
   FStore = TRegistryStore();
   if (!stamp.Exists) return;
   qz::RawByteString bytes;
-  if (!qz::LoadFileBytes(FFileName, bytes, false) || !StoreFromXml(bytes, FStore)) {
-    FStore = TRegistryStore();
-    FBroken = true;
+  WideString why;
+  if (qz::LoadFileBytes(FFileName, bytes, false)) {
+    if (StoreFromXml(bytes, FStore, &why)) return;
+  } else {
+    why = qz::SysErrorMessage(errno);
   }
+  FStore = TRegistryStore();
+  FBroken = true;
+  FFailure = qz::Format(u"\"%s\": %s", {FFileName, why});
+}
+
+WideString TFileRegistry::ReadFailure() {
+  std::lock_guard<std::mutex> guard(FLock);
+  Refresh();
+  return FBroken ? FFailure : WideString();
 }
 
 template <typename Change>

@@ -39,6 +39,8 @@ class TFileRegistry : public IRegistry {
   bool DeleteValue(THKey root, qz::WideStringView path, qz::WideStringView name) override;
   std::vector<qz::WideString> SubKeyNames(THKey root, qz::WideStringView path) override;
   std::vector<qz::WideString> ValueNames(THKey root, qz::WideStringView path) override;
+  // The file and what is wrong with it: the system's reason, or the XML's fault.
+  qz::WideString ReadFailure() override;
 
   const qz::WideString& FileName() const noexcept { return FFileName; }
   // False while the file holds something that is not a registry.
@@ -46,9 +48,11 @@ class TFileRegistry : public IRegistry {
   // The registry as it stands now.
   TRegistryStore Snapshot();
 
-  // The store as the file's text, and back; false for a text that is not a registry.
+  // The store as the file's text, and back; false for a text that is not a registry, with Why
+  // (when given) saying what is wrong with it.
   static std::string StoreToXml(const TRegistryStore& store);
-  static bool StoreFromXml(std::string_view utf8, TRegistryStore& store);
+  static bool StoreFromXml(std::string_view utf8, TRegistryStore& store,
+                           qz::WideString* why = nullptr);
 
  private:
   struct TStamp {
@@ -68,6 +72,7 @@ class TFileRegistry : public IRegistry {
   TRegistryStore FStore;
   TStamp FStamp;
   bool FBroken = false;
+  qz::WideString FFailure;  // why the file is broken
   bool FLoaded = false;
 };
 

@@ -63,6 +63,9 @@ class IRegistry {
   // missing key.
   virtual std::vector<qz::WideString> SubKeyNames(THKey root, qz::WideStringView path) = 0;
   virtual std::vector<qz::WideString> ValueNames(THKey root, qz::WideStringView path) = 0;
+  // Why the registry cannot be read, naming where it is kept; empty while it can be read. A
+  // registry that cannot be read answers every read as a registry without keys.
+  virtual qz::WideString ReadFailure() { return {}; }
 };
 
 // The keys and values of a registry as a value: what the in-memory and the file-backed

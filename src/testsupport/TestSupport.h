@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qz::test {
 
@@ -38,5 +39,18 @@ class TScopedUmask {
 
 std::string ReadFileBytes(const std::filesystem::path& name);
 void WriteFileBytes(const std::filesystem::path& name, const std::string& bytes);
+
+// What a program that a test ran did: how it ended and what it wrote.
+struct TProgramRun {
+  int Status = -1;  // the wait status; -1 when it could not be started
+  std::string Out;
+  std::string Err;
+  // The exit code; -1 when the program did not end by itself.
+  int ExitCode() const;
+};
+// Runs Argv (argv[0] the program's path) to its end, with Input on its standard input. Env, when
+// given, is its whole environment; otherwise it inherits the test's.
+TProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& input = {},
+                       const std::vector<std::string>* env = nullptr);
 
 }  // namespace qz::test

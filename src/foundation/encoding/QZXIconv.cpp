@@ -202,6 +202,10 @@ WideString Utf16UnitsOf(const void* bytes, int32_t count) {
 
 }  // namespace
 
+bool IsConvertibleCodePage(int32_t codePage) {
+  return codePage == 1200 || codePage == 1201 || OpenCodePage(codePage) != nullptr;
+}
+
 WideString CodePageToWide(const void* bytes, int32_t count, int32_t codePage) {
   if (bytes == nullptr || count <= 0) return {};
   if (codePage == 1200) return Utf16UnitsOf(bytes, count);

@@ -33,6 +33,8 @@ WideString& SwapWideByteOrder(WideString& text) noexcept;
 // last byte is ignored); any other code page is converted by ICU, and one ICU does not know gives
 // empty text. A nil pointer or a Count of 0 or less gives empty text.
 WideString CodePageToWide(const void* bytes, int32_t count, int32_t codePage);
+// Whether text of the code page can be converted at all: 1200, 1201 and the code pages ICU knows.
+bool IsConvertibleCodePage(int32_t codePage);
 // The reverse: text in a Windows code page (1200 and 1201 give UTF-16LE and UTF-16BE bytes). A
 // character the code page lacks becomes "?", as the platform's conversion writes it; a code page
 // ICU does not know gives empty bytes.

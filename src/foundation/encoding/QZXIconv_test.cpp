@@ -159,9 +159,14 @@ TEST(CodePageToWideTest, AnsiCodePagesThroughIcu) {
     EXPECT_EQ(CodePageToWide(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.codePage),
               c.text)
         << c.codePage;
+    EXPECT_TRUE(IsConvertibleCodePage(c.codePage)) << c.codePage;
   }
   // A code page nobody knows converts to nothing, as the platform call fails.
   EXPECT_EQ(CodePageToWide("abc", 3, 4242), u"");
+  EXPECT_FALSE(IsConvertibleCodePage(4242));
+  EXPECT_FALSE(IsConvertibleCodePage(99999));
+  EXPECT_TRUE(IsConvertibleCodePage(1200));
+  EXPECT_TRUE(IsConvertibleCodePage(1201));
 }
 
 TEST(AnsiCodePageTest, FollowsTheLocaleUnlessSet) {

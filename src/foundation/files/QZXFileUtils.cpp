@@ -110,6 +110,22 @@ bool ForceSysDirectories(const std::string& path, mode_t mode) {
 
 // ----- file streams ---------------------------------------------------------------------------
 
+uint32_t NewUserFileMode() {
+  // The mask is read where the kernel shows it; setting it to read it would change it for
+  // every thread meanwhile.
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    const std::unique_ptr<FILE, int (*)(FILE*)> closer(status, &std::fclose);
+    char line[256];
+    unsigned mask = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) return 0666 & ~mask;
+    }
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 WideString SysErrorMessage(int error) {
   if (error == EWOULDBLOCK) return WideString(kSharingViolation);
   char buf[256];

@@ -161,6 +161,9 @@ bool WideCreateDir(const WideString& s);
 // Creates S and every missing parent; an empty S raises EInOutError "Unable to create
 // directory". Answers whether the folder exists afterwards.
 bool WideForceDirectories(const WideString& s);
+// The mode that a new file of the user's takes, as a document saved anew is made: 0666 less the
+// process's file-creation mask. For a file that a helper made private and that is handed on.
+uint32_t NewUserFileMode();
 
 // What a folder search reports about one entry.
 struct TWideFindData {

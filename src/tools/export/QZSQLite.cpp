@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 
 #include "base/QZXSysPath.h"
@@ -15,7 +16,59 @@ WideString MessageOf(sqlite3* handle, int code) {
   return SysPathToWide(sqlite3_errstr(code));
 }
 
+struct TConnectionCloser {
+  void operator()(sqlite3* handle) const noexcept { sqlite3_close_v2(handle); }
+};
+using TConnection = std::unique_ptr<sqlite3, TConnectionCloser>;
+
+// A connection with this tool's settings: extended result codes, no function with side effects
+// in the file's schema, no write behind SQLite's back, and the busy time-out.
+TConnection OpenConnection(const WideString& fileName, int flags, int busyTimeoutMs) {
+  sqlite3* handle = nullptr;
+  const int code = sqlite3_open_v2(WideToSysPath(fileName).c_str(), &handle, flags, nullptr);
+  TConnection connection(handle);
+  if (code != SQLITE_OK) throw ESQLiteError(MessageOf(handle, code));
+  sqlite3_extended_result_codes(handle, 1);
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_busy_timeout(handle, busyTimeoutMs);
+  return connection;
+}
+
+// Reads the schema's version: the read that finds a journal to roll back or a log to take in.
+int ReadSchemaVersion(sqlite3* handle) {
+  return sqlite3_exec(handle, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+}
+
 }  // namespace
+
+void CopyDatabase(const WideString& file, const WideString& target, int busyTimeoutMs) {
+  TConnection source = OpenConnection(file, SQLITE_OPEN_READONLY, busyTimeoutMs);
+  int code = ReadSchemaVersion(source.get());
+  if (code == SQLITE_READONLY_ROLLBACK) {
+    // A writer died in a transaction: what it changed is undone from its journal, which only a
+    // connection that may write the file can do.
+    source = OpenConnection(file, SQLITE_OPEN_READWRITE, busyTimeoutMs);
+    code = ReadSchemaVersion(source.get());
+  }
+  if (code != SQLITE_OK) throw ESQLiteError(MessageOf(source.get(), code));
+  TConnection copy = OpenConnection(
+      target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, busyTimeoutMs);
+  // A new file that a failure throws away needs neither a journal nor a sync.
+  code = sqlite3_exec(copy.get(), "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr,
+                      nullptr, nullptr);
+  if (code != SQLITE_OK) throw ESQLiteError(MessageOf(copy.get(), code));
+  sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
+  if (backup == nullptr) throw ESQLiteError(MessageOf(copy.get(), SQLITE_ERROR));
+  // All pages in one step: one read transaction from the first page to the last.
+  const int step = sqlite3_backup_step(backup, -1);
+  // The finish tells errors, not a copy that stopped short (a database still locked).
+  code = sqlite3_backup_finish(backup);
+  if (code != SQLITE_OK) throw ESQLiteError(MessageOf(copy.get(), code));
+  if (step != SQLITE_DONE) throw ESQLiteError(MessageOf(nullptr, step));
+  code = sqlite3_close(copy.release());
+  if (code != SQLITE_OK) throw ESQLiteError(MessageOf(nullptr, code));
+}
 
 // ----- TSQLiteDatabase -------------------------------------------------------------------------
 
@@ -27,20 +80,8 @@ TSQLiteDatabase::~TSQLiteDatabase() {
 
 void TSQLiteDatabase::Open(const WideString& fileName, int busyTimeoutMs) {
   Close();
-  sqlite3* handle = nullptr;
-  const std::string name = WideToSysPath(fileName);
-  const int code =
-      sqlite3_open_v2(name.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
-  if (code != SQLITE_OK) {
-    const WideString message = MessageOf(handle, code);
-    sqlite3_close_v2(handle);
-    throw ESQLiteError(message);
-  }
-  FHandle = handle;
-  sqlite3_extended_result_codes(FHandle, 1);
-  sqlite3_db_config(FHandle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(FHandle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_busy_timeout(FHandle, busyTimeoutMs);
+  FHandle = OpenConnection(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, busyTimeoutMs)
+                .release();
 }
 
 void TSQLiteDatabase::Close() {

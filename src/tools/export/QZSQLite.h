@@ -47,6 +47,14 @@ class TSQLiteDatabase {
   sqlite3* FHandle = nullptr;
 };
 
+// Copies the database File into the new file Target as SQLite reads File now, in one read
+// transaction: the copy holds one committed state whatever other connections write meanwhile,
+// with the commits that File's write-ahead log holds and without the changes of a transaction
+// that a killed writer left in File's journal. File is only read, unless such a journal must
+// first be rolled back into it, which SQLite does for whatever opens it next. A database that
+// another connection holds is waited for up to BusyTimeoutMs. Raises ESQLiteError.
+void CopyDatabase(const WideString& file, const WideString& target, int busyTimeoutMs);
+
 class TSQLiteStatement {
  public:
   TSQLiteStatement(TSQLiteDatabase& database, std::string_view sql);

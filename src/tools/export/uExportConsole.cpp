@@ -1,5 +1,9 @@
 #include "tools/export/uExportConsole.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "base/QZXSysPath.h"
 #include "foundation/files/QZXFileUtils.h"
 #include "tools/export/uNoteConvert.h"
@@ -22,6 +26,17 @@ const char* PhaseName(TExportPhase phase) {
 }
 
 constexpr char16_t kPackerOption[] = u"--packer=";
+constexpr char kUsage[] = "usage: qzexport [--packer=PROGRAM] [--] LIBRARY...\n";
+
+// Why Path is no library to export; empty for a regular file (links followed).
+WideString SkipReason(const WideString& path) {
+  struct stat st {};
+  if (::stat(WideToSysPath(path).c_str(), &st) != 0) return SysErrorMessage(errno);
+  if (S_ISDIR(st.st_mode)) return SysErrorMessage(EISDIR);
+  // A pipe or a device would hold the export up for ever, or never end.
+  if (!S_ISREG(st.st_mode)) return u"not a regular file";
+  return {};
+}
 
 }  // namespace
 
@@ -33,6 +48,10 @@ void TExportConsoleHost::StepProgress(const TExportProgress& progress) {
   if (progress.Phase != FPhase) {
     FPhase = progress.Phase;
     FLastTenth = -1;
+  }
+  if (progress.Phase == TExportPhase::epPacking) {
+    FErr << "  packing\n" << std::flush;
+    return;
   }
   if (progress.Total < kLargeLibrarySteps) return;
   const int tenth = static_cast<int>(progress.Done * 10 / progress.Total);
@@ -54,6 +73,9 @@ int RunExportTool(const std::vector<WideString>& args, TExportRunContext& contex
   for (const WideString& arg : args) {
     if (options && arg == u"--") {
       options = false;
+    } else if (options && (arg == u"-h" || arg == u"--help")) {
+      context.Out << kUsage;
+      return 0;
     } else if (options && arg.starts_with(kPackerOption)) {
       packer = arg.substr(std::char_traits<char16_t>::length(kPackerOption));
     } else if (options && arg.starts_with(u"--")) {
@@ -65,7 +87,7 @@ int RunExportTool(const std::vector<WideString>& args, TExportRunContext& contex
     }
   }
   if (libraries.empty()) {
-    context.Err << "usage: qzexport [--packer=PROGRAM] [--] LIBRARY...\n";
+    context.Err << kUsage;
     return 2;
   }
 
@@ -74,7 +96,11 @@ int RunExportTool(const std::vector<WideString>& args, TExportRunContext& contex
   int exitCode = 0;
   for (const WideString& arg : libraries) {
     const WideString path = DequotePath(arg);
-    if (!WideFileExists(path)) continue;
+    if (const WideString reason = SkipReason(path); !reason.empty()) {
+      context.Err << "qzexport: skipped " << WideToSysPath(path) << ": " << WideToSysPath(reason)
+                  << '\n';
+      continue;
+    }
     context.Err << "Exporting " << WideToSysPath(path) << '\n' << std::flush;
     try {
       TdmMain dataModule(context.BusyTimeoutMs);

@@ -1,15 +1,19 @@
 // The export tool on the terminal:
 //
 //   qzexport [--packer=PROGRAM] [--] LIBRARY...
+//   qzexport -h | --help
 //
-// Every argument that names an existing file is exported in turn (a path in double quotes is
-// taken out of them first); other arguments are skipped without a word. The packer is PROGRAM,
-// else "pack_wvpk.sh" beside the tool. Progress goes to the error stream (counted steps only
-// for large libraries), each package's name to the output stream, and a failed export's reason
-// to the error stream, naming the library; the next library is exported all the same.
+// Every argument that names an existing regular file is exported in turn (a path in double
+// quotes is taken out of them first); any other argument is skipped with a line on the error
+// stream that names it and says why. The packer is PROGRAM, else "pack_wvpk.sh" beside the
+// tool. Progress goes to the error stream (counted steps only for large libraries, and a line
+// when the packer starts, which may take long), each package's name to the output stream, and
+// a failed export's reason to the error stream, naming the library; the next library is
+// exported all the same. "-h" and "--help" print the usage on the output stream.
 //
-// Exit code: 0 when every existing library named was exported (also when none was), 1 when an
-// export failed, 2 for a command line without libraries or with an unknown option.
+// Exit code: 0 when every existing library named was exported (also when none was), and for
+// the help; 1 when an export failed, 2 for a command line without libraries or with an unknown
+// option.
 #pragma once
 
 #include <ostream>

@@ -25,6 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The extensions of the outputs beside the library, which their rotation names keep.
+constexpr char16_t kCopyExt[] = u".wvdt";
+constexpr char16_t kAttachmentsExt[] = u".files";
+constexpr char16_t kPackageExt[] = u".wvpk";
+
 // Libraries come from Windows: their stored paths separate folders with "\".
 WideString WithSlashes(WideStringView path) {
   WideString result(path);
@@ -183,7 +188,7 @@ bool CopyOpenFile(int source, const struct stat& st, const std::string& target) 
 bool MoveCopyToFreeRotationName(const WideString& file, WideStringView path) {
   static constexpr const char16_t* kSideFiles[] = {u"-journal", u"-wal", u"-shm"};
   for (int n = 0; n <= kLastRotation; ++n) {
-    const WideString target = RotationName(path, n, u".wvdt");
+    const WideString target = RotationName(path, n, kCopyExt);
     bool taken = PathEntryExists(target);
     for (const char16_t* side : kSideFiles) taken = taken || PathEntryExists(target + side);
     if (taken) continue;
@@ -200,6 +205,7 @@ bool MoveCopyToFreeRotationName(const WideString& file, WideStringView path) {
     }
     return true;
   }
+  errno = EEXIST;
   return false;
 }
 
@@ -208,6 +214,28 @@ bool HasFreeRotationName(WideStringView path, WideStringView ext) {
     if (!PathEntryExists(RotationName(path, n, ext))) return true;
   }
   return false;
+}
+
+[[noreturn]] void RaiseNoRotationName(const WideString& output, const WideString& library,
+                                      WideStringView ext) {
+  throw EExportError(Format(u"\"%s\" is in the way: every rotation name up to %s is taken",
+                            {output, RotationName(library, kLastRotation, ext)}));
+}
+
+// After a move aside failed: every rotation name taken (EEXIST), or the reason errno tells.
+[[noreturn]] void RaiseNotMovedAside(const WideString& output, const WideString& library,
+                                     WideStringView ext) {
+  const int error = errno;
+  if (error == EEXIST) RaiseNoRotationName(output, library, ext);
+  throw EExportError(Format(u"Cannot move \"%s\" aside: %s", {output, SysErrorMessage(error)}));
+}
+
+// Gives the file the mode a new file of the user's takes: what another program made private
+// is to be handed on. A file system without modes keeps what it has.
+void ShareWithTheUsersMode(const WideString& file) {
+  const TFileDescriptor fd(
+      ::open(WideToSysPath(file).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Valid()) static_cast<void>(::fchmod(fd.Get(), NewUserFileMode()));
 }
 
 class TExport {
@@ -224,6 +252,7 @@ class TExport {
   void PrepareWork();
   void RemoveIntermediates();
   void CopyLibrary(TLibraryStorage storage);
+  void CopyStoredLibrary();
   void CopyAttachments();
   void CopyAttachment(const TAttachmentRow& row, const WideString& folder,
                       const std::optional<std::string>& realFolder);
@@ -282,6 +311,7 @@ void TExport::Run() {
     throw EExportError(
         Format(u"The packer \"%s\" left no package \"%s\"", {FContext.Packer, FNames.Package}));
   }
+  ShareWithTheUsersMode(FWorkNames.Package);
   Publish();
   intermediates.Release();
   RemoveIntermediates();
@@ -292,12 +322,14 @@ void TExport::Run() {
 void TExport::PrepareWork() {
   const WideString folder = ExpandFileName(WideExtractFilePath(FNames.Library) + u".");
   RemoveAbandonedWorkFolders(folder);
-  // The earlier copy is moved aside when the package is complete; with no name to move it to
-  // the export would end with nothing, so it does not start.
-  if (PathEntryExists(FNames.Copy) && !HasFreeRotationName(FNames.Library, u".wvdt")) {
-    throw EExportError(
-        Format(u"\"%s\" is in the way: every rotation name up to %s is taken",
-               {FNames.Copy, RotationName(FNames.Library, kLastRotation, u".wvdt")}));
+  // The earlier outputs are moved aside when the package is complete; with no name to move one
+  // to, the export would end with nothing, so it does not start.
+  for (const auto& [output, ext] :
+       {std::pair{&FNames.Copy, kCopyExt}, std::pair{&FNames.Attachments, kAttachmentsExt},
+        std::pair{&FNames.Package, kPackageExt}}) {
+    if (PathEntryExists(*output) && !HasFreeRotationName(FNames.Library, ext)) {
+      RaiseNoRotationName(*output, FNames.Library, ext);
+    }
   }
   if (!FWork.Create(folder)) {
     throw EExportError(
@@ -308,7 +340,9 @@ void TExport::PrepareWork() {
   const WideString name = WideExtractFileName(FNames.Library);
   FWorkNames = DeriveExportNames(FWork.At(name));
   FWorkLibrary = FWork.At(kWorkLibraryName);
-  if (!WideForceDirectories(FWorkNames.Attachments)) {
+  // Made as any folder of the user's, since the package carries its mode; inside the private
+  // work folder nobody else reaches it meanwhile.
+  if (::mkdir(WideToSysPath(FWorkNames.Attachments).c_str(), 0777) != 0) {
     throw EExportError(Format(u"Cannot create the attachment folder \"%s\": %s",
                               {FWorkNames.Attachments, SysErrorMessage(errno)}));
   }
@@ -326,6 +360,34 @@ void TExport::RemoveIntermediates() {
 }
 
 void TExport::CopyLibrary(TLibraryStorage storage) {
+  struct stat st {};
+  const int error = ::stat(WideToSysPath(FNames.Library).c_str(), &st) != 0 ? errno
+                    : S_ISREG(st.st_mode)                                   ? 0
+                                                                            : EINVAL;
+  if (error != 0) {
+    throw EExportError(
+        Format(u"Cannot copy the library to \"%s\": %s", {FWorkLibrary, SysErrorMessage(error)}));
+  }
+  if (storage == TLibraryStorage::lsSubstituted) {
+    CopyStoredLibrary();
+  } else {
+    // What SQLite reads, not the file's bytes: a writer's log and journal beside the library
+    // decide what it holds, and a writer at work may have half its commit in the file.
+    try {
+      CopyDatabase(FNames.Library, FWorkLibrary, FData.BusyTimeoutMs());
+    } catch (const ESQLiteError& e) {
+      throw ELibraryFileError(u"Cannot read the library: " + e.Message());
+    }
+  }
+  Step(TExportPhase::epCopy);
+  if (storage == TLibraryStorage::lsSubstituted && IsScrambledFile(FWorkLibrary)) {
+    UnscrambleFileInPlace(FWorkLibrary, *FContext.SubstitutionTable);
+  }
+}
+
+void TExport::CopyStoredLibrary() {
+  // SQLite cannot read a substituted library before its bytes are undone: they are copied as
+  // they are stored.
   const std::string copy = WideToSysPath(FWorkLibrary);
   TFileDescriptor library(
       ::open(WideToSysPath(FNames.Library).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -342,10 +404,6 @@ void TExport::CopyLibrary(TLibraryStorage storage) {
   }
   // A read-only library makes a read-only copy, which the conversion must write.
   ::chmod(copy.c_str(), (st.st_mode & 07777) | S_IWUSR);
-  Step(TExportPhase::epCopy);
-  if (storage == TLibraryStorage::lsSubstituted && IsScrambledFile(FWorkLibrary)) {
-    UnscrambleFileInPlace(FWorkLibrary, *FContext.SubstitutionTable);
-  }
 }
 
 void TExport::CopyAttachments() {
@@ -481,6 +539,7 @@ void TExport::WriteCopy() {
 }
 
 void TExport::Pack() {
+  Step(TExportPhase::epPacking);
   const int code = RunAndWait(FContext.Processes, {FContext.Packer, FWorkNames.Base});
   Step(TExportPhase::epPack);
   if (code == -1) {
@@ -494,25 +553,30 @@ void TExport::Pack() {
 
 void TExport::Publish() {
   // Only now do the earlier outputs move aside: a failed or killed export leaves them as they
-  // were.
+  // were. A folder under the attachment folder's name is no leftover of this export, which
+  // works in a folder of its own: it is the user's, and moves aside as an earlier copy does.
   if (PathEntryExists(FNames.Copy) && !MoveCopyToFreeRotationName(FNames.Copy, FNames.Library)) {
-    throw EExportError(
-        Format(u"\"%s\" is in the way: every rotation name up to %s is taken",
-               {FNames.Copy, RotationName(FNames.Library, kLastRotation, u".wvdt")}));
+    RaiseNotMovedAside(FNames.Copy, FNames.Library, kCopyExt);
   }
-  if (PathEntryExists(FNames.Attachments) && !DeleteDirTree(FNames.Attachments)) {
-    throw EExportError(
-        Format(u"Cannot remove the old attachment folder \"%s\"", {FNames.Attachments}));
+  if (PathEntryExists(FNames.Attachments) &&
+      !MoveToFreeRotationName(FNames.Attachments, FNames.Library, kAttachmentsExt)) {
+    RaiseNotMovedAside(FNames.Attachments, FNames.Library, kAttachmentsExt);
   }
-  // With every rotation name taken the earlier package is replaced.
-  if (PathEntryExists(FNames.Package)) {
-    MoveToFreeRotationName(FNames.Package, FNames.Library, u".wvpk");
+  // The package takes its name only where there is none, so that a package another export put
+  // there meanwhile is never replaced: that one moves aside too, and the name is tried again.
+  const std::string package = WideToSysPath(FWorkNames.Package);
+  for (int attempt = 0; attempt <= kLastRotation + 1; ++attempt) {
+    if (RenameNoReplace(package, WideToSysPath(FNames.Package))) return;
+    if (errno != EEXIST) {
+      throw EExportError(
+          Format(u"Cannot name the package \"%s\": %s", {FNames.Package, SysErrorMessage(errno)}));
+    }
+    // Gone meanwhile (another export moved it aside): the name may be free again.
+    if (!MoveToFreeRotationName(FNames.Package, FNames.Library, kPackageExt) && errno != ENOENT) {
+      RaiseNotMovedAside(FNames.Package, FNames.Library, kPackageExt);
+    }
   }
-  if (::rename(WideToSysPath(FWorkNames.Package).c_str(), WideToSysPath(FNames.Package).c_str()) !=
-      0) {
-    throw EExportError(
-        Format(u"Cannot name the package \"%s\": %s", {FNames.Package, SysErrorMessage(errno)}));
-  }
+  RaiseNoRotationName(FNames.Package, FNames.Library, kPackageExt);
 }
 
 }  // namespace
@@ -537,9 +601,9 @@ WideString DequotePath(WideStringView path) {
 TExportNames DeriveExportNames(WideStringView path) {
   TExportNames names;
   names.Library = DequotePath(path);
-  names.Copy = WideChangeFileExt(names.Library, u".wvdt");
-  names.Package = WideChangeFileExt(names.Library, u".wvpk");
-  names.Attachments = WideChangeFileExt(names.Library, u".files");
+  names.Copy = WideChangeFileExt(names.Library, kCopyExt);
+  names.Package = WideChangeFileExt(names.Library, kPackageExt);
+  names.Attachments = WideChangeFileExt(names.Library, kAttachmentsExt);
   names.Base = WideChangeFileExt(names.Library, u"");
   return names;
 }
@@ -556,6 +620,7 @@ bool MoveToFreeRotationName(const WideString& file, WideStringView path, WideStr
     if (RenameNoReplace(source, WideToSysPath(target))) return true;
     if (errno != EEXIST) return false;
   }
+  errno = EEXIST;
   return false;
 }
 

@@ -10,14 +10,24 @@
 // the work folder then goes. A failed or killed export leaves every name beside the library as
 // it was.
 //
-// Earlier outputs are kept: when the package is complete, an existing "P.wvdt" (with the files
-// SQLite keeps beside it) or "P.wvpk" moves to the first free rotation name "P_<n>.wvdt" /
-// "P_<n>.wvpk", n = 0 to 9999, and an old "P.files" is removed.
+// The working copy holds what SQLite reads from the library: it is copied through SQLite in one
+// read transaction, with the commits that the library's write-ahead log still holds, without
+// the changes of a transaction that a killed writer left in its journal, and one committed
+// state while another program writes the library. A byte-substituted library, which SQLite
+// cannot read, is copied byte by byte and undone in the copy.
 //
-// The library is outside input and is never written: its header is checked before anything is
-// touched, and every change is made to the copy. A library that cannot be exported raises
-// ELibraryFileError or EExportError with a message naming the file; the work folder is removed
-// then.
+// Earlier outputs are kept: when the package is complete, an existing "P.wvdt" (with the files
+// SQLite keeps beside it), "P.files" or "P.wvpk" moves to the first free rotation name
+// "P_<n>.wvdt", "P_<n>.files" or "P_<n>.wvpk", n = 0 to 9999. The package takes its name
+// without ever replacing one that another export put there meanwhile; with every rotation name
+// taken the export refuses. The package has the mode a new file of the user's takes, as its
+// attachment folder inside has that of a new folder; the work folder stays private.
+//
+// The library is outside input and is not written: its header is checked before anything is
+// touched, and every change is made to the copy. Only a journal that a killed writer left is
+// rolled back into it, as SQLite does for whatever opens it next. A library that cannot be
+// exported raises ELibraryFileError or EExportError with a message naming the file; the work
+// folder is removed then.
 #pragma once
 
 #include <cstdint>
@@ -87,8 +97,9 @@ WideString RotationName(WideStringView path, int n, WideStringView ext);
 // any other path as it is.
 WideString DequotePath(WideStringView path);
 
-// Moves File to the first rotation name of Path with Ext that is free; true when it moved. A
-// name taken meanwhile by another process is never overwritten.
+// Moves File to the first rotation name of Path with Ext that is free; true when it moved, else
+// false with errno telling why (EEXIST: every name is taken). A name taken meanwhile by another
+// process is never overwritten.
 bool MoveToFreeRotationName(const WideString& file, WideStringView path, WideStringView ext);
 // Deletes Folder with everything in it (links are removed, never followed).
 bool DeleteDirTree(const WideString& folder);
@@ -101,6 +112,7 @@ enum class TExportPhase {
   epNotes,        // one note handled (Done of Total)
   epDropTables,   // one table dropped (Done of Total)
   epVacuum,       // the copy written from the changed working copy
+  epPacking,      // the packer is started: it may take long, and nothing steps meanwhile
   epPack,         // the packer has ended
   epDone,         // intermediates removed; the package is there
 };

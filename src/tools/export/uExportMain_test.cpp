@@ -22,6 +22,7 @@
 #include "base/QZXSysPath.h"
 #include "platform/Processes.h"
 #include "testsupport/ExpectRaises.h"
+#include "testsupport/SecondProcess.h"
 #include "tools/export/LibraryFixtures_test.h"
 #include "tools/export/uExportWork.h"
 #include "tools/export/uNoteConvert.h"
@@ -171,6 +172,9 @@ class ExportTest : public ::testing::Test {
   void ExpectNoIntermediates() const {
     EXPECT_FALSE(fs::exists(At("My Lib.wvdt")));
     EXPECT_FALSE(fs::exists(At("My Lib.files")));
+    ExpectNoWorkFolder();
+  }
+  void ExpectNoWorkFolder() const {
     EXPECT_EQ(WorkFolders(), std::vector<fs::path>{}) << "no work folder is left";
   }
   // The work folders beside the library.
@@ -301,8 +305,10 @@ TEST_F(ExportTest, EarlierCopiesAndPackagesMoveToTheirFirstFreeRotationName) {
   qz::test::WriteFileBytes(At("My Lib.wvdt"), "old copy");
   qz::test::WriteFileBytes(At("My Lib_0.wvdt"), "older copy");
   qz::test::WriteFileBytes(At("My Lib.wvpk"), "old package");
-  fs::create_directories(At("My Lib.files"));
-  qz::test::WriteFileBytes(At("My Lib.files/stale.dat"), "stale");
+  // A folder of the user's under the attachment folder's name is no leftover of an export.
+  fs::create_directories(At("My Lib.files/mine"));
+  qz::test::WriteFileBytes(At("My Lib.files/mine/thesis.tex"), "my thesis");
+  fs::create_directories(At("My Lib_0.files"));
 
   Export();
 
@@ -310,21 +316,41 @@ TEST_F(ExportTest, EarlierCopiesAndPackagesMoveToTheirFirstFreeRotationName) {
   EXPECT_EQ(Read(At("My Lib_1.wvdt")), "old copy");
   EXPECT_EQ(Read(At("My Lib_0.wvpk")), "old package");
   EXPECT_EQ(Read(At("My Lib.wvpk")), "package");
+  EXPECT_EQ(Read(At("My Lib_1.files/mine/thesis.tex")), "my thesis") << "moved aside, kept whole";
   EXPECT_EQ(Files(At("kept.files")), (std::set<std::string>{"1.dat", "2.dat", "3.dat"}))
-      << "the old attachment folder was emptied first";
+      << "nothing of the user's folder is packed";
   ExpectNoIntermediates();
 }
 
 TEST_F(ExportTest, WithEveryRotationNameTakenNothingIsExported) {
   WriteLibrary();
-  qz::test::WriteFileBytes(At("My Lib.wvdt"), "old copy");
-  for (int n = 0; n <= kLastRotation; ++n) {
-    qz::test::WriteFileBytes(At("My Lib_" + std::to_string(n) + ".wvdt"), "");
+  struct Case {
+    const char* Name;
+    std::string Output;  // what stands beside the library
+    std::string Ext;     // its rotation names' extension
+  };
+  const std::vector<Case> cases = {
+      {"the copy", "My Lib.wvdt", ".wvdt"},
+      {"a folder under the attachment folder's name", "My Lib.files", ".files"},
+      {"the package", "My Lib.wvpk", ".wvpk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (int n = 0; n <= kLastRotation; ++n) {
+      qz::test::WriteFileBytes(At("My Lib_" + std::to_string(n) + c.Ext), "");
+    }
+    qz::test::WriteFileBytes(At(c.Output), "old output");
+    EXPECT_RAISES_MESSAGE(Export(), EExportError,
+                          SysPathToWide("\"" + At(c.Output).string() +
+                                        "\" is in the way: every rotation name up to " +
+                                        At("My Lib_9999" + c.Ext).string() + " is taken"));
+    EXPECT_EQ(Read(At(c.Output)), "old output") << "it stays";
+    EXPECT_TRUE(PackerArgs().empty());
+    EXPECT_TRUE(Host.Shown.empty());
+    ExpectNoWorkFolder();
+    for (int n = 0; n <= kLastRotation; ++n) fs::remove(At("My Lib_" + std::to_string(n) + c.Ext));
+    fs::remove(At(c.Output));
   }
-  EXPECT_THROW(Export(), EExportError);
-  EXPECT_EQ(Read(At("My Lib.wvdt")), "old copy") << "the old copy stays";
-  EXPECT_TRUE(PackerArgs().empty());
-  EXPECT_FALSE(fs::exists(At("My Lib.files")));
 }
 
 TEST_F(ExportTest, ALibraryThatIsNoSoundLibraryIsRefusedBeforeAnythingIsWritten) {
@@ -639,6 +665,150 @@ TEST_F(ExportTest, LinksInsideTheAttachmentFolderMayNotLeadOutOfIt) {
                 "Attachment 3 is not copied: its path \"<AttachFilePath>\\passwd\" leaves the "
                 "attachment folder",
             }));
+}
+
+// Runs SQL on a connection of a writer process; false on a failure.
+bool WriterSql(sqlite3* db, const std::string& sql) {
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Notes stored as RTF, which the export keeps as they are.
+std::vector<std::pair<int64_t, std::string>> RtfNotes(int count, const std::string& text) {
+  std::vector<std::pair<int64_t, std::string>> notes;
+  for (int i = 0; i < count; ++i) {
+    notes.push_back({i, "{\\rtf1 " + text + " " + std::to_string(i) + std::string(80, '.') + "}"});
+  }
+  return notes;
+}
+
+std::vector<std::string> ContentsOf(const std::vector<std::pair<int64_t, std::string>>& notes) {
+  std::vector<std::string> contents;
+  for (const auto& note : notes) contents.push_back(note.second);
+  return contents;
+}
+
+TEST_F(ExportTest, TheCopyHoldsWhatSQLiteReadsFromTheLibrary) {
+  Contents.Notes = RtfNotes(2000, "note");
+  const auto added = RtfNotes(50, "added");
+  std::string insert = "BEGIN;";
+  for (const auto& [item, content] : added) {
+    insert += "INSERT INTO note_content VALUES (" + std::to_string(item + 5000) + ", " +
+              test::HexBlob(content) + ");";
+  }
+  insert += "COMMIT;";
+  std::vector<std::string> withAdded = ContentsOf(Contents.Notes);
+  for (const auto& content : ContentsOf(added)) withAdded.push_back(content);
+  struct Case {
+    const char* Name;
+    std::string JournalMode;
+    // What the writer did when it was killed.
+    std::string Work;
+    std::vector<std::string> Read;  // the notes SQLite reads from the library then
+  };
+  const std::vector<Case> cases = {
+      {"commits still in the write-ahead log", "WAL", "PRAGMA wal_autocheckpoint = 0;" + insert,
+       withAdded},
+      // A small cache has SQLite write changed pages into the library before the commit.
+      {"a transaction cut off by the kill", "DELETE",
+       "PRAGMA cache_size = 2; BEGIN; DELETE FROM note_content WHERE rowid % 2 = 0;",
+       ContentsOf(Contents.Notes)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) fs::remove(Library().string() + side);
+    WriteLibrary();
+    {
+      const std::string library = Library().string();
+      qz::test::TSecondProcess writer([&](qz::test::TSecondProcess& self) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(library.c_str(), &db) != SQLITE_OK) return false;
+        if (!WriterSql(db, "PRAGMA journal_mode = " + c.JournalMode) || !WriterSql(db, c.Work)) {
+          return false;
+        }
+        self.Pause();  // and killed there
+        return true;
+      });
+      ASSERT_TRUE(writer.WaitPaused());
+    }
+    Export();
+    EXPECT_EQ(Notes(At("kept.wvdt")), c.Read);
+    EXPECT_EQ(Notes(Library()), c.Read) << "the library reads as it did";
+    EXPECT_EQ(test::QueryColumn(At("kept.wvdt"), "PRAGMA integrity_check"),
+              (std::vector<std::string>{"ok"}));
+    EXPECT_EQ(Read(At("My Lib.wvpk")), "package");
+    fs::remove(At("My Lib.wvpk"));
+  }
+}
+
+TEST_F(ExportTest, ALibraryInTheMiddleOfACommitIsWaitedForNeverCopiedHalfWritten) {
+  Contents.Notes = RtfNotes(2000, "note");
+  WriteLibrary();
+  const std::string library = Library().string();
+  const std::string changed = "{\\rtf1 changed}";
+  // The writer's changed pages are in the library, its commit not yet done.
+  qz::test::TSecondProcess writer([&](qz::test::TSecondProcess& self) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(library.c_str(), &db) != SQLITE_OK) return false;
+    if (!WriterSql(db, "PRAGMA cache_size = 2; BEGIN; UPDATE note_content SET content = " +
+                           test::Quoted(changed))) {
+      return false;
+    }
+    self.Pause();
+    return WriterSql(db, "COMMIT") && sqlite3_close(db) == SQLITE_OK;
+  });
+  ASSERT_TRUE(writer.WaitPaused());
+  // Waited for no longer than told, then refused: nothing half written goes out.
+  EXPECT_RAISES_MESSAGE(Export(nullptr, 100), ELibraryFileError,
+                        u"Cannot read the library: database is locked");
+  EXPECT_TRUE(PackerArgs().empty());
+  EXPECT_FALSE(fs::exists(At("My Lib.wvpk")));
+  ExpectNoIntermediates();
+
+  writer.Resume();
+  ASSERT_TRUE(writer.Succeeded());
+  Export();
+  EXPECT_EQ(Notes(At("kept.wvdt")), std::vector<std::string>(2000, changed));
+}
+
+TEST_F(ExportTest, AWriterCommittingAllTheTimeLeavesOneCommittedStateInTheCopy) {
+  Contents.Notes = RtfNotes(300, "note");
+  auto generation = [](int n) { return "{\\rtf1 generation " + std::to_string(n) + "}"; };
+  for (const char* journalMode : {"DELETE", "WAL"}) {
+    SCOPED_TRACE(journalMode);
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) fs::remove(Library().string() + side);
+    fs::remove(At("stop"));
+    WriteLibrary();
+    const std::string library = Library().string();
+    const std::string stop = At("stop").string();
+    // Every commit gives every note the next generation; the first one before the export.
+    qz::test::TSecondProcess writer([&](qz::test::TSecondProcess& self) {
+      sqlite3* db = nullptr;
+      if (sqlite3_open(library.c_str(), &db) != SQLITE_OK) return false;
+      sqlite3_busy_timeout(db, 60000);
+      if (!WriterSql(db, std::string("PRAGMA journal_mode = ") + journalMode)) return false;
+      for (int n = 1; n < 1000000 && !fs::exists(stop); ++n) {
+        if (!WriterSql(db, "BEGIN IMMEDIATE; UPDATE note_content SET content = " +
+                               test::Quoted(generation(n)) + "; COMMIT;")) {
+          return false;
+        }
+        if (n == 1) self.Pause();
+      }
+      return sqlite3_close(db) == SQLITE_OK;
+    });
+    ASSERT_TRUE(writer.WaitPaused());
+    writer.Resume();
+    Export();
+    qz::test::WriteFileBytes(At("stop"), "");
+    EXPECT_TRUE(writer.Succeeded());
+
+    const std::vector<std::string> notes = Notes(At("kept.wvdt"));
+    ASSERT_EQ(notes.size(), 300u);
+    EXPECT_EQ(notes, std::vector<std::string>(300, notes[0])) << "one commit, whole";
+    EXPECT_NE(notes[0], Contents.Notes[0].second) << "with the commit made before the export";
+    EXPECT_TRUE(notes[0].starts_with("{\\rtf1 generation ")) << notes[0];
+    EXPECT_EQ(Read(At("My Lib.wvpk")), "package");
+    fs::remove(At("My Lib.wvpk"));
+  }
 }
 
 // A library written earlier, its notes being changed when its writer was killed: the database

@@ -50,6 +50,7 @@ class TdmAgentBase {
   // "drop table <name>;"
   bool ExecDropTable(std::string_view tableName);
 
+  int BusyTimeoutMs() const noexcept { return FBusyTimeoutMs; }
   const WideString& DbId() const noexcept { return FDbId; }
   int32_t DbVer() const noexcept { return FDbVer; }
   TSQLiteDatabase& Connection() noexcept { return FConnection; }

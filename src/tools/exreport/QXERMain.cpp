@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <ctime>
 
 #include "base/QZXSysPath.h"
@@ -34,6 +35,17 @@ std::vector<WideString> SplitLines(WideStringView text) {
   return lines;
 }
 
+// Reads the log into Text: 0, or the error number that says why it cannot be read.
+int ReadLog(const WideString& fileName, WideString& text) {
+  struct stat st {};
+  if (fileName.empty()) return ENOENT;
+  if (::stat(WideToSysPath(fileName).c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  errno = 0;
+  if (!LoadTextFile(fileName, text)) return errno != 0 ? errno : EIO;
+  return 0;
+}
+
 WideString TwoDigits(int32_t value) {
   WideString text = IntToStr(value);
   return text.size() < 2 ? u"0" + text : text;
@@ -41,14 +53,17 @@ WideString TwoDigits(int32_t value) {
 
 }  // namespace
 
-TParseResult ParseReportParams(const std::vector<WideString>& args, TReportParams& params) {
+TParseResult ParseReportParams(const std::vector<WideString>& args, TReportParams& params,
+                               WideString* failure) {
   TReportParams parsed;
   if (args.size() != 3 || !TakeSwitch(args[0], u"-f", parsed.LogFileName) ||
       !TakeSwitch(args[1], u"-n", parsed.Version) || !TakeSwitch(args[2], u"-e", parsed.Message)) {
     return TParseResult::prBadCommandLine;
   }
-  if (parsed.LogFileName.empty() || !WideFileExists(parsed.LogFileName) ||
-      !LoadTextFile(parsed.LogFileName, parsed.LogText)) {
+  if (const int error = ReadLog(parsed.LogFileName, parsed.LogText); error != 0) {
+    if (failure != nullptr) {
+      *failure = Format(u"\"%s\": %s", {parsed.LogFileName, SysErrorMessage(error)});
+    }
     return TParseResult::prUnreadableLog;
   }
   struct stat st {};

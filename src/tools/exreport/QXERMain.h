@@ -40,8 +40,10 @@ enum class TParseResult {
   prUnreadableLog,
 };
 
-// Fills Params from the arguments (the program name not among them) and reads the log.
-TParseResult ParseReportParams(const std::vector<WideString>& args, TReportParams& params);
+// Fills Params from the arguments (the program name not among them) and reads the log. For a log
+// that cannot be read, Failure (when given) names the file and the operating system's reason.
+TParseResult ParseReportParams(const std::vector<WideString>& args, TReportParams& params,
+                               WideString* failure = nullptr);
 
 // Content flags.
 inline constexpr int kContentHardware = 1;

@@ -129,9 +129,12 @@ void TfrmMain::btnCreateReportClick() {
     const WideString path = WideIncludeTrailingPathDelimiter(folder) + ReportFileName(FParams);
     PackReportStream();
     if (!SaveFileBytes(path, FPacked, false)) {
-      FServices.Boxes.MessageBox(kNoWindow,
-                                 Translate(u"Create file failed, maybe you do not have permission"),
-                                 Translate(u"Warning"), platform::MB_OK | platform::MB_ICONWARNING);
+      // The guess about permission stays; the system's own reason follows, as a failed send's
+      // does.
+      const WideString text = Translate(u"Create file failed, maybe you do not have permission") +
+                              u"\r\n\r\n" + FileCreateErrorMessage(path, errno);
+      FServices.Boxes.MessageBox(kNoWindow, text, Translate(u"Warning"),
+                                 platform::MB_OK | platform::MB_ICONWARNING);
       return;
     }
     const struct timespec times[2] = {{FParams.ExceptionUnixTime, 0},

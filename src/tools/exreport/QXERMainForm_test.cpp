@@ -294,10 +294,14 @@ TEST_F(ReportDialogTest, ACancelledOrUnwritableFolderLeavesTheDialogOpen) {
   EXPECT_TRUE(Boxes.Calls.empty());
   EXPECT_FALSE(Form().Closed());
 
-  Shell.Folders.push_back(SysPathToWide((Dir.Path() / "no" / "such" / "folder").string()));
+  const fs::path folder = Dir.Path() / "no" / "such" / "folder";
+  Shell.Folders.push_back(SysPathToWide(folder.string()));
   Form().btnCreateReportClick();
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                            "Warning: Create file failed, maybe you do not have permission"});
+                            "Warning: Create file failed, maybe you do not have permission\r\n\r\n"
+                            "Cannot create file \"" +
+                            (folder / WideToSysPath(ReportFileName(Params))).string() +
+                            "\". No such file or directory"});
   EXPECT_TRUE(Shell.Shown.empty());
   EXPECT_FALSE(Form().Closed());
 }

@@ -37,6 +37,7 @@ class ReportTerminalTest : public ::testing::Test {
   }
   // Runs the dialog on Input; answers what it printed.
   std::string Run(const std::string& input) {
+    In.clear();
     In.str(input);
     TfrmMain form(Services, Params);
     Terminal.Run(form);
@@ -86,6 +87,36 @@ TEST_F(ReportTerminalTest, TheReportFileGoesToAFolderThatExists) {
   EXPECT_TRUE(fs::exists(file));
   EXPECT_NE(out.find("[Information] The report file successfully created"), std::string::npos);
   EXPECT_NE(out.find(file.string() + "\n"), std::string::npos);
+}
+
+TEST_F(ReportTerminalTest, AReportFileThatCannotBeCreatedSaysWhy) {
+  struct Case {
+    const char* Name;
+    WideString Version;
+    bool FolderInTheWay;  // a folder holds the report file's name
+    std::string Reason;
+  };
+  const std::vector<Case> cases = {
+      {"a version that makes the name too long", WideString(300, u'v'), false,
+       "File name too long"},
+      {"a folder of that name", u"3.1", true, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Params.Version = c.Version;
+    const fs::path file = Dir.Path() / WideToSysPath(ReportFileName(Params));
+    if (c.FolderInTheWay) fs::create_directory(file);
+    Out.str("");
+    const std::string out = Run("r\n" + Dir.Path().string() + "\n");
+    EXPECT_NE(out.find("[Warning] Create file failed, maybe you do not have permission\n\n"
+                       "Cannot create file \"" +
+                       file.string() + "\". " + c.Reason + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("successfully created"), std::string::npos);
+    EXPECT_GT(out.find("> \n", out.find("[Warning]")), out.find("[Warning]"))
+        << "the dialog asks again";
+  }
 }
 
 TEST_F(ReportTerminalTest, AFailedSendIsPrintedAndTheDialogStays) {
@@ -183,6 +214,33 @@ TEST(ReportProgramTest, AWrongCommandLineOrAnUnreadableLogEndsWithAnError) {
     const std::string out = qz::test::ReadFileBytes(dir.Path() / "stdout");
     EXPECT_EQ(out.find("Exception Report") != std::string::npos, c.ExitCode == 0)
         << "the dialog shows only for a good command line";
+  }
+}
+
+TEST(ReportProgramTest, AnUnreadableLogIsNamedWithTheReason) {
+  qz::test::TempDir dir;
+  fs::create_directory(dir.Path() / "folder.log");
+  fs::create_symlink("loop.log", dir.Path() / "loop.log");
+  struct Case {
+    const char* Name;
+    std::string Log;
+    std::string Reason;
+  };
+  const std::vector<Case> cases = {
+      {"missing", (dir.Path() / "gone.log").string(), "No such file or directory"},
+      {"a folder", (dir.Path() / "folder.log").string(), "Is a directory"},
+      {"a link that leads nowhere", (dir.Path() / "loop.log").string(),
+       "Too many levels of symbolic links"},
+      {"no name", "", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const qz::test::TProgramRun run =
+        qz::test::RunProgram({QZ_REPORT_PROGRAM, "-f" + c.Log, "-n1", "-ex"});
+    EXPECT_EQ(run.ExitCode(), 1);
+    EXPECT_EQ(run.Err,
+              "qzreport: the exception log cannot be read: \"" + c.Log + "\": " + c.Reason + "\n");
+    EXPECT_EQ(run.Out, "") << "no dialog";
   }
 }
 

@@ -35,14 +35,15 @@ int main(int argc, char** argv) {
   std::vector<WideString> args;
   for (int i = 1; i < argc; ++i) args.push_back(SysPathToWide(argv[i]));
   TReportParams params;
-  switch (ParseReportParams(args, params)) {
+  WideString failure;
+  switch (ParseReportParams(args, params, &failure)) {
     case TParseResult::prOk:
       break;
     case TParseResult::prBadCommandLine:
       std::cerr << "usage: qzreport -f<exception log> -n<version text> -e<exception message>\n";
       return 2;
     case TParseResult::prUnreadableLog:
-      std::cerr << "qzreport: the exception log cannot be read\n";
+      std::cerr << "qzreport: the exception log cannot be read: " << WideToSysPath(failure) << "\n";
       return 1;
   }
   SetTranslator(&ReportTranslate);

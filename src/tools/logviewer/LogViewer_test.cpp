@@ -158,5 +158,28 @@ TEST(LogViewerProgramTest, ALogLineTravelsFromThisProcessToTheViewer) {
   EXPECT_EQ(ModeOf(output), 0600u);
 }
 
+// A code page that this system cannot convert would turn every line into nothing: the viewer
+// refuses it as it refuses any wrong command line.
+TEST(LogViewerProgramTest, ACodePageThatCannotBeConvertedIsRefused) {
+  test::TempDir scratch;
+  struct Case {
+    std::string CodePage;
+    int ExitCode;
+  };
+  const std::vector<Case> cases = {
+      {"99999", 2}, {"4242", 2}, {"4294968548", 2}, {"936", 0}, {"1201", 0}, {"0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.CodePage);
+    const test::TProgramRun run =
+        test::RunProgram({QZ_LOG_VIEWER, "--folder", scratch.Dir() + "windows", "--timeout-ms", "1",
+                          "--codepage", c.CodePage});
+    EXPECT_EQ(run.ExitCode(), c.ExitCode) << run.Err;
+    const std::string refusal = "QZLogViewer: code page " + c.CodePage +
+                                " cannot be converted on this system\nusage: QZLogViewer ";
+    EXPECT_EQ(run.Err.starts_with(refusal), c.ExitCode == 2) << run.Err;
+  }
+}
+
 }  // namespace
 }  // namespace qz::tools::logviewer

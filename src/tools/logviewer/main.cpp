@@ -6,11 +6,12 @@
 // Each line is printed as UTF-8 on standard output, or appended to FILE, which the viewer
 // creates readable by the user alone. With --count the viewer ends after N lines, and with
 // --timeout-ms after that time; it ends with exit code 1 when the time ran out before N lines
-// came, or when its window or FILE cannot be had, and 2 for a wrong command line. SIGINT and
-// SIGTERM end it with 0.
+// came, or when its window or FILE cannot be had, and 2 for a wrong command line (a code page
+// that this system cannot convert included). SIGINT and SIGTERM end it with 0.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -68,16 +69,25 @@ bool ParseArguments(int argc, char** argv, TArguments& args) {
   return true;
 }
 
+int Usage() {
+  std::fprintf(stderr,
+               "usage: QZLogViewer [--caption TEXT] [--count N] [--timeout-ms MS] "
+               "[--output FILE] [--codepage N] [--folder DIR]\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace qz;
   TArguments args;
-  if (!ParseArguments(argc, argv, args)) {
-    std::fprintf(stderr,
-                 "usage: QZLogViewer [--caption TEXT] [--count N] [--timeout-ms MS] "
-                 "[--output FILE] [--codepage N] [--folder DIR]\n");
-    return 2;
+  if (!ParseArguments(argc, argv, args)) return Usage();
+  // A code page without a converter would turn every line into nothing.
+  if (args.CodePage != 0 &&
+      (args.CodePage > INT32_MAX || !IsConvertibleCodePage(static_cast<int32_t>(args.CodePage)))) {
+    std::fprintf(stderr, "QZLogViewer: code page %ld cannot be converted on this system\n",
+                 args.CodePage);
+    return Usage();
   }
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);

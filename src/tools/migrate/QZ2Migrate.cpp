@@ -1,5 +1,7 @@
 #include "tools/migrate/QZ2Migrate.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +16,9 @@
 namespace qz::tools::migrate {
 
 namespace {
+
+// A failure of the run that the tool finds itself.
+QZ_DECLARE_EXCEPTION(EMigrateError, Exception);
 
 constexpr const char16_t* kOldFiles[] = {
     u"QXLibConverter",
@@ -173,7 +178,18 @@ void TQZ2Migrate::CopyDataTree() {
 
 void TQZ2Migrate::CopyRecentStyles(const WideString& oldFolder) {
   TQZConfigAddinUser settings;
-  settings.LoadFromFile(GetConfigFileName(u"WordAddinConfig.dat"));
+  const WideString file = GetConfigFileName(u"WordAddinConfig.dat");
+  try {
+    settings.LoadFromFile(file);
+  } catch (const EAssertionFailed&) {
+    // A file that decrypts but holds no settings is the user's file to mend, not an internal
+    // error: the user is told which file it is.
+    struct stat st {};
+    const bool empty = ::stat(WideToSysPath(file).c_str(), &st) == 0 && st.st_size == 0;
+    throw EMigrateError(Format(empty ? u"the add-in settings file \"%s\" is empty"
+                                     : u"the add-in settings file \"%s\" holds no settings",
+                               {file}));
+  }
   const std::vector<WideString>& styles = settings.RecentStyles();
   const WideString newStyles = GetProductStylesFolder();
   if (!WideForceDirectories(newStyles)) Report(u"cannot create " + newStyles);
@@ -254,16 +270,26 @@ void TQZ2Migrate::DeleteAppPathsKey() {
 
 void TQZ2Migrate::MigrateFromPreviousVersion(const std::vector<WideString>& args) {
   // Every failure ends the run where it happened; what was done stays done.
+  const bool deleteOld = !args.empty() && args[0] == u"DeleteOld";
   try {
     MoveUserFiles(u"Styles/", u"qzs");
     MoveUserFiles(u"Config/", u"dat");
     MoveUserFiles(u"Filters/", u"qzf");
     const WideString old = ReadOldInstallFolder();
-    if (old.empty()) return;
+    if (old.empty()) {
+      // Not found because the registry could not be read: the user must hear what was left.
+      if (const WideString failure = FContext.Registry.ReadFailure(); !failure.empty()) {
+        Report(u"cannot read the registry " + failure +
+               u"; the old installation cannot be found, so its data folder and recent styles "
+               u"are not migrated" +
+               (deleteOld ? u" and it is not removed" : u""));
+      }
+      return;
+    }
     CopyDataTree();
     CopyRecentStyles(old);
     if (!SaveLog()) return;
-    if (!args.empty() && args[0] == u"DeleteOld" && EndsWithOldFolderName(old)) {
+    if (deleteOld && EndsWithOldFolderName(old)) {
       DeleteOldInstallation(old);
       DeleteStartMenuFolder();
       DeleteDesktopShortcut();

@@ -3,7 +3,8 @@
 // files, its data folders' files, its application-menu folder, its desktop shortcut and its
 // registration. It has no window and shows no message; it ends with exit code 0 in every case,
 // as the installer that runs it expects, and says what failed on the error stream and in its
-// log.
+// log. A registry that cannot be read is said too, with what is therefore not migrated, since
+// the old installation is found through it.
 //
 // The old installation folder is the folder part of the default value of HKEY_LOCAL_MACHINE
 // "Software\Microsoft\Windows\CurrentVersion\App Paths\Bibrix2"; the old documents folder is the

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -227,6 +228,95 @@ TEST_F(QZ2MigrateTest, AFailureEndsTheRunAndIsSaidNotThrown) {
   EXPECT_FALSE(Exists("data/Bibrix/Styles/migrage.dat"));  // the run ended before the log
   EXPECT_TRUE(Exists("opt/Bibrix2/Bibrix.exe"));           // and before any deletion
   EXPECT_TRUE(Exists("docs/Bibrix/Styles/a.qzs"));         // what was done stays done
+}
+
+// Settings that decrypt to nothing a settings object can read end the run naming the file,
+// as a file that does not decrypt does.
+TEST(QZ2MigrateSettingsTest, SettingsThatHoldNoSettingsAreNamed) {
+  struct Case {
+    const char* Name;
+    std::function<void(const WideString& file)> Write;
+    std::string Says;
+  };
+  const std::vector<Case> cases = {
+      {"empty", [](const WideString& file) { ASSERT_TRUE(SaveFileBytes(file, "", false)); },
+       "is empty"},
+      {"another element",
+       [](const WideString& file) {
+         ASSERT_TRUE(SaveUTF8File(file, u"<QZAddinUser PropFormat=\"node\"/>", true));
+       },
+       "holds no settings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMigrateWorld world;
+    world.RegisterOldInstallation();
+    const WideString file = GetConfigFileName(u"WordAddinConfig.dat");
+    fs::create_directories(fs::path(WideToSysPath(file)).parent_path());
+    c.Write(file);
+    world.Run({u"DeleteOld"});
+    EXPECT_EQ(world.Err.str(), "QZ2Migrate: stopped: the add-in settings file \"" +
+                                   WideToSysPath(file) + "\" " + c.Says + "\n");
+    EXPECT_FALSE(world.Exists("data/Bibrix/Styles/migrage.dat"));
+  }
+}
+
+// A registry that cannot be read hides the old installation: the run says so, and what it
+// therefore leaves, instead of ending as if there were none.
+TEST(QZ2MigrateRegistryTest, ARegistryThatCannotBeReadIsSaidWithWhatIsLeft) {
+  struct Case {
+    const char* Name;
+    std::function<void(const std::string& file)> Spoil;
+    std::string Reason;
+  };
+  const std::vector<Case> cases = {
+      {"truncated",
+       [](const std::string& file) {
+         const std::string bytes = test::ReadFileBytes(file);
+         test::WriteFileBytes(file, bytes.substr(0, bytes.size() / 2));
+       },
+       "XML parse error at byte "},
+      {"not a registry", [](const std::string& file) { test::WriteFileBytes(file, "<Settings/>"); },
+       "it is not a registry"},
+      {"a folder",
+       [](const std::string& file) {
+         fs::remove(file);
+         fs::create_directory(file);
+       },
+       "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    for (const bool deleteOld : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (deleteOld ? ", DeleteOld" : ""));
+      TMigrateWorld world;
+      world.File("docs/Bibrix2/Styles/a.qzs");
+      world.File("data/Bibrix2/Styles/Old.qzs");
+      world.File("opt/Bibrix2/Bibrix.exe");
+      const std::string file = world.Root() + "Registry.xml";
+      qz::hosts::TFileRegistry registry(SysPathToWide(file));
+      ASSERT_TRUE(registry.CreateKey(qz::hosts::HKEY_LOCAL_MACHINE, kAppPathsKey));
+      ASSERT_TRUE(registry.WriteValue(
+          qz::hosts::HKEY_LOCAL_MACHINE, kAppPathsKey, u"",
+          qz::hosts::TRegValue::String(SysPathToWide(world.Root() + "opt/Bibrix2/Bibrix.exe"))));
+      c.Spoil(file);
+
+      TMigrateContext context{registry, world.Folders, world.Err};
+      TQZ2Migrate(context).MigrateFromPreviousVersion(
+          deleteOld ? std::vector<WideString>{u"DeleteOld"} : std::vector<WideString>{});
+      const std::string err = world.Err.str();
+      EXPECT_TRUE(
+          err.starts_with("QZ2Migrate: cannot read the registry \"" + file + "\": " + c.Reason))
+          << err;
+      EXPECT_TRUE(
+          err.ends_with("; the old installation cannot be found, so its data folder and "
+                        "recent styles are not migrated" +
+                        std::string(deleteOld ? " and it is not removed" : "") + "\n"))
+          << err;
+      EXPECT_TRUE(world.Exists("docs/Bibrix/Styles/a.qzs")) << "the user files still move";
+      EXPECT_FALSE(world.Exists("data/Bibrix/Styles/Old.qzs"));
+      EXPECT_TRUE(world.Exists("opt/Bibrix2/Bibrix.exe"));
+    }
+  }
 }
 
 // An environment variable set for the object's life.
