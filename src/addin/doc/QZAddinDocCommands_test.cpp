@@ -232,5 +232,42 @@ TEST_F(DocCommandsTest, EditCitationAsTheFirstCommandListsTheStoredReferences) {
   EXPECT_EQ(rows, 2);
 }
 
+// A document LibreOffice saved again, whose field codes lack their leading blank: switched to
+// another style, its citations and bibliography are found and formatted as those of the
+// document the add-in wrote, and Edit Citation lists a citation's references.
+TEST_F(DocCommandsTest, ADocumentLibreOfficeSavedIsFormattedAsTheOneTheAddinWrote) {
+  const auto formatted = [this](const char* file) {
+    SCOPED_TRACE(file);
+    Doc = App->Documents()->Open(
+        UTF8ToWide((std::filesystem::path(QZ_TESTDATA_DIR) / "libreoffice" / file).string()));
+    const WideString before = Doc->Fields()->Item(1)->Result()->Text();
+    Addin->ExecuteCommand(nacSelStyle, u"Numbered");
+    EXPECT_TRUE(Balloons().empty());
+    EXPECT_TRUE(Services.MessageBoxes.Calls.empty());
+    std::vector<WideString> results;
+    for (int32_t i = 1; i <= Doc->Fields()->Count(); ++i) {
+      results.push_back(Doc->Fields()->Item(i)->Result()->Text());
+    }
+    EXPECT_NE(results.front(), before);
+    // The second citation holds two references.
+    const int32_t inside = Doc->Fields()->Item(2)->Result()->Start() + 1;
+    App->Selection()->SetRange(inside, inside);
+    int32_t rows = -1;
+    Host.UI.DialogScript.push_back(
+        {u"TAddinFrmEditField",
+         [&](IDialogViewModel& m) {
+           rows = TTreeDialogList(static_cast<TAddinFrmEditField&>(m).lstReferences()).RowCount();
+         },
+         mrCancel});
+    Ribbon.Click(u"QZ2EditCitation");
+    EXPECT_TRUE(Host.UI.DialogScript.empty());
+    EXPECT_EQ(rows, 2);
+    return results;
+  };
+  const std::vector<WideString> written = formatted("written-by-qzword.rtf");
+  ASSERT_EQ(written.size(), 3u);  // two citations, the bibliography
+  EXPECT_EQ(formatted("saved-again-by-libreoffice.rtf"), written);
+}
+
 }  // namespace
 }  // namespace qz::addin

@@ -452,6 +452,41 @@ TEST_F(WebCommands, TheAbstractIsPrintedButNeverStoredInCitationData) {
   }
 }
 
+// A document LibreOffice saved again, whose field codes lack their leading blank: switched to
+// another style, its citations and bibliography are found and formatted as those of the
+// document the add-in wrote, and Edit Citation opens on a citation.
+TEST_F(WebCommands, ADocumentLibreOfficeSavedIsFormattedAsTheOneTheAddinWrote) {
+  namespace fs = std::filesystem;
+  const fs::path styles(::qz::WideToUTF8(::qz::TCfgFileInfoMatrixStyle::Class().PathSys()));
+  for (const char* name : {"Author-Date.qzs", "Numbered.qzs"}) {
+    fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / name, styles / name,
+                  fs::copy_options::overwrite_existing);
+  }
+  ::qz::test::FillStandardMetaData(*::qz::GetItemMetaDataManager());
+  ::qz::AddinUserConfig().RecentStyles() = {u"Numbered"};
+  const auto formatted = [this](const char* file) {
+    SCOPED_TRACE(file);
+    auto word = App->Documents()->Open(
+        ::qz::UTF8ToWide((fs::path(QZ_TESTDATA_DIR) / "libreoffice" / file).string()));
+    const WideString before = word->Fields()->Item(1)->Result()->Text();
+    EXPECT_EQ(Run(u"QZW.StyleMenu.0"), Texts{});
+    std::vector<WideString> results;
+    for (int32_t i = 1; i <= word->Fields()->Count(); ++i) {
+      results.push_back(word->Fields()->Item(i)->Result()->Text());
+    }
+    EXPECT_NE(results.front(), before);
+    const int32_t inside = word->Fields()->Item(2)->Result()->Start() + 1;
+    App->Selection()->SetRange(inside, inside);
+    Dialogs().Calls.clear();
+    EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
+    EXPECT_EQ(Dialogs().Calls, (Texts{u"EditReference", u"CloseProgress"}));
+    return results;
+  };
+  const std::vector<WideString> written = formatted("written-by-qzword.rtf");
+  ASSERT_EQ(written.size(), 3u);  // two citations, the bibliography
+  EXPECT_EQ(formatted("saved-again-by-libreoffice.rtf"), written);
+}
+
 // A reference of another library found again by author, title and year takes the library's
 // identity, and every citation keeps the pages and prefix it gave the reference; a later
 // insertion of the library's reference joins the same pooled reference.
