@@ -27,7 +27,7 @@ class DocCommandsTest : public testing::Test, public AddinFixture {
     fs::copy_file(fs::path(QZ_DATA_DIR) / "UnicodeMap.dat", Model.ConfigFile("UnicodeMap.dat"));
     Styles = Model.ConfigDir().parent_path() / "Styles";
     fs::create_directories(Styles);
-    for (const char* name : {"Author-Date.qzs", "Numbered.qzs", "Footnote.qzs"}) {
+    for (const char* name : {"Author-Date.qzs", "Numbered.qzs", "Footnote.qzs", "Annotated.qzs"}) {
       fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / name, Styles / name);
     }
     Library = UTF8ToWide(
@@ -230,6 +230,40 @@ TEST_F(DocCommandsTest, EditCitationAsTheFirstCommandListsTheStoredReferences) {
   Ribbon.Click(u"QZ2EditCitation");
   EXPECT_TRUE(Host.UI.DialogScript.empty());
   EXPECT_EQ(rows, 2);
+}
+
+// The annotated style prints a reference's notes, which citation data never hold. Inserted
+// with instant formatting, the new entry shows its notes at once, and so do the entries of the
+// citations already there, also in a document just opened.
+TEST_F(DocCommandsTest, InsertingInAnAnnotatedStyleShowsTheNotesOfEveryEntry) {
+  const WideString notes = u"How writers collect, cite and format their sources";
+  Doc = NewDoc(u"One {B:a}{/B:a} two {B:b}{/B:b} three.¶");
+  Addin->ExecuteCommand(nacSelStyle, u"Annotated");
+  auto insertAt = [this](const char16_t* mark, int32_t id) {
+    const int32_t at = Doc->Bookmarks()->Item(mark)->Start();
+    App->Selection()->SetRange(at, at);
+    Insert({id});
+  };
+  insertAt(u"a", 102);
+  EXPECT_EQ(Occurrences(Visible(), notes), 1u) << WideToUTF8(Visible());
+  Ribbon.Click(u"QZ2QuickFormat");
+  EXPECT_EQ(Occurrences(Visible(), notes), 1u) << WideToUTF8(Visible());
+  // Another reference into the same citation: its data are saved again, without the notes.
+  const int32_t inside = Doc->Fields()->Item(1)->Result()->Start() + 1;
+  App->Selection()->SetRange(inside, inside);
+  Insert({105});
+  EXPECT_EQ(Occurrences(Visible(), notes), 1u) << WideToUTF8(Visible());
+  EXPECT_NE(StoredData(1).find(u"Managing references"), WideString::npos);
+  EXPECT_EQ(StoredData(1).find(notes), WideString::npos);
+  // Saved, opened again: the next insertion rewrites the list with every entry's notes.
+  const WideString file = UTF8ToWide(Model.ConfigFile("annotated.rtf").string());
+  Doc->SaveAs(file);
+  Doc->Close(wdDoNotSaveChanges);
+  Doc = App->Documents()->Open(file);
+  insertAt(u"b", 101);
+  EXPECT_EQ(Occurrences(Visible(), notes), 1u) << WideToUTF8(Visible());
+  EXPECT_NE(Visible().find(u"Citation practice in long documents"), WideString::npos);
+  for (int32_t n : {1, 2}) EXPECT_EQ(StoredData(n).find(notes), WideString::npos) << n;
 }
 
 // A document LibreOffice saved again, whose field codes lack their leading blank: switched to

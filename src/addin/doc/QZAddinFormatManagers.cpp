@@ -13,6 +13,7 @@
 #include "foundation/config/QZConsts.h"
 #include "hosts/ComTypes.h"
 #include "wordstore/CitationModel.h"
+#include "wordstore/StoredReferences.h"
 
 namespace qz::addin {
 
@@ -310,6 +311,9 @@ void TBibManager::ComputeNumbers() {
 }
 
 bool TBibManager::Format() {
+  // Written outside a full format (an insertion, an edit, a deletion): the references that
+  // joined since, or were read from the document since, lack the large values the list prints.
+  FFormatMgr.FetchExtraFields(true);
   const TAddinReferences& pool = FFormatMgr.AddinRefs();
   for (int32_t i = 0; i < pool.Count(); ++i) pool.Items(i)->SetOmitAuthors(false);
   return TManagedFormatableManager::Format();
@@ -632,34 +636,20 @@ void TFormatManager::KeepCitationValues(const TRenamedReferences& renamed) {
   }
 }
 
-void TFormatManager::FetchExtraFields() {
+void TFormatManager::FetchExtraFields(bool onlyMissing) {
   const auto& host = FOwner.QZHost();
   const TStyleConfigFile* style = Style();
   if (!host || style == nullptr) return;
-  auto names = [](const TQZStyleTemplateFields& fields, WideStringView name) {
-    for (int32_t i = 0; i < fields.Count(); ++i) {
-      if (fields.Items(i).FieldType() == scftField && fields.Items(i).Text() == name) return true;
-    }
-    return false;
-  };
-  const TFmtReferences& pool = FAddinRefs.References();
-  for (WideStringView name : FormatDroppedDetailFields) {
-    bool printed = false;
-    for (int l = 0; !printed && l < style->Layers().Count(); ++l) {
-      const TQZStyleBibliography& bib = style->Layers().GetItem(l)->References().Bibliography();
-      printed = names(bib.PrefixFields(), name) || names(bib.SuffixFields(), name);
-      for (int32_t t = 0; !printed && t < bib.Templates().Count(); ++t) {
-        printed = names(bib.Templates().Items(t).Fields(), name);
-      }
-    }
-    if (!printed) continue;
-    for (int32_t i = 0; i < pool.Count(); ++i) {
-      TFmtReference& ref = *pool.GetItems(i);
-      WideString value;
-      qz::hosts::OleCheck(host->GetReferenceField(ref.DBUID(), ref.ID(), WideString(name), value));
-      ref.SetValues(WideString(name), value);
-    }
-  }
+  const bool fetched = wordstore::FetchPrintedHugeItems(
+      *style, FAddinRefs.References(),
+      [&host](const TFmtReference& ref, const WideString& name) {
+        WideString value;
+        qz::hosts::OleCheck(host->GetReferenceField(ref.DBUID(), ref.ID(), name, value));
+        return value;
+      },
+      onlyMissing);
+  // A pass computed before knew the references without their new values.
+  if (fetched) NewComputation();
 }
 
 }  // namespace qz::addin

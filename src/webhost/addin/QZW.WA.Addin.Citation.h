@@ -66,11 +66,6 @@ class TCitation : public TBaseCitation {
   // The new groups leave the citation's groups and are freed.
   void DropNewGroups();
 
- protected:
-  // The references into a new "References" child of node as the citation's data keep them:
-  // without the large detail values that only the bibliography's formatting fetches.
-  static void SaveReferences(const TFmtReferences& references, ::qz::TXmlNode node);
-
  private:
   std::unique_ptr<TFootnote> FFootnote;
   std::vector<std::unique_ptr<TFmtRefGroup>> FNewGroups;

@@ -3,6 +3,7 @@
 #include "formatter/QZCitationFormater.h"
 #include "formatter/QZRtfProducer.h"
 #include "webhost/addin/QZW.WA.Addin.GroupSorter.h"
+#include "wordstore/StoredReferences.h"
 
 namespace qzw::wa::addin {
 
@@ -23,7 +24,7 @@ void TRefCitation::LoadFromNode(::qz::TXmlNode root) {
 void TRefCitation::SaveToNode(::qz::TXmlNode root) {
   if (FUseSecondaryTemplates) ::qz::XmlNodeAddAttribute(root, u"SecTmpl", u"1");
   Groups().SaveXML(root, [](TFmtRefGroup& group, ::qz::TXmlNode node, ::qz::TObject*) {
-    SaveReferences(group.References(), node);
+    ::qz::wordstore::SaveStoredReferences(group.References(), node);
   });
 }
 

@@ -487,6 +487,43 @@ TEST_F(WebCommands, ADocumentLibreOfficeSavedIsFormattedAsTheOneTheAddinWrote) {
   EXPECT_EQ(formatted("saved-again-by-libreoffice.rtf"), written);
 }
 
+// A style that prints the references' notes, which citation data never hold. Without the full
+// format that the report asks for, an insertion shows the new entry's notes at once, and those
+// of the entries already there, also in a document just opened.
+TEST_F(WebCommands, AnInsertionFetchesTheNotesTheBibliographyPrints) {
+  WriteSystemStyle(u"Annotated", [](::qz::TStyleConfigFile& style) {
+    ::qz::test::AddField(style.DefaultLayer().References().Bibliography().SuffixFields(),
+                         ::qz::scftField, u"_notes");
+  });
+  Host().FieldValue = [](const ::qz::TFmtReference& ref, const WideString& name) {
+    return name == u"_notes" ? u"Notes on " + ref.Title() : WideString();
+  };
+  ::qz::AddinUserConfig().SetGenerateReport(false);
+  ::qz::AddinUserConfig().SetStyleName(u"Annotated");
+  const auto shown = [this](const ::qz::hosts::word::TRef<::qz::hosts::word::IWordDocument>& word,
+                            ::qz::WideStringView notes) {
+    const WideString text = Describe(word);
+    const size_t variables = text.find(u"{V:");
+    EXPECT_NE(text.substr(0, variables).find(notes), WideString::npos) << ::qz::WideToUTF8(text);
+    EXPECT_EQ(text.find(notes, variables), WideString::npos) << ::qz::WideToUTF8(text);
+  };
+  auto word = NewWordDoc(u"A {^}{/^}B¶");
+  Host().Select({1});
+  EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  shown(word, u"Notes on Title 1");
+  // Saved and opened again: the model is read from the document.
+  const WideString file = ::qz::UTF8ToWide(Model.ConfigFile("annotated.rtf").string());
+  word->SaveAs(file);
+  word->Close(::qz::hosts::word::wdDoNotSaveChanges);
+  word = App->Documents()->Open(file);
+  const int32_t end = word->Content()->End() - 1;
+  App->Selection()->SetRange(end, end);
+  Host().Select({2});
+  EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  shown(word, u"Notes on Title 1");
+  shown(word, u"Notes on Title 2");
+}
+
 // A reference of another library found again by author, title and year takes the library's
 // identity, and every citation keeps the pages and prefix it gave the reference; a later
 // insertion of the library's reference joins the same pooled reference.
