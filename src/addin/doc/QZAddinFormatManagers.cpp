@@ -82,19 +82,23 @@ class TFormatManager::TPassDocument final : public IFmtPassDocument {
  public:
   explicit TPassDocument(TFormatManager& owner) : FOwner(owner) {}
 
-  // The citations' positions as they stand now.
+  // The citations' positions as they stand now, and which of them stand in a note.
   void Setup() {
     FViews.clear();
     FFirst.Clear();
     TCitationManager& citations = FOwner.CitationMgr();
+    const TStyleConfigFile* style = FOwner.Style();
+    const bool notes = style != nullptr && style->DefaultLayer().References().GenFootnotes();
     FViews.reserve(static_cast<size_t>(citations.Count()));
     for (int32_t i = 0; i < citations.Count(); ++i) {
       TCitation& citation = *citations.Items(i);
       citation.SetListPosition(i);
       FViews.push_back(std::make_unique<TCitationView>(citation, i));
+      const bool inNote = notes && citation.Field().FieldStory() == ofsFootNote;
       for (TFmtRefGroup* group : citation.Groups()) {
         group->SetCitation(&citation);
         group->SetCitationIndex(i);
+        group->SetInNote(inNote);
         for (int32_t k = 0; k < group->References().Count(); ++k) {
           FFirst.Insert(group->References().GetItems(k)->UID(), FViews.back().get());
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formatter/QZFmtPassDocument.h"
 #include "formatter/QZFootnoteFormater.h"
 #include "foundation/config/QZConsts.h"
 #include "foundation/encoding/QZXIconv.h"
@@ -144,11 +145,6 @@ void TCitationEditBackup::Restore() {
   FCitation.ExtraInfosRestore();
 }
 
-bool TCitation::ContainNonMirrorGroup() const {
-  for (const TFmtRefGroup* group : Groups()) {
-    if (!group->IsMirror()) return true;
-  }
-  return false;
-}
+bool TCitation::ContainNonMirrorGroup() const { return ::qz::ContainNonMirrorGroup(Groups()); }
 
 }  // namespace qzw::wa::addin

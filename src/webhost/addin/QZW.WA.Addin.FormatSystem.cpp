@@ -149,6 +149,12 @@ void TFormatSystem::DecideEnabled() {
   }
   SetEnabled(enabled);
   if (enabled) PrepareFootnoteFont();
+  // Which citations write their text in a note goes with the style.
+  for (int32_t i = 0; i < FCitationMgr->Count(); ++i) {
+    TCitation* citation = FCitationMgr->Items(i);
+    const bool inNote = citation->WritesInNote();
+    for (TFmtRefGroup* group : citation->Groups()) group->SetInNote(inNote);
+  }
 }
 
 void TFormatSystem::PrepareFootnoteFont() {

@@ -10,6 +10,7 @@
 #include "webhost/main/WebAddinFixture_test.h"
 #include "webhost/pub/QZW.WA.Pub.Consts.h"
 #include "webhost/pub/QZW.WA.Pub.RecentStyleAdapter.h"
+#include "wordstore/WordFixture_test.h"
 
 namespace qzw::wa {
 namespace {
@@ -470,10 +471,7 @@ TEST_F(WebCommands, ADocumentLibreOfficeSavedIsFormattedAsTheOneTheAddinWrote) {
         ::qz::UTF8ToWide((fs::path(QZ_TESTDATA_DIR) / "libreoffice" / file).string()));
     const WideString before = word->Fields()->Item(1)->Result()->Text();
     EXPECT_EQ(Run(u"QZW.StyleMenu.0"), Texts{});
-    std::vector<WideString> results;
-    for (int32_t i = 1; i <= word->Fields()->Count(); ++i) {
-      results.push_back(word->Fields()->Item(i)->Result()->Text());
-    }
+    const Texts results = ::qz::wordstore::test::FieldResults(*word);
     EXPECT_NE(results.front(), before);
     const int32_t inside = word->Fields()->Item(2)->Result()->Start() + 1;
     App->Selection()->SetRange(inside, inside);
@@ -522,6 +520,63 @@ TEST_F(WebCommands, AnInsertionFetchesTheNotesTheBibliographyPrints) {
   EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
   shown(word, u"Notes on Title 1");
   shown(word, u"Notes on Title 2");
+}
+
+// A citation in a note the writer wrote, in a footnote style: a note holds no note, so the
+// citation's text is its note's, where it stands, never shortened; the other notes are
+// numbered and shortened as if it were not there. The same after the document went through its
+// file, and at once when Insert Citation puts another one into the note.
+TEST_F(WebCommands, ACitationInAHandWrittenNoteWritesItsNoteThere) {
+  namespace fs = std::filesystem;
+  fs::copy_file(
+      fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / "Footnote.qzs",
+      fs::path(::qz::WideToUTF8(::qz::TCfgFileInfoMatrixStyle::Class().PathSys())) / "Footnote.qzs",
+      fs::copy_options::overwrite_existing);
+  ::qz::test::FillStandardMetaData(*::qz::GetItemMetaDataManager());
+  ::qz::AddinUserConfig().RecentStyles() = {u"Footnote"};
+  const WideString ids[] = {UID(901), UID(902), UID(903)};
+  const auto field = [](const WideString& id) { return u"{F| ADDIN QZ.Ref." + id + u"|(old)}"; };
+  const auto data = [](const WideString& id, const WideString& groups) {
+    return oleaddin::test::Var(
+        u"QZ.Ref" + id,
+        oleaddin::test::Complete(u"QZ.Ref", id, u"<Citation>" + groups + u"</Citation>"));
+  };
+  const auto group = [](int n) {
+    return u"<Group><References>" + addin::test::Item(n, u"Berg, Jan", 2000 + n) +
+           u"</References></Group>";
+  };
+  // The note cites what the note before it cites, and then another work of the same author; a
+  // citation inserted at the note's start comes before the last citation of the main text.
+  auto word = NewWordDoc(u"Text " + field(ids[0]) +
+                         u" one{N|A note by hand, {B:here}{/B:here}citing " + field(ids[1]) +
+                         u" inside.} two " + field(ids[2]) + u" end.¶" + data(ids[0], group(1)) +
+                         data(ids[1], group(1) + group(7)) + data(ids[2], group(1)));
+  const WideString first = u"J. Berg, Title 1, 2001.";
+  const auto check = [&](const WideString& handNote) {
+    const Texts texts = ::qz::wordstore::test::NoteTexts(*word);
+    ASSERT_EQ(texts.size(), 3u) << ::qz::WideToUTF8(Describe(word));
+    EXPECT_EQ(texts[0], u"1 " + first);
+    EXPECT_EQ(texts[1], handNote);
+    EXPECT_EQ(texts[2], u"2 Ibid.") << ::qz::WideToUTF8(Describe(word));
+  };
+  EXPECT_EQ(Run(u"QZW.StyleMenu.0"), Texts{});
+  const WideString cited = u"A note by hand, citing " + first + u" J. Berg, Title 7, 2007. inside.";
+  check(cited);
+  // Through the document's file and formatted again.
+  const WideString file = ::qz::UTF8ToWide(Model.ConfigFile("notes.rtf").string());
+  word->SaveAs(file);
+  word->Close(::qz::hosts::word::wdDoNotSaveChanges);
+  word = App->Documents()->Open(file);
+  EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+  check(cited);
+  // Insert Citation in the note, formatting only what the insertion touches: its text at once,
+  // the notes numbered as before.
+  ::qz::AddinUserConfig().SetGenerateReport(false);
+  word->Bookmarks()->Item(u"here")->Select();
+  Host().Select({5});
+  EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  check(u"A note by hand, Author, Title 5, 2005.citing " + first +
+        u" J. Berg, Title 7, 2007. inside.");
 }
 
 // A reference of another library found again by author, title and year takes the library's
