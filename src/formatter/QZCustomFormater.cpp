@@ -541,7 +541,9 @@ void TQZCustomFormater::NumberGroups() {
   if (FGroups == nullptr) return;
   int32_t counter = FStartingNumber;
   for (TFmtRefGroup* group : *FGroups) {
-    if (group->IsMirror()) {
+    if (group->InNote()) {
+      group->SetBibNum(0);
+    } else if (group->IsMirror()) {
       QZ_CHECK_MSG(group->MirrorMain() != nullptr, u"mirror group without its main group");
       group->SetBibNum(group->MirrorMain()->BibNum());
     } else if (group->References().Count() > 0) {
@@ -559,7 +561,9 @@ int32_t TQZCustomFormater::GetGroupNumberOnPage(const TFmtRefGroup* AGroup,
   int32_t number = 1;
   for (int32_t i = 0; i < index; ++i) {
     const TFmtRefGroup* other = AAllGroups->Items(i);
-    if (other->PageNumber() == AGroup->PageNumber() && !other->IsMirror()) ++number;
+    if (other->PageNumber() == AGroup->PageNumber() && !other->IsMirror() && !other->InNote()) {
+      ++number;
+    }
   }
   return number;
 }
@@ -573,8 +577,8 @@ void TQZCustomFormater::NumberGroupsPerPage() {
   numbers.reserve(FAllRefGroups->List().size());
   for (const TFmtRefGroup* group : *FAllRefGroups) {
     int32_t& counted = countedOnPage[group->PageNumber()];
-    numbers.emplace(group, counted + 1);
-    if (!group->IsMirror()) ++counted;
+    numbers.emplace(group, group->InNote() ? 0 : counted + 1);
+    if (!group->IsMirror() && !group->InNote()) ++counted;
   }
   for (TFmtRefGroup* group : *FGroups) {
     const auto it = numbers.find(group);

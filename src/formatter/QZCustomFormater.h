@@ -196,14 +196,15 @@ class TQZCustomFormater {
 
   // ----- numbering ----------------------------------------------------------------------------
 
-  // Numbers the groups from StartingNumber in order: a mirror takes its main group's number,
-  // a group with references the next number, an empty group keeps its number. A mirror without
-  // a main group fails the internal check.
+  // Numbers the groups from StartingNumber in order: a group in a note (InNote) takes 0, a
+  // mirror its main group's number, a group with references the next number, an empty group
+  // keeps its number. A mirror without a main group fails the internal check.
   void NumberGroups();
   // Every group's number among the groups on its page (GetGroupNumberOnPage against
-  // AllRefGroups); nothing without AllRefGroups.
+  // AllRefGroups), 0 for a group in a note; nothing without AllRefGroups.
   void NumberGroupsPerPage();
-  // 1 + the groups before AGroup in AAllGroups on the same page that are not mirrors; 0 when
+  // 1 + the groups before AGroup in AAllGroups on the same page that are neither mirrors nor in
+  // a note; 0 when
   // either is missing or AGroup is not in the list.
   static int32_t GetGroupNumberOnPage(const TFmtRefGroup* AGroup, const TFmtRefGroups* AAllGroups);
   // Whether AFields hold a bibliography-number field; APos receives the first one's position.

@@ -381,6 +381,19 @@ void TFmtPass::FormatCitations() {
     // A citation the caller does not ask for is not written, but still counts as cited before
     // the later ones.
     const bool wanted = !FSettings.CitationFilter || FSettings.CitationFilter(i);
+    if (FootnoteStyle() && StandsInNote(c.Groups())) {
+      // A note holds no note: the citation writes its note's text where it stands, and the other
+      // citations are numbered, shortened and abbreviated as if it were not there.
+      FCitationProducers.push_back(nullptr);
+      if (wanted) {
+        c.RestoreExtras();
+        SortGroups(c.Groups(), sortType, sortOrder);
+        FFootnoteFormater->SetProducer(FFootnoteProducer.get());
+        result.Formatted = FFootnoteFormater->ExecuteInNote(c.Groups(), result.Rtf, result.Text);
+        FFootnoteProducer->TakeTexts();
+      }
+      continue;
+    }
     FCitationProducers.push_back(wanted ? NewProducer(FSettings.Context) : nullptr);
     if (wanted) {
       c.RestoreExtras();

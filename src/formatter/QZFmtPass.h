@@ -27,7 +27,9 @@
 //      preparation left alone): then it prepares anew, as it does when the list made no marks;
 //      then each citation in document order, its producer its own, its groups sorted by the
 //      style's citation sort settings, the references it cited before told to the formatter;
-//      in a footnote style each citation's groups then become its footnotes.
+//      in a footnote style each citation's groups then become its footnotes; a citation that
+//      stands inside a note of the document's own (its groups InNote) writes its note's text
+//      in its place (TFootnoteFormater::ExecuteInNote) and counts for no later citation.
 //   3. Report: every group checked, each reference named by the first citation that cites it.
 // The outputs are read afterwards, each formatter given its producer again, so that the text it
 // held back reaches that producer. A failure of any step passes on; the references then have

@@ -31,7 +31,12 @@ void RestoreCitationExtras(const TFmtRefGroups& Groups,
 
 bool ContainNonMirrorGroup(const TFmtRefGroups& Groups) {
   return std::any_of(Groups.begin(), Groups.end(),
-                     [](const TFmtRefGroup* g) { return !g->IsMirror(); });
+                     [](const TFmtRefGroup* g) { return !g->IsMirror() && !g->InNote(); });
+}
+
+bool StandsInNote(const TFmtRefGroups& Groups) {
+  return Groups.Count() > 0 && std::all_of(Groups.begin(), Groups.end(),
+                                           [](const TFmtRefGroup* g) { return g->InNote(); });
 }
 
 void ClearMirrorGroups(const TFmtRefGroups& Groups) {
@@ -50,7 +55,7 @@ void VisitTwins(const TFmtRefGroup& Group, TIter First, TIter Last, const TVisit
   const TFmtReferences& refs = Group.References();
   for (; First != Last; ++First) {
     TFmtRefGroup* other = First->Group;
-    if (other == &Group) continue;
+    if (other == &Group || other->InNote()) continue;
     bool holdsAll = true;
     for (int32_t i = 0; holdsAll && i < refs.Count(); ++i) {
       holdsAll = refs.GetItems(i)->Holders().Holds(other);
@@ -63,7 +68,7 @@ void VisitTwins(const TFmtRefGroup& Group, TIter First, TIter Last, const TVisit
 
 void MarkMirrorGroup(TFmtRefGroup& Group, bool AFootnoteMode) {
   const TFmtReferences& refs = Group.References();
-  if (refs.Count() == 0) return;
+  if (refs.Count() == 0 || Group.InNote()) return;
   // The holders of the reference held by the fewest groups are the candidates.
   const TFmtHolderOrder* fewest = nullptr;
   bool linked = true;

@@ -71,8 +71,11 @@ class IFmtPassDocument {
 void RestoreCitationExtras(const TFmtRefGroups& Groups,
                            const std::vector<TFmtCitationExtra>& Extras);
 
-// Whether one of the groups is not a mirror.
+// Whether one of the groups makes a note of its own: it is neither a mirror nor in a note.
 bool ContainNonMirrorGroup(const TFmtRefGroups& Groups);
+// Whether the citation of the groups stands inside a note of the document's own (every group
+// InNote; not without groups): its note's text is written where it stands.
+bool StandsInNote(const TFmtRefGroups& Groups);
 
 // No group is a mirror.
 void ClearMirrorGroups(const TFmtRefGroups& Groups);
@@ -82,7 +85,8 @@ void ClearMirrorGroups(const TFmtRefGroups& Groups);
 // references are held together by other groups too (GroupsOfRefs), those other groups are
 // walked from the last to the first, in footnote mode only those on the same page: the one of
 // the smallest Index below the group's own becomes its MirrorMain; when there is none, every
-// other group of as many references becomes a mirror of this one.
+// other group of as many references becomes a mirror of this one. Groups in a note (InNote)
+// take no part: they are never mirrors, nor counted among the others.
 void MarkMirrorGroups(const TFmtRefGroups& Groups, bool AFootnoteMode);
 // The same rule for one group, as a group is added: marks set before stay.
 void MarkMirrorGroup(TFmtRefGroup& Group, bool AFootnoteMode);

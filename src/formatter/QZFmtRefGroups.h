@@ -71,6 +71,11 @@ class TFmtRefGroup {
   void SetIsMirror(bool Value) noexcept { FIsMirror = Value; }
   TFmtRefGroup* MirrorMain() const noexcept { return FMirrorMain; }
   void SetMirrorMain(TFmtRefGroup* Value) noexcept { FMirrorMain = Value; }
+  // The group's citation stands inside a note of the document's own, in a style that makes
+  // notes: its note's text goes where the citation stands, so it takes no note number, repeats
+  // no group and no group repeats it.
+  bool InNote() const noexcept { return FInNote; }
+  void SetInNote(bool Value) noexcept { FInNote = Value; }
   // The page on which the citation stands (per-page numbering); the references learn of a
   // change as of Index.
   int32_t PageNumber() const noexcept { return FPageNumber; }
@@ -97,6 +102,7 @@ class TFmtRefGroup {
   int32_t FCitationIndex = -1;
   int32_t FIndex = -1;
   bool FIsMirror = false;
+  bool FInNote = false;
   TFmtRefGroup* FMirrorMain = nullptr;
   int32_t FPageNumber = 0;
   WideString FPrefix;

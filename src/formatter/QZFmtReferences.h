@@ -94,6 +94,13 @@ class TFmtReference : public TReference {
   // Empties the detail values "_abstract", "_notes" and "_ref_cite", large texts that no
   // formatting reads.
   void ClearHugeItems();
+  // Those large values are the library's as fetched for a bibliography that prints them: from
+  // MarkHugeItemsFetched until any value of the reference changes (ClearHugeItems, a copy, an
+  // update from the library).
+  bool HugeItemsFetched() const noexcept {
+    return FHugeItemsFetchedAt && *FHugeItemsFetchedAt == ValuesStamp();
+  }
+  void MarkHugeItemsFetched() noexcept { FHugeItemsFetchedAt = ValuesStamp(); }
   // For each name role (authors, secondary, subsidiary, tertiary) whose translated detail value
   // is empty: parses the role's names, transliterates the CJK ones (TranslateNamesToPinyin),
   // parses the result into the translated list and stores it as the translated value. A role
@@ -262,6 +269,7 @@ class TFmtReference : public TReference {
   // The values at which DoTranslateNames last left every role's lists in step with them;
   // nothing when not known.
   std::optional<TValuesStamp> FNamesTranslatedAt;
+  std::optional<TValuesStamp> FHugeItemsFetchedAt;
 };
 
 // A list of formatted references: reading the items XML into it makes TFmtReference objects.

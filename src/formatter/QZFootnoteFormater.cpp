@@ -1,6 +1,10 @@
 #include "formatter/QZFootnoteFormater.h"
 
+#include <algorithm>
+
+#include "base/QZScopeGuard.h"
 #include "formatter/QZCustomProducer.h"
+#include "formatter/QZRtfProducer.h"
 
 namespace qz {
 
@@ -53,10 +57,53 @@ TQZStyleFormat& TFootnoteFormater::FootnoteFormat() const {
   return Style()->DefaultLayer().Current();
 }
 
-void TFootnoteFormater::DoBeginOutput() { FResults->Clear(); }
+void TFootnoteFormater::DoBeginOutput() {
+  FResults->Clear();
+  FInNoteWritten = false;
+}
+
+void TFootnoteFormater::DoBeginGroup(int32_t AIndex) {
+  if (!FInNote || !FInNoteWritten) return;
+  TQZStyleFont font;
+  font.Assign(BufferedFont());
+  OutputText(u" ", &font, false);
+}
+
+void TFootnoteFormater::DoEndOutput() {
+  if (FInNote && FInNoteWritten) FResults->Add().SetOutput(GetResult());
+}
+
+bool TFootnoteFormater::ExecuteInNote(const TFmtRefGroups& AGroups, WideString& ARtf,
+                                      WideString& AText) {
+  ARtf.clear();
+  AText.clear();
+  const TFmtRefGroups* previous = FPrevGroups;
+  const bool omitNumbers = OmitLayoutStartBeforeBibNumber();
+  const auto* rtf = dynamic_cast<const TQZRtfProducer*>(Producer());
+  // A producer that keeps its plain text across runs holds the runs before this one too.
+  const size_t textBefore = rtf != nullptr ? rtf->PureText().size() : 0;
+  auto restore = OnScopeExit([this, previous, omitNumbers] {
+    FInNote = false;
+    FPrevGroups = previous;
+    SetOmitLayoutStartBeforeBibNumber(omitNumbers);
+    if (Producer() != nullptr) Producer()->Clear();
+  });
+  FInNote = true;
+  FPrevGroups = nullptr;
+  SetOmitLayoutStartBeforeBibNumber(true);
+  SetGroups(&AGroups);
+  if (!Execute() || FResults->Count() == 0) return false;
+  ARtf = FResults->Items(0).Output();
+  if (rtf != nullptr) AText = rtf->PureText().substr(std::min(textBefore, rtf->PureText().size()));
+  return true;
+}
 
 void TFootnoteFormater::OutputSuffix(TFmtReference& ARef, TFmtRefGroup& AGroup) {
   TBibFormater::OutputSuffix(ARef, AGroup);
+  if (FInNote) {
+    FInNoteWritten = true;
+    return;
+  }
   TQZFootnoteResult& result = FResults->Add();
   result.SetNumbering(FormatNumberByType(
       Style()->DefaultLayer().References().Citation().NumberType(), AGroup.BibNum()));
@@ -134,6 +181,8 @@ const WideString& TFootnoteFormater::PreviousCitedPages(const TFmtReference& APr
 
 void TFootnoteFormater::DoBeforeReference(int32_t AGroupIndex, int32_t ARefIndex,
                                           TQZStyleTemplateFields& AFields) {
+  // The text in a note repeats nothing: no note before it is its own.
+  if (FInNote) return;
   if (AGroupIndex > 0) FPrevGroups = Groups();
   TFmtRefGroup& group = *Groups()->Items(AGroupIndex);
   TFmtReference& ref = *group.References().GetItems(ARefIndex);

@@ -16,7 +16,9 @@
 //   footnotes.SetProducer(&producer);
 //   if (footnotes.Execute()) copy.Assign(footnotes.Results());
 //
-// The formatter does not number the groups, and writes no paragraphs of its own.
+// The formatter does not number the groups, and writes no paragraphs of its own. A citation
+// that stands inside a note of the document's own makes no footnote: ExecuteInNote gives the
+// text it writes where it stands.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +47,14 @@ class TFootnoteFormater : public TBibFormater {
   TQZFootnoteResults& Results() noexcept { return *FResults; }
   const TQZFootnoteResults& Results() const noexcept { return *FResults; }
 
+  // The text that a citation standing inside a note of the document's own writes where it
+  // stands (a note holds no note): the footnotes of AGroups one after another, a blank between
+  // them, without their numbers and never shortened against a note before them. ARtf and AText
+  // take its RTF document and plain text; false, and both empty, when the formatter cannot run
+  // or writes nothing. AGroups stay the formatter's groups; the previous groups, the omitted
+  // numbers and an empty producer are as before.
+  bool ExecuteInNote(const TFmtRefGroups& AGroups, WideString& ARtf, WideString& AText);
+
   // The reference the footnote of (AGroupIndex, ARefIndex) follows: in a group of one
   // reference the first reference of the group before, or for the first group the last
   // reference of the previous citation (when its first and last groups hold references); in a
@@ -61,6 +71,10 @@ class TFootnoteFormater : public TBibFormater {
  protected:
   // Results emptied.
   void DoBeginOutput() override;
+  // In a note: a blank after the group written before.
+  void DoBeginGroup(int32_t AIndex) override;
+  // In a note: the one result, the text of every group.
+  void DoEndOutput() override;
   // The suffix fields, then the group's footnote: its number in the citation number type and
   // the RTF written for it; the producer starts afresh for the next group.
   void OutputSuffix(TFmtReference& ARef, TFmtRefGroup& AGroup) override;
@@ -92,6 +106,9 @@ class TFootnoteFormater : public TBibFormater {
   const TFmtReference* FLastReference = nullptr;
   WideString FLastCitedPages;
   std::unique_ptr<TQZFootnoteResults> FResults;
+  // ExecuteInNote runs, and a group of it was written.
+  bool FInNote = false;
+  bool FInNoteWritten = false;
 };
 
 }  // namespace qz

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "base/QZScopeGuard.h"
+#include "foundation/config/QZConsts.h"
+#include "foundation/encoding/QZXIconv.h"
 
 namespace qz::wordstore {
 
@@ -29,6 +31,60 @@ TGUID ReadUID(TXmlNode node) {
 
 void ReadStoredReferences(TXmlNode refsNode, const TPooledTest& pooled, TFmtReferences& read) {
   ReadStoredReferences(refsNode, pooled, read, nullptr);
+}
+
+void SaveStoredReferences(const TFmtReferences& references, TXmlNode node) {
+  static const std::vector<std::string> dropped = [] {
+    std::vector<std::string> names;
+    for (WideStringView name : FormatDroppedDetailFields) names.push_back(WideToUTF8(name));
+    return names;
+  }();
+  TXmlNode list = XmlNodeAddChild(node, u"References");
+  references.SaveToXML(list);
+  for (TXmlNode item = list.FirstElement(); item; item = item.NextElement()) {
+    TXmlNode details = item.NodeByName("Details");
+    if (!details) continue;
+    for (const std::string& name : dropped) {
+      while (TXmlNode value = details.NodeByName(name)) details.NodeRemove(value);
+    }
+  }
+}
+
+std::vector<WideStringView> PrintedHugeItems(const TStyleConfigFile& style) {
+  const auto prints = [](const TQZStyleTemplateFields& fields, WideStringView name) {
+    return fields.IndexOfField(name, scftField) >= 0;
+  };
+  std::vector<WideStringView> printed;
+  for (WideStringView name : FormatDroppedDetailFields) {
+    bool found = false;
+    for (int l = 0; !found && l < style.Layers().Count(); ++l) {
+      const TQZStyleBibliography& list = style.Layers().Items(l).References().Bibliography();
+      found = prints(list.PrefixFields(), name) || prints(list.SuffixFields(), name);
+      for (int32_t t = 0; !found && t < list.Templates().Count(); ++t) {
+        found = prints(list.Templates().Items(t).Fields(), name);
+      }
+    }
+    if (found) printed.push_back(name);
+  }
+  return printed;
+}
+
+bool FetchPrintedHugeItems(const TStyleConfigFile& style, const TFmtReferences& references,
+                           const TReferenceFieldOf& fieldOf, bool onlyMissing) {
+  const std::vector<WideStringView> printed = PrintedHugeItems(style);
+  if (printed.empty()) return false;
+  bool asked = false;
+  for (int32_t i = 0; i < references.Count(); ++i) {
+    TFmtReference& ref = *references.GetItems(i);
+    if (onlyMissing && ref.HugeItemsFetched()) continue;
+    for (WideStringView name : printed) {
+      const WideString field(name);
+      ref.SetValues(field, fieldOf(ref, field));
+    }
+    ref.MarkHugeItemsFetched();
+    asked = true;
+  }
+  return asked;
 }
 
 namespace {

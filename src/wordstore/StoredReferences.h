@@ -11,6 +11,7 @@
 
 #include "formatter/QZFmtReferences.h"
 #include "foundation/xml/QZXXml.h"
+#include "model/QZStyleClasses.h"
 
 namespace qz::wordstore {
 
@@ -23,6 +24,24 @@ using TPooledTest = std::function<bool(const TGUID&)>;
 // the rest of the item would be read and dropped. Items the short reading cannot take (too few
 // parts) go through the whole item reader, which refuses them as it always has.
 void ReadStoredReferences(TXmlNode refsNode, const TPooledTest& pooled, TFmtReferences& read);
+
+// Writes the references into a new "References" child of node as citation data keep them:
+// without the large detail values ("_abstract", "_notes", "_ref_cite") that only the
+// bibliography's formatting fetches, whatever the references hold.
+void SaveStoredReferences(const TFmtReferences& references, TXmlNode node);
+
+// Asks the main application for the value of one field of a reference.
+using TReferenceFieldOf =
+    std::function<WideString(const TFmtReference& ref, const WideString& fieldName)>;
+
+// The large detail values that some layer of the style prints in its references' bibliography
+// (a field element of a template, of the prefix or of the suffix), in their list's order.
+std::vector<WideStringView> PrintedHugeItems(const TStyleConfigFile& style);
+// Each reference of the list takes the main application's value of every large detail value
+// the style prints; with onlyMissing, only a reference that does not hold them since it was
+// read or last changed (TFmtReference::HugeItemsFetched). True when any reference was asked.
+bool FetchPrintedHugeItems(const TStyleConfigFile& style, const TFmtReferences& references,
+                           const TReferenceFieldOf& fieldOf, bool onlyMissing);
 
 class TStoredDataRead;
 

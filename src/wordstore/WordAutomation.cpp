@@ -141,6 +141,24 @@ bool GetSelectedCitationIDs(IWordSelection& selection, std::vector<WideString>& 
 
 // ----- stories and views ----------------------------------------------------------------------
 
+TOleFieldStory StoryOfField(IWordField& field) {
+  try {
+    switch (field.Code()->StoryType()) {
+      case wdMainTextStory:
+        return ofsMainText;
+      case wdFootnotesStory:
+      case wdEndnotesStory:
+        return ofsFootNote;
+      case wdTextFrameStory:
+        return ofsTextFrame;
+      default:
+        return ofsUnknown;
+    }
+  } catch (const Exception&) {
+    return ofsUnknown;
+  }
+}
+
 bool GetStoryRange(IWordDocument& doc, TRef<IWordRange>& range, int32_t storyType) {
   try {
     range = doc.StoryRanges()->Item(storyType);

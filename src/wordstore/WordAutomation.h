@@ -44,6 +44,11 @@ bool GetSelectedCitationIDs(qz::hosts::word::IWordSelection& selection, std::vec
 
 // ----- stories and views ----------------------------------------------------------------------
 
+// The story the field stands in, as the add-ins name it: the main text, the notes (footnotes or
+// endnotes), a text frame; ofsUnknown for any other story, and when the word processor cannot
+// tell.
+TOleFieldStory StoryOfField(qz::hosts::word::IWordField& field);
+
 // The first story range of the type; false when the word processor gives none or fails.
 bool GetStoryRange(qz::hosts::word::IWordDocument& doc, TRef<qz::hosts::word::IWordRange>& range,
                    int32_t storyType);

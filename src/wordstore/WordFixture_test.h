@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/QZXBase.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "hosts/word/WordApplication.h"
@@ -18,6 +20,23 @@ inline constexpr WideStringView kG1 = u"{3F2504E0-4F89-11D3-9A0C-0305E82C3301}";
 inline constexpr WideStringView kG2 = u"{11111111-2222-3333-4444-555555555555}";
 
 inline std::string U8(WideStringView s) { return WideToUTF8(s); }
+
+// What a reader sees of a document's fields in the main text (their results), and of its notes
+// (their texts), each in document order.
+inline std::vector<WideString> FieldResults(qz::hosts::word::IWordDocument& doc) {
+  std::vector<WideString> results;
+  for (int32_t i = 1; i <= doc.Fields()->Count(); ++i) {
+    results.push_back(doc.Fields()->Item(i)->Result()->Text());
+  }
+  return results;
+}
+inline std::vector<WideString> NoteTexts(qz::hosts::word::IWordDocument& doc) {
+  std::vector<WideString> texts;
+  for (int32_t k = 1; k <= doc.Footnotes()->Count(); ++k) {
+    texts.push_back(doc.Footnotes()->Item(k)->Range()->VisibleText());
+  }
+  return texts;
+}
 
 class WordFixture : public testing::Test {
  protected:

@@ -158,7 +158,9 @@ void TRefCitation::LoadGroupReferences(std::unique_ptr<TFmtRefGroup> group, TXml
 
 void TRefCitation::SaveToNode(TXmlNode root) {
   if (FUseSecondaryTemplates) root.WriteAttributeString("SecTmpl", "1");
-  Groups().SaveXML(root);
+  Groups().SaveXML(root, [](TFmtRefGroup& group, TXmlNode node, TObject*) {
+    wordstore::SaveStoredReferences(group.References(), node);
+  });
 }
 
 bool TRefCitation::GetHandleGroups() const {
@@ -247,7 +249,7 @@ WideString TCmtCitation::WriteOutput() {
 
 void TCmtCitation::SaveToNode(TXmlNode root) {
   if (Groups().Count() == 0 || Groups().Items(0)->References().Count() == 0) return;
-  Groups().Items(0)->References().SaveToXML(root.NodeNew("References"));
+  wordstore::SaveStoredReferences(Groups().Items(0)->References(), root);
 }
 
 bool TCmtCitation::GetHandleMirrorGroups() const {

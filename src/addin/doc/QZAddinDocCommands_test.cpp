@@ -11,6 +11,7 @@
 #include "foundation/encoding/QZXIconv.h"
 #include "model/QZStyleClasses.h"
 #include "testsupport/TestSupport.h"
+#include "wordstore/WordFixture_test.h"
 
 namespace qz::addin {
 namespace {
@@ -27,7 +28,7 @@ class DocCommandsTest : public testing::Test, public AddinFixture {
     fs::copy_file(fs::path(QZ_DATA_DIR) / "UnicodeMap.dat", Model.ConfigFile("UnicodeMap.dat"));
     Styles = Model.ConfigDir().parent_path() / "Styles";
     fs::create_directories(Styles);
-    for (const char* name : {"Author-Date.qzs", "Numbered.qzs", "Footnote.qzs"}) {
+    for (const char* name : {"Author-Date.qzs", "Numbered.qzs", "Footnote.qzs", "Annotated.qzs"}) {
       fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / name, Styles / name);
     }
     Library = UTF8ToWide(
@@ -73,6 +74,22 @@ class DocCommandsTest : public testing::Test, public AddinFixture {
     const WideString code = Doc->Fields()->Item(n)->Code()->Text();
     const WideString id = code.substr(code.find(u".{") + 1, 38);
     return Doc->Variables()->Item(u"QZ.Ref" + id)->Value();
+  }
+  // The rows of the references list that Edit Citation shows for the n-th field (from 1),
+  // cancelled; -1 when it does not open.
+  int32_t EditCitationRows(int32_t n) {
+    const int32_t inside = Doc->Fields()->Item(n)->Result()->Start() + 1;
+    App->Selection()->SetRange(inside, inside);
+    int32_t rows = -1;
+    Host.UI.DialogScript.push_back(
+        {u"TAddinFrmEditField",
+         [&](IDialogViewModel& m) {
+           rows = TTreeDialogList(static_cast<TAddinFrmEditField&>(m).lstReferences()).RowCount();
+         },
+         mrCancel});
+    Ribbon.Click(u"QZ2EditCitation");
+    EXPECT_TRUE(Host.UI.DialogScript.empty());
+    return rows;
   }
   static size_t Occurrences(const WideString& text, WideStringView what) {
     size_t n = 0;
@@ -218,18 +235,138 @@ TEST_F(DocCommandsTest, EditCitationAsTheFirstCommandListsTheStoredReferences) {
                Citation(id, u"<Citation><Group><References>" + Item(101) + Item(105) +
                                 u"</References></Group></Citation>") +
                u" end.¶");
+  EXPECT_EQ(EditCitationRows(1), 2);
+}
+
+// The annotated style prints a reference's notes, which citation data never hold. Inserted
+// with instant formatting, the new entry shows its notes at once, and so do the entries of the
+// citations already there, also in a document just opened.
+TEST_F(DocCommandsTest, InsertingInAnAnnotatedStyleShowsTheNotesOfEveryEntry) {
+  const WideString notes = u"How writers collect, cite and format their sources";
+  Doc = NewDoc(u"One {B:a}{/B:a} two {B:b}{/B:b} three.¶");
+  Addin->ExecuteCommand(nacSelStyle, u"Annotated");
+  auto insertAt = [this](const char16_t* mark, int32_t id) {
+    const int32_t at = Doc->Bookmarks()->Item(mark)->Start();
+    App->Selection()->SetRange(at, at);
+    Insert({id});
+  };
+  insertAt(u"a", 102);
+  EXPECT_EQ(Occurrences(Visible(), notes), 1u) << WideToUTF8(Visible());
+  Ribbon.Click(u"QZ2QuickFormat");
+  EXPECT_EQ(Occurrences(Visible(), notes), 1u) << WideToUTF8(Visible());
+  // Another reference into the same citation: its data are saved again, without the notes.
   const int32_t inside = Doc->Fields()->Item(1)->Result()->Start() + 1;
   App->Selection()->SetRange(inside, inside);
-  int32_t rows = -1;
-  Host.UI.DialogScript.push_back(
-      {u"TAddinFrmEditField",
-       [&](IDialogViewModel& m) {
-         rows = TTreeDialogList(static_cast<TAddinFrmEditField&>(m).lstReferences()).RowCount();
-       },
-       mrCancel});
-  Ribbon.Click(u"QZ2EditCitation");
-  EXPECT_TRUE(Host.UI.DialogScript.empty());
-  EXPECT_EQ(rows, 2);
+  Insert({105});
+  EXPECT_EQ(Occurrences(Visible(), notes), 1u) << WideToUTF8(Visible());
+  EXPECT_NE(StoredData(1).find(u"Managing references"), WideString::npos);
+  EXPECT_EQ(StoredData(1).find(notes), WideString::npos);
+  // Saved, opened again: the next insertion rewrites the list with every entry's notes.
+  const WideString file = UTF8ToWide(Model.ConfigFile("annotated.rtf").string());
+  Doc->SaveAs(file);
+  Doc->Close(wdDoNotSaveChanges);
+  Doc = App->Documents()->Open(file);
+  insertAt(u"b", 101);
+  EXPECT_EQ(Occurrences(Visible(), notes), 1u) << WideToUTF8(Visible());
+  EXPECT_NE(Visible().find(u"Citation practice in long documents"), WideString::npos);
+  for (int32_t n : {1, 2}) EXPECT_EQ(StoredData(n).find(notes), WideString::npos) << n;
+}
+
+// A citation in a note the writer wrote, in a footnote style: a note holds no note, so the
+// citation's text is its note's, where it stands, never shortened; the other notes are
+// numbered and shortened as if it were not there. The same after the document went through its
+// file, and at once when Insert Citation puts another one into the note.
+TEST_F(DocCommandsTest, ACitationInAHandWrittenNoteWritesItsNoteThere) {
+  const WideString ids[] = {u"{11111111-2222-4333-8444-000000000001}",
+                            u"{11111111-2222-4333-8444-000000000002}",
+                            u"{11111111-2222-4333-8444-000000000003}"};
+  const auto field = [](const WideString& id) { return u"{F| ADDIN QZ.Ref." + id + u"|(old)}"; };
+  const auto data = [](const WideString& id, const WideString& items) {
+    return u"{V:QZ.Ref" + id + u"| ADDIN QZ.Ref." + id + u"<Citation><Group><References>" + items +
+           u"</References></Group></Citation>}";
+  };
+  // The note cites what the note before it cites, and then a work of the same authors; a
+  // citation inserted at the note's start comes before the last citation of the main text.
+  Doc = NewDoc(u"Text " + field(ids[0]) + u" one{N|A note by hand, {B:here}{/B:here}citing " +
+               field(ids[1]) + u" inside.} two " + field(ids[2]) + u" end.¶" +
+               data(ids[0], Item(101)) +
+               data(ids[1], Item(101) + u"</References></Group><Group><References>" + Item(104)) +
+               data(ids[2], Item(101)));
+  const WideString smith =
+      u"J. A. Smith and A. van der Berg, Citation practice in long documents, Journal of "
+      u"Documentation 75 (2019): 812-830.";
+  const WideString same =
+      u"J. A. Smith and A. van der Berg, Footnotes and endnotes in scholarly writing, Journal of "
+      u"Documentation 75 (2019): 1201-1215.";
+  const auto check = [&](const WideString& handNote) {
+    EXPECT_TRUE(Services.MessageBoxes.Calls.empty());
+    const std::vector<WideString> texts = wordstore::test::NoteTexts(*Doc);
+    ASSERT_EQ(texts.size(), 3u) << WideToUTF8(DescribeWordDocument(*Doc));
+    EXPECT_EQ(texts[0], u"1 " + smith);
+    EXPECT_EQ(texts[1], handNote);
+    EXPECT_EQ(texts[2], u"2 Ibid.");
+  };
+  Addin->ExecuteCommand(nacSelStyle, u"Footnote");
+  const WideString cited = u"A note by hand, citing " + smith + u" " + same + u" inside.";
+  check(cited);
+  // Through the document's file and formatted again.
+  const WideString file = UTF8ToWide(Model.ConfigFile("notes.rtf").string());
+  Doc->SaveAs(file);
+  Doc->Close(wdDoNotSaveChanges);
+  Doc = App->Documents()->Open(file);
+  Ribbon.Click(u"QZ2QuickFormat");
+  check(cited);
+  // Insert Citation in the note: its text at once, the notes numbered as before.
+  Doc->Bookmarks()->Item(u"here")->Select();
+  Insert({105});
+  EXPECT_TRUE(Balloons().empty());
+  check(
+      u"A note by hand, J. A. Smith, Managing references (London: Facet Publishing, 2019).citing " +
+      smith + u" " + same + u" inside.");
+}
+
+// In a footnote style that leaves a repeated citation out, the citation in a note the writer
+// wrote and a later citation of the main text with the same reference each write their note:
+// neither repeats the other.
+TEST_F(DocCommandsTest, ACitationInAHandWrittenNoteRepeatsNoNoteAndIsRepeatedByNone) {
+  SaveStyle("Footnote.qzs", "Omitting.qzs", [](TStyleConfigFile& style) {
+    style.DefaultLayer().References().Footnotes().Repeated().SetConsecutiveRef(scfcrOmit);
+  });
+  const WideString inNote = u"{11111111-2222-4333-8444-000000000011}";
+  const WideString main = u"{11111111-2222-4333-8444-000000000012}";
+  const WideString cited =
+      u"<Citation><Group><References>" + Item(105) + u"</References></Group></Citation>";
+  Doc = NewDoc(u"Text one{N|A note citing {F| ADDIN QZ.Ref." + inNote + u"|(old)}.} two " +
+               Citation(main, cited) + u" end.¶{V:QZ.Ref" + inNote + u"| ADDIN QZ.Ref." + inNote +
+               cited + u"}");
+  Addin->ExecuteCommand(nacSelStyle, u"Omitting");
+  const WideString text = u"J. A. Smith, Managing references (London: Facet Publishing, 2019).";
+  EXPECT_EQ(wordstore::test::NoteTexts(*Doc),
+            (std::vector<WideString>{u"A note citing " + text + u".", u"1 " + text}))
+      << WideToUTF8(DescribeWordDocument(*Doc));
+}
+
+// A document LibreOffice saved again, whose field codes lack their leading blank: switched to
+// another style, its citations and bibliography are found and formatted as those of the
+// document the add-in wrote, and Edit Citation lists a citation's references.
+TEST_F(DocCommandsTest, ADocumentLibreOfficeSavedIsFormattedAsTheOneTheAddinWrote) {
+  const auto formatted = [this](const char* file) {
+    SCOPED_TRACE(file);
+    Doc = App->Documents()->Open(
+        UTF8ToWide((std::filesystem::path(QZ_TESTDATA_DIR) / "libreoffice" / file).string()));
+    const WideString before = Doc->Fields()->Item(1)->Result()->Text();
+    Addin->ExecuteCommand(nacSelStyle, u"Numbered");
+    EXPECT_TRUE(Balloons().empty());
+    EXPECT_TRUE(Services.MessageBoxes.Calls.empty());
+    const std::vector<WideString> results = wordstore::test::FieldResults(*Doc);
+    EXPECT_NE(results.front(), before);
+    // The second citation holds two references.
+    EXPECT_EQ(EditCitationRows(2), 2);
+    return results;
+  };
+  const std::vector<WideString> written = formatted("written-by-qzword.rtf");
+  ASSERT_EQ(written.size(), 3u);  // two citations, the bibliography
+  EXPECT_EQ(formatted("saved-again-by-libreoffice.rtf"), written);
 }
 
 }  // namespace

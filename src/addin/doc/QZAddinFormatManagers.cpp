@@ -13,6 +13,7 @@
 #include "foundation/config/QZConsts.h"
 #include "hosts/ComTypes.h"
 #include "wordstore/CitationModel.h"
+#include "wordstore/StoredReferences.h"
 
 namespace qz::addin {
 
@@ -81,19 +82,23 @@ class TFormatManager::TPassDocument final : public IFmtPassDocument {
  public:
   explicit TPassDocument(TFormatManager& owner) : FOwner(owner) {}
 
-  // The citations' positions as they stand now.
+  // The citations' positions as they stand now, and which of them stand in a note.
   void Setup() {
     FViews.clear();
     FFirst.Clear();
     TCitationManager& citations = FOwner.CitationMgr();
+    const TStyleConfigFile* style = FOwner.Style();
+    const bool notes = style != nullptr && style->DefaultLayer().References().GenFootnotes();
     FViews.reserve(static_cast<size_t>(citations.Count()));
     for (int32_t i = 0; i < citations.Count(); ++i) {
       TCitation& citation = *citations.Items(i);
       citation.SetListPosition(i);
       FViews.push_back(std::make_unique<TCitationView>(citation, i));
+      const bool inNote = notes && citation.Field().FieldStory() == ofsFootNote;
       for (TFmtRefGroup* group : citation.Groups()) {
         group->SetCitation(&citation);
         group->SetCitationIndex(i);
+        group->SetInNote(inNote);
         for (int32_t k = 0; k < group->References().Count(); ++k) {
           FFirst.Insert(group->References().GetItems(k)->UID(), FViews.back().get());
         }
@@ -310,6 +315,9 @@ void TBibManager::ComputeNumbers() {
 }
 
 bool TBibManager::Format() {
+  // Written outside a full format (an insertion, an edit, a deletion): the references that
+  // joined since, or were read from the document since, lack the large values the list prints.
+  FFormatMgr.FetchExtraFields(true);
   const TAddinReferences& pool = FFormatMgr.AddinRefs();
   for (int32_t i = 0; i < pool.Count(); ++i) pool.Items(i)->SetOmitAuthors(false);
   return TManagedFormatableManager::Format();
@@ -632,34 +640,20 @@ void TFormatManager::KeepCitationValues(const TRenamedReferences& renamed) {
   }
 }
 
-void TFormatManager::FetchExtraFields() {
+void TFormatManager::FetchExtraFields(bool onlyMissing) {
   const auto& host = FOwner.QZHost();
   const TStyleConfigFile* style = Style();
   if (!host || style == nullptr) return;
-  auto names = [](const TQZStyleTemplateFields& fields, WideStringView name) {
-    for (int32_t i = 0; i < fields.Count(); ++i) {
-      if (fields.Items(i).FieldType() == scftField && fields.Items(i).Text() == name) return true;
-    }
-    return false;
-  };
-  const TFmtReferences& pool = FAddinRefs.References();
-  for (WideStringView name : FormatDroppedDetailFields) {
-    bool printed = false;
-    for (int l = 0; !printed && l < style->Layers().Count(); ++l) {
-      const TQZStyleBibliography& bib = style->Layers().GetItem(l)->References().Bibliography();
-      printed = names(bib.PrefixFields(), name) || names(bib.SuffixFields(), name);
-      for (int32_t t = 0; !printed && t < bib.Templates().Count(); ++t) {
-        printed = names(bib.Templates().Items(t).Fields(), name);
-      }
-    }
-    if (!printed) continue;
-    for (int32_t i = 0; i < pool.Count(); ++i) {
-      TFmtReference& ref = *pool.GetItems(i);
-      WideString value;
-      qz::hosts::OleCheck(host->GetReferenceField(ref.DBUID(), ref.ID(), WideString(name), value));
-      ref.SetValues(WideString(name), value);
-    }
-  }
+  const bool fetched = wordstore::FetchPrintedHugeItems(
+      *style, FAddinRefs.References(),
+      [&host](const TFmtReference& ref, const WideString& name) {
+        WideString value;
+        qz::hosts::OleCheck(host->GetReferenceField(ref.DBUID(), ref.ID(), name, value));
+        return value;
+      },
+      onlyMissing);
+  // A pass computed before knew the references without their new values.
+  if (fetched) NewComputation();
 }
 
 }  // namespace qz::addin

@@ -106,7 +106,8 @@ class TBibManager : public TManagedFormatableManager {
   // none valid) takes the result. Otherwise the fields go when the format makes no list or
   // there are no groups.
   void DoOutput() override;
-  // Both phases, the pooled references' omitted authors cleared first.
+  // Both phases, the pooled references' omitted authors cleared first and the large fields the
+  // list prints fetched for the pooled references that lack them.
   bool Format() override;
   // The first phase alone, which sorts and numbers the groups, leaving the bibliography in the
   // document as it is (nothing is written).
@@ -175,8 +176,9 @@ class TFormatManager : public TFormatableQZAddinObject, public IFormatManagerOwn
   // says it worked.
   bool ExportReferences(const std::shared_ptr<qz::hosts::mainapp::IQZFolder>& folder);
   // The large fields "_abstract", "_notes" and "_ref_cite" that some layer's bibliography
-  // prints, read from the main application for every pooled reference.
-  void FetchExtraFields();
+  // prints, read from the main application for every pooled reference (with onlyMissing, for
+  // those that do not hold them yet); nothing without the main application.
+  void FetchExtraFields(bool onlyMissing = false);
 
   // The pass of the reference kind: a new computation starts at the next Pass(). With only, the
   // next pass writes that citation alone (no other citation's text, no report), for what an

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "addin/wizard/QZAddinFrmTmplAuthorEditor.h"
+#include "base/QZXSysPath.h"
 #include "foundation/files/QZXCfgPathUtils.h"
 #include "foundation/files/QZXFileUtils.h"
-#include "wordstore/WordAutomation.h"
-#include "base/QZXSysPath.h"
 #include "testsupport/ScratchFolders.h"
+#include "testsupport/TestSupport.h"
+#include "wordstore/WordAutomation.h"
 #include "wordstore/WordFixture_test.h"
 
 namespace qz::addin {
@@ -393,7 +394,8 @@ TEST_F(TemplateWizardTest, OkFillsTheDocumentAndSavesTheAuthors) {
 }
 
 // The sample template of the demo, filled through the wizard with scripted answers and saved
-// as the paper.
+// as the paper; the same paper from the template as another word processor saves it again,
+// every field code without its leading blank.
 TEST_F(TemplateWizardTest, SampleTemplateBecomesAPaper) {
   Know(u"Ann", u"Lee", u"Department of Botany, Springfield University");
   TQZTemplateAuthor& ann = Config.TemplateAuthors().Items(0);
@@ -402,59 +404,71 @@ TEST_F(TemplateWizardTest, SampleTemplateBecomesAPaper) {
   ann.SetEMail(u"ann.lee@example.org");
   ann.SetAddress(u"1 Main Street, Springfield");
   Know(u"Bo", u"Wu", u"Institute of Soil Science");
-  // A new document made from the template, as the word processor makes it.
-  const WideString sample = AsciiToWide(QZ_SOURCE_DIR) + u"/samples/PaperTemplate.rtf";
-  Doc = App->Documents()->Add(sample);
-  ASSERT_TRUE(IsTemplateDocument(*Doc));
-
-  UI.DialogScript.push_back({u"TAddinFrmTmplDocWizard",
-                             [](IDialogViewModel& model) {
-                               auto& w = dynamic_cast<TAddinFrmTmplDocWizard&>(model);
-                               EXPECT_EQ(w.Steps.size(), 4u);
-                               EXPECT_EQ(w.CommentHeadingLength, 23);  // "Journal paper template"
-                               EXPECT_TRUE(w.SetText(u"redtFullTitle", u"Frost and the leaves of winter oaks"));
-                               EXPECT_TRUE(w.SetText(u"edtRunningHeader", u"Frost and oak leaves"));
-                               EXPECT_TRUE(w.SetText(u"edtPageHeader", u"J. Plant Sci. 2026"));
-                               EXPECT_TRUE(w.Press(u"btnNext"));
-                               EXPECT_TRUE(w.SelectRow(u"lstAuthors", 0));
-                               EXPECT_TRUE(w.SelectRow(u"lstAuthors", 1, true));
-                               EXPECT_TRUE(w.Press(u"btnJoin"));
-                               EXPECT_TRUE(w.Press(u"btnNext"));
-                               std::vector<WideString> captions;
-                               for (const auto& item : w.Sections) captions.push_back(item.Caption);
-                               EXPECT_EQ(captions, (std::vector<WideString>{
-                                                       u"Acknowledgements", u"Funding", u"Appendix"}));
-                               EXPECT_TRUE(w.Toggle(u"chklstSecations.2"));
-                               EXPECT_TRUE(w.Toggle(u"chklstSecations.3"));
-                               EXPECT_TRUE(w.Press(u"btnNext"));
-                               EXPECT_TRUE(w.SetText(u"redtKeywors", u"frost; oak; leaf"));
-                               EXPECT_TRUE(w.Press(u"btnOK"));
-                             },
-                             qz::hosts::mrNone});
-  OnTemplateDocument(Context(), Doc);
-  const std::string text = Text();
-  for (const char* part :
-       {"Frost and the leaves of winter oaks\r", "Dr. Lee,Ann 1*, Wu,Bo 2**\r",
-        "1Department of Botany, Springfield University, 2Institute of Soil Science\r",
-        "Keywords: frost; oak; leaf\r", "MeSH terms: frost; oak; leaf\r", "First author: Lee\r",
-        "Contact: [E-mail, telephone and fax]", "Acknowledgements\r[Thank those who helped]\r"}) {
-    EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
+  const std::string sample = std::string(QZ_SOURCE_DIR) + "/samples/PaperTemplate.rtf";
+  const std::string resaved = Dir.Dir() + "PaperTemplateResaved.rtf";
+  std::string bytes = test::ReadFileBytes(sample);
+  const std::string blank = "\\fldinst { ADDIN";
+  for (size_t at = bytes.find(blank); at != std::string::npos; at = bytes.find(blank, at)) {
+    bytes.erase(at + blank.size() - 6, 1);
   }
-  // The template cannot know how many authors follow the first: it claims no "et al.".
-  for (const char* gone : {"Funding", "Name the grants", "Appendix", "Supplementary", "et al."}) {
-    EXPECT_EQ(text.find(gone), std::string::npos) << gone << " in\n" << text;
-  }
+  ASSERT_EQ(bytes.find(" ADDIN"), std::string::npos);
+  test::WriteFileBytes(resaved, bytes);
+  for (const std::string& file : {sample, resaved}) {
+    SCOPED_TRACE(file);
+    // A new document made from the template, as the word processor makes it.
+    Doc = App->Documents()->Add(SysPathToWide(file));
+    ASSERT_TRUE(IsTemplateDocument(*Doc));
 
-  const std::string paper = Dir.Dir() + "paper.rtf";
-  Doc->SaveAs(SysPathToWide(paper));
-  auto reopened = App->Documents()->Open(SysPathToWide(Dir.Dir() + "paper.rtf"));
-  EXPECT_EQ(WideToUTF8(reopened->Content()->VisibleText()), text);
-  TRef<qz::hosts::word::IWordRange> header;
-  ASSERT_TRUE(wordstore::GetStoryRange(*reopened, header, qz::hosts::word::wdPrimaryHeaderStory));
-  EXPECT_EQ(WideToUTF8(header->VisibleText()), "Frost and oak leaves\r");
-  TRef<qz::hosts::word::IWordRange> footer;
-  ASSERT_TRUE(wordstore::GetStoryRange(*reopened, footer, qz::hosts::word::wdPrimaryFooterStory));
-  EXPECT_EQ(WideToUTF8(footer->VisibleText()), "J. Plant Sci. 2026\r");
+    UI.DialogScript.push_back(
+        {u"TAddinFrmTmplDocWizard",
+         [](IDialogViewModel& model) {
+           auto& w = dynamic_cast<TAddinFrmTmplDocWizard&>(model);
+           EXPECT_EQ(w.Steps.size(), 4u);
+           EXPECT_EQ(w.CommentHeadingLength, 23);  // "Journal paper template"
+           EXPECT_TRUE(w.SetText(u"redtFullTitle", u"Frost and the leaves of winter oaks"));
+           EXPECT_TRUE(w.SetText(u"edtRunningHeader", u"Frost and oak leaves"));
+           EXPECT_TRUE(w.SetText(u"edtPageHeader", u"J. Plant Sci. 2026"));
+           EXPECT_TRUE(w.Press(u"btnNext"));
+           EXPECT_TRUE(w.SelectRow(u"lstAuthors", 0));
+           EXPECT_TRUE(w.SelectRow(u"lstAuthors", 1, true));
+           EXPECT_TRUE(w.Press(u"btnJoin"));
+           EXPECT_TRUE(w.Press(u"btnNext"));
+           std::vector<WideString> captions;
+           for (const auto& item : w.Sections) captions.push_back(item.Caption);
+           EXPECT_EQ(captions,
+                     (std::vector<WideString>{u"Acknowledgements", u"Funding", u"Appendix"}));
+           EXPECT_TRUE(w.Toggle(u"chklstSecations.2"));
+           EXPECT_TRUE(w.Toggle(u"chklstSecations.3"));
+           EXPECT_TRUE(w.Press(u"btnNext"));
+           EXPECT_TRUE(w.SetText(u"redtKeywors", u"frost; oak; leaf"));
+           EXPECT_TRUE(w.Press(u"btnOK"));
+         },
+         qz::hosts::mrNone});
+    OnTemplateDocument(Context(), Doc);
+    const std::string text = Text();
+    for (const char* part :
+         {"Frost and the leaves of winter oaks\r", "Dr. Lee,Ann 1*, Wu,Bo 2**\r",
+          "1Department of Botany, Springfield University, 2Institute of Soil Science\r",
+          "Keywords: frost; oak; leaf\r", "MeSH terms: frost; oak; leaf\r", "First author: Lee\r",
+          "Contact: [E-mail, telephone and fax]", "Acknowledgements\r[Thank those who helped]\r"}) {
+      EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
+    }
+    // The template cannot know how many authors follow the first: it claims no "et al.".
+    for (const char* gone : {"Funding", "Name the grants", "Appendix", "Supplementary", "et al."}) {
+      EXPECT_EQ(text.find(gone), std::string::npos) << gone << " in\n" << text;
+    }
+
+    const std::string paper = Dir.Dir() + "paper.rtf";
+    Doc->SaveAs(SysPathToWide(paper));
+    auto reopened = App->Documents()->Open(SysPathToWide(Dir.Dir() + "paper.rtf"));
+    EXPECT_EQ(WideToUTF8(reopened->Content()->VisibleText()), text);
+    TRef<qz::hosts::word::IWordRange> header;
+    ASSERT_TRUE(wordstore::GetStoryRange(*reopened, header, qz::hosts::word::wdPrimaryHeaderStory));
+    EXPECT_EQ(WideToUTF8(header->VisibleText()), "Frost and oak leaves\r");
+    TRef<qz::hosts::word::IWordRange> footer;
+    ASSERT_TRUE(wordstore::GetStoryRange(*reopened, footer, qz::hosts::word::wdPrimaryFooterStory));
+    EXPECT_EQ(WideToUTF8(footer->VisibleText()), "J. Plant Sci. 2026\r");
+  }
 }
 
 // The terminal host drives the wizard and the author editor by the controls' ids, as the demo

@@ -6,6 +6,7 @@
 
 #include "base/QZXClasses.h"
 #include "formatter/QZRtfProducer.h"
+#include "foundation/addin/QZAddinUtils.h"
 #include "foundation/text/QZWideStrUtils.h"
 #include "wordstore/WordAutomation.h"
 
@@ -47,7 +48,7 @@ std::vector<int> TemplateKindsOfCode(WideStringView code) {
 }
 
 bool IsNotSectionMarkerCode(WideStringView code) {
-  if (code.find(kSectionMarkerCode) == WideStringView::npos) return true;
+  if (WithAddinBlank(code).find(kSectionMarkerCode) == WideString::npos) return true;
   const WideString upper = UpperCase(code);
   return std::any_of(kTemplateKeywords.begin(), kTemplateKeywords.end(), [&](WideStringView k) {
     return upper.find(UpperCase(k)) != WideString::npos;
@@ -55,7 +56,7 @@ bool IsNotSectionMarkerCode(WideStringView code) {
 }
 
 WideString ReadTemplatePlaceholderCode(WideStringView code) {
-  WideString s(code);
+  WideString s = WithAddinBlank(code);
   RemoveFirst(s, Format(u"%s %s [", {WideStringView(u" ADDIN"), kTemplateKindWord}));
   RemoveFirst(s, u"Insert");
   RemoveFirst(s, u"]");

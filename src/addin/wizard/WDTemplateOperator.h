@@ -7,7 +7,8 @@
 //    with full Unicode case mapping and trimmed, contains the keyword upper-cased. The kind word
 //    is not looked for, so any field whose code carries a keyword is a placeholder, and one code
 //    may carry several keywords.
-//  - a section marker carries " ADDIN QZ.Tep" (exactly so, case counts) and none of the
+//  - a section marker carries " ADDIN QZ.Tep" (exactly so, case counts; a code that begins
+//    "ADDIN" without the blank reads as one with it, as field codes do) and none of the
 //    keywords (these compared with the ASCII letters upper-cased). It marks an optional section
 //    of the paper, which the user may leave out.
 #pragma once
@@ -63,7 +64,8 @@ bool CodeHasTemplateKeyword(WideStringView code, int kind);
 std::vector<int> TemplateKindsOfCode(WideStringView code);
 // True when the code is no section marker (see above).
 bool IsNotSectionMarkerCode(WideStringView code);
-// The prompt of a placeholder, from its code: the first " ADDIN QZ.Tep [", then the first
+// The prompt of a placeholder, from its code (its leading blank put back when it lacks it, as
+// for markers): the first " ADDIN QZ.Tep [", then the first
 // "Insert", "]" and "[" removed; then the text cut before the first ">", then before the first
 // "<", then before the first "here" (each only when present); trimmed. Case counts throughout.
 WideString ReadTemplatePlaceholderCode(WideStringView code);

@@ -54,7 +54,9 @@ TEST(TemplateFieldsTest, ClassificationTable) {
       {u" ADDIN QZ.Tep [Methods]", "", true},
       {u" ADDIN QZ.Tep", "", true},
       {u" ADDIN QZ.TEP [Methods]", "", false},
-      {u"ADDIN QZ.Tep [Methods]", "", false},
+      // A code saved without its leading blank reads as one with it.
+      {u"ADDIN QZ.Tep [Methods]", "", true},
+      {u"ADDIN QZ.Tep [Insert Keywords]", "4", false},
       {u" ADDIN  QZ.Tep [Methods]", "", false},
       {u" ADDIN QZ.Ref.{00000000-0000-0000-0000-000000000000}", "", false},
       {u"", "", false},
@@ -88,6 +90,8 @@ TEST(TemplateFieldsTest, PlaceholderPrompt) {
       // One occurrence of each is removed.
       {u" ADDIN QZ.Tep [[Insert Insert Notes]]", u"Insert Notes]"},
       {u" ADDIN QZ.Tep", u"ADDIN QZ.Tep"},
+      {u"ADDIN QZ.Tep [Insert Title here]", u"Title"},
+      {u"ADDIN QZ.Tep [Results<optional>]", u"Results"},
       {u"", u""},
   };
   for (const Case& c : cases) {

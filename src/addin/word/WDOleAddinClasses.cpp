@@ -244,6 +244,7 @@ std::unique_ptr<TQZOleField> TQZWordDoc::InsertEditorField(TOleFieldType kind,
   auto field = std::make_unique<TQZWordField>(this, kind);
   field->SetFieldWorker(
       wordstore::InsertAddinField(*WordDocument(), *wordRange, FieldKindOfType(kind)));
+  field->SetFieldStory(wordstore::StoryOfField(*field->WordFieldWorker()));
   field->SetCreatedInCommand(true);
   return field;
 }
@@ -274,6 +275,7 @@ std::unique_ptr<TQZOleField> TQZWordDoc::GetCurrentField() {
   const wordstore::TCurrentWordField current = wordstore::GetCurrentWordField(*WordDocument());
   auto field = std::make_unique<TQZWordField>(this, current.Kind);
   field->SetFieldWorker(current.Field);
+  if (current.Field) field->SetFieldStory(wordstore::StoryOfField(*current.Field));
   return field;
 }
 

@@ -17,6 +17,28 @@ constexpr WideStringView kCommandPrefix = u"QZ.Cms_";
 constexpr size_t kKindStart = 7;  // the kind starts at the eighth character
 constexpr size_t kGUIDTextLength = 38;
 
+// "ADDIN" without the blank before it, as other word processors save every field code.
+bool LacksAddinBlank(WideStringView code) noexcept { return StartsStr(kAddin.substr(1), code); }
+
+// Where the kind of an add-in field code starts, by the code's first word: after " ADDIN" (or
+// " COMMENTS") and one more character, one character earlier for a code that lacks the leading
+// blank. npos for any other code, and for one too short to hold a kind.
+size_t KindStart(WideStringView code) noexcept {
+  size_t start = WideStringView::npos;
+  if (LacksAddinBlank(code)) {
+    start = kKindStart - 1;
+  } else if (StartsStr(kAddin, code) || StartsStr(kComments, code)) {
+    start = kKindStart;
+  }
+  return start != WideStringView::npos && code.size() >= start ? start : WideStringView::npos;
+}
+
+// The kind text of the code, which starts at start, up to ".{" (at p) or to the end.
+WideStringView KindText(WideStringView code, size_t start, size_t p) noexcept {
+  if (p == WideStringView::npos) return start < code.size() ? code.substr(start) : WideStringView();
+  return p > start ? code.substr(start, p - start) : WideStringView();
+}
+
 bool HasNoIdentifier(WideStringView kind) noexcept {
   return kind == FieldKindBib || kind == FieldKindCommentList;
 }
@@ -48,15 +70,11 @@ WideString BuildFieldCode(WideStringView kind, WideStringView id, WideStringView
 
 bool ParseFieldCode(WideStringView code, WideString& id, size_t& restStart, WideString& normCode,
                     WideString& kind) {
-  if (code.size() < 7) return false;
-  if (!StartsStr(kAddin, code) && !StartsStr(kComments, code)) return false;
+  const size_t start = KindStart(code);
+  if (start == WideStringView::npos) return false;
 
   const size_t p = code.find(u".{");
-  if (p == WideStringView::npos) {
-    kind = WideString(Copy(code, kKindStart));
-  } else {
-    kind = WideString(p > kKindStart ? code.substr(kKindStart, p - kKindStart) : WideStringView());
-  }
+  kind = WideString(KindText(code, start, p));
   if (!IsFieldKind(kind)) return false;
 
   if (p == WideStringView::npos) {
@@ -85,18 +103,19 @@ bool ParseFieldCode(WideStringView code, WideString& id, WideString& rest, WideS
   return true;
 }
 
+WideString WithAddinBlank(WideStringView code) {
+  return LacksAddinBlank(code) ? u" " + WideString(code) : WideString(code);
+}
+
 bool IsFieldKind(WideStringView s) noexcept {
   return std::find(FieldKinds.begin(), FieldKinds.end(), s) != FieldKinds.end();
 }
 
 TOleFieldType GetFieldTypeOfCode(WideStringView code) {
   // As ParseFieldCode decides, without making the parts it would answer.
-  if (code.size() < 7) return oftField;
-  if (!StartsStr(kAddin, code) && !StartsStr(kComments, code)) return oftField;
-  const size_t p = code.find(u".{");
-  const WideStringView kind = p == WideStringView::npos ? Copy(code, kKindStart)
-                              : p > kKindStart          ? code.substr(kKindStart, p - kKindStart)
-                                                        : WideStringView();
+  const size_t start = KindStart(code);
+  if (start == WideStringView::npos) return oftField;
+  const WideStringView kind = KindText(code, start, code.find(u".{"));
   const auto it = std::find(FieldKinds.begin(), FieldKinds.end(), kind);
   if (it == FieldKinds.end()) return oftField;
   return static_cast<TOleFieldType>(oftCitation + (it - FieldKinds.begin()));

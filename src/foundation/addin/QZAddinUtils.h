@@ -13,7 +13,9 @@ namespace qz {
 // " ADDIN", a blank and Kind (ID and Rest must then be empty: an internal error otherwise).
 WideString BuildFieldCode(WideStringView kind, WideStringView id, WideStringView rest);
 
-// True when code is an add-in field code. On success id is the braced GUID text after ".{"
+// True when code is an add-in field code: " ADDIN", one more character and a kind, or the same
+// without the leading blank, as other word processors save every field code (codes are always
+// written with it). On success id is the braced GUID text after ".{"
 // (empty when there is none), rest what follows it, normCode the code rebuilt without rest, and
 // kind the kind. On failure id, rest and normCode are left as they were, and kind holds the text
 // that was tried once the code's prefix matched.
@@ -23,6 +25,10 @@ bool ParseFieldCode(WideStringView code, WideString& id, WideString& rest, WideS
 // none), for a caller that keeps the text and only drops the code from its front.
 bool ParseFieldCode(WideStringView code, WideString& id, size_t& restStart, WideString& normCode,
                     WideString& kind);
+
+// The code as ParseFieldCode reads it: with its leading blank put back when it begins "ADDIN"
+// without it; any other code as it is.
+WideString WithAddinBlank(WideStringView code);
 
 bool IsFieldKind(WideStringView s) noexcept;
 // oftCitation to oftCheckReport for an add-in field code, oftField for any other code.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/QZBuildProfile.h"
+#include "foundation/encoding/QZXIconv.h"
 #include "testsupport/FuzzCorpus.h"
 #include "testsupport/TestSupport.h"
 
@@ -99,6 +100,42 @@ TEST(FieldCode, CodesThatAreNotTheAddins) {
   }
 }
 
+// Other word processors save every field code without its leading blank: such a code reads as
+// the code with it, and its normal form has the blank back.
+TEST(FieldCode, CodesWithoutTheLeadingBlank) {
+  const WideString guid(kGUID);
+  struct Case {
+    WideString code;
+    bool ok;
+    TOleFieldType type;
+    WideString id, rest, normCode;
+  };
+  const Case cases[] = {
+      {u"ADDIN QZ.Ref." + guid, true, oftCitation, guid, u"", u" ADDIN QZ.Ref." + guid},
+      {u"ADDIN QZ.Cmt." + guid + u" \\* MERGEFORMAT", true, oftComment, guid, u" \\* MERGEFORMAT",
+       u" ADDIN QZ.Cmt." + guid},
+      {u"ADDIN QZ.Bib", true, oftBib, u"", u"", u"ADDIN QZ.Bib"},
+      {u"ADDIN QZ.Rep." + guid + u"<Report/>", true, oftCheckReport, guid, u"<Report/>",
+       u" ADDIN QZ.Rep." + guid},
+      {u"ADDIN", false, oftField, u"<id>", u"<rest>", u"<norm>"},
+      {u"ADDIN ", false, oftField, u"<id>", u"<rest>", u"<norm>"},
+      {u"addin QZ.Bib", false, oftField, u"<id>", u"<rest>", u"<norm>"},
+      {u"  ADDIN QZ.Bib", false, oftField, u"<id>", u"<rest>", u"<norm>"},
+      {u"ADDIN QZ.Xyz", false, oftField, u"<id>", u"<rest>", u"<norm>"},
+      {u"COMMENTS QZ.Cmt", false, oftField, u"<id>", u"<rest>", u"<norm>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUTF8(c.code));
+    ParseResult r = Parse(c.code);
+    EXPECT_EQ(r.ok, c.ok);
+    EXPECT_EQ(r.id, c.id);
+    EXPECT_EQ(r.rest, c.rest);
+    EXPECT_EQ(r.normCode, c.normCode);
+    EXPECT_EQ(GetFieldTypeOfCode(c.code), c.type);
+    EXPECT_EQ(GetFieldIDOfCode(c.code), c.ok ? c.id : WideString());
+  }
+}
+
 TEST(FieldCode, OddButAcceptedShapes) {
   // The seventh character is not checked.
   ParseResult r = Parse(u" ADDINxQZ.Rep");
@@ -125,7 +162,7 @@ TEST(FieldCode, OddButAcceptedShapes) {
 // they must answer as it does for every shape of code.
 TEST(FieldCode, TypeAndRestStartAnswerAsTheFullParse) {
   const WideString guid(kGUID);
-  const std::vector<WideString> codes = {
+  std::vector<WideString> codes = {
       u"", u" ADDIN", u" ADDIN ", u" addin QZ.Bib", u" PAGE ", u" ADDIN QZ.Xyz",
       u" ADDIN QZ.ref.{x}", u" ADDIN QZ.Bib ", u" ADDIN .{0A1B2C3D}", u" ADDIN.{0A1B2C3D}",
       u" COMMENTS QZ.Cmt", u" ADDINxQZ.Rep", u" ADDIN QZ.Cmt.{0A1B", u" ADDIN QZ.Cml.{x}",
@@ -133,6 +170,12 @@ TEST(FieldCode, TypeAndRestStartAnswerAsTheFullParse) {
       u" ADDIN QZ.Ref." + guid + u"<Citation/>", u" ADDIN QZ.Ref." + guid + u" \\* MERGEFORMAT",
       u" ADDIN QZ.Ref.{x}.{y}", u" ADDIN QZ.Rep", u" ADDIN QZ.Cml", u" ADDIN QZ.Bib",
       u" ADDIN QZ.Ref", u" ADDIN QZ.Cmt." + guid + u"<a>.{</a>"};
+  // Codes saved without their leading blank.
+  for (const WideString more : {u"ADDIN", u"ADDIN ", u"ADDIN QZ.Bib", u"ADDINxQZ.Rep",
+                                u"ADDIN .{0A1B2C3D}", u"ADDIN.{x}"}) {
+    codes.push_back(more);
+  }
+  codes.push_back(u"ADDIN QZ.Ref." + guid + u" \\* MERGEFORMAT");
   for (const WideString& code : codes) {
     SCOPED_TRACE(testing::Message() << std::string(code.begin(), code.end()));
     ParseResult r = Parse(code);

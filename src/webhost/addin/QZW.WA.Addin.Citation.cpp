@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formatter/QZFmtPassDocument.h"
 #include "formatter/QZFootnoteFormater.h"
 #include "foundation/config/QZConsts.h"
 #include "foundation/encoding/QZXIconv.h"
@@ -91,25 +92,6 @@ void TCitation::SaveData() {
   if (root.FirstElement()) Field()->SetData(::qz::XmlSaveToWideString(*doc));
 }
 
-void TCitation::SaveReferences(const TFmtReferences& references, ::qz::TXmlNode node) {
-  static const std::vector<std::string> dropped = [] {
-    std::vector<std::string> names;
-    for (::qz::WideStringView name : ::qz::FormatDroppedDetailFields) {
-      names.push_back(::qz::WideToUTF8(name));
-    }
-    return names;
-  }();
-  ::qz::TXmlNode list = ::qz::XmlNodeAddChild(node, u"References");
-  references.SaveToXML(list);
-  for (::qz::TXmlNode item = list.FirstElement(); item; item = item.NextElement()) {
-    ::qz::TXmlNode details = item.NodeByName("Details");
-    if (!details) continue;
-    for (const std::string& name : dropped) {
-      while (::qz::TXmlNode value = details.NodeByName(name)) details.NodeRemove(value);
-    }
-  }
-}
-
 TFmtRefGroup* TCitation::AddNewGroup() {
   FNewGroups.push_back(TFmtRefGroup::New());
   TFmtRefGroup* group = FNewGroups.back().get();
@@ -163,11 +145,6 @@ void TCitationEditBackup::Restore() {
   FCitation.ExtraInfosRestore();
 }
 
-bool TCitation::ContainNonMirrorGroup() const {
-  for (const TFmtRefGroup* group : Groups()) {
-    if (!group->IsMirror()) return true;
-  }
-  return false;
-}
+bool TCitation::ContainNonMirrorGroup() const { return ::qz::ContainNonMirrorGroup(Groups()); }
 
 }  // namespace qzw::wa::addin

@@ -30,6 +30,9 @@ class TCitation : public TBaseCitation {
   virtual void ExtraInfosRestore() {}
   // The details this citation gives the reference of oldUID now belong to newUID.
   virtual void ExtraInfosRenameUID(const ::qz::TGUID& oldUID, const ::qz::TGUID& newUID) {}
+  // The citation stands inside a note of the document's own, in a style that makes notes of
+  // such citations: it writes its note's text there (its groups are InNote).
+  virtual bool WritesInNote() { return false; }
 
   bool DoFormat() override;
   void DoFormatEx() override;
@@ -54,6 +57,7 @@ class TCitation : public TBaseCitation {
   void SetOutputText(WideString value) { FOutputText = std::move(value); }
   // The field's place in the document.
   int32_t Index() { return Field()->Index(); }
+  // Some group makes a note of its own (neither a mirror nor in a note).
   bool ContainNonMirrorGroup() const;
   bool HandleGroups() { return GetHandleGroups(); }
   bool HandleMirrorGroups() { return GetHandleMirrorGroups(); }
@@ -65,11 +69,6 @@ class TCitation : public TBaseCitation {
   std::vector<std::unique_ptr<TFmtRefGroup>> TakeNewGroups() { return std::move(FNewGroups); }
   // The new groups leave the citation's groups and are freed.
   void DropNewGroups();
-
- protected:
-  // The references into a new "References" child of node as the citation's data keep them:
-  // without the large detail values that only the bibliography's formatting fetches.
-  static void SaveReferences(const TFmtReferences& references, ::qz::TXmlNode node);
 
  private:
   std::unique_ptr<TFootnote> FFootnote;

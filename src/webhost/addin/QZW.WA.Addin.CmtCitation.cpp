@@ -1,5 +1,7 @@
 #include "webhost/addin/QZW.WA.Addin.CmtCitation.h"
 
+#include "wordstore/StoredReferences.h"
+
 namespace qzw::wa::addin {
 
 void TCmtCitation::LoadFromNode(::qz::TXmlNode root) {
@@ -10,7 +12,7 @@ void TCmtCitation::LoadFromNode(::qz::TXmlNode root) {
 
 void TCmtCitation::SaveToNode(::qz::TXmlNode root) {
   if (Groups().Count() == 0) return;
-  SaveReferences(Groups().Items(0)->References(), root);
+  ::qz::wordstore::SaveStoredReferences(Groups().Items(0)->References(), root);
 }
 
 WideString TCmtCitation::OutputCitation() {

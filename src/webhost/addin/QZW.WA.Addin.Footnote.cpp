@@ -1,5 +1,6 @@
 #include "webhost/addin/QZW.WA.Addin.Footnote.h"
 
+#include "formatter/QZFmtPassDocument.h"
 #include "formatter/QZFootnoteFormater.h"
 #include "webhost/addin/QZW.WA.Addin.Citation.h"
 
@@ -13,6 +14,8 @@ TFootnote::TFootnote(TCitation* citation)
 bool TFootnote::DoFormat() {
   FResults.Clear();
   FField = FCitation->Field();
+  // A note holds no note: the citation's text is its note's (TRefCitation).
+  if (::qz::StandsInNote(FCitation->Groups())) return false;
   FFormater->SetPrevGroups(nullptr);
   FFormater->SetGroups(&FCitation->Groups());
   if (TCitation* previous = FCitation->Container()->GetPrevCitationWithNonMirrorGroup(FCitation)) {

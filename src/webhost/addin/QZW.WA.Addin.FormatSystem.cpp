@@ -8,6 +8,7 @@
 #include "webhost/addin/QZW.WA.Addin.RefCitationManager.h"
 #include "webhost/pub/QZW.WA.Pub.SystemUI.h"
 #include "wordstore/CitationModel.h"
+#include "wordstore/StoredReferences.h"
 
 namespace qzw::wa::addin {
 
@@ -92,6 +93,9 @@ TCitation* TFormatSystem::FindCitation(const ::qz::TGUID& uid) {
 
 void TFormatSystem::FormatBib(bool full) {
   if (full) {
+    // Written outside a full format: the references that joined since, or were read from the
+    // document since, lack the large values the list prints.
+    RefreshFromHost(true);
     FBibMgr->Format();
   } else {
     FBibMgr->DoFormatEx();
@@ -145,6 +149,12 @@ void TFormatSystem::DecideEnabled() {
   }
   SetEnabled(enabled);
   if (enabled) PrepareFootnoteFont();
+  // Which citations write their text in a note goes with the style.
+  for (int32_t i = 0; i < FCitationMgr->Count(); ++i) {
+    TCitation* citation = FCitationMgr->Items(i);
+    const bool inNote = citation->WritesInNote();
+    for (TFmtRefGroup* group : citation->Groups()) group->SetInNote(inNote);
+  }
 }
 
 void TFormatSystem::PrepareFootnoteFont() {
@@ -171,28 +181,18 @@ void TFormatSystem::Unformat() {
   FReportMgr->DeleteField();
 }
 
-void TFormatSystem::RefreshFromHost() {
+void TFormatSystem::RefreshFromHost(bool onlyMissing) {
   host::IHostManager* host = FEnv->GetHostManager();
   if (!host) return;
   host->EnsureHost();
   const ::qz::TStyleConfigFile* style = GetStyle();
   if (!style) return;
-  for (const char16_t* name : {u"_abstract", u"_notes", u"_ref_cite"}) {
-    bool used = false;
-    for (int i = 0; !used && i < style->Layers().Count(); ++i) {
-      const ::qz::TQZStyleBibliography& bib = style->Layers().Items(i).References().Bibliography();
-      const auto holds = [name](const ::qz::TQZStyleTemplateFields& fields) {
-        return fields.IndexOfField(name, ::qz::scftField) >= 0;
-      };
-      for (int t = 0; !used && t < bib.Templates().Count(); ++t) used = holds(bib.Templates().Items(t).Fields());
-      used = used || holds(bib.PrefixFields()) || holds(bib.SuffixFields());
-    }
-    if (!used) continue;
-    for (int32_t i = 0; i < FAddinRefs->Count(); ++i) {
-      TFmtReference* ref = FAddinRefs->Items(i);
-      ref->SetValues(name, host->GetReferenceField(*ref, name));
-    }
-  }
+  ::qz::wordstore::FetchPrintedHugeItems(
+      *style, FAddinRefs->References(),
+      [host](const TFmtReference& ref, const WideString& name) {
+        return host->GetReferenceField(ref, name);
+      },
+      onlyMissing);
 }
 
 void TFormatSystem::UpdateReferences(bool& confirmed, bool& answer) {

@@ -94,8 +94,9 @@ class TFormatSystem : public TFormatable, public IFormatManagerEnvironment {
   // reference took another UID (found by author, title and year), the citations are made again
   // from what they saved, so references found as one library reference become one.
   void UpdateReferences(bool& confirmed, bool& answer);
-  // The three large detail values fetched for the styles that print them.
-  void RefreshFromHost();
+  // The three large detail values fetched for the styles that print them: for every pooled
+  // reference, or with onlyMissing for those that do not hold them yet.
+  void RefreshFromHost(bool onlyMissing = false);
   bool DoFormat() override;
   void DoOutput() override;
 

@@ -30,6 +30,7 @@ void TGroupManager::AddRefsAndGroup(std::unique_ptr<TFmtRefGroup> group, TCitati
                                     TFmtReferences& refs) {
   group->SetCitation(citation);
   group->SetPageNumber(citation->Field()->PageNumber());
+  group->SetInNote(citation->WritesInNote());
   for (int32_t i = 0; i < refs.Count(); ++i) {
     TFmtReference* ref = refs.Items(i);
     if (ref && !citation->HasReference(*ref) && !group->References().FindByUID(ref->UID())) {

@@ -1,8 +1,11 @@
 #include "webhost/addin/QZW.WA.Addin.RefCitation.h"
 
 #include "formatter/QZCitationFormater.h"
+#include "formatter/QZFmtPassDocument.h"
+#include "formatter/QZFootnoteFormater.h"
 #include "formatter/QZRtfProducer.h"
 #include "webhost/addin/QZW.WA.Addin.GroupSorter.h"
+#include "wordstore/StoredReferences.h"
 
 namespace qzw::wa::addin {
 
@@ -23,7 +26,7 @@ void TRefCitation::LoadFromNode(::qz::TXmlNode root) {
 void TRefCitation::SaveToNode(::qz::TXmlNode root) {
   if (FUseSecondaryTemplates) ::qz::XmlNodeAddAttribute(root, u"SecTmpl", u"1");
   Groups().SaveXML(root, [](TFmtRefGroup& group, ::qz::TXmlNode node, ::qz::TObject*) {
-    SaveReferences(group.References(), node);
+    ::qz::wordstore::SaveStoredReferences(group.References(), node);
   });
 }
 
@@ -73,13 +76,31 @@ bool TRefCitation::Format() {
   return TCitation::Format();
 }
 
+bool TRefCitation::WritesInNote() {
+  const ::qz::TStyleConfigFile* style = Container()->GetStyle();
+  return style && style->Layers().Count() > 0 &&
+         style->DefaultLayer().References().GenFootnotes() &&
+         Field()->FieldStory() == ::qz::ofsFootNote;
+}
+
 bool TRefCitation::FormatCitation() {
   ExtraInfosRestore();
+  FNoteRtf.clear();
+  FNoteText.clear();
+  const ::qz::TStyleConfigFile* style = Container()->GetStyle();
+  if (GenFootnotes(style) && ::qz::StandsInNote(Groups())) {
+    // A note holds no note: the citation writes its note's text where it stands.
+    SortRefGroups(Groups(), ::qz::scstByAppearance,
+                  style->DefaultLayer().Current().Bibliography().SortOrder());
+    Container()->SetFootnoteFormaterRefGroups();
+    ::qz::TFootnoteFormater& notes = *Container()->GetFootnoteFormater();
+    notes.SetStyle(Container()->GetStyle());
+    return notes.ExecuteInNote(Groups(), FNoteRtf, FNoteText);
+  }
   FFormater->SetGroups(&Groups());
   FFormater->SetUseSecondTemplates(FUseSecondaryTemplates);
   FFormater->SetProducer(FProducer.get());
   if (!FFormater->CanExecute()) return false;
-  const ::qz::TStyleConfigFile* style = Container()->GetStyle();
   if (GenFootnotes(style)) {
     const auto& bib = style->DefaultLayer().Current().Bibliography();
     SortRefGroups(Groups(), ::qz::scstByAppearance, bib.SortOrder());
@@ -99,6 +120,11 @@ bool TRefCitation::FormatCitation() {
 WideString TRefCitation::OutputCitation() {
   FFormater->SetProducer(FProducer.get());
   if (!FormatSuccess()) return {};
+  if (!FNoteRtf.empty()) {
+    Field()->WriteResult(FNoteRtf, true);
+    SetOutputText(FNoteText);
+    return OutputText();
+  }
   const WideString result = FFormater->GetResult();
   Field()->WriteResult(result, true);
   if (auto* rtf = dynamic_cast<::qz::TQZRtfProducer*>(FProducer.get())) {

@@ -30,6 +30,8 @@ class TRefCitation : public TCitation {
   void ExtraInfosRestore() override;
   void ExtraInfosRenameUID(const ::qz::TGUID& oldUID, const ::qz::TGUID& newUID) override;
   bool Format() override;
+  // In a note of the document's own while the style's references make notes.
+  bool WritesInNote() override;
 
   bool UseSecondaryTemplates() const noexcept { return FUseSecondaryTemplates; }
   void SetUseSecondaryTemplates(bool value) noexcept { FUseSecondaryTemplates = value; }
@@ -41,6 +43,9 @@ class TRefCitation : public TCitation {
   ::qz::TCitationFormater* FFormater;
   std::unique_ptr<::qz::TQZCustomProducer> FProducer;
   bool FUseSecondaryTemplates = false;
+  // The text written in the note the citation stands in, RTF and plain.
+  WideString FNoteRtf;
+  WideString FNoteText;
 };
 
 }  // namespace qzw::wa::addin

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formatter/QZCitationFormater.h"
+#include "formatter/QZFmtPassDocument.h"
 #include "foundation/addin/QZAddinConfigClasses.h"
 #include "webhost/addin/QZW.WA.Addin.RefCitation.h"
 
@@ -35,6 +36,8 @@ oleaddin::TQZOleFieldsOfDocument& TRefCitationManager::GetFormatFields() {
 }
 
 void TRefCitationManager::CitationFormatted(int32_t index) {
+  // A citation in a note counts for no later citation.
+  if (::qz::StandsInNote(Items(index)->Groups())) return;
   for (const TFmtRefGroup* group : Items(index)->Groups()) {
     for (int32_t i = 0; i < group->References().Count(); ++i) {
       FCitedRefUIDs.Add(::qz::GUIDToWideString(group->References().Items(i)->UID()));

@@ -10,6 +10,7 @@
 #include "webhost/main/WebAddinFixture_test.h"
 #include "webhost/pub/QZW.WA.Pub.Consts.h"
 #include "webhost/pub/QZW.WA.Pub.RecentStyleAdapter.h"
+#include "wordstore/WordFixture_test.h"
 
 namespace qzw::wa {
 namespace {
@@ -450,6 +451,132 @@ TEST_F(WebCommands, TheAbstractIsPrintedButNeverStoredInCitationData) {
         << ::qz::WideToUTF8(text);
     EXPECT_EQ(text.find(u"Abstract of", variables), WideString::npos) << ::qz::WideToUTF8(text);
   }
+}
+
+// A document LibreOffice saved again, whose field codes lack their leading blank: switched to
+// another style, its citations and bibliography are found and formatted as those of the
+// document the add-in wrote, and Edit Citation opens on a citation.
+TEST_F(WebCommands, ADocumentLibreOfficeSavedIsFormattedAsTheOneTheAddinWrote) {
+  namespace fs = std::filesystem;
+  const fs::path styles(::qz::WideToUTF8(::qz::TCfgFileInfoMatrixStyle::Class().PathSys()));
+  for (const char* name : {"Author-Date.qzs", "Numbered.qzs"}) {
+    fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / name, styles / name,
+                  fs::copy_options::overwrite_existing);
+  }
+  ::qz::test::FillStandardMetaData(*::qz::GetItemMetaDataManager());
+  ::qz::AddinUserConfig().RecentStyles() = {u"Numbered"};
+  const auto formatted = [this](const char* file) {
+    SCOPED_TRACE(file);
+    auto word = App->Documents()->Open(
+        ::qz::UTF8ToWide((fs::path(QZ_TESTDATA_DIR) / "libreoffice" / file).string()));
+    const WideString before = word->Fields()->Item(1)->Result()->Text();
+    EXPECT_EQ(Run(u"QZW.StyleMenu.0"), Texts{});
+    const Texts results = ::qz::wordstore::test::FieldResults(*word);
+    EXPECT_NE(results.front(), before);
+    const int32_t inside = word->Fields()->Item(2)->Result()->Start() + 1;
+    App->Selection()->SetRange(inside, inside);
+    Dialogs().Calls.clear();
+    EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
+    EXPECT_EQ(Dialogs().Calls, (Texts{u"EditReference", u"CloseProgress"}));
+    return results;
+  };
+  const std::vector<WideString> written = formatted("written-by-qzword.rtf");
+  ASSERT_EQ(written.size(), 3u);  // two citations, the bibliography
+  EXPECT_EQ(formatted("saved-again-by-libreoffice.rtf"), written);
+}
+
+// A style that prints the references' notes, which citation data never hold. Without the full
+// format that the report asks for, an insertion shows the new entry's notes at once, and those
+// of the entries already there, also in a document just opened.
+TEST_F(WebCommands, AnInsertionFetchesTheNotesTheBibliographyPrints) {
+  WriteSystemStyle(u"Annotated", [](::qz::TStyleConfigFile& style) {
+    ::qz::test::AddField(style.DefaultLayer().References().Bibliography().SuffixFields(),
+                         ::qz::scftField, u"_notes");
+  });
+  Host().FieldValue = [](const ::qz::TFmtReference& ref, const WideString& name) {
+    return name == u"_notes" ? u"Notes on " + ref.Title() : WideString();
+  };
+  ::qz::AddinUserConfig().SetGenerateReport(false);
+  ::qz::AddinUserConfig().SetStyleName(u"Annotated");
+  const auto shown = [this](const ::qz::hosts::word::TRef<::qz::hosts::word::IWordDocument>& word,
+                            ::qz::WideStringView notes) {
+    const WideString text = Describe(word);
+    const size_t variables = text.find(u"{V:");
+    EXPECT_NE(text.substr(0, variables).find(notes), WideString::npos) << ::qz::WideToUTF8(text);
+    EXPECT_EQ(text.find(notes, variables), WideString::npos) << ::qz::WideToUTF8(text);
+  };
+  auto word = NewWordDoc(u"A {^}{/^}B¶");
+  Host().Select({1});
+  EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  shown(word, u"Notes on Title 1");
+  // Saved and opened again: the model is read from the document.
+  const WideString file = ::qz::UTF8ToWide(Model.ConfigFile("annotated.rtf").string());
+  word->SaveAs(file);
+  word->Close(::qz::hosts::word::wdDoNotSaveChanges);
+  word = App->Documents()->Open(file);
+  const int32_t end = word->Content()->End() - 1;
+  App->Selection()->SetRange(end, end);
+  Host().Select({2});
+  EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  shown(word, u"Notes on Title 1");
+  shown(word, u"Notes on Title 2");
+}
+
+// A citation in a note the writer wrote, in a footnote style: a note holds no note, so the
+// citation's text is its note's, where it stands, never shortened; the other notes are
+// numbered and shortened as if it were not there. The same after the document went through its
+// file, and at once when Insert Citation puts another one into the note.
+TEST_F(WebCommands, ACitationInAHandWrittenNoteWritesItsNoteThere) {
+  namespace fs = std::filesystem;
+  fs::copy_file(
+      fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / "Footnote.qzs",
+      fs::path(::qz::WideToUTF8(::qz::TCfgFileInfoMatrixStyle::Class().PathSys())) / "Footnote.qzs",
+      fs::copy_options::overwrite_existing);
+  ::qz::test::FillStandardMetaData(*::qz::GetItemMetaDataManager());
+  ::qz::AddinUserConfig().RecentStyles() = {u"Footnote"};
+  const WideString ids[] = {UID(901), UID(902), UID(903)};
+  const auto field = [](const WideString& id) { return u"{F| ADDIN QZ.Ref." + id + u"|(old)}"; };
+  const auto data = [](const WideString& id, const WideString& groups) {
+    return oleaddin::test::Var(
+        u"QZ.Ref" + id,
+        oleaddin::test::Complete(u"QZ.Ref", id, u"<Citation>" + groups + u"</Citation>"));
+  };
+  const auto group = [](int n) {
+    return u"<Group><References>" + addin::test::Item(n, u"Berg, Jan", 2000 + n) +
+           u"</References></Group>";
+  };
+  // The note cites what the note before it cites, and then another work of the same author; a
+  // citation inserted at the note's start comes before the last citation of the main text.
+  auto word = NewWordDoc(u"Text " + field(ids[0]) +
+                         u" one{N|A note by hand, {B:here}{/B:here}citing " + field(ids[1]) +
+                         u" inside.} two " + field(ids[2]) + u" end.¶" + data(ids[0], group(1)) +
+                         data(ids[1], group(1) + group(7)) + data(ids[2], group(1)));
+  const WideString first = u"J. Berg, Title 1, 2001.";
+  const auto check = [&](const WideString& handNote) {
+    const Texts texts = ::qz::wordstore::test::NoteTexts(*word);
+    ASSERT_EQ(texts.size(), 3u) << ::qz::WideToUTF8(Describe(word));
+    EXPECT_EQ(texts[0], u"1 " + first);
+    EXPECT_EQ(texts[1], handNote);
+    EXPECT_EQ(texts[2], u"2 Ibid.") << ::qz::WideToUTF8(Describe(word));
+  };
+  EXPECT_EQ(Run(u"QZW.StyleMenu.0"), Texts{});
+  const WideString cited = u"A note by hand, citing " + first + u" J. Berg, Title 7, 2007. inside.";
+  check(cited);
+  // Through the document's file and formatted again.
+  const WideString file = ::qz::UTF8ToWide(Model.ConfigFile("notes.rtf").string());
+  word->SaveAs(file);
+  word->Close(::qz::hosts::word::wdDoNotSaveChanges);
+  word = App->Documents()->Open(file);
+  EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+  check(cited);
+  // Insert Citation in the note, formatting only what the insertion touches: its text at once,
+  // the notes numbered as before.
+  ::qz::AddinUserConfig().SetGenerateReport(false);
+  word->Bookmarks()->Item(u"here")->Select();
+  Host().Select({5});
+  EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  check(u"A note by hand, Author, Title 5, 2005.citing " + first +
+        u" J. Berg, Title 7, 2007. inside.");
 }
 
 // A reference of another library found again by author, title and year takes the library's

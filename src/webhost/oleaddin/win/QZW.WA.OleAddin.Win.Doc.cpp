@@ -81,9 +81,10 @@ std::unique_ptr<TQZOleField> TWinWordDocument::InsertFieldAt(TOleFieldType field
   auto wordRange = As<IWordRange>(range);
   if (!wordRange) ::qz::RaiseInternalError(u"No Word range");
   auto field = std::make_unique<TWinWordField>(&FieldData(), fieldType, FPolicy);
-  field->SetWorkers(
-      InsertAddinField(*WordDocument(), *wordRange, ::qz::FieldKindOfType(fieldType)), Worker(),
-      AppWorker());
+  TRef<IWordField> word =
+      InsertAddinField(*WordDocument(), *wordRange, ::qz::FieldKindOfType(fieldType));
+  field->SetFieldStory(wordstore::StoryOfField(*word));
+  field->SetWorkers(std::move(word), Worker(), AppWorker());
   field->SetCreatedInCommand(true);
   return field;
 }
@@ -130,6 +131,7 @@ WideString TWinWordDocument::GetCurrentBibUID() {
 std::unique_ptr<TQZOleField> TWinWordDocument::GetCurrentField() {
   const wordstore::TCurrentWordField current = GetCurrentWordField(*WordDocument());
   auto field = std::make_unique<TWinWordField>(&FieldData(), current.Kind, FPolicy);
+  if (current.Field) field->SetFieldStory(wordstore::StoryOfField(*current.Field));
   field->SetWorkers(current.Field, Worker(), AppWorker());
   return field;
 }
