@@ -588,7 +588,8 @@ TEST(FmtRoadSamples, TheSampleStylesReadAsACopyEditorWantsThem) {
                               Item(2, "Generic", "Two", "Bianchi, Andrew", 2001);
   const std::string unpublished =
       Item(1, "Generic", "One", "Bianchi, Amanda", 2001) +
-      Item(2, "Book", "Two", "Bianchi, Amanda", 2001, "<_place_published>Place</_place_published>") +
+      Item(2, "Book", "Two", "Bianchi, Amanda", 2001,
+           "<_place_published>Place</_place_published>") +
       Item(3, "Thesis", "Three", "Bianchi, Amanda", 2001, "<_volume>7</_volume>") +
       Item(4, "Book Section", "Four", "Bianchi, Amanda", 2001,
            "<_secondary_title>The book</_secondary_title><_pages>5-9</_pages>") +
@@ -642,9 +643,9 @@ TEST(FmtRoadSamples, TheSampleStylesReadAsACopyEditorWantsThem) {
       {"one first author, other co-authors, one year", "AuthorYear", choi, "", Citations,
        "(Choi et al., 2005a)\n(Choi et al., 2005b)", ""},
       {"works without their publisher", "Numeric", unpublished, "", List,
-       "Bianchi, A. One. 2001.\n[2]\tBianchi, A. Two. Place, 2001.\n[3]\tBianchi, A. Three. 7. 2001.\n"
-       "[4]\tBianchi, A. Four. In: The book, pp. 5-9. 2001.\n[5]\tBianchi, A. Five. 2001.\n"
-       "[6]\tBianchi, A. Six. 2001.\n[7]\tBianchi, A. Seven. 2001.",
+       "Bianchi, A. One. 2001.\n[2]\tBianchi, A. Two. Place, 2001.\n"
+       "[3]\tBianchi, A. Three. 7. 2001.\n[4]\tBianchi, A. Four. In: The book, pp. 5-9. 2001.\n"
+       "[5]\tBianchi, A. Five. 2001.\n[6]\tBianchi, A. Six. 2001.\n[7]\tBianchi, A. Seven. 2001.",
        "Place:"},
       {"a book without its publisher", "AuthorYear", unpublished, "", List,
        "Bianchi, A. (2001b). Two. Place.\n", "Place:"},
