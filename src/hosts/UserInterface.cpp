@@ -449,8 +449,8 @@ WideString MissingPart(IDialogViewModel& model, WideStringView id, const TRowPic
     rows = false;
   }
   if (count < 0 || pick->Last < count) return {};
-  const WideString unit = rows ? (count == 1 ? u" row" : u" rows")
-                               : (count == 1 ? u" entry" : u" entries");
+  const WideString unit =
+      rows ? (count == 1 ? u" row" : u" rows") : (count == 1 ? u" entry" : u" entries");
   return found->Id + u" has " + (count == 0 ? u"no" : IntToStr(count)) + unit;
 }
 
@@ -506,9 +506,29 @@ bool TTerminalUserInterface::ReadLine(WideString& line) {
 
 void TTerminalUserInterface::Mistake(WideStringView message) { Mistake(message, LineNumber); }
 
+namespace {
+// A mistake quotes what was typed, and a key such as Home or an arrow types an escape sequence
+// that the terminal would carry out instead of showing: it is shown as the terminal echoes it.
+WideString VisibleControls(WideStringView text) {
+  WideString shown;
+  shown.reserve(text.size());
+  for (const char16_t c : text) {
+    if (c == u'\x7F') {
+      shown += u"^?";
+    } else if (c < 0x20 && c != u'\t') {
+      shown += u'^';
+      shown += static_cast<char16_t>(c + 0x40);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+}  // namespace
+
 void TTerminalUserInterface::Mistake(WideStringView message, int lineNumber) {
   ++Mistakes;
-  Line(u"line " + IntToStr(lineNumber) + u": " + WideString(message));
+  Line(u"line " + IntToStr(lineNumber) + u": " + VisibleControls(message));
   if (EndInputAtMistake) InputEnded = true;
 }
 

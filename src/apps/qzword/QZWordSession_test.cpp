@@ -101,6 +101,11 @@ TEST_F(QZWordTest, AScriptStopsAtItsFirstMistake) {
 TEST_F(QZWordTest, MistakesAreSaidWithTheirLine) {
   RunCases({
       {"unknown command", "new\nbogus\n", {"line 2: Unknown command bogus"}, {}, 1},
+      {"the Home key typed",
+       "new\n\x1b[1~\n",
+       {"line 2: Unknown command ^[[1~ (\"help\" lists them)\n"},
+       {"\x1b"},
+       1},
       {"unknown control",
        "new\nclick QZ2Nowhere\n",
        {"line 2: Unknown ribbon control QZ2Nowhere"},
