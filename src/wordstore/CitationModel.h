@@ -7,6 +7,7 @@
 
 #include "formatter/QZFmtRefGroups.h"
 #include "formatter/QZFmtReferences.h"
+#include "foundation/addin/QZAddinConsts.h"
 
 namespace qz::wordstore {
 
@@ -29,6 +30,37 @@ int32_t GroupPositionAfter(const TCitations& citations, const TCitation& citatio
     }
   }
   return last + 1;
+}
+
+// A field's place in the order a whole document's fields are read: the main text, then the
+// notes, then the text frames, each story in its own order (a field's index counts within its
+// story). A story not known is taken for the main text.
+struct TDocumentPlace {
+  int32_t StoryRank = 0;
+  int32_t Index = 0;
+
+  static TDocumentPlace Of(TOleFieldStory story, int32_t index) noexcept {
+    return {story == ofsFootNote ? 1 : story == ofsTextFrame ? 2 : 0, index};
+  }
+  friend bool operator<(const TDocumentPlace& a, const TDocumentPlace& b) noexcept {
+    return a.StoryRank != b.StoryRank ? a.StoryRank < b.StoryRank : a.Index < b.Index;
+  }
+};
+
+// A citation just added at the end of the list moves before the first one it stands before in
+// the document, where reading the whole document would put it: a citation in a note comes after
+// every citation of the main text, however small its index in the notes. placeOf gives an
+// item's TDocumentPlace.
+template <class TItems, class TPlaceOf>
+void MoveLastToDocumentOrder(TItems& items, TPlaceOf placeOf) {
+  if (items.size() < 2) return;
+  const TDocumentPlace last = placeOf(*items.back());
+  for (auto it = items.begin(); it + 1 != items.end(); ++it) {
+    if (last < placeOf(**it)) {
+      std::rotate(it, items.end() - 1, items.end());
+      return;
+    }
+  }
 }
 
 // Update References: a pooled reference takes the values of the library's reference found for it

@@ -8,6 +8,7 @@
 #include "base/QZScopeGuard.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/xml/QZXXml.h"
+#include "wordstore/CitationModel.h"
 #include "wordstore/StoredReferences.h"
 
 namespace qz::addin {
@@ -504,15 +505,9 @@ void TCitationManager::InsertCitation(TFmtReferences& references, WideString& fi
 }
 
 void TCitationManager::MoveLastToDocumentOrder() {
-  if (FCitations.size() < 2) return;
-  const int32_t last = FCitations.back()->Index();
-  for (size_t i = 0; i + 1 < FCitations.size(); ++i) {
-    if (FCitations[i]->Index() > last) {
-      std::rotate(FCitations.begin() + static_cast<std::ptrdiff_t>(i), FCitations.end() - 1,
-                  FCitations.end());
-      return;
-    }
-  }
+  wordstore::MoveLastToDocumentOrder(FCitations, [](const TCitation& citation) {
+    return wordstore::TDocumentPlace::Of(citation.Field().FieldStory(), citation.Index());
+  });
 }
 
 void TCitationManager::SaveAllData() {

@@ -31,8 +31,8 @@ class DocCommandsTest : public testing::Test, public AddinFixture {
     for (const char* name : {"Author-Date.qzs", "Numbered.qzs", "Footnote.qzs", "Annotated.qzs"}) {
       fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / name, Styles / name);
     }
-    Library = UTF8ToWide(
-        qz::test::ReadFileBytes(fs::path(QZ_SOURCE_DIR) / "samples" / "references.xml"));
+    Library =
+        UTF8ToWide(qz::test::ReadFileBytes(fs::path(QZ_SOURCE_DIR) / "samples" / "references.xml"));
     MainApp->LoadDatabase(u"db1", AsciiToWide(QZ_SOURCE_DIR) + u"/samples/references.xml");
     MainApp->Library().Open(u"db1");
     MainApp->Start();
@@ -140,10 +140,11 @@ TEST_F(DocCommandsTest, UpdateByAuthorTitleAndYearKeepsTheCitationsOwnValues) {
   item.replace(
       item.find(u"<Extra/>"), 8,
       u"<Extra><DBUID>db9</DBUID><CitPages>77</CitPages><CitPrefix>see </CitPrefix></Extra>");
-  Doc = NewDoc(u"Text " +
-               Citation(u"{11111111-2222-4333-8444-555555555555}",
-                        u"<Citation><Group><References>" + item + u"</References></Group></Citation>") +
-               u" more{B:here}{/B:here} end.¶");
+  Doc = NewDoc(
+      u"Text " +
+      Citation(u"{11111111-2222-4333-8444-555555555555}",
+               u"<Citation><Group><References>" + item + u"</References></Group></Citation>") +
+      u" more{B:here}{/B:here} end.¶");
   Ribbon.Click(u"QZ2QuickFormat");
   EXPECT_NE(Visible().find(u"(see Smith & van der Berg, 2019, p. 77)"), WideString::npos)
       << WideToUTF8(Visible());
@@ -188,12 +189,12 @@ TEST_F(DocCommandsTest, InsertingInACommentPutsTheCitationAfterIt) {
 // Unformat in a footnote style: the placeholders are visible text, though the marks they replace
 // in the citations' results were hidden.
 TEST_F(DocCommandsTest, UnformatInAFootnoteStyleLeavesThePlaceholdersVisible) {
-  Doc = NewDoc(u"Text " +
-               Citation(u"{33333333-2222-4333-8444-555555555555}",
-                        u"<Citation><Group><References>" + Item(105) +
-                            u"</References></Group></Citation>",
-                        u"{A:super,v|{N:1||Smith, J. A. Managing references.¶}}") +
-               u" end.¶{V:qz_stylename|Footnote}");
+  Doc = NewDoc(
+      u"Text " +
+      Citation(u"{33333333-2222-4333-8444-555555555555}",
+               u"<Citation><Group><References>" + Item(105) + u"</References></Group></Citation>",
+               u"{A:super,v|{N:1||Smith, J. A. Managing references.¶}}") +
+      u" end.¶{V:qz_stylename|Footnote}");
   Host.UI.DialogScript.push_back(
       {u"TAddinFrmUnFormat", [](IDialogViewModel& m) { m.Press(u"btnUnFormat"); }, mrNone});
   Ribbon.Click(u"QZ2UnformatBibliography");
@@ -323,6 +324,28 @@ TEST_F(DocCommandsTest, ACitationInAHandWrittenNoteWritesItsNoteThere) {
   check(
       u"A note by hand, J. A. Smith, Managing references (London: Facet Publishing, 2019).citing " +
       smith + u" " + same + u" inside.");
+}
+
+// A citation inserted in a note the writer wrote takes, at once, the number a format gives it:
+// a document's notes are read after its main text, so it follows the main text's citations
+// wherever the main text's list puts its small index in the notes.
+TEST_F(DocCommandsTest, ACitationInsertedInAHandWrittenNoteIsNumberedAsAFormatNumbersIt) {
+  Doc =
+      NewDoc(u"One {B:a}{/B:a} two {B:b}{/B:b} three{N|A note by hand, {B:here}{/B:here}.} end.¶");
+  Addin->ExecuteCommand(nacSelStyle, u"Numbered");
+  for (const auto& [mark, id] : {std::pair{u"a", 101}, {u"b", 102}, {u"here", 104}}) {
+    Doc->Bookmarks()->Item(mark)->Select();
+    Insert({id});
+  }
+  const auto numbers = [this] {
+    const std::vector<WideString> main = wordstore::test::FieldResults(*Doc);
+    return std::vector<WideString>{main.at(0), main.at(1), wordstore::test::NoteTexts(*Doc).at(0)};
+  };
+  const std::vector<WideString> inserted = numbers();
+  EXPECT_EQ(inserted, (std::vector<WideString>{u"[1]", u"[2]", u"A note by hand, [3]."}))
+      << WideToUTF8(DescribeWordDocument(*Doc));
+  Ribbon.Click(u"QZ2QuickFormat");
+  EXPECT_EQ(numbers(), inserted);
 }
 
 // In a footnote style that leaves a repeated citation out, the citation in a note the writer

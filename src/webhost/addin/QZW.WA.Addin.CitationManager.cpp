@@ -2,6 +2,7 @@
 
 #include "base/QZScopeGuard.h"
 #include "formatter/QZFootnoteFormater.h"
+#include "wordstore/CitationModel.h"
 
 namespace qzw::wa::addin {
 
@@ -102,15 +103,10 @@ TCitation* TCitationManager::InsertCitation(::qz::TReferences& references, WideS
   if (!FCitations.empty() && FCitations.back().get() == citation) {
     // The positions read before the new field was made may have moved.
     GetFormatFields().CitationFields().InvalidateIndexes();
-    const int32_t position = citation->Field()->Index();
-    for (int32_t i = 0; i + 1 < Count(); ++i) {
-      if (FCitations[i]->Field()->Index() > position) {
-        std::unique_ptr<TCitation> moved = std::move(FCitations.back());
-        FCitations.pop_back();
-        FCitations.insert(FCitations.begin() + i, std::move(moved));
-        break;
-      }
-    }
+    ::qz::wordstore::MoveLastToDocumentOrder(FCitations, [](const TCitation& cited) {
+      return ::qz::wordstore::TDocumentPlace::Of(cited.Field()->FieldStory(),
+                                                 cited.Field()->Index());
+    });
   }
   GetAddinRefs()->Add(references);
   Env()->InsertCitationGroups(citation);

@@ -95,11 +95,10 @@ class WebCommandsWithDialogs : public WebCommands {
 TEST_F(WebCommands, WithoutADocumentOnlyGoToArrangeHelpAndDuplicatesAreEnabled) {
   for (int i = 0; i <= pub::kAddinCommandCount; ++i) {
     const auto code = static_cast<pub::TAddinCommandCode>(i);
-    const WideString id = code == pub::nacUnknown
-                              ? WideString(u"QZW.Nothing")
-                              : u"QZW." + WideString(pub::AddinCommandNames[i]);
-    const bool always = code == pub::nacRunQZ || code == pub::nacWindows ||
-                        code == pub::nacHelp || code == pub::nacFindDuplicate;
+    const WideString id = code == pub::nacUnknown ? WideString(u"QZW.Nothing")
+                                                  : u"QZW." + WideString(pub::AddinCommandNames[i]);
+    const bool always = code == pub::nacRunQZ || code == pub::nacWindows || code == pub::nacHelp ||
+                        code == pub::nacFindDuplicate;
     EXPECT_EQ(Executor.CanExecute(id), always) << ::qz::WideToUTF8(id);
   }
   // Go to works without a document; Arrange Window never does anything but say so.
@@ -166,7 +165,7 @@ TEST_F(WebCommands, TheStyleMenuRunsTheRecentStyleAtItsIndex) {
     WideStringView Id;
     WideStringView Style;  // empty: the list's index error
   } cases[] = {
-      {u"QZW.StyleMenu.1", u"Nature"}, {u"QZW.StyleMenu", u"Author-Date"},
+      {u"QZW.StyleMenu.1", u"Nature"},      {u"QZW.StyleMenu", u"Author-Date"},
       {u"QZW.StyleMenu.x", u"Author-Date"}, {u"QZW.StyleMenu.2", u""},
       {u"QZW.StyleMenu.-1", u""},
   };
@@ -744,22 +743,24 @@ TEST_F(WebCommands, LocateCitationGoesToTheBibliographyAndBack) {
   EXPECT_EQ(SelectedField(word), 1);  // back to the citation it came from
 }
 
+// The test style's citations as their bibliography numbers in brackets, in the text or in notes.
+std::function<void(::qz::TStyleConfigFile&)> Numbered(bool footnotes) {
+  return [footnotes](::qz::TStyleConfigFile& style) {
+    ::qz::TQZStyleTemplateFields& cite =
+        style.DefaultLayer().References().Citation().Templates().Items(0).Fields();
+    cite.Clear();
+    ::qz::test::AddField(cite, ::qz::scftText, u"[");
+    ::qz::test::AddField(cite, ::qz::scftBibNum, u"");
+    ::qz::test::AddField(cite, ::qz::scftText, u"]");
+    if (footnotes) style.DefaultLayer().References().SetPosition(::qz::scfpFootnote);
+  };
+}
+
 // With instant formatting, a citation inserted before the others takes the first number at
 // once, in a numbered style as in a footnote style, as an explicit format would number them.
 TEST_F(WebCommands, ACitationInsertedBeforeTheOthersIsNumberedFirst) {
-  const auto numbered = [](bool footnotes) {
-    return [footnotes](::qz::TStyleConfigFile& style) {
-      ::qz::TQZStyleTemplateFields& cite =
-          style.DefaultLayer().References().Citation().Templates().Items(0).Fields();
-      cite.Clear();
-      ::qz::test::AddField(cite, ::qz::scftText, u"[");
-      ::qz::test::AddField(cite, ::qz::scftBibNum, u"");
-      ::qz::test::AddField(cite, ::qz::scftText, u"]");
-      if (footnotes) style.DefaultLayer().References().SetPosition(::qz::scfpFootnote);
-    };
-  };
-  WriteSystemStyle(u"Numbers", numbered(false));
-  WriteSystemStyle(u"Numbered Notes", numbered(true));
+  WriteSystemStyle(u"Numbers", Numbered(false));
+  WriteSystemStyle(u"Numbered Notes", Numbered(true));
   for (const WideString style : {u"Numbers", u"Numbered Notes"}) {
     SCOPED_TRACE(::qz::WideToUTF8(style));
     ::qz::AddinUserConfig().SetStyleName(style);
@@ -780,6 +781,30 @@ TEST_F(WebCommands, ACitationInsertedBeforeTheOthersIsNumberedFirst) {
                                                  : word->Footnotes()->Item(1)->Range()->Text();
     EXPECT_LT(first.find(u"Title 4"), first.find(u"Title 1")) << ::qz::WideToUTF8(first);
   }
+}
+
+// A citation inserted in a note the writer wrote takes, at once, the number a format gives it:
+// a document's notes are read after its main text, so it follows the main text's citations
+// wherever the main text's list puts its small index in the notes.
+TEST_F(WebCommands, ACitationInsertedInAHandWrittenNoteIsNumberedAsAFormatNumbersIt) {
+  WriteSystemStyle(u"Numbers", Numbered(false));
+  ::qz::AddinUserConfig().SetStyleName(u"Numbers");
+  auto word = NewWordDoc(
+      u"One {B:a}{/B:a} two {B:b}{/B:b} three{N|A note by hand, {B:here}{/B:here}.} end.¶");
+  for (const auto& [mark, id] : {std::pair{u"a", 1}, {u"b", 2}, {u"here", 4}}) {
+    word->Bookmarks()->Item(mark)->Select();
+    Host().Select({id});
+    EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  }
+  const auto numbers = [&word] {
+    const Texts main = ::qz::wordstore::test::FieldResults(*word);
+    return Texts{main.at(0), main.at(1), ::qz::wordstore::test::NoteTexts(*word).at(0)};
+  };
+  const Texts inserted = numbers();
+  EXPECT_EQ(inserted, (Texts{u"[1]", u"[2]", u"A note by hand, [3]."}))
+      << ::qz::WideToUTF8(Describe(word));
+  EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+  EXPECT_EQ(numbers(), inserted);
 }
 
 // Locate Citation from a citation into the bibliography and back, for citations inserted since
