@@ -5,6 +5,8 @@
 // and the time at 4N with that at N.
 //
 // Counter: enumerate_ms, the enumeration with every citation's data read and the model rebuilt.
+// BM_WebInsertCitation: one insertion into the formatted 5,000-reference author-year document
+// with instant formatting on and no proofread report, as the classic add-in's BM_InsertCitation.
 //
 // QZ_BENCH_SAVE=<folder> keeps each formatted document there as "web-<N>-<style>.rtf", to
 // compare the documents of two builds (or of the two add-ins).
@@ -20,6 +22,7 @@
 #include "BenchFolders.h"
 #include "CitationWordDocument.h"
 #include "base/QZXSysPath.h"
+#include "foundation/addin/QZAddinConfigClasses.h"
 #include "foundation/config/QZCfgFileInfo.h"
 #include "foundation/encoding/QZXIconv.h"
 #include "foundation/files/QZXCfgPathUtils.h"
@@ -108,9 +111,9 @@ void BM_WebFormat(benchmark::State& state) {
   state.counters["enumerate_ms"] = enumeration / static_cast<double>(state.iterations());
   state.counters["citations"] = static_cast<double>(doc.RefSys().CitationMgr().Count());
   if (const char* folder = std::getenv("QZ_BENCH_SAVE"); folder != nullptr && *folder != 0) {
-    const std::filesystem::path file = std::filesystem::path(folder) /
-                                       ("web-" + std::to_string(state.range(0)) + "-" +
-                                        std::to_string(state.range(1)) + ".rtf");
+    const std::filesystem::path file =
+        std::filesystem::path(folder) /
+        ("web-" + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1)) + ".rtf");
     word->SaveAs(qz::SysPathToWide(file.string()));
   }
   word->Close(wdDoNotSaveChanges);
@@ -120,5 +123,32 @@ BENCHMARK(BM_WebFormat)
     ->ArgsProduct({{1000, 5000, 20000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// One insertion at the end of the formatted author-year document, instant formatting on.
+void BM_WebInsertCitation(benchmark::State& state) {
+  Environment& env = Env();
+  AddinUserConfig().SetGenerateReport(false);
+  auto word = env.NewDocument(state.range(0));
+  TQZDocument& doc = *env.Model().GetItems(word);
+  {
+    auto session = doc.NewSession();
+    doc.LoadStyle(kStyles[1], false);
+    doc.OleFormat();
+  }
+  bench::TCitationDocument extra(bench::TCitationDocumentOptions{.References = 3, .Seed = 7});
+  WideString xml;
+  extra.References().SaveToXML(xml);
+  for (auto _ : state) {
+    auto session = doc.NewSession();
+    const int32_t end = word->Bookmarks()->Item(u"End")->Start();
+    word->Range(end, end)->Select();
+    TFmtReferences references(true, false);
+    references.LoadFromXML(xml, false);
+    doc.OleInsertCitation(references);
+  }
+  word->Close(wdDoNotSaveChanges);
+  env.Model().DocumentChanged();
+}
+BENCHMARK(BM_WebInsertCitation)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -94,8 +94,8 @@ TEST_F(DocSessionTest, CitationsAreInsertedAndFormatted) {
   EXPECT_EQ(std::count(Host.UI.Log.begin(), Host.UI.Log.end(), u"Progress open "), 1);
   EXPECT_EQ(std::count(Host.UI.Log.begin(), Host.UI.Log.end(), u"Progress message Bibrix"), 1);
   const auto placed = std::find_if(Host.UI.Log.begin(), Host.UI.Log.end(), [](const auto& line) {
-    return line.rfind(u"Place ", 0) == 0 && line.find(u"at 790,483,1130,596 topmost shown") !=
-                                                WideString::npos;
+    return line.rfind(u"Place ", 0) == 0 &&
+           line.find(u"at 790,483,1130,596 topmost shown") != WideString::npos;
   });
   EXPECT_NE(placed, Host.UI.Log.end());
 }
@@ -162,8 +162,10 @@ TEST_F(DocSessionTest, EditCitationListsUseTheAddinsHeadersAndHub) {
          icons =
              FieldImages(*GetItemMetaDataManager()->GetFieldDefs(itRef)->GetFields(u"template"));
          // Another part of the add-in renames a column and tells the hub.
-         GetAddinListHeaderManager().GetHeaders(RefListMainHeaderID)->GetColumns(2)->SetTitle(
-             u"Writers");
+         GetAddinListHeaderManager()
+             .GetHeaders(RefListMainHeaderID)
+             ->GetColumns(2)
+             ->SetTitle(u"Writers");
          Module.Notifier().Notify(niListHeadersChanged, 0, 0);
          changed.push_back(rows.ColumnText(2));
        },
@@ -389,24 +391,30 @@ TEST_F(DocSessionTest, AStylePickedInTheFormatDialogKeepsAnotherWindowsRecentSty
 
 // A citation deleted with the Delete key leaves the bibliography without its reference; in a
 // style that numbers its citations by the bibliography the other citations take their new
-// numbers at once.
+// numbers at once, and in an author-year style a citation loses at once the year letter that
+// only the deleted citation's work of the same authors and year asked for.
 TEST_F(DocSessionTest, DeletingACitationWithTheDeleteKeyRenumbersTheOthers) {
   struct TCase {
     WideString Style;
+    int32_t First, Second;     // the references cited after "A" and after "B"
     WideString Before, After;  // the text from the remaining citation on
+    WideString Gone;           // the deleted reference's title, gone from the bibliography
   };
   const TCase cases[] = {
-      {u"Numbered", u"A [1] B [2]", u"B [1]"},
-      {u"Author-Date", u"A (Smith & van der Berg, 2019) B (Dupont, 2021)", u"B (Dupont, 2021)"},
+      {u"Numbered", 101, 102, u"A [1] B [2]", u"B [1]", u"Citation practice"},
+      {u"Author-Date", 101, 102, u"A (Smith & van der Berg, 2019) B (Dupont, 2021)",
+       u"B (Dupont, 2021)", u"Citation practice"},
+      {u"Author-Date", 101, 104, u"A (Smith & van der Berg, 2019a) B (Smith & van der Berg, 2019b)",
+       u"B (Smith & van der Berg, 2019)", u"Citation practice"},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(WideToUTF8(c.Style));
+    SCOPED_TRACE(WideToUTF8(c.Style) + " " + std::to_string(c.Second));
     Doc = NewDoc(u"A  B ¶");
     App->Selection()->SetRange(2, 2);
-    Insert({101});
+    Insert({c.First});
     const auto afterB = static_cast<int32_t>(Doc->Content()->Text().find(u" B ")) + 3;
     App->Selection()->SetRange(afterB, afterB);
-    Insert({102});
+    Insert({c.Second});
     PickStyle(c.Style);
     ASSERT_NE(Visible().find(c.Before), WideString::npos) << WideToUTF8(Visible());
 
@@ -421,10 +429,30 @@ TEST_F(DocSessionTest, DeletingACitationWithTheDeleteKeyRenumbersTheOthers) {
 
     const WideString text = Visible();
     EXPECT_NE(text.find(c.After), WideString::npos) << WideToUTF8(text);
-    EXPECT_EQ(text.find(u"Smith"), WideString::npos) << WideToUTF8(text);
-    EXPECT_NE(text.find(u"Dupont"), WideString::npos) << WideToUTF8(text);
+    EXPECT_EQ(text.find(c.Gone), WideString::npos) << WideToUTF8(text);
     Doc->Close(wdDoNotSaveChanges);
   }
+}
+
+// With instant formatting, a second work of the same authors and year gives the citation
+// already in the document its year letter at once, as the bibliography and a format give it.
+TEST_F(DocSessionTest, AnInsertionGivesTheCitationsAlreadyThereTheirYearLetters) {
+  AddinUserConfig().SetGenerateReport(false);
+  Doc = NewDoc(u"A  B ¶");
+  App->Selection()->SetRange(2, 2);
+  Insert({101});
+  PickStyle(u"Author-Date");
+  ASSERT_NE(Visible().find(u"A (Smith & van der Berg, 2019) B"), WideString::npos)
+      << WideToUTF8(Visible());
+  const auto afterB = static_cast<int32_t>(Doc->Content()->Text().find(u" B ")) + 3;
+  App->Selection()->SetRange(afterB, afterB);
+  Insert({104});
+  const WideString inserted = Visible();
+  EXPECT_NE(inserted.find(u"A (Smith & van der Berg, 2019a) B (Smith & van der Berg, 2019b)"),
+            WideString::npos)
+      << WideToUTF8(inserted);
+  Ribbon.Click(u"QZ2QuickFormat");
+  EXPECT_EQ(Visible(), inserted);
 }
 
 // The word processor answers a paragraph inside a field's result with that field, so the field

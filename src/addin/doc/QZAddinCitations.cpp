@@ -218,9 +218,12 @@ void TRefCitation::ExtraInfosRestore() {
 
 bool TRefCitation::Format() {
   Manager().PrepareFormat();
-  // Formatted alone, the citation needs no other citation's text: a new pass writes it alone.
+  // Formatted alone, the citation needs no other citation's text: a new pass writes it alone,
+  // unless every citation is formatted right after it from a whole pass.
   TFormatManager& formatMgr = Manager().FormatMgr();
-  if (!formatMgr.HasPass()) formatMgr.NewComputation(this);
+  if (!formatMgr.HasPass()) {
+    formatMgr.NewComputation(Manager().FormatsEveryCitationAfterAChange() ? nullptr : this);
+  }
   return TCitation::Format();
 }
 
@@ -620,13 +623,15 @@ void TRefCitationManager::FormatRelativeAsNeeded(TCitation* citation) {
   TFormatManager& formatMgr = FormatMgr();
   // A disabled kind writes and removes nothing.
   if (!formatMgr.Enabled()) return;
-  if (Doc().LiveFormat()) {
-    if (CitationHasBibNumber()) {
-      Doc().OleFormat();
-      return;
-    }
-    if (citation != nullptr) citation->Format();
+  if (FormatsEveryCitationAfterAChange()) {
+    // A citation's year letter, added names and first-citation form follow the citations
+    // around it, so every citation is formatted; only the results that changed are written.
+    Format();
     formatMgr.BibMgr().Format();
+    return;
+  }
+  if (Doc().LiveFormat()) {
+    Doc().OleFormat();
     return;
   }
   if (CitationHasBibNumber()) {
@@ -636,6 +641,10 @@ void TRefCitationManager::FormatRelativeAsNeeded(TCitation* citation) {
     return;
   }
   if (citation != nullptr) citation->Format();
+}
+
+bool TRefCitationManager::FormatsEveryCitationAfterAChange() {
+  return FormatMgr().Enabled() && Doc().LiveFormat() && !CitationHasBibNumber();
 }
 
 bool TRefCitationManager::NeedFullFormat() {

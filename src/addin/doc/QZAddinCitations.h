@@ -108,7 +108,9 @@ class TCitation : public TManagedFormatableElement, public TObject {
   const WideString& Param() const noexcept { return FParam; }
   void SetParam(const WideString& value) { FParam = value; }
   const WideString& OutputText() const noexcept { return FOutputText; }
-  class TFootnote* Footnote() const noexcept { return FFootnote.get(); }
+  class TFootnote* Footnote() const noexcept {
+    return FFootnote.get();
+  }
   // The citation's position in its manager's list when the format manager last gave positions
   // out; -1 before.
   int32_t ListPosition() const noexcept { return FListPosition; }
@@ -231,6 +233,9 @@ class TCitationManager : public TManagedFormatableManager {
   virtual void PrepareFormat() {}
   virtual void Clear();
   virtual void FormatRelativeAsNeeded(TCitation* citation) = 0;
+  // Whether FormatRelativeAsNeeded formats every citation from one whole pass, so that a
+  // citation formatted just before it need not have a pass of its own.
+  virtual bool FormatsEveryCitationAfterAChange() { return false; }
   virtual TSCLayerFormatType LayerFormatType() const = 0;
   virtual bool NeedFullFormat() { return false; }
 
@@ -315,10 +320,12 @@ class TRefCitationManager final : public TCitationManager {
   // The format manager's pass starts anew (the citation formatter's whole-document preparation
   // is the pass's); the colours of every layer's citation come from the settings.
   void PrepareFormat() override;
-  // Instant formatting on: a numbered style formats the whole document, otherwise the citation
-  // and the bibliography. Off: a numbered style numbers the bibliography without writing it and
-  // formats every citation; otherwise only the citation.
+  // Instant formatting on: a numbered style formats the whole document, otherwise every
+  // citation (writing only the results that changed) and the bibliography. Off: a numbered
+  // style numbers the bibliography without writing it and formats every citation; otherwise
+  // only the citation.
   void FormatRelativeAsNeeded(TCitation* citation) override;
+  bool FormatsEveryCitationAfterAChange() override;
   TSCLayerFormatType LayerFormatType() const override { return sclftReferences; }
   bool NeedFullFormat() override;
 

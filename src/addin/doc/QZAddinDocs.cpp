@@ -101,7 +101,8 @@ void TQZDoc::CheckBrokenCitations() {
                 u"To properly process them, you need to keep the original document open at the "
                 u"same time.\r\n(You don't need to do this again after a successful format)\r\n"
                 u"\r\nCancel current operation and show these problem citaions now?"),
-      u"Information", platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON1);
+      u"Information",
+      platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON1);
   if (answer == platform::IDYES) {
     ShowProblemCitations();
     Abort();
@@ -147,7 +148,8 @@ void TQZDoc::LoadStyle(const WideString& styleName, bool updateDocument) {
   }
   bool load = false;
   if ((styleName.empty() && loaded) || (loaded && styleName == FStyleName)) {
-    load = IsFile(fileName) && (fileName != FStyleFileName || LastWriteOf(fileName) != FStyleLastWrite);
+    load = IsFile(fileName) &&
+           (fileName != FStyleFileName || LastWriteOf(fileName) != FStyleLastWrite);
   } else {
     load = IsFile(fileName);
   }
@@ -254,8 +256,7 @@ void TQZDoc::OleFormat() {
 void TQZDoc::OleSwitchStyle(const WideString& styleName) {
   const bool grouped = FStyle->GroupOptions().Enabled();
   LoadStyle(styleName, true);
-  if (grouped && !FStyle->GroupOptions().Enabled() &&
-      FRefMgr->CitationMgr().BreakAllGroups()) {
+  if (grouped && !FStyle->GroupOptions().Enabled() && FRefMgr->CitationMgr().BreakAllGroups()) {
     FRefMgr->CitationMgr().SaveAllData();
     AfterEnumerateAll();
   }
@@ -417,7 +418,8 @@ void TQZDoc::OleDeleteFields(const std::vector<WideString>& fieldIDs) {
     OleFormat();
     return;
   }
-  FRefMgr->BibMgr().Format();
+  // The year letters and added names of the citations left may have gone with a deleted one.
+  FRefMgr->CitationMgr().FormatRelativeAsNeeded(nullptr);
   FCommentMgr->BibMgr().Format();
 }
 
@@ -450,10 +452,9 @@ TQZDoc& TQZDocManager::Add(const TOleWorker& worker) {
   const TQZOleDocClass docClass = FEditorInfo->DocClass();
   QZ_CHECK_MSG(static_cast<bool>(docClass), u"The editor has no document class");
   std::unique_ptr<TQZOleDoc> oleDoc = docClass(worker, FEditorInfo);
-  oleDoc->SetOnRequireCrossDocFieldData(
-      [this](TQZOleDoc& requester, const WideString& fieldID) {
-        return RequireCrossDocFieldData(requester, fieldID);
-      });
+  oleDoc->SetOnRequireCrossDocFieldData([this](TQZOleDoc& requester, const WideString& fieldID) {
+    return RequireCrossDocFieldData(requester, fieldID);
+  });
   FDocList.push_back(CreateDocument(std::move(oleDoc)));
   return *FDocList.back();
 }

@@ -544,7 +544,8 @@ TEST_F(WebFormatSystem, AnEditedCitationIsFormattedWithTheBibliographyAndTheCurs
   App->Selection()->SetRange(0, 0);
   Refs->CitationMgr().CitationChanged(&Citation(0));
   EXPECT_EQ(U8(FieldText(1)), "Author, 2001");
-  EXPECT_EQ(FieldText(2), u"(old)");  // the other citation is left alone
+  // The other citation too: its text may follow the edited one's (year letters, added names).
+  EXPECT_EQ(U8(FieldText(2)), "Author, 2002");
   ASSERT_EQ(Doc->WordDocument()->Fields()->Count(), 3);
   EXPECT_NE(U8(FieldText(3)).find("Title 1"), std::string::npos);
   auto field = Doc->WordDocument()->Fields()->Item(1);

@@ -85,7 +85,9 @@ void TRefCitationManager::FormatRelativeAsNeeded(TCitation* citation) {
     if (NumberedCitations()) {
       Env()->FullFormatDocument();
     } else {
-      if (citation) citation->Format();
+      // A citation's year letter, added names and first-citation form follow the citations
+      // around it, so every citation is formatted; only the results that changed are written.
+      Format();
       Env()->FormatBib(true);
     }
   } else if (NumberedCitations()) {

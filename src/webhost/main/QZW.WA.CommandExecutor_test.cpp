@@ -807,6 +807,32 @@ TEST_F(WebCommands, ACitationInsertedInAHandWrittenNoteIsNumberedAsAFormatNumber
   EXPECT_EQ(numbers(), inserted);
 }
 
+// With instant formatting, a second work of the same authors and year gives the citation
+// already in the document its year letter at once, as the bibliography and a format give it.
+TEST_F(WebCommands, AnInsertionGivesTheCitationsAlreadyThereTheirYearLetters) {
+  namespace fs = std::filesystem;
+  fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / "Author-Date.qzs",
+                fs::path(::qz::WideToUTF8(::qz::TCfgFileInfoMatrixStyle::Class().PathSys())) /
+                    "Author-Date.qzs",
+                fs::copy_options::overwrite_existing);
+  ::qz::test::FillStandardMetaData(*::qz::GetItemMetaDataManager());
+  ::qz::AddinUserConfig().SetGenerateReport(false);
+  auto word = NewWordDoc(u"One {B:a}{/B:a} two {B:b}{/B:b} three.¶");
+  for (const auto& [mark, id] : {std::pair{u"a", 1}, {u"b", 2}}) {
+    word->Bookmarks()->Item(mark)->Select();
+    Host().SelectedXml =
+        u"<References>" + addin::test::Item(id, u"Berg, Jan", 2001) + u"</References>";
+    Host().Selected.LoadFromXML(Host().SelectedXml, false);
+    EXPECT_EQ(Run(u"QZW.InsertCitation"), Texts{});
+  }
+  const Texts inserted = ::qz::wordstore::test::FieldResults(*word);
+  ASSERT_EQ(inserted.size(), 3u);
+  EXPECT_EQ(inserted[0], u"(Berg, 2001a)") << ::qz::WideToUTF8(Describe(word));
+  EXPECT_EQ(inserted[1], u"(Berg, 2001b)");
+  EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+  EXPECT_EQ(::qz::wordstore::test::FieldResults(*word), inserted);
+}
+
 // Locate Citation from a citation into the bibliography and back, for citations inserted since
 // the last formatting: back at the citation it started from, not the reference's first.
 TEST_F(WebCommands, LocatingIntoTheBibliographyAndBackReturnsToTheSameCitation) {
