@@ -7,6 +7,7 @@
 #include "foundation/addin/QZAddinConfigClasses.h"
 #include "foundation/text/QZXUtils.h"
 #include "platform/PlatformServices.h"
+#include "wordstore/CitationModel.h"
 
 namespace qz::addin {
 
@@ -58,15 +59,19 @@ void TQZDocSession::EditCitation(std::unique_ptr<TQZOleField>& field,
   if (!comment) {
     citation->ExtraInfosRestore();
     page = style != nullptr && style->GroupOptions().Enabled() ? ecpGroups : ecpReferences;
-    secondTemplates = style != nullptr &&
-                      style->DefaultLayer().References().Citation().SecondTemplatesEnabled();
+    secondTemplates =
+        style != nullptr && style->DefaultLayer().References().Citation().SecondTemplatesEnabled();
   }
+  const auto cited = wordstore::CitedUses(citation->Groups());
   const bool ok = ShowEditCitation(context, platform::Services().Windows->GetForegroundWindow(),
                                    *citation, page, secondTemplates);
   if (!ok) {
     if (FDoc.DocMgr().LiveFormat()) citation->LoadData();
     return;
   }
+  TFmtReferences gone(false, false);
+  wordstore::ListUsesGone(cited, citation->Groups(), gone);
+  manager.AddinRefs().Delete(gone);
   if (citation->HasAnyReferences()) {
     if (!comment) citation->ExtraInfosBackup();
     citation->SaveData();

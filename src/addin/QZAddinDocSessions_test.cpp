@@ -142,6 +142,61 @@ TEST_F(DocSessionTest, EditingACitationAwayDeletesItAndTheBibliography) {
   EXPECT_EQ(Visible(), u"Text \r");
 }
 
+// A work taken out of a citation in Edit Citation gives the others no year letter any more, at
+// once, as a format would: whether the citation keeps another reference or goes with its last.
+TEST_F(DocSessionTest, AWorkEditedOutOfACitationLeavesNoYearLetterBehind) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::vector<int32_t>> Citations;  // after "A" and after "B"
+    int32_t Edited;                               // the citation edited (from 1)
+    WideString Before, After;
+  };
+  const TCase cases[] = {
+      {"one of two references",
+       {{101, 104}},
+       1,
+       u"A (Smith & van der Berg, 2019a, 2019b) B",
+       u"A (Smith & van der Berg, 2019) B"},
+      {"the citation's only reference",
+       {{101}, {104}},
+       2,
+       u"A (Smith & van der Berg, 2019a) B (Smith & van der Berg, 2019b)",
+       u"A (Smith & van der Berg, 2019) B"},
+  };
+  AddinUserConfig().SetGenerateReport(false);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Doc = NewDoc(u"A  B ¶");
+    App->Selection()->SetRange(2, 2);
+    Insert(c.Citations[0]);
+    if (c.Citations.size() > 1) {
+      const auto afterB = static_cast<int32_t>(Doc->Content()->Text().find(u" B ")) + 3;
+      App->Selection()->SetRange(afterB, afterB);
+      Insert(c.Citations[1]);
+    }
+    PickStyle(u"Author-Date");
+    ASSERT_NE(Visible().find(c.Before), WideString::npos) << WideToUTF8(Visible());
+    // The edited citation's last reference deleted, and OK.
+    const int32_t inside = Doc->Fields()->Item(c.Edited)->Result()->Start() + 1;
+    App->Selection()->SetRange(inside, inside);
+    Host.UI.DialogScript.push_back(
+        {u"TAddinFrmEditField",
+         [](IDialogViewModel& m) {
+           auto& edit = static_cast<TAddinFrmEditField&>(m);
+           EXPECT_TRUE(m.SelectRow(u"lstReferences", edit.References().Count() - 1, false));
+           EXPECT_TRUE(m.Press(u"btnDelete"));
+         },
+         mrOk});
+    Ribbon.Click(u"QZ2EditCitation");
+    const WideString edited = Visible();
+    EXPECT_NE(edited.find(c.After), WideString::npos) << WideToUTF8(edited);
+    EXPECT_EQ(edited.find(u"2019a"), WideString::npos) << WideToUTF8(edited);
+    Ribbon.Click(u"QZ2QuickFormat");
+    EXPECT_EQ(Visible(), edited);
+    Doc->Close(wdDoNotSaveChanges);
+  }
+}
+
 // The dialogs' lists stand on the add-in's own list headers and hear of header changes through
 // the add-in's hub; the reference type icons are ready when the lists are made.
 TEST_F(DocSessionTest, EditCitationListsUseTheAddinsHeadersAndHub) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "formatter/QZFmtRefGroups.h"
 #include "formatter/QZFmtReferences.h"
@@ -62,6 +63,16 @@ void MoveLastToDocumentOrder(TItems& items, TPlaceOf placeOf) {
     }
   }
 }
+
+// What a citation's groups hold, one entry per use, as a reference pool counts its users: a
+// reference in two groups is there twice. Taken before an edit, it keeps the references alive.
+std::vector<TItemPtr<TFmtReference>> CitedUses(const TFmtRefGroups& groups);
+
+// The uses an edit took out of a citation: those of before that the groups no longer hold, one
+// entry per use, added to gone (a list that does not own them) for the pool to forget. A work
+// the document no longer cites must not keep giving the others year letters or added names.
+void ListUsesGone(const std::vector<TItemPtr<TFmtReference>>& before, const TFmtRefGroups& groups,
+                  TFmtReferences& gone);
 
 // Update References: a pooled reference takes the values of the library's reference found for it
 // by author, title and year. That answer names no library, so the reference keeps its database

@@ -172,7 +172,8 @@ void TGroupManager::Sort() {
   const TStyleConfigFile* style = FOwner.Style();
   if (style == nullptr) return;
   const TQZStyleFormat& format = CurrentFormat(*style);
-  const TSCSortType type = format.GenFootnotes() ? scstByAppearance : format.Bibliography().SortType();
+  const TSCSortType type =
+      format.GenFootnotes() ? scstByAppearance : format.Bibliography().SortType();
   if (type == scstDontSort) return;
   TCitationManager& citations = FOwner.CitationMgr();
   for (int32_t i = 0; i < citations.Count(); ++i) {
@@ -196,9 +197,16 @@ void TGroupManager::AddNewGroups(TFmtRefGroups& groups) {
       break;
     }
   }
+  std::vector<TFmtRefGroup*> emptied;
   for (int32_t i = groups.Count() - 1; i >= 0; --i) {
     TFmtRefGroup* group = groups.Items(i);
-    if (group->Index() >= 0) continue;
+    if (group->Index() >= 0) {
+      if (group->References().Count() == 0) {
+        groups.Delete(i);
+        emptied.push_back(group);
+      }
+      continue;
+    }
     // A group the edit made is handed over here.
     std::unique_ptr<TFmtRefGroup> owned(group);
     if (group->References().Count() == 0) {
@@ -207,20 +215,14 @@ void TGroupManager::AddNewGroups(TFmtRefGroups& groups) {
     }
     FGroups.Insert(std::move(owned), at);
   }
-  Renumber(at);
+  for (TFmtRefGroup* group : emptied) FOwner.AddinRefs().RemoveGroup(group);
+  DeleteGroups(emptied);
+  Renumber();
 }
 
-void TGroupManager::DeleteCitation(TCitation& citation) {
-  FOwner.NewComputation();
-  TAddinReferences& pool = FOwner.AddinRefs();
-  std::unordered_set<const TFmtRefGroup*> gone;
-  for (TFmtRefGroup* group : citation.Groups()) {
-    gone.insert(group);
-    pool.RemoveGroup(group);
-    pool.Delete(group->References());
-  }
-  const std::vector<TFmtRefGroup*> leaving(citation.Groups().begin(), citation.Groups().end());
-  citation.Groups().Clear();
+void TGroupManager::DeleteGroups(const std::vector<TFmtRefGroup*>& leaving) {
+  if (leaving.empty()) return;
+  const std::unordered_set<const TFmtRefGroup*> gone(leaving.begin(), leaving.end());
   for (TFmtRefGroup* group : leaving) FGroups.Delete(group);
   // No group is left a mirror of a group that went.
   for (TFmtRefGroup* group : FGroups) {
@@ -229,6 +231,18 @@ void TGroupManager::DeleteCitation(TCitation& citation) {
       group->SetMirrorMain(nullptr);
     }
   }
+}
+
+void TGroupManager::DeleteCitation(TCitation& citation) {
+  FOwner.NewComputation();
+  TAddinReferences& pool = FOwner.AddinRefs();
+  for (TFmtRefGroup* group : citation.Groups()) {
+    pool.RemoveGroup(group);
+    pool.Delete(group->References());
+  }
+  const std::vector<TFmtRefGroup*> leaving(citation.Groups().begin(), citation.Groups().end());
+  citation.Groups().Clear();
+  DeleteGroups(leaving);
   Renumber();
 }
 
@@ -443,9 +457,8 @@ void TFormatManager::RunPass() {
   const auto started = std::chrono::steady_clock::now();
   auto pass = std::make_unique<TFmtPass>(*FPassDocument, *style, passSettings);
   pass->Run();
-  FLastPassMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                          started)
-                    .count();
+  FLastPassMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   FPass = std::move(pass);
 }
 
@@ -571,8 +584,8 @@ void TFormatManager::UpdateReferences(bool& asked, bool& answer) {
       }
       if (answer) {
         WideString matches;
-        qz::hosts::OleCheck(host->FindSpecReference(ref.GetValues(u"author"), ref.Title(),
-                                                    ref.Year(), matches));
+        qz::hosts::OleCheck(
+            host->FindSpecReference(ref.GetValues(u"author"), ref.Title(), ref.Year(), matches));
         TFmtReferences byFields(true, false);
         if (!matches.empty()) byFields.LoadFromXML(matches, false);
         if (byFields.Count() > 0) {
@@ -590,7 +603,8 @@ void TFormatManager::UpdateReferences(bool& asked, bool& answer) {
   if (!renamed.empty()) AfterEnumerate();
 }
 
-bool TFormatManager::ExportReferences(const std::shared_ptr<qz::hosts::mainapp::IQZFolder>& folder) {
+bool TFormatManager::ExportReferences(
+    const std::shared_ptr<qz::hosts::mainapp::IQZFolder>& folder) {
   const auto& host = FOwner.QZHost();
   if (!host || FAddinRefs.Count() == 0) return false;
   NewComputation();

@@ -67,7 +67,8 @@ class TGroupManager {
   void Sort();
   // The groups of one citation after an edit: groups made by the edit (Index below 0; handed
   // over here) go after the citation's other groups in the document's groups, in their order,
-  // or go when empty; the later Index values are renumbered.
+  // or go when empty; a registered group the edit emptied leaves the citation and the document's
+  // groups, so that the list prints no empty entry; the Index values are renumbered.
   void AddNewGroups(TFmtRefGroups& groups);
   // Forgets the citation's groups: out of the pool's references, the references released, the
   // groups gone.
@@ -84,6 +85,9 @@ class TGroupManager {
   TFormatManager& Owner() const noexcept { return FOwner; }
 
  private:
+  // The groups leave the document's groups (their owner), and no group stays a mirror of one.
+  void DeleteGroups(const std::vector<TFmtRefGroup*>& leaving);
+
   TFormatManager& FOwner;
   TFmtRefGroupStore FGroups;
 };

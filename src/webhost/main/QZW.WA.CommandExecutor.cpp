@@ -12,6 +12,7 @@
 #include "webhost/pub/QZW.WA.Pub.RecentStyleAdapter.h"
 #include "webhost/pub/QZW.WA.Pub.SystemUI.h"
 #include "webhost/pub/QZW.WA.Pub.Utils.h"
+#include "wordstore/CitationModel.h"
 
 namespace qzw::wa {
 
@@ -227,8 +228,9 @@ void TCommandExecutor::InsertComment() {
   TFormatSystem& comments = Doc().CommentSys();
   comments.DecideEnabled();
   if (!comments.Enabled()) {
-    WarnTranslated(u"Comment is not supported by current style, please format this document by a "
-                   u"comment-supported style first");
+    WarnTranslated(
+        u"Comment is not supported by current style, please format this document by a "
+        u"comment-supported style first");
   }
   Host().EnsureHost();
   const int32_t selected = Host().GetReferenceSelectionCount();
@@ -315,8 +317,10 @@ void TCommandExecutor::EditCitation() {
   citation->ExtraInfosRestore();
   TCitationEditBackup backup(*citation);
   ::qz::TStyleConfigFile& style = Doc().Style();
-  const bool secondTemplates = style.DefaultLayer().References().Citation().SecondTemplatesEnabled();
+  const bool secondTemplates =
+      style.DefaultLayer().References().Citation().SecondTemplatesEnabled();
   ui::IAddinUI& dialogs = FAddin->UI();
+  const auto cited = ::qz::wordstore::CitedUses(citation->Groups());
   bool ok = false;
   if (isComment) {
     ok = dialogs.ShowEditCommentForm(citation);
@@ -330,6 +334,9 @@ void TCommandExecutor::EditCitation() {
     if (Doc().GetLiveFormat()) backup.Restore();
     return;
   }
+  ::qz::TFmtReferences gone(false, false);
+  ::qz::wordstore::ListUsesGone(cited, citation->Groups(), gone);
+  system.GetAddinRefs()->Delete(gone);
   if (citation->HasAnyReferences()) {
     citation->ExtraInfosBackup();
     citation->SaveData();

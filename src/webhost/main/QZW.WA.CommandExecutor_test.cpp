@@ -302,6 +302,70 @@ TEST_F(WebCommandsWithDialogs, EditRemovingEveryReferenceOfTheLastCitationRemove
   EXPECT_EQ(word->Fields()->Count(), 0);
 }
 
+// A work taken out of a citation in Edit Citation gives the others no year letter any more, at
+// once, as a format would: whether the citation keeps another reference or goes with its last.
+TEST_F(WebCommandsWithDialogs, AWorkEditedOutOfACitationLeavesNoYearLetterBehind) {
+  namespace fs = std::filesystem;
+  fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / "Author-Date.qzs",
+                fs::path(::qz::WideToUTF8(::qz::TCfgFileInfoMatrixStyle::Class().PathSys())) /
+                    "Author-Date.qzs",
+                fs::copy_options::overwrite_existing);
+  ::qz::test::FillStandardMetaData(*::qz::GetItemMetaDataManager());
+  ::qz::AddinUserConfig().SetGenerateReport(false);
+  const auto cites = [](std::initializer_list<int> works) {
+    WideString xml = u"<Citation>";
+    for (int n : works) {
+      xml += u"<Group><References>" + addin::test::Item(n, u"Berg, Jan", 2001) +
+             u"</References></Group>";
+    }
+    return xml + u"</Citation>";
+  };
+  struct TCase {
+    const char* Name;
+    WideString Markup;
+    Texts Before, After;  // the citations' texts
+  };
+  const TCase cases[] = {
+      {"one of two references",
+       u"A " + CitationAtCursor(UID(901), cites({1, 2})) + u" B¶",
+       {u"(Berg, 2001a, 2001b)"},
+       {u"(Berg, 2001)"}},
+      {"the citation's only reference",
+       u"A " + CitationField(UID(901), cites({1})) + u" B " +
+           CitationAtCursor(UID(902), cites({2})) + u"¶",
+       {u"(Berg, 2001a)", u"(Berg, 2001b)"},
+       {u"(Berg, 2001)"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto word = NewWordDoc(c.Markup);
+    const auto citations = [&word] {
+      Texts texts = ::qz::wordstore::test::FieldResults(*word);
+      texts.pop_back();  // the bibliography
+      return texts;
+    };
+    EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+    ASSERT_EQ(citations(), c.Before) << ::qz::WideToUTF8(Describe(word));
+    // The edited citation's last reference deleted, and OK.
+    Act(u"TfrmEditReference", [](::qz::hosts::IDialogViewModel& form) {
+      int rows = 0;
+      for (const auto& control : form.Controls()) {
+        if (control.Id == u"grdReferences" && control.List) rows = control.List->RowCount();
+      }
+      ASSERT_TRUE(form.SelectRow(u"grdReferences", rows - 1));
+      EXPECT_TRUE(form.Press(u"btnDelete"));
+      EXPECT_TRUE(form.Press(u"btnOk"));
+    });
+    EXPECT_EQ(Run(u"QZW.EditCitation"), Texts{});
+    EXPECT_EQ(citations(), c.After) << ::qz::WideToUTF8(Describe(word));
+    const WideString bibliography = ::qz::wordstore::test::FieldResults(*word).back();
+    EXPECT_EQ(bibliography.find(u"2001a"), WideString::npos) << ::qz::WideToUTF8(bibliography);
+    EXPECT_EQ(Run(u"QZW.QuickFormat"), Texts{});
+    EXPECT_EQ(citations(), c.After);
+    word->Close(::qz::hosts::word::wdDoNotSaveChanges);
+  }
+}
+
 TEST_F(WebCommandsWithDialogs, PreferencesSaveTheChangedSettings) {
   NewWordDoc(u"A¶");
   ::qz::AddinUserConfig().SetLiveFormat(false);
