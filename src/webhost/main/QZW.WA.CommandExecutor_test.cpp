@@ -53,6 +53,16 @@ class WebCommands : public WebAddinFixture {
     return 0;
   }
   TScriptedAddinUI& Dialogs() { return *Addin->Dialogs; }
+  // One of the project's sample styles installed as a system style, with the item types its
+  // templates name.
+  static void InstallSampleStyle(const char* file) {
+    namespace fs = std::filesystem;
+    fs::copy_file(
+        fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / file,
+        fs::path(::qz::WideToUTF8(::qz::TCfgFileInfoMatrixStyle::Class().PathSys())) / file,
+        fs::copy_options::overwrite_existing);
+    ::qz::test::FillStandardMetaData(*::qz::GetItemMetaDataManager());
+  }
 
   TCommandExecutor Executor{Addin.get()};
 };
@@ -305,12 +315,7 @@ TEST_F(WebCommandsWithDialogs, EditRemovingEveryReferenceOfTheLastCitationRemove
 // A work taken out of a citation in Edit Citation gives the others no year letter any more, at
 // once, as a format would: whether the citation keeps another reference or goes with its last.
 TEST_F(WebCommandsWithDialogs, AWorkEditedOutOfACitationLeavesNoYearLetterBehind) {
-  namespace fs = std::filesystem;
-  fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / "Author-Date.qzs",
-                fs::path(::qz::WideToUTF8(::qz::TCfgFileInfoMatrixStyle::Class().PathSys())) /
-                    "Author-Date.qzs",
-                fs::copy_options::overwrite_existing);
-  ::qz::test::FillStandardMetaData(*::qz::GetItemMetaDataManager());
+  InstallSampleStyle("Author-Date.qzs");
   ::qz::AddinUserConfig().SetGenerateReport(false);
   const auto cites = [](std::initializer_list<int> works) {
     WideString xml = u"<Citation>";
@@ -521,12 +526,7 @@ TEST_F(WebCommands, TheAbstractIsPrintedButNeverStoredInCitationData) {
 // document the add-in wrote, and Edit Citation opens on a citation.
 TEST_F(WebCommands, ADocumentLibreOfficeSavedIsFormattedAsTheOneTheAddinWrote) {
   namespace fs = std::filesystem;
-  const fs::path styles(::qz::WideToUTF8(::qz::TCfgFileInfoMatrixStyle::Class().PathSys()));
-  for (const char* name : {"Author-Date.qzs", "Numbered.qzs"}) {
-    fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / name, styles / name,
-                  fs::copy_options::overwrite_existing);
-  }
-  ::qz::test::FillStandardMetaData(*::qz::GetItemMetaDataManager());
+  for (const char* name : {"Author-Date.qzs", "Numbered.qzs"}) InstallSampleStyle(name);
   ::qz::AddinUserConfig().RecentStyles() = {u"Numbered"};
   const auto formatted = [this](const char* file) {
     SCOPED_TRACE(file);
@@ -590,12 +590,7 @@ TEST_F(WebCommands, AnInsertionFetchesTheNotesTheBibliographyPrints) {
 // numbered and shortened as if it were not there. The same after the document went through its
 // file, and at once when Insert Citation puts another one into the note.
 TEST_F(WebCommands, ACitationInAHandWrittenNoteWritesItsNoteThere) {
-  namespace fs = std::filesystem;
-  fs::copy_file(
-      fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / "Footnote.qzs",
-      fs::path(::qz::WideToUTF8(::qz::TCfgFileInfoMatrixStyle::Class().PathSys())) / "Footnote.qzs",
-      fs::copy_options::overwrite_existing);
-  ::qz::test::FillStandardMetaData(*::qz::GetItemMetaDataManager());
+  InstallSampleStyle("Footnote.qzs");
   ::qz::AddinUserConfig().RecentStyles() = {u"Footnote"};
   const WideString ids[] = {UID(901), UID(902), UID(903)};
   const auto field = [](const WideString& id) { return u"{F| ADDIN QZ.Ref." + id + u"|(old)}"; };
@@ -874,12 +869,7 @@ TEST_F(WebCommands, ACitationInsertedInAHandWrittenNoteIsNumberedAsAFormatNumber
 // With instant formatting, a second work of the same authors and year gives the citation
 // already in the document its year letter at once, as the bibliography and a format give it.
 TEST_F(WebCommands, AnInsertionGivesTheCitationsAlreadyThereTheirYearLetters) {
-  namespace fs = std::filesystem;
-  fs::copy_file(fs::path(QZ_SOURCE_DIR) / "samples" / "styles" / "Author-Date.qzs",
-                fs::path(::qz::WideToUTF8(::qz::TCfgFileInfoMatrixStyle::Class().PathSys())) /
-                    "Author-Date.qzs",
-                fs::copy_options::overwrite_existing);
-  ::qz::test::FillStandardMetaData(*::qz::GetItemMetaDataManager());
+  InstallSampleStyle("Author-Date.qzs");
   ::qz::AddinUserConfig().SetGenerateReport(false);
   auto word = NewWordDoc(u"One {B:a}{/B:a} two {B:b}{/B:b} three.¶");
   for (const auto& [mark, id] : {std::pair{u"a", 1}, {u"b", 2}}) {
