@@ -204,8 +204,7 @@ class TQZCustomFormater {
   // AllRefGroups), 0 for a group in a note; nothing without AllRefGroups.
   void NumberGroupsPerPage();
   // 1 + the groups before AGroup in AAllGroups on the same page that are neither mirrors nor in
-  // a note; 0 when
-  // either is missing or AGroup is not in the list.
+  // a note; 0 when either is missing or AGroup is not in the list.
   static int32_t GetGroupNumberOnPage(const TFmtRefGroup* AGroup, const TFmtRefGroups* AAllGroups);
   // Whether AFields hold a bibliography-number field; APos receives the first one's position.
   static bool FindBibNumField(const TQZStyleTemplateFields& AFields, int32_t* APos = nullptr);

@@ -454,6 +454,24 @@ WideString MissingPart(IDialogViewModel& model, WideStringView id, const TRowPic
   return found->Id + u" has " + (count == 0 ? u"no" : IntToStr(count)) + unit;
 }
 
+// A mistake quotes what was typed, and a key such as Home or an arrow types an escape sequence
+// that the terminal would carry out instead of showing: it is shown as the terminal echoes it.
+WideString VisibleControls(WideStringView text) {
+  WideString shown;
+  shown.reserve(text.size());
+  for (const char16_t c : text) {
+    if (c == u'\x7F') {
+      shown += u"^?";
+    } else if (c < 0x20 && c != u'\t') {
+      shown += u'^';
+      shown += static_cast<char16_t>(c + 0x40);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 // Picks the rows as a user does with clicks: the first row, then each further one with Shift.
 bool SelectRows(IDialogViewModel& model, WideStringView id, const TRowPick& pick) {
   if (!model.SelectRow(id, pick.First, pick.Extend)) return false;
@@ -505,26 +523,6 @@ bool TTerminalUserInterface::ReadLine(WideString& line) {
 }
 
 void TTerminalUserInterface::Mistake(WideStringView message) { Mistake(message, LineNumber); }
-
-namespace {
-// A mistake quotes what was typed, and a key such as Home or an arrow types an escape sequence
-// that the terminal would carry out instead of showing: it is shown as the terminal echoes it.
-WideString VisibleControls(WideStringView text) {
-  WideString shown;
-  shown.reserve(text.size());
-  for (const char16_t c : text) {
-    if (c == u'\x7F') {
-      shown += u"^?";
-    } else if (c < 0x20 && c != u'\t') {
-      shown += u'^';
-      shown += static_cast<char16_t>(c + 0x40);
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-}  // namespace
 
 void TTerminalUserInterface::Mistake(WideStringView message, int lineNumber) {
   ++Mistakes;

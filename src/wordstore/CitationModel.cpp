@@ -4,6 +4,11 @@
 
 namespace qz::wordstore {
 
+bool WritesInNote(const TStyleConfigFile* style, TOleFieldStory story) {
+  return story == ofsFootNote && style != nullptr && style->Layers().Count() > 0 &&
+         style->DefaultLayer().References().GenFootnotes();
+}
+
 std::vector<TItemPtr<TFmtReference>> CitedUses(const TFmtRefGroups& groups) {
   std::vector<TItemPtr<TFmtReference>> uses;
   for (const TFmtRefGroup* group : groups) {

@@ -9,6 +9,7 @@
 #include "formatter/QZFmtRefGroups.h"
 #include "formatter/QZFmtReferences.h"
 #include "foundation/addin/QZAddinConsts.h"
+#include "model/QZStyleClasses.h"
 
 namespace qz::wordstore {
 
@@ -63,6 +64,11 @@ void MoveLastToDocumentOrder(TItems& items, TPlaceOf placeOf) {
     }
   }
 }
+
+// A citation standing in a note of the document's own, while the style's references make notes,
+// makes no note (a note holds none): it writes its note's text where it stands, and its groups
+// are InNote.
+bool WritesInNote(const TStyleConfigFile* style, TOleFieldStory story);
 
 // What a citation's groups hold, one entry per use, as a reference pool counts its users: a
 // reference in two groups is there twice. Taken before an edit, it keeps the references alive.

@@ -42,6 +42,7 @@ class TStoredDataRead;
 namespace qz::addin {
 
 class TCitationManager;
+class TFootnote;
 class TFormatManager;
 class TQZDoc;
 
@@ -108,9 +109,7 @@ class TCitation : public TManagedFormatableElement, public TObject {
   const WideString& Param() const noexcept { return FParam; }
   void SetParam(const WideString& value) { FParam = value; }
   const WideString& OutputText() const noexcept { return FOutputText; }
-  class TFootnote* Footnote() const noexcept {
-    return FFootnote.get();
-  }
+  TFootnote* Footnote() const noexcept { return FFootnote.get(); }
   // The citation's position in its manager's list when the format manager last gave positions
   // out; -1 before.
   int32_t ListPosition() const noexcept { return FListPosition; }
@@ -126,7 +125,7 @@ class TCitation : public TManagedFormatableElement, public TObject {
   wordstore::TStoredDataRead* FReadAhead = nullptr;
   TQZOleField* FField;
   std::unique_ptr<TQZOleField> FOwnedField;
-  std::unique_ptr<class TFootnote> FFootnote;
+  std::unique_ptr<TFootnote> FFootnote;
   TFmtRefGroups FGroups;
   WideString FParam;
   WideString FOutputText;

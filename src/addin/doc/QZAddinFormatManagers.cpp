@@ -88,13 +88,12 @@ class TFormatManager::TPassDocument final : public IFmtPassDocument {
     FFirst.Clear();
     TCitationManager& citations = FOwner.CitationMgr();
     const TStyleConfigFile* style = FOwner.Style();
-    const bool notes = style != nullptr && style->DefaultLayer().References().GenFootnotes();
     FViews.reserve(static_cast<size_t>(citations.Count()));
     for (int32_t i = 0; i < citations.Count(); ++i) {
       TCitation& citation = *citations.Items(i);
       citation.SetListPosition(i);
       FViews.push_back(std::make_unique<TCitationView>(citation, i));
-      const bool inNote = notes && citation.Field().FieldStory() == ofsFootNote;
+      const bool inNote = wordstore::WritesInNote(style, citation.Field().FieldStory());
       for (TFmtRefGroup* group : citation.Groups()) {
         group->SetCitation(&citation);
         group->SetCitationIndex(i);

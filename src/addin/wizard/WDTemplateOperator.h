@@ -65,9 +65,9 @@ std::vector<int> TemplateKindsOfCode(WideStringView code);
 // True when the code is no section marker (see above).
 bool IsNotSectionMarkerCode(WideStringView code);
 // The prompt of a placeholder, from its code (its leading blank put back when it lacks it, as
-// for markers): the first " ADDIN QZ.Tep [", then the first
-// "Insert", "]" and "[" removed; then the text cut before the first ">", then before the first
-// "<", then before the first "here" (each only when present); trimmed. Case counts throughout.
+// for markers): the first " ADDIN QZ.Tep [", then the first "Insert", "]" and "[" removed; then
+// the text cut before the first ">", then before the first "<", then before the first "here"
+// (each only when present); trimmed. Case counts throughout.
 WideString ReadTemplatePlaceholderCode(WideStringView code);
 // The value a text kind writes: the text with its first CR LF turned into one blank.
 WideString TemplateTextValue(WideStringView text);

@@ -5,6 +5,7 @@
 #include "formatter/QZFootnoteFormater.h"
 #include "formatter/QZRtfProducer.h"
 #include "webhost/addin/QZW.WA.Addin.GroupSorter.h"
+#include "wordstore/CitationModel.h"
 #include "wordstore/StoredReferences.h"
 
 namespace qzw::wa::addin {
@@ -77,10 +78,7 @@ bool TRefCitation::Format() {
 }
 
 bool TRefCitation::WritesInNote() {
-  const ::qz::TStyleConfigFile* style = Container()->GetStyle();
-  return style && style->Layers().Count() > 0 &&
-         style->DefaultLayer().References().GenFootnotes() &&
-         Field()->FieldStory() == ::qz::ofsFootNote;
+  return ::qz::wordstore::WritesInNote(Container()->GetStyle(), Field()->FieldStory());
 }
 
 bool TRefCitation::FormatCitation() {
